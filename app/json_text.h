@@ -1,0 +1,35 @@
+#pragma once
+// The one writer and reader for the JSON files whose text is fixed (settings,
+// recent projects, project state, undo logs): indent 2, keys in insertion
+// order, non-ASCII either escaped as \uXXXX or written as UTF-8, no final
+// newline.
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace json_text {
+
+using Json = nlohmann::ordered_json;
+
+// Serialises `value` with an indent of 2. With `ensure_ascii` every character
+// outside ASCII becomes \u followed by four lower-case hex digits. Throws
+// nlohmann::json::exception when a string holds invalid UTF-8.
+QByteArray dump(const Json& value, bool ensure_ascii);
+
+enum class Expect { Any, Object, Array };
+
+// Parses a JSON document. A byte-order mark, invalid UTF-8, invalid JSON, or
+// a top-level value of the wrong type counts as unreadable: the result is
+// empty and `error` (when given) says why.
+std::optional<Json> parse(const QByteArray& bytes, Expect expect, QString* error = nullptr);
+
+// Reads and parses a whole file by the rules of parse(); a file that cannot
+// be read is unreadable too.
+std::optional<Json> read_file(const QString& path, Expect expect, QString* error = nullptr);
+
+// QString <-> JSON string helpers.
+inline Json from_qstring(const QString& s) { return Json(s.toStdString()); }
+QString to_qstring(const Json& value);  // empty for non-strings
+
+}  // namespace json_text

@@ -1,0 +1,29 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Replaces the whole file at `path` with `data` in one step: the bytes go to a
+// temporary sibling, are flushed to disk and then renamed over the target, so
+// readers see either the old or the new content. On failure the target is
+// untouched, `error` (when given) names the cause, and false is returned.
+bool write_file_atomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Same as write_file_atomic, but through the named temporary file `tmp_path`
+// (which must lie in the target's folder). A temporary file left by a failed
+// move stays until the next write replaces it.
+bool write_file_via_temp(const QString& path, const QString& tmp_path, const QByteArray& data,
+                         QString* error = nullptr);
+
+// Renames `from` to `to` without ever replacing an existing `to`: the check and
+// the rename are one step. Fails (with the cause in `error`) when `to` exists.
+bool rename_no_replace(const QString& from, const QString& to, QString* error = nullptr);
+
+// Creates `path` and every missing parent. An existing folder is no error.
+bool make_dirs(const QString& path, QString* error = nullptr);
+
+// Text of the last operating-system error, for messages.
+QString last_os_error();
+
+}  // namespace platform

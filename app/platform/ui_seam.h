@@ -1,0 +1,136 @@
+#pragma once
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+namespace platform {
+
+// Everything that would block on the user or hand work to the desktop goes
+// through this interface: message boxes, file and folder choosers, input
+// dialogs, opening URLs and files, revealing a file. Windows call `ui()`;
+// tests install a RecordingUiSeam so they never wait on a modal dialog.
+class UiSeam {
+public:
+    virtual ~UiSeam() = default;
+
+    // A message box with plain-text content. Returns the button pressed
+    // (the escape button when the box is closed).
+    virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon,
+                                                const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton default_button = QMessageBox::NoButton) = 0;
+
+    // Empty result when the user cancels.
+    virtual QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) = 0;
+    virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter) = 0;
+    virtual QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter) = 0;
+    virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter, QString* selected_filter = nullptr) = 0;
+
+    // `ok` is false when the user cancels.
+    virtual QString get_item(QWidget* parent, const QString& title, const QString& label,
+                             const QStringList& items, int current, bool editable, bool* ok) = 0;
+    virtual QString get_text(QWidget* parent, const QString& title, const QString& label,
+                             const QString& text, bool* ok) = 0;
+
+    // Opens a URL (web page or mail link) or a local file with its default program.
+    virtual bool open_url(const QUrl& url) = 0;
+    // Shows the file in the desktop's file manager (its folder where the file
+    // manager cannot select a file).
+    virtual bool reveal_in_file_manager(const QString& path) = 0;
+
+    // Convenience wrappers over message().
+    void information(QWidget* parent, const QString& title, const QString& text);
+    void warning(QWidget* parent, const QString& title, const QString& text);
+    void critical(QWidget* parent, const QString& title, const QString& text);
+    QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+};
+
+// The real dialogs and desktop services.
+class DesktopUiSeam : public UiSeam {
+public:
+    QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) override;
+    QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override;
+    QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                           const QString& filter) override;
+    QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                           QString* selected_filter) override;
+    QString get_item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                     int current, bool editable, bool* ok) override;
+    QString get_text(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                     bool* ok) override;
+    bool open_url(const QUrl& url) override;
+    bool reveal_in_file_manager(const QString& path) override;
+};
+
+// Records every call and answers from queues filled by the test. With an
+// empty queue it answers as a user who cancels: the escape/default button,
+// an empty path, `ok` false.
+class RecordingUiSeam : public UiSeam {
+public:
+    struct Call {
+        QString kind;       // "message", "existing_directory", "open_url", ...
+        QStringList args;   // title/caption first, then text, dir, filter, url, path
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    };
+
+    QList<Call> calls;
+    QList<QMessageBox::StandardButton> buttons;
+    QStringList paths;              // answers of the single-path choosers
+    QList<QStringList> path_lists;  // answers of open_file_names
+    QStringList texts;              // answers of get_item / get_text (accepted)
+
+    int count(const QString& kind) const;
+    const Call* last(const QString& kind) const;
+
+    QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) override;
+    QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override;
+    QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                           const QString& filter) override;
+    QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                           QString* selected_filter) override;
+    QString get_item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                     int current, bool editable, bool* ok) override;
+    QString get_text(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                     bool* ok) override;
+    bool open_url(const QUrl& url) override;
+    bool reveal_in_file_manager(const QString& path) override;
+};
+
+// The seam in use: the desktop one unless a test installed another.
+UiSeam& ui();
+// Installs `seam` (not owned; nullptr restores the desktop seam).
+void set_ui(UiSeam* seam);
+
+// Installs a seam for the lifetime of this object, then restores the previous one.
+class ScopedUiSeam {
+public:
+    explicit ScopedUiSeam(UiSeam* seam);
+    ~ScopedUiSeam();
+    ScopedUiSeam(const ScopedUiSeam&) = delete;
+    ScopedUiSeam& operator=(const ScopedUiSeam&) = delete;
+
+private:
+    UiSeam* _previous;
+};
+
+// True for the web addresses the program may hand to the browser: http and https only.
+bool is_web_url(const QUrl& url);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// The launcher's per-user settings over settings.json: 19 defaults, every
+// change written whole through settings.tmp and an atomic move. Interface
+// thread of the launcher only.
+#include "app/json_text.h"
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+class Prefs {
+public:
+    using Json = json_text::Json;
+
+    // Loads PREFS_FILE (or `file`, for tests).
+    Prefs();
+    explicit Prefs(const QString& file);
+
+    static const Json& DEFAULTS();
+
+    void load();
+    Json get(const QString& key, const Json& fallback = Json()) const;
+    // The stored text as a path when something exists there; empty otherwise.
+    QString get_path(const QString& key) const;
+    void set(const QString& key, const Json& value);
+    void set_many(const std::vector<std::pair<QString, Json>>& updates);
+    void save();
+    void reset_to_defaults();
+    QString description() const;
+
+    const QString& file() const { return _file; }
+
+private:
+    void _write();
+
+    QString _file;
+    Json _data;
+};
+
+// The process-wide store, created (and the file loaded) on first use.
+Prefs& prefs();

@@ -1,0 +1,47 @@
+#pragma once
+// Shared test set-up: every test process gets its own per-user folders in a
+// temporary folder before anything reads them, and runs headless.
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace testenv {
+
+// Points APPDATA, LOCALAPPDATA, the XDG folders and HOME at a fresh temporary
+// folder. Called by MOREL_TEST_MAIN before the application object exists.
+void isolate_user_folders();
+
+// The temporary folder that stands in for the user's home.
+QString sandbox_root();
+
+// Writes `bytes` to `path`, creating parent folders. Fails the test on error.
+void write_file(const QString& path, const QByteArray& bytes);
+QByteArray read_file(const QString& path);
+
+// Captures what is written to standard error (file descriptor 2) while alive.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    // Stops capturing (once) and returns everything written meanwhile.
+    QString text();
+
+private:
+    void stop();
+    int _saved_fd = -1;
+    QTemporaryFile* _file = nullptr;
+    QString _text;
+};
+
+}  // namespace testenv
+
+#define MOREL_TEST_MAIN(TestObject)                    \
+    int main(int argc, char** argv) {                  \
+        testenv::isolate_user_folders();               \
+        QApplication app(argc, argv);                  \
+        TestObject tc;                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                     \
+        return QTest::qExec(&tc, argc, argv);          \
+    }
