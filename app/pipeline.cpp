@@ -215,7 +215,9 @@ QString Pipeline::_run_bat(const QString& bat_filename, const QString& workdir, 
     const platform::ScriptCommand command = platform::step_script_command(bat_path, QStringList{root} + extra_args);
     _log(QStringLiteral("> Running: ") + (QStringList{command.program} + command.arguments).join(QLatin1Char(' ')));
 
-    const platform::ScriptRun run = platform::run_script(command, &_kill_requested);
+    const platform::ScriptRun run = platform::run_script(command, [this] {
+        return _kill_requested.load() || (_external_kill && _external_kill->load());
+    });
     if (!run.started) fail(run.start_error);
 
     QString output = platform::decode_script_output(run.std_out);

@@ -76,6 +76,12 @@ public:
     // kill's exit code. Used when the launcher window closes.
     void kill_running_step();
 
+    // Also kill the running step script whenever `*flag` is true. For an owner
+    // that outlives several pipelines (the launcher's worker): it sets its own
+    // flag from any thread and never reaches into the pipeline. `flag` must
+    // outlive run_steps; nullptr removes it. Set before run_steps starts.
+    void set_kill_flag(const std::atomic<bool>* flag) { _external_kill = flag; }
+
     const utils_paths::ProjectFolders& folders() const { return _folders; }
     int max_side() const { return _max_side; }
     int crop_pad() const { return _crop_pad; }
@@ -98,4 +104,5 @@ private:
     QString _log_file;
     QString _bats_override;
     std::atomic<bool> _kill_requested{false};
+    const std::atomic<bool>* _external_kill = nullptr;
 };

@@ -15,6 +15,8 @@ QString step_script_extension() {
 ScriptCommand step_script_command(const QString& script, const QStringList& args) {
     ScriptCommand command;
 #ifdef Q_OS_WIN
+    // cmd.exe re-reads its own command line, so this form is not safe for
+    // values holding & or %; it is neither built nor tested here.
     command.program = QStringLiteral("cmd.exe");
     command.arguments = QStringList{QStringLiteral("/d"), QStringLiteral("/c"), script} + args;
 #else
@@ -24,7 +26,7 @@ ScriptCommand step_script_command(const QString& script, const QStringList& args
     return command;
 }
 
-ScriptRun run_script(const ScriptCommand& command, const std::atomic<bool>* kill_requested) {
+ScriptRun run_script(const ScriptCommand& command, const std::function<bool()>& should_kill) {
     ScriptRun run;
     QProcess process;
     process.setProgram(command.program);
@@ -37,16 +39,16 @@ ScriptRun run_script(const ScriptCommand& command, const std::atomic<bool>* kill
     run.started = true;
     process.closeWriteChannel();
 
-    // Without a kill flag nothing can interrupt the wait; with one, the wait
+    // Without a kill test nothing can interrupt the wait; with one, the wait
     // wakes briefly so that a kill asked for by another thread is acted on here,
     // on the thread that owns the process object.
     bool killed = false;
     while (process.state() != QProcess::NotRunning) {
-        if (kill_requested && !killed && kill_requested->load()) {
+        if (should_kill && !killed && should_kill()) {
             process.kill();
             killed = true;
         }
-        process.waitForFinished(kill_requested && !killed ? 50 : -1);
+        process.waitForFinished(should_kill && !killed ? 50 : -1);
     }
     run.std_out = process.readAllStandardOutput();
     run.std_err = process.readAllStandardError();

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
+#include <functional>
 
 namespace platform {
 
@@ -33,10 +33,10 @@ struct ScriptRun {
 
 // Runs `command` to its end on the calling thread, standard output and
 // standard error captured separately. No working folder or environment is
-// changed; the child's standard input is closed at once. When `kill_requested`
-// is given and becomes true while the child runs, the child is killed; the
-// flag may be set from any thread.
-ScriptRun run_script(const ScriptCommand& command, const std::atomic<bool>* kill_requested = nullptr);
+// changed; the child's standard input is closed at once. When `should_kill` is
+// given it is polled (on the calling thread) while the child runs, and the
+// child is killed once it returns true.
+ScriptRun run_script(const ScriptCommand& command, const std::function<bool()>& should_kill = {});
 
 // Script output as text: the system's local encoding, CR LF and lone CR read as LF.
 QString decode_script_output(const QByteArray& bytes);

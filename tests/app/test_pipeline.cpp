@@ -391,24 +391,52 @@ private Q_SLOTS:
             QVERIFY2(!QFileInfo::exists(dir + QStringLiteral("/pwned")), qPrintable(dir));
     }
 
+    void kill_from_another_thread_ends_the_running_step_data() {
+        QTest::addColumn<bool>("external_flag");
+        QTest::newRow("kill_running_step") << false;
+        QTest::newRow("owner's kill flag") << true;
+    }
     void kill_from_another_thread_ends_the_running_step() {
+        QFETCH(bool, external_flag);
         QTemporaryDir tmp;
         const QString root = QDir(tmp.path()).canonicalPath();
         const QString bats = root + QStringLiteral("/bats");
         write_script(bats + QStringLiteral("/RUN_RESIZE_ONLY.sh"), "echo started > \"$1/started\"; exec sleep 60");
         write_script(bats + QStringLiteral("/RUN_CROP.sh"), "echo ran > \"$1/crop_ran\"");
         Recorder rec;
+        std::atomic<bool> owner_flag{false};
         Pipeline pipeline(folders_for(root), 1600, 24, bats);
+        if (external_flag) pipeline.set_kill_flag(&owner_flag);
         std::thread worker([&] {
             pipeline.run_steps({QStringLiteral("resize_only"), QStringLiteral("crop")}, rec.progress_cb(),
                                rec.status_cb(), [] { return false; });
         });
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(root + QStringLiteral("/started")), 20000);
-        pipeline.kill_running_step();
+        if (external_flag)
+            owner_flag.store(true);
+        else
+            pipeline.kill_running_step();
         worker.join();
         QCOMPARE(rec.statuses.last(), QStringLiteral("Failed (see Error Queue)."));
         QCOMPARE(pipeline.get_error_list().value(0).error, QStringLiteral("RUN_RESIZE_ONLY.sh failed (-9)"));
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/crop_ran")));
+    }
+
+    // Without a folder given, the scripts are looked for beside the running
+    // executable, not in the current folder.
+    void default_script_folder_is_beside_the_executable() {
+        QTemporaryDir tmp;
+        const QString root = QDir(tmp.path()).canonicalPath();
+        write_script(root + QStringLiteral("/engine/bats/RUN_CROP.sh"), "exit 0");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(root);
+        Pipeline pipeline(folders_for(root));
+        pipeline.run_steps({QStringLiteral("crop")}, [](int, int, const QString&, const QString&) {},
+                           [](const QString&) {}, [] { return false; });
+        QDir::setCurrent(previous);
+        const QString expected = QDir(QCoreApplication::applicationDirPath()).canonicalPath() +
+                                 QStringLiteral("/engine/bats/RUN_CROP.sh");
+        QCOMPARE(pipeline.get_error_list().value(0).error, QStringLiteral("Missing BAT file: ") + expected);
     }
 };
 
