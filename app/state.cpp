@@ -2,10 +2,10 @@
 
 #include "app/platform/safe_files.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -16,15 +16,10 @@ namespace {
 
 QString utc_now_iso() {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
-    const long fraction = static_cast<long>(micros % 1000000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-    QString result = QString::fromLatin1(text);
+    const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const qint64 seconds = micros / 1000000;
+    const qint64 fraction = micros % 1000000;
+    QString result = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     if (fraction != 0) result += QStringLiteral(".%1").arg(fraction, 6, 10, QLatin1Char('0'));
     return result;
 }
