@@ -63,10 +63,10 @@ QStringList names_in(const QString& dir) {
     return names;
 }
 
-QList<RenamePair> pairs_from(const QString& dir, const QStringList& specs) {
+QList<RenamePair> pairs_from(const QString& dir, const QStringList& moves) {
     QList<RenamePair> out;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(u'>');
+    for (const QString& move : moves) {
+        const QStringList parts = move.split(u'>');
         out.append(RenamePair{join(dir, parts.at(0)), join(dir, parts.at(1))});
     }
     return out;
