@@ -1,0 +1,570 @@
+// Plan, collision check, apply with undo log, and undo of the rename engine.
+#include "support/test_env.h"
+#include "tools/bulk_rename.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using bulk_rename::Params;
+using bulk_rename::RenamePair;
+using Json = json_text::Json;
+
+Q_DECLARE_METATYPE(bulk_rename::Params)
+
+class TestBulkRename : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void build_preview_data();
+    void build_preview();
+    void build_preview_refuses_name_data();
+    void build_preview_refuses_name();
+    void detect_collisions_data();
+    void detect_collisions();
+
+    void apply_nothing_to_do_data();
+    void apply_nothing_to_do();
+    void apply_refused_plan_changes_nothing();
+    void apply_round_trip_and_undo();
+    void apply_failure_in_the_middle();
+    void apply_case_only_rename_and_undo();
+    void apply_without_logs_folder_renames_nothing();
+    void target_created_after_check_survives();
+    void undo_log_bytes_exact();
+    void undo_log_without_meta();
+    void two_logs_in_one_second();
+    void find_latest_undo_log();
+
+    void undo_reverse_order_and_missing();
+    void undo_occupied_old_name();
+    void undo_unreadable_logs_data();
+    void undo_unreadable_logs();
+    void undo_twice();
+    void undo_refuses_crafted_entries_data();
+    void undo_refuses_crafted_entries();
+};
+
+namespace {
+
+QString join(const QString& dir, const QString& name) {
+    return dir + u'/' + name;
+}
+
+void touch(const QString& dir, const QString& name, const QByteArray& content = QByteArray()) {
+    testenv::write_file(join(dir, name), content.isEmpty() ? name.toUtf8() : content);
+}
+
+QStringList names_in(const QString& dir) {
+    QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    return names;
+}
+
+QList<RenamePair> pairs_from(const QString& dir, const QStringList& moves) {
+    QList<RenamePair> out;
+    for (const QString& move : moves) {
+        const QStringList parts = move.split(u'>');
+        out.append(RenamePair{join(dir, parts.at(0)), join(dir, parts.at(1))});
+    }
+    return out;
+}
+
+Json read_json(const QString& path) {
+    auto doc = json_text::read_file(path, json_text::Expect::Object);
+    return doc ? *doc : Json();
+}
+
+void write_log(const QString& base, const QString& name, const Json& doc) {
+    testenv::write_file(join(base + QStringLiteral("/logs"), name), json_text::dump(doc, true));
+}
+
+Json pair_json(const QString& old_p, const QString& new_p) {
+    Json e = Json::object();
+    e["old"] = old_p.toStdString();
+    e["new"] = new_p.toStdString();
+    return e;
+}
+
+Json log_of(const Json& pairs) {
+    Json doc = Json::object();
+    doc["created_local"] = "20240101_120000";
+    doc["meta"] = Json::object();
+    doc["pairs"] = pairs;
+    return doc;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- plan
+
+void TestBulkRename::build_preview_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<Params>("params");
+    QTest::addColumn<QStringList>("new_paths");
+
+    QTest::newRow("numbering follows the given order")
+        << QStringList{"d/b.jpg", "d/a.jpg"} << "number" << Params{}
+        << QStringList{"d/b 01.jpg", "d/a 02.jpg"};
+    QTest::newRow("forced extension")
+        << QStringList{"d/x.jpg", "d/noext"} << "prefix"
+        << Params{{"prefix", QString()}, {"new_ext", QStringLiteral("png")}}
+        << QStringList{"d/x.png", "d/noext.png"};
+    QTest::newRow("forced extension trimmed, case kept")
+        << QStringList{"d/x.jpg"} << "prefix" << Params{{"new_ext", QStringLiteral(" .PNG ")}}
+        << QStringList{"d/x.PNG"};
+    QTest::newRow("normalize ignores new_ext")
+        << QStringList{"d/x.JPEG", "d/y.Png"} << "normalize_ext" << Params{{"new_ext", QStringLiteral("gif")}}
+        << QStringList{"d/x.jpg", "d/y.png"};
+    QTest::newRow("extension case kept")
+        << QStringList{"d/IMG.JPG"} << "prefix" << Params{{"prefix", QStringLiteral("P")}}
+        << QStringList{"d/PIMG.JPG"};
+    QTest::newRow("hidden name has no extension")
+        << QStringList{"d/.hidden"} << "prefix" << Params{{"prefix", QStringLiteral("X_")}}
+        << QStringList{"d/X_.hidden"};
+    QTest::newRow("folder text kept as given")
+        << QStringList{"/a/./b//c.jpg", "c2.jpg"} << "suffix" << Params{{"suffix", QStringLiteral("_s")}}
+        << QStringList{"/a/./b//c_s.jpg", "c2_s.jpg"};
+    QTest::newRow("unchanged names stay in the plan")
+        << QStringList{"d/a.jpg"} << "bogus" << Params{} << QStringList{"d/a.jpg"};
+    QTest::newRow("no files") << QStringList{} << "prefix" << Params{} << QStringList{};
+}
+
+void TestBulkRename::build_preview() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, op);
+    QFETCH(Params, params);
+    QFETCH(QStringList, new_paths);
+    const QList<RenamePair> plan = bulk_rename::build_preview(files, op, params);
+    QCOMPARE(plan.size(), files.size());
+    QStringList got;
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        QCOMPARE(plan.at(i).old_path, files.at(i));
+        got.append(plan.at(i).new_path);
+    }
+    QCOMPARE(got, new_paths);
+}
+
+void TestBulkRename::build_preview_refuses_name_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Params>("params");
+    QTest::addColumn<QString>("op");
+    QTest::newRow("empty name") << "d/abc" << Params{{"remove", QStringLiteral("abc")}} << "remove_text";
+    QTest::newRow("slash") << "d/a.jpg" << Params{{"prefix", QStringLiteral("x/")}} << "prefix";
+    QTest::newRow("backslash") << "d/a.jpg" << Params{{"prefix", QStringLiteral("x\\")}} << "prefix";
+    QTest::newRow("NUL") << "d/a.jpg" << Params{{"prefix", QString(QChar(0))}} << "prefix";
+    QTest::newRow("line break") << "d/a.jpg" << Params{{"suffix", QStringLiteral("\n")}} << "suffix";
+    QTest::newRow("C1 control") << "d/a.jpg" << Params{{"suffix", QString(QChar(0x85))}} << "suffix";
+    QTest::newRow("dot") << "d/x" << Params{{"find", QStringLiteral("x")}, {"replace", QStringLiteral(".")}} << "replace_text";
+    QTest::newRow("dot dot") << "d/x" << Params{{"find", QStringLiteral("x")}, {"replace", QStringLiteral("..")}} << "replace_text";
+}
+
+void TestBulkRename::build_preview_refuses_name() {
+    QFETCH(QString, file);
+    QFETCH(Params, params);
+    QFETCH(QString, op);
+    try {
+        bulk_rename::build_preview({file}, op, params);
+        QFAIL("no error");
+    } catch (const bulk_rename::Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("the new name '")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(bulk_rename::file_name_of(file)), qPrintable(e.message()));
+    }
+}
+
+void TestBulkRename::detect_collisions_data() {
+    QTest::addColumn<QStringList>("existing");  // a trailing "/" makes a folder
+    QTest::addColumn<QStringList>("plan");      // "old>new"
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("empty plan") << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("nothing changes though every target exists")
+        << QStringList{"a.jpg", "b.jpg"} << QStringList{"a.jpg>a.jpg", "b.jpg>b.jpg"} << QStringList{};
+    QTest::newRow("duplicate differing in case")
+        << QStringList{"x.jpg", "y.jpg"} << QStringList{"x.jpg>a.jpg", "y.jpg>A.JPG"}
+        << QStringList{"Collision: 'y.jpg' and 'x.jpg' -> 'A.JPG'"};
+    QTest::newRow("three onto one")
+        << QStringList{"x.jpg", "y.jpg", "z.jpg"} << QStringList{"x.jpg>t.jpg", "y.jpg>t.jpg", "z.jpg>t.jpg"}
+        << QStringList{"Collision: 'y.jpg' and 'x.jpg' -> 't.jpg'", "Collision: 'z.jpg' and 'x.jpg' -> 't.jpg'"};
+    QTest::newRow("onto a name that stays")
+        << QStringList{"a.jpg", "x.jpg"} << QStringList{"a.jpg>a.jpg", "x.jpg>a.jpg"}
+        << QStringList{"Collision: 'x.jpg' and 'a.jpg' -> 'a.jpg'", "Exists: 'a.jpg' already exists on disk."};
+    QTest::newRow("swap")
+        << QStringList{"a.jpg", "b.jpg"} << QStringList{"a.jpg>b.jpg", "b.jpg>a.jpg"}
+        << QStringList{"Exists: 'b.jpg' already exists on disk.", "Exists: 'a.jpg' already exists on disk."};
+    QTest::newRow("chain")
+        << QStringList{"a.jpg", "b.jpg"} << QStringList{"a.jpg>b.jpg", "b.jpg>c.jpg"}
+        << QStringList{"Exists: 'b.jpg' already exists on disk."};
+    QTest::newRow("names differing in case both kept")
+        << QStringList{"a.jpg", "A.jpg"} << QStringList{"a.jpg>a.jpg", "A.jpg>A.jpg"}
+        << QStringList{"Collision: 'A.jpg' and 'a.jpg' -> 'A.jpg'"};
+    QTest::newRow("case-only change to a free name")
+        << QStringList{"IMG.JPG"} << QStringList{"IMG.JPG>img.jpg"} << QStringList{};
+    QTest::newRow("folder in the way")
+        << QStringList{"x.jpg", "d.jpg/"} << QStringList{"x.jpg>d.jpg"}
+        << QStringList{"Exists: 'd.jpg' already exists on disk."};
+    QTest::newRow("one of each for one pair")
+        << QStringList{"a.jpg", "b.jpg", "t.jpg"} << QStringList{"a.jpg>t.jpg", "b.jpg>t.jpg"}
+        << QStringList{"Collision: 'b.jpg' and 'a.jpg' -> 't.jpg'", "Exists: 't.jpg' already exists on disk.",
+                       "Exists: 't.jpg' already exists on disk."};
+}
+
+void TestBulkRename::detect_collisions() {
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, plan);
+    QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    for (const QString& name : existing) {
+        if (name.endsWith(u'/'))
+            QVERIFY(QDir().mkpath(join(dir.path(), name)));
+        else
+            touch(dir.path(), name);
+    }
+    const auto before = names_in(dir.path());
+    const bulk_rename::CollisionResult result = bulk_rename::detect_collisions(pairs_from(dir.path(), plan));
+    QCOMPARE(result.messages, messages);
+    QCOMPARE(result.ok, messages.isEmpty());
+    QCOMPARE(names_in(dir.path()), before);
+}
+
+// ---------------------------------------------------------------- apply
+
+void TestBulkRename::apply_nothing_to_do_data() {
+    QTest::addColumn<QStringList>("plan");
+    QTest::newRow("no pairs") << QStringList{};
+    QTest::newRow("no name changes") << QStringList{"a.jpg>a.jpg", "b.jpg>b.jpg"};
+}
+
+void TestBulkRename::apply_nothing_to_do() {
+    QFETCH(QStringList, plan);
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");
+    touch(dir.path(), "b.jpg");
+    const auto result = bulk_rename::apply_renames(pairs_from(dir.path(), plan), dir.path());
+    QCOMPARE(result.count, 0);
+    QVERIFY(!result.undo_log);
+    QVERIFY(result.messages.isEmpty());
+    QVERIFY(!QFileInfo::exists(join(dir.path(), "logs")));
+}
+
+void TestBulkRename::apply_refused_plan_changes_nothing() {
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");
+    touch(dir.path(), "b.jpg");
+    touch(dir.path(), "c.jpg");
+    // c would be fine, but a plan is never partly applied.
+    const auto result = bulk_rename::apply_renames(
+        pairs_from(dir.path(), {"a.jpg>b.jpg", "b.jpg>a.jpg", "c.jpg>d.jpg"}), dir.path());
+    QCOMPARE(result.count, 0);
+    QVERIFY(!result.undo_log);
+    QCOMPARE(result.messages, (QStringList{"Exists: 'b.jpg' already exists on disk.",
+                                           "Exists: 'a.jpg' already exists on disk."}));
+    QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    QCOMPARE(testenv::read_file(join(dir.path(), "a.jpg")), QByteArray("a.jpg"));
+    QVERIFY(!QFileInfo::exists(join(dir.path(), "logs")));
+}
+
+void TestBulkRename::apply_round_trip_and_undo() {
+    QTemporaryDir base;
+    const QString folder = join(base.path(), "photos");
+    for (const QString& name : {QStringLiteral("IMG_2.jpg"), QStringLiteral("IMG_1.jpg"), QStringLiteral("Café.png")})
+        touch(folder, name);
+    const QStringList files = bulk_rename::list_files(folder);
+    const auto plan = bulk_rename::build_preview(files, "rename_number", Params{{"base", QStringLiteral("lot")}});
+    const auto result = bulk_rename::apply_renames(plan, base.path());
+    QCOMPARE(result.count, 3);
+    QVERIFY(result.messages.isEmpty());
+    QCOMPARE(names_in(folder), (QStringList{"lot_001.png", "lot_002.jpg", "lot_003.jpg"}));
+    QVERIFY(result.undo_log);
+    QCOMPARE(bulk_rename::find_latest_undo_log(base.path()), result.undo_log);
+    QCOMPARE(testenv::read_file(join(folder, "lot_002.jpg")), QByteArray("IMG_1.jpg"));
+
+    const auto undo = bulk_rename::undo_from_log(*result.undo_log);
+    QCOMPARE(undo.count, 3);
+    QVERIFY2(undo.errors.isEmpty(), qPrintable(undo.errors.join(u'\n')));
+    QCOMPARE(names_in(folder), (QStringList{"Café.png", "IMG_1.jpg", "IMG_2.jpg"}));
+    QCOMPARE(testenv::read_file(join(folder, "IMG_1.jpg")), QByteArray("IMG_1.jpg"));
+    QVERIFY(QFileInfo::exists(*result.undo_log));  // the log stays
+}
+
+void TestBulkRename::apply_failure_in_the_middle() {
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");
+    touch(dir.path(), "c.jpg");
+    const auto result = bulk_rename::apply_renames(
+        pairs_from(dir.path(), {"a.jpg>a2.jpg", "gone.jpg>g2.jpg", "c.jpg>c2.jpg"}), dir.path());
+    QCOMPARE(result.count, 2);
+    QCOMPARE(result.messages.size(), 1);
+    QVERIFY2(result.messages.at(0).startsWith(QStringLiteral("Failed 'gone.jpg' -> 'g2.jpg': ")),
+             qPrintable(result.messages.at(0)));
+    QVERIFY(result.undo_log);
+    const Json log = read_json(*result.undo_log);
+    QCOMPARE(log["pairs"].size(), size_t(2));
+    QCOMPARE(QString::fromStdString(log["pairs"][0]["old"].get<std::string>()), join(dir.path(), "a.jpg"));
+    QCOMPARE(QString::fromStdString(log["pairs"][1]["new"].get<std::string>()), join(dir.path(), "c2.jpg"));
+}
+
+void TestBulkRename::apply_case_only_rename_and_undo() {
+    QTemporaryDir dir;
+    touch(dir.path(), "IMG.JPG");
+    const auto plan = bulk_rename::build_preview(bulk_rename::list_files(dir.path()), "case",
+                                                 Params{{"case_mode", QStringLiteral("lower")}});
+    const auto result = bulk_rename::apply_renames(
+        {RenamePair{plan.at(0).old_path, join(dir.path(), "img.JPG")}}, dir.path());
+    QCOMPARE(result.count, 1);
+    QCOMPARE(names_in(dir.path()), QStringList{"img.JPG"});
+    QCOMPARE(bulk_rename::undo_from_log(*result.undo_log).count, 1);
+    QCOMPARE(names_in(dir.path()), QStringList{"IMG.JPG"});
+}
+
+void TestBulkRename::apply_without_logs_folder_renames_nothing() {
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");
+    touch(dir.path(), "logs", "not a folder");
+    const auto result = bulk_rename::apply_renames(pairs_from(dir.path(), {"a.jpg>b.jpg"}), dir.path());
+    QCOMPARE(result.count, 0);
+    QVERIFY(!result.undo_log);
+    QCOMPARE(result.messages.size(), 1);
+    QVERIFY2(result.messages.at(0).contains(QStringLiteral("logs")), qPrintable(result.messages.at(0)));
+    QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "logs"}));
+    QVERIFY_THROWS_EXCEPTION(bulk_rename::Error,
+                             bulk_rename::write_undo_log(dir.path(), pairs_from(dir.path(), {"a.jpg>b.jpg"}), Json::object()));
+}
+
+void TestBulkRename::target_created_after_check_survives() {
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");
+    touch(dir.path(), "b.jpg");
+    const auto plan = pairs_from(dir.path(), {"a.jpg>a2.jpg", "b.jpg>b2.jpg"});
+    QVERIFY(bulk_rename::detect_collisions(plan).ok);
+    touch(dir.path(), "b2.jpg", "appeared later");
+
+    // Apply checks again and refuses the whole plan.
+    const auto refused = bulk_rename::apply_renames(plan, dir.path());
+    QCOMPARE(refused.count, 0);
+    QCOMPARE(testenv::read_file(join(dir.path(), "b2.jpg")), QByteArray("appeared later"));
+
+    // The renames themselves never replace: a target that shows up after the
+    // check makes only that rename fail.
+    const auto run = bulk_rename::detail::rename_pairs(plan);
+    QCOMPARE(run.applied, pairs_from(dir.path(), {"a.jpg>a2.jpg"}));
+    QCOMPARE(run.messages.size(), 1);
+    QVERIFY(run.messages.at(0).startsWith(QStringLiteral("Failed 'b.jpg' -> 'b2.jpg': ")));
+    QCOMPARE(testenv::read_file(join(dir.path(), "b2.jpg")), QByteArray("appeared later"));
+    QCOMPARE(testenv::read_file(join(dir.path(), "b.jpg")), QByteArray("b.jpg"));
+}
+
+void TestBulkRename::undo_log_bytes_exact() {
+    QTemporaryDir dir;
+    touch(dir.path(), "Café.jpg");
+    Json meta = Json::object();
+    meta["operation"] = "prefix";
+    Params params{{"prefix", QStringLiteral("N_")}, {"width", 3}};
+    meta["params"] = params.to_json();
+    meta["images_only"] = true;
+    meta["empty"] = Json::object();
+    const auto result = bulk_rename::apply_renames(pairs_from(dir.path(), {"Café.jpg>N_Café.jpg"}), dir.path(), meta);
+    QCOMPARE(result.count, 1);
+    const QString log_path = *result.undo_log;
+    const QString name = QFileInfo(log_path).fileName();
+    static const QRegularExpression name_re(QStringLiteral("^rename_undo_(\\d{8}_\\d{6})\\.json$"));
+    const auto m = name_re.match(name);
+    QVERIFY2(m.hasMatch(), qPrintable(name));
+    QCOMPARE(QFileInfo(log_path).absolutePath(), join(dir.path(), "logs"));
+    const QByteArray stamp = m.captured(1).toLatin1();
+    QVERIFY(QDateTime::fromString(QString::fromLatin1(stamp), QStringLiteral("yyyyMMdd_HHmmss")).isValid());
+
+    const QByteArray d = dir.path().toUtf8();
+    const QByteArray expected = "{\n"
+                                "  \"created_local\": \"" + stamp + "\",\n"
+                                "  \"meta\": {\n"
+                                "    \"operation\": \"prefix\",\n"
+                                "    \"params\": {\n"
+                                "      \"prefix\": \"N_\",\n"
+                                "      \"width\": 3\n"
+                                "    },\n"
+                                "    \"images_only\": true,\n"
+                                "    \"empty\": {}\n"
+                                "  },\n"
+                                "  \"pairs\": [\n"
+                                "    {\n"
+                                "      \"old\": \"" + d + "/Caf\\u00e9.jpg\",\n"
+                                "      \"new\": \"" + d + "/N_Caf\\u00e9.jpg\"\n"
+                                "    }\n"
+                                "  ]\n"
+                                "}";
+    QCOMPARE(testenv::read_file(log_path), expected);
+}
+
+void TestBulkRename::undo_log_without_meta() {
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");
+    const auto result = bulk_rename::apply_renames(pairs_from(dir.path(), {"a.jpg>b.jpg"}), dir.path());
+    const QByteArray text = testenv::read_file(*result.undo_log);
+    QVERIFY2(text.contains("\n  \"meta\": {},\n"), text.constData());
+}
+
+void TestBulkRename::two_logs_in_one_second() {
+    QTemporaryDir dir;
+    const auto first_pairs = pairs_from(dir.path(), {"a.jpg>b.jpg"});
+    const auto second_pairs = pairs_from(dir.path(), {"c.jpg>d.jpg"});
+    const QString first = bulk_rename::write_undo_log(dir.path(), first_pairs, Json::object());
+    const QString second = bulk_rename::write_undo_log(dir.path(), second_pairs, Json::object());
+    const QString third = bulk_rename::write_undo_log(dir.path(), second_pairs, Json::object());
+    QVERIFY(first != second && second != third && first != third);
+    for (const QString& p : {first, second, third})
+        QVERIFY2(QFileInfo(p).fileName().startsWith(QStringLiteral("rename_undo_")) && p.endsWith(QStringLiteral(".json")),
+                 qPrintable(p));
+    QCOMPARE(QString::fromStdString(read_json(first)["pairs"][0]["old"].get<std::string>()), join(dir.path(), "a.jpg"));
+    // Only the three logs: no temporary file is left behind.
+    QCOMPARE(QDir(join(dir.path(), "logs")).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void TestBulkRename::find_latest_undo_log() {
+    QTemporaryDir dir;
+    QVERIFY(!bulk_rename::find_latest_undo_log(dir.path()));
+    QVERIFY(!QFileInfo::exists(join(dir.path(), "logs")));
+
+    const QString logs = join(dir.path(), "logs");
+    const QDateTime now = QDateTime::currentDateTime();
+    auto make = [&](const QString& name, int seconds_ago) {
+        touch(logs, name, "{}");
+        QFile f(join(logs, name));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(now.addSecs(-seconds_ago), QFileDevice::FileModificationTime));
+    };
+    make("rename_undo_20990101_000000.json", 300);  // newest name, oldest time
+    make("rename_undo_20000101_000000.json", 100);
+    make("lot_rename_undo_20000101_000000.json", 0);
+    make("x_rename_undo_1.json", 0);
+    make("rename_undo_1.txt", 0);
+    make("run_log.json", 0);
+    QCOMPARE(bulk_rename::find_latest_undo_log(dir.path()), join(logs, "rename_undo_20000101_000000.json"));
+    QCOMPARE(bulk_rename::find_latest_undo_log(dir.path(), QStringLiteral("lot_rename_undo_")),
+             join(logs, "lot_rename_undo_20000101_000000.json"));
+}
+
+// ---------------------------------------------------------------- undo
+
+void TestBulkRename::undo_reverse_order_and_missing() {
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    touch(d, "b.jpg");
+    touch(d, "f.jpg");
+    // a->b, c->d (d deleted since), e->f
+    Json pairs = Json::array();
+    pairs.push_back(pair_json(join(d, "a.jpg"), join(d, "b.jpg")));
+    pairs.push_back(pair_json(join(d, "c.jpg"), join(d, "d.jpg")));
+    pairs.push_back(pair_json(join(d, "e.jpg"), join(d, "f.jpg")));
+    write_log(d, "rename_undo_1.json", log_of(pairs));
+    const auto result = bulk_rename::undo_from_log(join(d, "logs/rename_undo_1.json"));
+    QCOMPARE(result.count, 2);
+    QCOMPARE(result.errors, QStringList{"Missing file to undo: '" + join(d, "d.jpg") + "'"});
+    QCOMPARE(names_in(d), (QStringList{"a.jpg", "e.jpg"}));
+}
+
+void TestBulkRename::undo_occupied_old_name() {
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    touch(d, "a.jpg", "new file under the old name");
+    touch(d, "b.jpg");
+    touch(d, "c2.jpg");
+    Json pairs = Json::array();
+    pairs.push_back(pair_json(join(d, "a.jpg"), join(d, "b.jpg")));
+    pairs.push_back(pair_json(join(d, "c.jpg"), join(d, "c2.jpg")));
+    write_log(d, "rename_undo_1.json", log_of(pairs));
+    const auto result = bulk_rename::undo_from_log(join(d, "logs/rename_undo_1.json"));
+    QCOMPARE(result.count, 1);
+    QCOMPARE(result.errors, QStringList{"Cannot undo: target exists already 'a.jpg'"});
+    QCOMPARE(testenv::read_file(join(d, "a.jpg")), QByteArray("new file under the old name"));
+    QCOMPARE(names_in(d), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+}
+
+void TestBulkRename::undo_unreadable_logs_data() {
+    QTest::addColumn<QByteArray>("content");  // empty: no file at all
+    QTest::addColumn<QString>("error_start");
+    QTest::addColumn<int>("error_count");
+    QTest::newRow("missing log") << QByteArray() << "Undo log not found: " << 1;
+    QTest::newRow("not JSON") << QByteArray("not json") << "Failed to read undo log: " << 1;
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << "Failed to read undo log: " << 1;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"pairs\": []}") << "Failed to read undo log: " << 1;
+    QTest::newRow("pairs not a list") << QByteArray("{\"pairs\": 5}") << "Failed to read undo log: " << 1;
+    QTest::newRow("no pairs member") << QByteArray("{\"meta\": {}}") << "" << 0;
+}
+
+void TestBulkRename::undo_unreadable_logs() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error_start);
+    QFETCH(int, error_count);
+    QTemporaryDir dir;
+    const QString path = join(dir.path(), "logs/rename_undo_1.json");
+    if (!content.isEmpty()) testenv::write_file(path, content);
+    const auto result = bulk_rename::undo_from_log(path);
+    QCOMPARE(result.count, 0);
+    QCOMPARE(result.errors.size(), error_count);
+    if (error_count) {
+        QVERIFY2(result.errors.at(0).startsWith(error_start), qPrintable(result.errors.at(0)));
+        if (content.isEmpty()) QCOMPARE(result.errors.at(0), error_start + path);
+    }
+}
+
+void TestBulkRename::undo_twice() {
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");
+    touch(dir.path(), "b.jpg");
+    const auto applied = bulk_rename::apply_renames(pairs_from(dir.path(), {"a.jpg>x.jpg", "b.jpg>y.jpg"}), dir.path());
+    QCOMPARE(bulk_rename::undo_from_log(*applied.undo_log).count, 2);
+    const auto again = bulk_rename::undo_from_log(*applied.undo_log);
+    QCOMPARE(again.count, 0);
+    QCOMPARE(again.errors, (QStringList{"Missing file to undo: '" + join(dir.path(), "y.jpg") + "'",
+                                        "Missing file to undo: '" + join(dir.path(), "x.jpg") + "'"}));
+    QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.jpg"}));
+}
+
+void TestBulkRename::undo_refuses_crafted_entries_data() {
+    // Placeholders: %B the folder the log belongs to, %O a folder outside it,
+    // %L a link inside it that points outside.
+    QTest::addColumn<QString>("old_p");
+    QTest::addColumn<QString>("new_p");
+    QTest::newRow("outside the folder") << "%O/x.jpg" << "%O/y.jpg";
+    QTest::newRow("through a link to outside") << "%L/x.jpg" << "%L/y.jpg";
+    QTest::newRow("relative paths") << "x.jpg" << "y.jpg";
+    QTest::newRow("dot dot escaping") << "%B/../outside/x.jpg" << "%B/../outside/y.jpg";
+    QTest::newRow("dot dot staying inside") << "%B/sub/../x.jpg" << "%B/sub/../y.jpg";
+    QTest::newRow("different folders") << "%O/x.jpg" << "%B/y.jpg";
+    QTest::newRow("NUL in path") << QString("%B/x.jpg") + QChar(0) << "%B/y.jpg";
+    QTest::newRow("not an object") << "" << "";
+}
+
+void TestBulkRename::undo_refuses_crafted_entries() {
+    QFETCH(QString, old_p);
+    QFETCH(QString, new_p);
+    QTemporaryDir root;
+    const QString base = join(root.path(), "base");
+    const QString outside = join(root.path(), "outside");
+    touch(base, "y.jpg");
+    touch(outside, "y.jpg");
+    QVERIFY(QFile::link(outside, join(base, "link")));
+    auto fill = [&](QString s) {
+        return s.replace("%B", base).replace("%O", outside).replace("%L", join(base, "link"));
+    };
+    Json pairs = Json::array();
+    if (old_p.isEmpty())
+        pairs.push_back(Json::array({"a", "b"}));
+    else
+        pairs.push_back(pair_json(fill(old_p), fill(new_p)));
+    write_log(base, "rename_undo_1.json", log_of(pairs));
+
+    const auto result = bulk_rename::undo_from_log(join(base, "logs/rename_undo_1.json"));
+    QCOMPARE(result.count, 0);
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(result.errors.at(0).startsWith(QStringLiteral("Failed undo '")), qPrintable(result.errors.at(0)));
+    QCOMPARE(names_in(outside), QStringList{"y.jpg"});
+    QCOMPARE(names_in(base), QStringList{"y.jpg"});
+}
+
+MOREL_TEST_MAIN(TestBulkRename)
+#include "test_bulk_rename.moc"

@@ -1,0 +1,435 @@
+#include "tools/bulk_rename.h"
+
+#include "app/platform/path_identity.h"
+#include "app/platform/safe_files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace bulk_rename {
+
+UndoLogError::UndoLogError(int renamed_count, const QString& cause)
+    : Error(QStringLiteral("Renamed %1 file(s), but the undo log could not be written: %2")
+                .arg(renamed_count)
+                .arg(cause)),
+      _renamed_count(renamed_count) {}
+
+namespace {
+
+std::filesystem::path fs_path(const QString& p) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(p.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(p).toStdString());
+#endif
+}
+
+// Something is there, a dangling link included: a rename onto it must fail.
+bool path_exists(const QString& p) {
+    const QFileInfo fi(p);
+    return fi.exists() || fi.isSymLink();
+}
+
+// The folder text of a path, separator included ("" for a bare name).
+QString folder_text_of(const QString& path) {
+    return path.left(path.size() - file_name_of(path).size());
+}
+
+// Absolute canonical form with links followed; for a path that is not there,
+// its folder is resolved and the name kept.
+QString resolved(const QString& p) {
+    const QFileInfo fi(p);
+    const QString canonical = fi.canonicalFilePath();
+    if (!canonical.isEmpty()) return canonical;
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return (dir.isEmpty() ? QDir::cleanPath(fi.absolutePath()) : dir) + u'/' + fi.fileName();
+}
+
+// True when `to` differs from `from` only in letter case and the file system
+// takes both for the same entry (Windows, a FAT or NTFS mount, a case-folded
+// folder). Such a rename goes through a temporary name.
+bool same_entry_case_only(const QString& from, const QString& to) {
+    const QString a = file_name_of(from), b = file_name_of(to);
+    if (a == b || to_lower_full(a) != to_lower_full(b)) return false;
+    if (QFileInfo(from).isSymLink() || !path_exists(to)) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(fs_path(from), fs_path(to), ec) && !ec;
+}
+
+bool names_same_file(const QString& from, const QString& to) {
+    return platform::same_path(resolved(from), resolved(to)) || same_entry_case_only(from, to);
+}
+
+bool two_phase_rename(const QString& from, const QString& to, QString* error) {
+    const QString folder = folder_text_of(from);
+    QString tmp;
+    for (int attempt = 0;; ++attempt) {
+        tmp = folder + QStringLiteral(".morel_rename_") +
+              QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+        QString err;
+        if (platform::rename_no_replace(from, tmp, &err)) break;
+        if (attempt >= 20 || !path_exists(tmp)) {
+            *error = err;
+            return false;
+        }
+    }
+    QString err;
+    if (platform::rename_no_replace(tmp, to, &err)) return true;
+    QString back_err;
+    if (!platform::rename_no_replace(tmp, from, &back_err))
+        err += QStringLiteral(" (the file is left as '%1': %2)").arg(file_name_of(tmp), back_err);
+    *error = err;
+    return false;
+}
+
+enum class Outcome { Renamed, Skipped, Failed };
+
+bool will_rename(const QString& from, const QString& to) {
+    return same_entry_case_only(from, to) || !platform::same_path(resolved(from), resolved(to));
+}
+
+Outcome rename_one(const QString& from, const QString& to, QString* error) {
+    if (same_entry_case_only(from, to)) return two_phase_rename(from, to, error) ? Outcome::Renamed : Outcome::Failed;
+    if (platform::same_path(resolved(from), resolved(to))) return Outcome::Skipped;
+    return platform::rename_no_replace(from, to, error) ? Outcome::Renamed : Outcome::Failed;
+}
+
+QString printable(const QString& name) {
+    QString out;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Why `name` cannot name a file inside the folder, or empty when it can.
+QString invalid_name_reason(const QString& name) {
+    if (name.isEmpty()) return QStringLiteral("is empty");
+    if (name == QStringLiteral(".") || name == QStringLiteral("..")) return QStringLiteral("is not a file name");
+    if (name.contains(u'/') || name.contains(u'\\')) return QStringLiteral("holds a path separator");
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return QStringLiteral("holds a control character");
+    }
+    return QString();
+}
+
+QString logs_dir_of(const QString& base_folder) {
+    QString base = base_folder;
+    while (base.size() > 1 && (base.endsWith(u'/') || base.endsWith(u'\\'))) base.chop(1);
+    if (base.endsWith(u'/') || base.endsWith(u'\\')) return base + QStringLiteral("logs");
+    return base + QStringLiteral("/logs");
+}
+
+// Path texts of a log are absolute, in the platform's notation.
+QString log_text(const QString& path) {
+    const QString abs = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    return QDir::toNativeSeparators(abs);
+}
+
+QString canonical_or_clean(const QString& p) {
+    const QString c = QFileInfo(p).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QFileInfo(p).absoluteFilePath()) : c;
+}
+
+bool is_inside(const QString& folder, const QString& base) {
+    const QString f = platform::path_key(canonical_or_clean(folder));
+    QString b = platform::path_key(canonical_or_clean(base));
+    if (f == b) return true;
+    if (!b.endsWith(u'/')) b += u'/';
+    return f.startsWith(b);
+}
+
+bool has_dot_dot(const QString& path) {
+    const QStringList parts = path.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    return parts.contains(QStringLiteral(".."));
+}
+
+// Why a log entry must not be acted on, or empty when it may.
+QString entry_fault(const QString& old_p, const QString& new_p, const QString& base) {
+    if (old_p.contains(QChar(u'\0')) || new_p.contains(QChar(u'\0'))) return QStringLiteral("the entry holds a NUL character");
+    if (!QDir::isAbsolutePath(old_p) || !QDir::isAbsolutePath(new_p))
+        return QStringLiteral("the entry holds a path that is not absolute");
+    if (has_dot_dot(old_p) || has_dot_dot(new_p)) return QStringLiteral("the entry holds a '..' component");
+    const QString old_dir = folder_text_of(old_p), new_dir = folder_text_of(new_p);
+    if (!platform::same_path(old_dir, new_dir)) return QStringLiteral("the entry's paths are in different folders");
+    if (file_name_of(old_p).isEmpty() || file_name_of(new_p).isEmpty())
+        return QStringLiteral("the entry does not name a file");
+    if (!is_inside(old_dir, base))
+        return QStringLiteral("the entry lies outside '%1'").arg(QDir::toNativeSeparators(base));
+    return QString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- plan
+
+QList<RenamePair> build_preview(const QStringList& files, const QString& op, const Params& params) {
+    QString forced;
+    if (const ParamValue* v = params.find(QStringLiteral("new_ext"))) {
+        const auto* text = std::get_if<QString>(v);
+        forced = detail::sanitize_extension(text ? *text : QString::number(std::get<qint64>(*v)));
+    }
+    const bool normalize = op == QStringLiteral("normalize_ext");
+    const auto total = static_cast<qint64>(files.size());
+
+    QList<RenamePair> plan;
+    plan.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& p = files.at(i);
+        const QString name = file_name_of(p);
+        const auto [stem, ext] = split_stem_ext(name);
+        const QString new_stem = transform_stem(stem, op, params, static_cast<qint64>(i), total);
+        const QString new_ext = normalize ? normalize_extension(ext) : (forced.isEmpty() ? ext : forced);
+        const QString new_name = new_stem + new_ext;
+        const QString why = invalid_name_reason(new_name);
+        if (!why.isEmpty())
+            throw Error(QStringLiteral("Cannot rename '%1': the new name '%2' %3.")
+                            .arg(printable(name), printable(new_name), why));
+        plan.append(RenamePair{p, folder_text_of(p) + new_name});
+    }
+    return plan;
+}
+
+CollisionResult detect_collisions(const QList<RenamePair>& pairs) {
+    CollisionResult result;
+    QHash<QString, QString> claimed;  // name key -> old file name of the first claimant
+    for (const RenamePair& pair : pairs) {
+        const QString new_name = file_name_of(pair.new_path);
+        const QString key = to_lower_full(new_name);
+        const auto it = claimed.constFind(key);
+        if (it != claimed.constEnd()) {
+            result.messages.append(QStringLiteral("Collision: '%1' and '%2' -> '%3'")
+                                       .arg(file_name_of(pair.old_path), it.value(), new_name));
+        } else {
+            claimed.insert(key, file_name_of(pair.old_path));
+        }
+    }
+    for (const RenamePair& pair : pairs) {
+        if (path_exists(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
+            result.messages.append(
+                QStringLiteral("Exists: '%1' already exists on disk.").arg(file_name_of(pair.new_path)));
+    }
+    result.ok = result.messages.isEmpty();
+    return result;
+}
+
+// ---------------------------------------------------------------- apply
+
+namespace detail {
+
+RenameRun rename_pairs(const QList<RenamePair>& pairs) {
+    RenameRun run;
+    for (const RenamePair& pair : pairs) {
+        QString error;
+        switch (rename_one(pair.old_path, pair.new_path, &error)) {
+        case Outcome::Renamed:
+            run.applied.append(pair);
+            break;
+        case Outcome::Skipped:
+            break;
+        case Outcome::Failed:
+            run.messages.append(QStringLiteral("Failed '%1' -> '%2': %3")
+                                    .arg(file_name_of(pair.old_path), file_name_of(pair.new_path), error));
+            break;
+        }
+    }
+    return run;
+}
+
+}  // namespace detail
+
+QString ensure_logs_dir(const QString& base_folder) {
+    const QString logs = logs_dir_of(base_folder);
+    QString error;
+    if (!platform::make_dirs(logs, &error))
+        throw Error(QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(logs), error));
+    return logs;
+}
+
+QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
+                       const json_text::Json& meta, const QString& prefix) {
+    const QString logs = ensure_logs_dir(base_folder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+
+    json_text::Json doc = json_text::Json::object();
+    doc["created_local"] = stamp.toStdString();
+    doc["meta"] = meta.is_object() ? meta : json_text::Json::object();
+    json_text::Json pairs = json_text::Json::array();
+    for (const RenamePair& pair : pairs_applied) {
+        json_text::Json entry = json_text::Json::object();
+        entry["old"] = log_text(pair.old_path).toStdString();
+        entry["new"] = log_text(pair.new_path).toStdString();
+        pairs.push_back(std::move(entry));
+    }
+    doc["pairs"] = std::move(pairs);
+
+    QByteArray bytes;
+    try {
+        bytes = json_text::dump(doc, /*ensure_ascii=*/true);
+    } catch (const std::exception& e) {
+        throw Error(QStringLiteral("Cannot write the undo log: %1").arg(QString::fromUtf8(e.what())));
+    }
+#ifdef Q_OS_WIN
+    bytes.replace("\n", "\r\n");
+#endif
+
+    // The log is written whole under a hidden temporary name, then moved to
+    // the first free name: a reader never sees half a log, and a log of the
+    // same second is never replaced.
+    QTemporaryFile tmp(logs + QStringLiteral("/.undo_log_XXXXXX.tmp"));
+    if (!tmp.open())
+        throw Error(QStringLiteral("Cannot write the undo log in '%1': %2")
+                        .arg(QDir::toNativeSeparators(logs), tmp.errorString()));
+    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
+        throw Error(QStringLiteral("Cannot write the undo log '%1': %2")
+                        .arg(QDir::toNativeSeparators(tmp.fileName()), tmp.errorString()));
+    tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::ReadOther);
+    tmp.close();
+    const QString tmp_path = tmp.fileName();
+    for (int n = 0; n < 10000; ++n) {
+        const QString name = prefix + stamp + (n == 0 ? QString() : u'_' + QString::number(n)) + QStringLiteral(".json");
+        const QString path = logs + u'/' + name;
+        QString error;
+        if (platform::rename_no_replace(tmp_path, path, &error)) {
+            tmp.setAutoRemove(false);
+            return path;
+        }
+        if (!path_exists(path))
+            throw Error(QStringLiteral("Cannot write the undo log '%1': %2").arg(QDir::toNativeSeparators(path), error));
+    }
+    throw Error(QStringLiteral("Cannot write the undo log in '%1': no free name").arg(QDir::toNativeSeparators(logs)));
+}
+
+std::optional<QString> find_latest_undo_log(const QString& base_folder, const QString& prefix) {
+    const QString logs = logs_dir_of(base_folder);
+    if (!QFileInfo(logs).isDir()) return std::nullopt;
+    const Qt::CaseSensitivity cs = platform::file_names_fold_case() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    struct Candidate {
+        QString path;
+        std::filesystem::file_time_type time;
+    };
+    std::vector<Candidate> found;
+    const QFileInfoList entries =
+        QDir(logs).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& e : entries) {
+        const QString name = e.fileName();
+        if (name.size() < prefix.size() + 5 || !name.startsWith(prefix, cs) ||
+            !name.endsWith(QStringLiteral(".json"), cs))
+            continue;
+        const QString path = logs + u'/' + name;
+        std::error_code ec;
+        auto time = std::filesystem::last_write_time(fs_path(path), ec);
+        if (ec) time = std::filesystem::file_time_type::min();
+        found.push_back({path, time});
+    }
+    if (found.empty()) return std::nullopt;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.time > b.time; });
+    return found.front().path;
+}
+
+ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
+                          const json_text::Json& meta) {
+    if (pairs.isEmpty()) return {};
+    CollisionResult check = detect_collisions(pairs);
+    if (!check.ok) return {0, std::nullopt, check.messages};
+
+    const bool any_change = std::any_of(pairs.cbegin(), pairs.cend(), [](const RenamePair& p) {
+        return will_rename(p.old_path, p.new_path);
+    });
+    if (!any_change) return {};
+
+    // Without a place for the log nothing is renamed: an unlogged batch
+    // could not be undone.
+    try {
+        ensure_logs_dir(base_folder_for_log);
+    } catch (const Error& e) {
+        return {0, std::nullopt, {QStringLiteral("Nothing renamed: %1").arg(e.message())}};
+    }
+
+    detail::RenameRun run = detail::rename_pairs(pairs);
+    ApplyResult result;
+    result.count = static_cast<int>(run.applied.size());
+    result.messages = run.messages;
+    if (run.applied.isEmpty()) return result;
+    try {
+        result.undo_log = write_undo_log(base_folder_for_log, run.applied,
+                                         meta.is_object() ? meta : json_text::Json::object());
+    } catch (const Error& e) {
+        throw UndoLogError(result.count, e.message());
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- undo
+
+UndoResult undo_from_log(const QString& log_path) {
+    if (!path_exists(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
+    QString error;
+    const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
+    if (!doc) return {0, {QStringLiteral("Failed to read undo log: ") + error}};
+    const auto member = doc->find("pairs");
+    const json_text::Json pairs = member == doc->end() ? json_text::Json::array() : *member;
+    if (!pairs.is_array()) return {0, {QStringLiteral("Failed to read undo log: 'pairs' is not a list")}};
+
+    // The folder the log belongs to: the parent of its logs folder.
+    const QString log_abs = QFileInfo(log_path).absoluteFilePath();
+    const QString base = QFileInfo(QFileInfo(log_abs).absolutePath()).absolutePath();
+
+    UndoResult result;
+    for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
+        const json_text::Json& entry = *it;
+        QString old_p, new_p, fault;
+        const bool well_formed = entry.is_object() && entry.contains("old") && entry.contains("new") &&
+                                 entry["old"].is_string() && entry["new"].is_string();
+        if (well_formed) {
+            old_p = QDir::fromNativeSeparators(json_text::to_qstring(entry["old"]));
+            new_p = QDir::fromNativeSeparators(json_text::to_qstring(entry["new"]));
+            fault = entry_fault(old_p, new_p, base);
+        } else {
+            fault = QStringLiteral("the entry is not an object with text members 'old' and 'new'");
+        }
+        if (!fault.isEmpty()) {
+            result.errors.append(QStringLiteral("Failed undo '%1' -> '%2': %3")
+                                     .arg(printable(file_name_of(new_p)), printable(file_name_of(old_p)), fault));
+            continue;
+        }
+        const QString new_text = json_text::to_qstring(entry["new"]);
+        if (!path_exists(new_p)) {
+            result.errors.append(QStringLiteral("Missing file to undo: '%1'").arg(new_text));
+            continue;
+        }
+        const bool case_only = same_entry_case_only(new_p, old_p);
+        if (path_exists(old_p) && !case_only) {
+            result.errors.append(QStringLiteral("Cannot undo: target exists already '%1'").arg(file_name_of(old_p)));
+            continue;
+        }
+        QString rename_error;
+        const bool ok = case_only ? two_phase_rename(new_p, old_p, &rename_error)
+                                  : platform::rename_no_replace(new_p, old_p, &rename_error);
+        if (ok) {
+            ++result.count;
+        } else {
+            result.errors.append(QStringLiteral("Failed undo '%1' -> '%2': %3")
+                                     .arg(file_name_of(new_p), file_name_of(old_p), rename_error));
+        }
+    }
+    return result;
+}
+
+}  // namespace bulk_rename

@@ -1,0 +1,113 @@
+#pragma once
+// Rename engine of the advanced rename tool: the plan of renames, the
+// collision check, applying a plan with its undo log, and the undo. No user
+// interface; everything runs synchronously on the caller's thread and keeps
+// no state between calls. The name operations live in bulk_rename_ops.h.
+//
+// A rename never replaces an existing file, not even through the temporary
+// name of a case-only rename: a target that appears after the check makes
+// that one rename fail with a message.
+#include "app/json_text.h"
+#include "tools/bulk_rename_ops.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace bulk_rename {
+
+// File-name prefix of this tool's undo logs ("rename_undo_20240131_235959.json").
+inline const QString UNDO_LOG_PREFIX = QStringLiteral("rename_undo_");
+
+// One planned rename: the path as the caller listed it (folder text joined
+// with the file name, not resolved) and the same folder joined with the new name.
+struct RenamePair {
+    QString old_path;
+    QString new_path;
+    bool operator==(const RenamePair& other) const = default;
+};
+
+struct CollisionResult {
+    bool ok = true;       // true exactly when `messages` is empty
+    QStringList messages; // duplicate targets first, then existing targets, each in pair order
+};
+
+struct ApplyResult {
+    int count = 0;                   // files renamed
+    std::optional<QString> undo_log; // path of the undo log written, when anything was renamed
+    QStringList messages;            // collision or refusal messages, or one per failed rename
+};
+
+struct UndoResult {
+    int count = 0;      // files moved back
+    QStringList errors; // in the order met (last rename first)
+};
+
+// Raised by apply_renames when files were renamed but their undo log could
+// not be written: the renames stay made.
+class UndoLogError : public Error {
+public:
+    UndoLogError(int renamed_count, const QString& cause);
+    int renamed_count() const { return _renamed_count; }
+
+private:
+    int _renamed_count = 0;
+};
+
+// One pair per file, in the given order; `index` for numbering is the
+// position in `files`. Reads `new_ext` from `params` (the forced extension)
+// besides what the kind reads; the kind "normalize_ext" normalises the
+// extension instead. Throws Error, and gives no plan, when a new name is
+// empty, ".", "..", or holds a path separator or a control character.
+QList<RenamePair> build_preview(const QStringList& files, const QString& op, const Params& params);
+
+// Duplicate targets (by lower-cased file name) and targets that exist on disk
+// and are not the source itself. Never touches the disk beyond looking.
+CollisionResult detect_collisions(const QList<RenamePair>& pairs);
+
+// The `logs` folder inside `base_folder`, created with its parents when
+// missing. Throws Error when it cannot be made.
+QString ensure_logs_dir(const QString& base_folder);
+
+// Writes one undo log for `pairs_applied` with `meta` (an object; anything
+// else is written as {}) into the logs folder of `base_folder`, named
+// `prefix` + local time "yyyyMMdd_HHmmss" + ".json"; a name already taken gets
+// "_1", "_2", ... before ".json". The file appears whole or not at all.
+// Returns its path; throws Error on failure.
+QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
+                       const json_text::Json& meta, const QString& prefix = UNDO_LOG_PREFIX);
+
+// The most recently modified `prefix`*.json file directly inside the logs
+// folder of `base_folder`, or none. Creates nothing.
+std::optional<QString> find_latest_undo_log(const QString& base_folder, const QString& prefix = UNDO_LOG_PREFIX);
+
+// Checks the pairs with detect_collisions (refused: count 0, no log, the
+// messages), makes sure the logs folder of `base_folder_for_log` exists before
+// the first rename (cannot: count 0, one message, nothing renamed), renames
+// every pair whose name changes, and logs the renamed ones. A failed rename
+// gives one "Failed '...' -> '...': cause" message and the others go on.
+// Throws UndoLogError when files were renamed but the log could not be written.
+ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
+                          const json_text::Json& meta = json_text::Json::object());
+
+// Plays the log at `log_path` backwards (last rename first). Every entry is
+// checked first: both paths absolute, in one folder, inside the folder the log
+// belongs to (the parent of the log's `logs` folder), no "..", no NUL; an entry
+// that fails is reported and skipped. Never replaces a file; leaves the log as it is.
+UndoResult undo_from_log(const QString& log_path);
+
+namespace detail {
+
+struct RenameRun {
+    QList<RenamePair> applied;
+    QStringList messages;
+};
+
+// Carries out already-checked pairs in order, without any check of its own
+// beyond never replacing a file; pairs whose name does not change are skipped.
+RenameRun rename_pairs(const QList<RenamePair>& pairs);
+
+}  // namespace detail
+
+}  // namespace bulk_rename
