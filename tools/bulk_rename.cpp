@@ -159,7 +159,7 @@ bool has_dot_dot(const QString& path) {
 }
 
 // Why a log entry must not be acted on, or empty when it may.
-QString entry_fault(const QString& old_p, const QString& new_p, const QString& base) {
+QString entry_fault(const QString& old_p, const QString& new_p, const QString& base, const QString& also_allowed) {
     if (old_p.contains(QChar(u'\0')) || new_p.contains(QChar(u'\0'))) return QStringLiteral("the entry holds a NUL character");
     if (!QDir::isAbsolutePath(old_p) || !QDir::isAbsolutePath(new_p))
         return QStringLiteral("the entry holds a path that is not absolute");
@@ -168,7 +168,7 @@ QString entry_fault(const QString& old_p, const QString& new_p, const QString& b
     if (!platform::same_path(old_dir, new_dir)) return QStringLiteral("the entry's paths are in different folders");
     if (file_name_of(old_p).isEmpty() || file_name_of(new_p).isEmpty())
         return QStringLiteral("the entry does not name a file");
-    if (!is_inside(old_dir, base))
+    if (!is_inside(old_dir, base) && (also_allowed.isEmpty() || !is_inside(old_dir, also_allowed)))
         return QStringLiteral("the entry lies outside '%1'").arg(QDir::toNativeSeparators(base));
     return QString();
 }
@@ -378,7 +378,7 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
 
 // ---------------------------------------------------------------- undo
 
-UndoResult undo_from_log(const QString& log_path) {
+UndoResult undo_from_log(const QString& log_path, const QString& also_allowed) {
     if (!path_exists(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
     QString error;
     const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
@@ -400,7 +400,7 @@ UndoResult undo_from_log(const QString& log_path) {
         if (well_formed) {
             old_p = QDir::fromNativeSeparators(json_text::to_qstring(entry["old"]));
             new_p = QDir::fromNativeSeparators(json_text::to_qstring(entry["new"]));
-            fault = entry_fault(old_p, new_p, base);
+            fault = entry_fault(old_p, new_p, base, also_allowed);
         } else {
             fault = QStringLiteral("the entry is not an object with text members 'old' and 'new'");
         }

@@ -93,9 +93,10 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
 
 // Plays the log at `log_path` backwards (last rename first). Every entry is
 // checked first: both paths absolute, in one folder, inside the folder the log
-// belongs to (the parent of the log's `logs` folder), no "..", no NUL; an entry
+// belongs to (the parent of the log's `logs` folder) or inside `also_allowed`
+// when given (the folder a project-root log renamed), no "..", no NUL; an entry
 // that fails is reported and skipped. Never replaces a file; leaves the log as it is.
-UndoResult undo_from_log(const QString& log_path);
+UndoResult undo_from_log(const QString& log_path, const QString& also_allowed = QString());
 
 namespace detail {
 

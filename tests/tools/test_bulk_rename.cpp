@@ -30,6 +30,7 @@ private Q_SLOTS:
     void apply_nothing_to_do();
     void apply_refused_plan_changes_nothing();
     void apply_round_trip_and_undo();
+    void undo_of_a_project_root_log_needs_the_renamed_folder();
     void apply_failure_in_the_middle();
     void apply_case_only_rename_and_undo();
     void apply_without_logs_folder_renames_nothing();
@@ -288,6 +289,24 @@ void TestBulkRename::apply_round_trip_and_undo() {
     QCOMPARE(names_in(folder), (QStringList{"Café.png", "IMG_1.jpg", "IMG_2.jpg"}));
     QCOMPARE(testenv::read_file(join(folder, "IMG_1.jpg")), QByteArray("IMG_1.jpg"));
     QVERIFY(QFileInfo::exists(*result.undo_log));  // the log stays
+}
+
+void TestBulkRename::undo_of_a_project_root_log_needs_the_renamed_folder() {
+    // The log lies in the project root's logs folder; the photos live elsewhere.
+    QTemporaryDir project, elsewhere;
+    touch(elsewhere.path(), "a.jpg");
+    const auto result = bulk_rename::apply_renames(pairs_from(elsewhere.path(), {"a.jpg>b.jpg"}), project.path());
+    QCOMPARE(result.count, 1);
+    QVERIFY(result.undo_log);
+
+    const auto refused = bulk_rename::undo_from_log(*result.undo_log);
+    QCOMPARE(refused.count, 0);
+    QCOMPARE(refused.errors.size(), 1);
+    QCOMPARE(names_in(elsewhere.path()), QStringList{"b.jpg"});
+
+    const auto undone = bulk_rename::undo_from_log(*result.undo_log, elsewhere.path());
+    QCOMPARE(undone.count, 1);
+    QCOMPARE(names_in(elsewhere.path()), QStringList{"a.jpg"});
 }
 
 void TestBulkRename::apply_failure_in_the_middle() {
