@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
 
@@ -33,10 +34,15 @@ QString type_of_current_exception() {
     return type ? platform::demangle(type->name()) : QStringLiteral("unknown exception");
 }
 
+// Replaces the home folder (as a whole path component) by "~".
 QString shorten_home(QString text, const QString& home) {
-    if (home.isEmpty() || home == QStringLiteral("/")) return text;
-    text.replace(QDir::cleanPath(home), QStringLiteral("~"));
-    text.replace(QDir::toNativeSeparators(QDir::cleanPath(home)), QStringLiteral("~"));
+    const QString clean = QDir::cleanPath(home);
+    if (clean.isEmpty() || clean == QStringLiteral("/")) return text;
+    for (const QString& form : {clean, QDir::toNativeSeparators(clean)}) {
+        const QRegularExpression re(QRegularExpression::escape(form) + QStringLiteral(R"((?![^/\\\s'"():,\]]))"),
+                                    QRegularExpression::CaseInsensitiveOption);
+        text.replace(re, QStringLiteral("~"));
+    }
     return text;
 }
 

@@ -16,8 +16,6 @@
 #include <QRegularExpression>
 #include <QSplashScreen>
 
-#include <functional>
-
 namespace launch {
 
 namespace {
@@ -37,17 +35,6 @@ bool looks_like_option(const QString& arg) {
     if (negative_number.match(arg).hasMatch()) return false;
     if (arg.contains(QLatin1Char(' '))) return false;
     return true;
-}
-
-// Runs a tool's entry; an exception that escapes it ends the process with 1
-// and its report on standard error.
-int run_guarded(const std::function<int()>& entry) {
-    try {
-        return entry();
-    } catch (...) {
-        startup::print_uncaught(error_reporting::capture_current_exception());
-        return 1;
-    }
 }
 
 int run_launcher(int argc, char** argv) {
@@ -77,6 +64,15 @@ int run_launcher(int argc, char** argv) {
 }
 
 }  // namespace
+
+int run_tool(const std::function<int()>& entry) {
+    try {
+        return entry();
+    } catch (...) {
+        startup::print_uncaught(error_reporting::capture_current_exception());
+        return 1;
+    }
+}
 
 ParsedArgs parse_launch_args(const QStringList& args) {
     ParsedArgs out;
@@ -138,17 +134,17 @@ int main(int argc, char** argv) {
 
     switch (target_for(parsed.value)) {
     case Target::ImageManager:
-        return run_guarded([&] { return image_manager::main(argc, argv); });
+        return run_tool([&] { return image_manager::main(argc, argv); });
     case Target::VisualEditor:
-        return run_guarded([&] { return visual_editor::main(argc, argv); });
+        return run_tool([&] { return visual_editor::main(argc, argv); });
     case Target::Crop2:
-        return run_guarded([&] { return crop_from_alphaC_C_bg::main(script_argv(argv_list, parsed)); });
+        return run_tool([&] { return crop_from_alphaC_C_bg::main(script_argv(argv_list, parsed)); });
     case Target::Slates:
-        return run_guarded([&] { return rename_and_resize_from_slates::main(script_argv(argv_list, parsed)); });
+        return run_tool([&] { return rename_and_resize_from_slates::main(script_argv(argv_list, parsed)); });
     case Target::Launcher:
         break;
     }
-    return run_guarded([&] { return run_launcher(argc, argv); });
+    return run_tool([&] { return run_launcher(argc, argv); });
 }
 
 }  // namespace launch

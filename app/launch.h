@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace launch {
 
 // What a launch value starts.
@@ -33,6 +35,10 @@ QStringList script_argv(const QStringList& argv, const ParsedArgs& parsed);
 
 // The usage text printed (with `error`) when `--launch` lacks a value.
 QString usage_text(const QString& program, const QString& error);
+
+// Runs a tool's entry and returns its status; an exception that escapes it
+// is reported on standard error and gives status 1.
+int run_tool(const std::function<int()>& entry);
 
 // The whole program: dispatch, then the tool or the launcher. Returns the
 // process exit status (2 for a missing launch value, 1 for an error that

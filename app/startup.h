@@ -8,13 +8,12 @@
 #include <QApplication>
 #include <QDate>
 #include <QImage>
+#include <QSplashScreen>
 #include <QString>
 #include <QTime>
 
 #include <functional>
 #include <memory>
-
-class QSplashScreen;
 
 namespace startup {
 
