@@ -2,6 +2,7 @@
 // The launcher's update check: one asynchronous GET of the version document
 // per start; when it names a newer release, a box offers the download page.
 // Every failure is silent. Runs on the interface thread; nothing is stored.
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,7 +10,6 @@
 
 #include <optional>
 
-class QMessageBox;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWidget;

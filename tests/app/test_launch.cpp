@@ -1,7 +1,9 @@
 #include "app/launch.h"
 #include "support/test_env.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -132,6 +134,31 @@ private Q_SLOTS:
         QCOMPARE(status, 1);
         if (kind == 0) QVERIFY2(err.contains("std::runtime_error: Missing input folder: /x/input"), qPrintable(err));
         if (kind == 1) QVERIFY2(err.contains("int"), qPrintable(err));
+    }
+
+    // The image manager process makes its own log folder and day's log and
+    // prepares none of the launcher's per-user folders.
+    void image_manager_process_opens_its_own_log() {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", home.path() + "/roaming");
+        env.insert("LOCALAPPDATA", home.path() + "/local");
+        env.insert("HOME", home.path() + "/home");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess proc;
+        proc.setProcessEnvironment(env);
+        proc.setWorkingDirectory(home.path());
+        proc.start(MOREL_EXE_PATH, {"--launch=image_manager", "--unknown-extra"});
+        QVERIFY(proc.waitForStarted());
+        const QString log_dir = home.path() + "/roaming/MorelImageTool/logs";
+        const QString log = log_dir + "/morel_imgmgr_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 30000);
+        QCOMPARE(proc.state(), QProcess::Running);
+        proc.kill();
+        proc.waitForFinished();
+        QCOMPARE(QDir(home.path() + "/roaming/MorelImageTool").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"logs"});
+        QCOMPARE(QDir(log_dir).entryList(QDir::Files), QStringList{QFileInfo(log).fileName()});
     }
 
     // The real executable: a missing value ends it before anything else.
