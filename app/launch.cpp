@@ -13,6 +13,7 @@
 #include "tools/rename_and_resize_from_slates.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSplashScreen>
 
@@ -21,6 +22,7 @@ namespace launch {
 namespace {
 
 const QString kOption = QStringLiteral("--launch");
+constexpr int kImageAllocationLimitMb = 2048;
 
 // An option name the parser takes for `--launch`: "--l" up to the full name.
 bool names_launch(const QString& name) {
@@ -131,6 +133,8 @@ int main(int argc, char** argv) {
         platform::print_error_line(usage_text(argv_list.value(0), parsed.error));
         return 2;
     }
+    // Camera-sized images exceed Qt's default reading limit.
+    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
 
     switch (target_for(parsed.value)) {
     case Target::ImageManager:
