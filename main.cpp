@@ -1,14 +1,5 @@
-#include "app/paths.h"
-
-#include <QApplication>
-#include <QMainWindow>
+#include "app/launch.h"
 
 int main(int argc, char** argv) {
-    paths::ensure_dirs();
-    paths::clear_temp();
-    paths::purge_old_logs();
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.show();
-    return app.exec();
+    return launch::main(argc, argv);
 }

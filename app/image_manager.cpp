@@ -1,0 +1,28 @@
+#include "app/image_manager.h"
+
+#include "app/imagemgr/window.h"
+#include "app/paths.h"
+#include "app/platform/safe_files.h"
+#include "app/startup.h"
+#include "app/version.h"
+
+#include <QSplashScreen>
+
+namespace image_manager {
+
+int main(int argc, char** argv) {
+    startup::MorelApplication app(argc, argv);
+    const auto splash =
+        startup::show_startup_splash(app, QString::fromUtf8(version::APP_NAME) + QStringLiteral(" — Image Manager"));
+
+    // This process may start before the launcher ever made the log folder.
+    platform::make_dirs(paths::LOG_DIR());
+    startup::open_daily_log(QStringLiteral("morel_imgmgr_"));
+
+    ImageManagerWindow window;
+    window.show();
+    splash->finish(&window);
+    return app.exec();
+}
+
+}  // namespace image_manager

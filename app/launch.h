@@ -1,0 +1,48 @@
+#pragma once
+// The program entry: reads `--launch` and either hands the whole process to a
+// tool (image manager, visual editor, one of the two scripts) or runs the
+// launcher. The parse and the dispatch table are pure functions so they can be
+// checked without starting anything.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace launch {
+
+// What a launch value starts.
+enum class Target { Launcher, ImageManager, VisualEditor, Crop2, Slates };
+
+struct ParsedArgs {
+    bool ok = true;            // false: `--launch` had no value
+    QString value;             // the last value given (empty when none)
+    QStringList unrecognised;  // every other argument, in order
+    QString error;             // the parser's complaint when !ok
+};
+
+// Parses the arguments after the program path. Knows `--launch` only, as
+// "--launch=v" or "--launch v", also under any unique prefix from "--l"; the
+// last occurrence wins; no help option; everything else is handed back.
+// Everything from a bare "--" on is handed back unparsed.
+ParsedArgs parse_launch_args(const QStringList& args);
+
+// The six launch values, case-sensitive; anything else starts the launcher.
+Target target_for(const QString& value);
+
+// The command line a script sees: the program path, then the arguments the
+// entry did not recognise.
+QStringList script_argv(const QStringList& argv, const ParsedArgs& parsed);
+
+// The usage text printed (with `error`) when `--launch` lacks a value.
+QString usage_text(const QString& program, const QString& error);
+
+// Runs a tool's entry and returns its status; an exception that escapes it
+// is reported on standard error and gives status 1.
+int run_tool(const std::function<int()>& entry);
+
+// The whole program: dispatch, then the tool or the launcher. Returns the
+// process exit status (2 for a missing launch value, 1 for an error that
+// escaped a tool or the launcher's start-up).
+int main(int argc, char** argv);
+
+}  // namespace launch

@@ -1,0 +1,15 @@
+#include "app/visual_editor/main.h"
+
+#include "app/startup.h"
+#include "app/visual_editor/window.h"
+
+namespace visual_editor {
+
+int main(int argc, char** argv) {
+    startup::MorelApplication app(argc, argv);
+    VisualEditorWindow window;
+    window.show();
+    return app.exec();
+}
+
+}  // namespace visual_editor
