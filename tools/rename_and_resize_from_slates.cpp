@@ -266,25 +266,30 @@ void process_rename_resize_from_slates(const QStringList& files, const QString& 
     out(slate_summary(QStringLiteral("Rename+Resize done."), c));
 }
 
+argparse::Parser make_parser(const QString& prog) {
+    argparse::Parser parser(prog);
+    parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true,
+                      QStringLiteral("Working folder containing input/ etc."));
+    parser.add_option(QStringLiteral("--mode"), argparse::Kind::Text, QStringLiteral("rename_resize"), false, {},
+                      {QStringLiteral("rename_resize"), QStringLiteral("resize_only"), QStringLiteral("rename_only")});
+    parser.add_option(QStringLiteral("--max_side"), argparse::Kind::Integer, 1600);
+    parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
+    parser.set_default(QStringLiteral("skip_existing"), true);
+    parser.add_flag(QStringLiteral("--skip_existing"), QStringLiteral("skip_existing"), true,
+                    QStringLiteral("Skip writing outputs that already exist (default)."));
+    parser.add_flag(QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), false,
+                    QStringLiteral("Overwrite outputs even if they already exist."));
+    parser.set_default(QStringLiteral("allow_upscale"), false);
+    parser.add_flag(QStringLiteral("--allow_upscale"), QStringLiteral("allow_upscale"), true,
+                    QStringLiteral("Allow upscaling smaller images to max_side."));
+    parser.add_flag(QStringLiteral("--prevent_upscale"), QStringLiteral("allow_upscale"), false,
+                    QStringLiteral("Prevent upscaling (default)."));
+    return parser;
+}
+
 int main(const QStringList& argv) {
     return script_support::run(argv, [&]() -> int {
-        argparse::Parser parser(script_support::prog_name(argv));
-        parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true,
-                          QStringLiteral("Working folder containing input/ etc."));
-        parser.add_option(QStringLiteral("--mode"), argparse::Kind::Text, QStringLiteral("rename_resize"), false, {},
-                          {QStringLiteral("rename_resize"), QStringLiteral("resize_only"), QStringLiteral("rename_only")});
-        parser.add_option(QStringLiteral("--max_side"), argparse::Kind::Integer, 1600);
-        parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
-        parser.set_default(QStringLiteral("skip_existing"), true);
-        parser.add_flag(QStringLiteral("--skip_existing"), QStringLiteral("skip_existing"), true,
-                        QStringLiteral("Skip writing outputs that already exist (default)."));
-        parser.add_flag(QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), false,
-                        QStringLiteral("Overwrite outputs even if they already exist."));
-        parser.set_default(QStringLiteral("allow_upscale"), false);
-        parser.add_flag(QStringLiteral("--allow_upscale"), QStringLiteral("allow_upscale"), true,
-                        QStringLiteral("Allow upscaling smaller images to max_side."));
-        parser.add_flag(QStringLiteral("--prevent_upscale"), QStringLiteral("allow_upscale"), false,
-                        QStringLiteral("Prevent upscaling (default)."));
+        const argparse::Parser parser = make_parser(script_support::prog_name(argv));
         const argparse::Result parsed = parser.parse(argv.mid(1));
         if (!parsed.run) return parsed.exit_status;
         const argparse::Values& args = parsed.values;

@@ -6,7 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "tools/argparse.h"
+
 namespace rename_and_resize_from_slates {
+
+// The script's command line: --workdir, --mode, --max_side, --jpg_quality and
+// the two flag pairs, with `prog` shown in usage and errors.
+argparse::Parser make_parser(const QString& prog);
 
 // A slate's name: a hyphen and 2 to 6 digits (optionally " (n)") right
 // before .jpg/.jpeg/.png, any case. Group 1 is the lot number as written.
