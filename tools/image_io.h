@@ -23,8 +23,8 @@ public:
 void init(const QString& argv0);
 
 // Number of images worked on at once: one per core, capped so that a run of
-// camera-sized images stays well inside a couple of gigabytes.
-int worker_count();
+// camera-sized images stays well inside 2 GB (`full_size`: not scaled down).
+int worker_count(bool full_size);
 
 struct Size {
     int w = 0;
@@ -64,7 +64,7 @@ vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_up
 
 // Decode, turn upright, 8-bit RGB and (when max_side is given, i.e. resizing)
 // scale to resize_target. With `shrink_on_load` a JPEG is decoded at a DCT
-// scale that still leaves at least a factor of two for the Lanczos3 step.
+// scale that still leaves at least a factor of 1.5 for the Lanczos3 step.
 vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
                                bool shrink_on_load = true);
 
