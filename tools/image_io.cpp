@@ -16,11 +16,12 @@ namespace image_io {
 namespace {
 
 QString vips_message(const VError& e) {
+    // The library's error buffer is shared by all threads, so with images
+    // worked on in parallel only its last line surely belongs to this failure.
     QStringList lines = QString::fromUtf8(e.what()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString& l : lines) l = l.trimmed();
     lines.removeAll(QString());
-    lines.removeDuplicates();
-    return lines.isEmpty() ? QStringLiteral("image library error") : lines.join(QStringLiteral("; "));
+    return lines.isEmpty() ? QStringLiteral("image library error") : lines.last();
 }
 
 int orientation_of(const VImage& img) {
