@@ -62,7 +62,9 @@ QByteArray take_blob(VipsBlob* blob) {
 
 QString describe(const QString& path, const VError& e) { return path + QStringLiteral(": ") + vips_message(e); }
 
-void fail(const QString& path, const VError& e) { throw Error(describe(path, e)); }
+QString cause_of(const VError& e) { return vips_message(e); }
+
+void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
 
 void set_threads_per_image(int threads) { vips_concurrency_set(std::max(1, threads)); }
 
@@ -196,6 +198,25 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
     } catch (const VError& e) {
         fail(path, e);
     }
+}
+
+VImage crop_box(const VImage& img, const Box& box) {
+    if (box.x0 < 0 || box.y0 < 0 || box.x1 > img.width() || box.y1 > img.height() || box.x0 >= box.x1 ||
+        box.y0 >= box.y1) {
+        const QString text = QStringLiteral("invalid crop box (%1, %2, %3, %4) for a %5 x %6 image")
+                                 .arg(box.x0).arg(box.y0).arg(box.x1).arg(box.y1).arg(img.width()).arg(img.height());
+        throw Error(text, text);
+    }
+    return img.crop(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+}
+
+VImage flatten_on_white(const VImage& rgba) {
+    const VImage rgb = rgba.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_FLOAT);
+    const VImage a = rgba.extract_band(3).cast(VIPS_FORMAT_FLOAT);
+    const VImage blended = (rgb * a + (255.0 - a) * 255.0) / 255.0;
+    return blended.round(VIPS_OPERATION_ROUND_RINT)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
 QByteArray encode_jpeg(const VImage& img, int quality, bool optimize, Subsampling subsampling) {

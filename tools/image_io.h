@@ -14,9 +14,19 @@ namespace image_io {
 // An ordinary image error: unreadable, damaged or unsupported file, failed save.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit Error(const QString& message, const QString& cause = {})
+        : std::runtime_error(message.toStdString()), _cause(cause.isEmpty() ? message : cause) {}
+    // "<file>: <cause>".
     QString text() const { return QString::fromStdString(what()); }
+    // The cause alone, for lines that already name the file.
+    QString cause() const { return _cause; }
+
+private:
+    QString _cause;
 };
+
+// The cause of a libvips failure, without the file name.
+QString cause_of(const vips::VError& e);
 
 // Starts libvips once per process (safe to call again) and turns off its
 // operation cache, so a file rewritten during a run is never served stale.
@@ -67,6 +77,23 @@ vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_up
 // scale that still leaves at least a factor of 1.5 for the Lanczos3 step.
 vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
                                bool shrink_on_load = true);
+
+// Pixel box: left, top, right, bottom; right and bottom exclusive.
+struct Box {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool operator==(const Box&) const = default;
+};
+
+// Crops `img` to `box` after checking that the box is non-empty and inside
+// the image; a bad box is an Error, never an inverted or clipped crop.
+vips::VImage crop_box(const vips::VImage& img, const Box& box);
+
+// Colours of an RGBA image blended onto white by their alpha (alpha 255
+// keeps the colour, alpha 0 gives white); 8-bit RGB of the same size.
+vips::VImage flatten_on_white(const vips::VImage& rgba);
 
 enum class Subsampling { Chroma420, Chroma444 };
 

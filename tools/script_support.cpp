@@ -131,4 +131,9 @@ bool commit(const QString& temp_path, const QString& target, bool no_replace) {
     return true;
 }
 
+void save_output(const QString& target, const QByteArray& data) {
+    const QFileInfo info(target);
+    commit(write_temp(info.path(), info.fileName(), data), target, false);
+}
+
 }  // namespace script_support

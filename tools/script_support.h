@@ -53,4 +53,7 @@ QString write_temp(const QString& folder, const QString& final_name, const QByte
 // target exists; any other failure throws (the temporary file is removed).
 bool commit(const QString& temp_path, const QString& target, bool no_replace);
 
+// Writes `data` to `target` through a temporary sibling, replacing it.
+void save_output(const QString& target, const QByteArray& data);
+
 }  // namespace script_support
