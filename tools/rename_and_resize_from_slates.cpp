@@ -1,12 +1,328 @@
 #include "tools/rename_and_resize_from_slates.h"
 
 #include "app/platform/console.h"
+#include "app/platform/path_identity.h"
+#include "tools/argparse.h"
+#include "tools/image_io.h"
+#include "tools/ordered_jobs.h"
+#include "tools/script_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <vector>
+
+using script_support::ScriptError;
 
 namespace rename_and_resize_from_slates {
 
-int main(const QStringList&) {
-    platform::print_error_line(QStringLiteral("rename_and_resize_from_slates: not available in this build"));
-    return 1;
+namespace {
+
+std::atomic<bool> g_shrink_on_load{true};
+
+void out(const QString& line) { platform::print_output_line(line); }
+
+enum class Count { Slates, NoLot, Skipped };
+
+// One entry of a walk, in list order: either a line to print as it is, or an
+// image to write followed by its line.
+struct Step {
+    bool write = false;
+    QString line;
+    Count count = Count::Skipped;
+    QString src;
+    QString out_name;
+};
+
+struct Counters {
+    int slates = 0;
+    int ok = 0;
+    int skipped = 0;
+    int no_lot = 0;
+};
+
+struct OutputSettings {
+    bool resize = false;
+    int max_side = 0;
+    bool prevent_upscale = true;
+    int jpeg_quality = 92;
+    bool skip_existing = true;
+};
+
+QString skip_existing_line(const QString& name) { return QStringLiteral("SKIP existing -> ") + name; }
+
+// Decides whether an output is skipped as existing: what is on disk now, or
+// an output that an earlier file of this run will have written by then.
+class ExistingOutputs {
+public:
+    ExistingOutputs(QString out_dir, bool skip) : _out_dir(std::move(out_dir)), _skip(skip) {}
+    bool skip(const QString& name) {
+        const QString path = _out_dir + QLatin1Char('/') + name;
+        const QString key = platform::path_key(path);
+        if (!_skip) return false;
+        if (_planned.contains(key) || QFileInfo::exists(path)) return true;
+        _planned.insert(key);
+        return false;
+    }
+
+private:
+    QString _out_dir;
+    bool _skip;
+    QSet<QString> _planned;
+};
+
+QString job_error(const QString& src, const std::exception_ptr& ex) {
+    try {
+        std::rethrow_exception(ex);
+    } catch (const image_io::Error& e) {
+        return e.text();
+    } catch (const vips::VError& e) {
+        return image_io::describe(src, e);
+    } catch (const ScriptError& e) {
+        return e.text();
+    } catch (const std::bad_alloc&) {
+        return src + QStringLiteral(": out of memory");
+    } catch (const std::exception& e) {
+        return src + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return src + QStringLiteral(": unexpected error");
+    }
+}
+
+// Runs the planned steps: images are decoded, scaled and encoded on worker
+// threads into hidden temporary files; this thread prints the lines and moves
+// each output into place strictly in list order.
+Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const OutputSettings& settings) {
+    Counters counters;
+    std::vector<size_t> jobs;
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].write) jobs.push_back(i);
+
+    const int workers = std::min<int>(image_io::worker_count(!settings.resize || settings.max_side <= 0), std::max<int>(1, int(jobs.size())));
+    if (workers > 1) image_io::set_threads_per_image(1);
+    const bool shrink = g_shrink_on_load.load();
+    std::vector<QString> temps(jobs.size());
+
+    script_support::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
+        const Step& step = steps[jobs[size_t(j)]];
+        try {
+            const vips::VImage img = image_io::load_output_image(step.src, settings.resize, settings.max_side,
+                                                                 settings.prevent_upscale, shrink);
+            const QByteArray bytes = image_io::encode_jpeg(img, settings.jpeg_quality);
+            temps[size_t(j)] = script_support::write_temp(out_dir, step.out_name, bytes);
+            return {};
+        } catch (...) {
+            return job_error(step.src, std::current_exception());
+        }
+    });
+
+    int next_job = 0;
+    try {
+        for (const Step& step : steps) {
+            if (!step.write) {
+                out(step.line);
+                if (step.count == Count::Slates) ++counters.slates;
+                else if (step.count == Count::NoLot) ++counters.no_lot;
+                else ++counters.skipped;
+                continue;
+            }
+            const int j = next_job++;
+            const QString error = runner.take(j);
+            if (!error.isEmpty()) throw ScriptError(error);
+            const QString target = out_dir + QLatin1Char('/') + step.out_name;
+            const QString temp = std::exchange(temps[size_t(j)], QString());
+            if (script_support::commit(temp, target, settings.skip_existing)) {
+                out(step.line);
+                ++counters.ok;
+            } else {
+                out(skip_existing_line(step.out_name));
+                ++counters.skipped;
+            }
+        }
+    } catch (...) {
+        for (int j : runner.stop())
+            if (!temps[size_t(j)].isEmpty()) QFile::remove(temps[size_t(j)]);
+        throw;
+    }
+    return counters;
+}
+
+Counters slate_walk(const QStringList& files, const QString& out_dir, const OutputSettings& settings) {
+    script_support::make_dirs(out_dir);
+    ExistingOutputs existing(out_dir, settings.skip_existing);
+    std::vector<Step> steps;
+    QString current_lot;
+    bool in_lot = false;
+    int item_index = 0;
+    for (const QString& path : files) {
+        const QString name = QFileInfo(path).fileName();
+        Step step;
+        const auto match = LOT_PATTERN().match(name);
+        if (match.hasMatch()) {
+            current_lot = match.captured(1);
+            in_lot = true;
+            item_index = 0;
+            step.line = QStringLiteral("SLATE ") + name + QStringLiteral(" -> lot ") + current_lot;
+            step.count = Count::Slates;
+        } else if (!in_lot) {
+            step.line = QStringLiteral("SKIP  ") + name + QStringLiteral(" (no active lot)");
+            step.count = Count::NoLot;
+        } else {
+            // The index advances before the existence test, so a skipped item keeps its number.
+            ++item_index;
+            const QString out_name = current_lot + QLatin1Char('_') + QString::number(item_index) + QStringLiteral(".jpg");
+            if (existing.skip(out_name)) {
+                step.line = skip_existing_line(out_name);
+                step.count = Count::Skipped;
+            } else {
+                step.write = true;
+                step.src = path;
+                step.out_name = out_name;
+                step.line = QStringLiteral("ITEM  ") + name + QStringLiteral(" -> ") + out_name;
+            }
+        }
+        steps.push_back(step);
+    }
+    return run_steps(steps, out_dir, settings);
+}
+
+QString slate_summary(const QString& title, const Counters& c) {
+    return title + QStringLiteral(" Slates=%1  OK=%2  Skipped=%3  NoLotSkipped=%4").arg(c.slates).arg(c.ok).arg(c.skipped).arg(c.no_lot);
+}
+
+}  // namespace
+
+namespace detail {
+void set_shrink_on_load(bool on) { g_shrink_on_load = on; }
+}  // namespace detail
+
+const QRegularExpression& LOT_PATTERN() {
+    static const QRegularExpression re(QStringLiteral("-(\\d{2,6})(?:\\s*\\(\\d+\\))?\\.(jpg|jpeg|png)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QSet<QString>& VALID_EXTS() {
+    static const QSet<QString> exts{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png")};
+    return exts;
+}
+
+QStringList iter_input_files(const QString& input_dir) {
+    const QFileInfo info(input_dir);
+    if (!info.isDir())
+        throw ScriptError(QStringLiteral("Not a directory: '") + script_support::shown(input_dir) + QLatin1Char('\''));
+    QDir dir(input_dir);
+    if (!dir.isReadable())
+        throw ScriptError(QStringLiteral("Permission denied: '") + script_support::shown(input_dir) + QLatin1Char('\''));
+    QStringList files;
+    const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo& e : entries) {
+        if (!e.isFile()) continue;
+        if (!VALID_EXTS().contains(script_support::suffix_lower(e.fileName()))) continue;
+        files << script_support::join(input_dir, e.fileName());
+    }
+    script_support::sort_by_lower_name(files);
+    return files;
+}
+
+void process_resize_only(const QStringList& files, const QString& out_dir, int max_side, int jpeg_quality,
+                         bool skip_existing, bool prevent_upscale) {
+    script_support::make_dirs(out_dir);
+    ExistingOutputs existing(out_dir, skip_existing);
+    std::vector<Step> steps;
+    for (const QString& path : files) {
+        const QString name = QFileInfo(path).fileName();
+        const QString out_name = script_support::stem(name) + QStringLiteral(".jpg");
+        Step step;
+        if (existing.skip(out_name)) {
+            step.line = skip_existing_line(out_name);
+            step.count = Count::Skipped;
+        } else {
+            step.write = true;
+            step.src = path;
+            step.out_name = out_name;
+            step.line = QStringLiteral("OK   ") + name + QStringLiteral(" -> ") + out_name;
+        }
+        steps.push_back(step);
+    }
+    const Counters c = run_steps(steps, out_dir, {true, max_side, prevent_upscale, jpeg_quality, skip_existing});
+    out(QString());
+    out(QStringLiteral("Resize-only done. OK=%1  Skipped=%2").arg(c.ok).arg(c.skipped));
+}
+
+void process_rename_only_from_slates(const QStringList& files, const QString& out_dir, int jpeg_quality,
+                                     bool skip_existing) {
+    const Counters c = slate_walk(files, out_dir, {false, 0, true, jpeg_quality, skip_existing});
+    out(QString());
+    out(slate_summary(QStringLiteral("Rename-only done."), c));
+}
+
+void process_rename_resize_from_slates(const QStringList& files, const QString& out_dir, int max_side,
+                                       int jpeg_quality, bool skip_existing, bool prevent_upscale) {
+    const Counters c = slate_walk(files, out_dir, {true, max_side, prevent_upscale, jpeg_quality, skip_existing});
+    out(QString());
+    out(slate_summary(QStringLiteral("Rename+Resize done."), c));
+}
+
+argparse::Parser make_parser(const QString& prog) {
+    argparse::Parser parser(prog);
+    parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true,
+                      QStringLiteral("Working folder containing input/ etc."));
+    parser.add_option(QStringLiteral("--mode"), argparse::Kind::Text, QStringLiteral("rename_resize"), false, {},
+                      {QStringLiteral("rename_resize"), QStringLiteral("resize_only"), QStringLiteral("rename_only")});
+    parser.add_option(QStringLiteral("--max_side"), argparse::Kind::Integer, 1600);
+    parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
+    parser.set_default(QStringLiteral("skip_existing"), true);
+    parser.add_flag(QStringLiteral("--skip_existing"), QStringLiteral("skip_existing"), true,
+                    QStringLiteral("Skip writing outputs that already exist (default)."));
+    parser.add_flag(QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), false,
+                    QStringLiteral("Overwrite outputs even if they already exist."));
+    parser.set_default(QStringLiteral("allow_upscale"), false);
+    parser.add_flag(QStringLiteral("--allow_upscale"), QStringLiteral("allow_upscale"), true,
+                    QStringLiteral("Allow upscaling smaller images to max_side."));
+    parser.add_flag(QStringLiteral("--prevent_upscale"), QStringLiteral("allow_upscale"), false,
+                    QStringLiteral("Prevent upscaling (default)."));
+    return parser;
+}
+
+int main(const QStringList& argv) {
+    return script_support::run(argv, [&]() -> int {
+        const argparse::Parser parser = make_parser(script_support::prog_name(argv));
+        const argparse::Result parsed = parser.parse(argv.mid(1));
+        if (!parsed.run) return parsed.exit_status;
+        const argparse::Values& args = parsed.values;
+
+        const QString mode = args.text(QStringLiteral("mode"));
+        const QString workdir = args.text(QStringLiteral("workdir"));
+        const QString in_dir = script_support::join(workdir, QStringLiteral("input"));
+        const QString out_dir = script_support::join(
+            workdir, mode == QLatin1String("resize_only")   ? QStringLiteral("resized")
+                     : mode == QLatin1String("rename_only") ? QStringLiteral("renamed_only")
+                                                            : QStringLiteral("renamed_resized"));
+        if (!QFileInfo::exists(in_dir))
+            throw ScriptError(QStringLiteral("Missing input folder: ") + script_support::resolved_absolute(in_dir));
+
+        const QStringList files = iter_input_files(in_dir);
+        out(QStringLiteral("Mode=") + mode + QStringLiteral(" | Found ") + QString::number(files.size()) +
+            QStringLiteral(" file(s) in ") + script_support::shown(in_dir));
+
+        const int max_side = args.integer(QStringLiteral("max_side"));
+        const int quality = args.integer(QStringLiteral("jpg_quality"));
+        const bool skip = args.flag(QStringLiteral("skip_existing"));
+        const bool prevent_upscale = !args.flag(QStringLiteral("allow_upscale"));
+        if (mode == QLatin1String("resize_only"))
+            process_resize_only(files, out_dir, max_side, quality, skip, prevent_upscale);
+        else if (mode == QLatin1String("rename_only"))
+            process_rename_only_from_slates(files, out_dir, quality, skip);
+        else
+            process_rename_resize_from_slates(files, out_dir, max_side, quality, skip, prevent_upscale);
+
+        out(QString());
+        out(QStringLiteral("Done."));
+        return 0;
+    });
 }
 
 }  // namespace rename_and_resize_from_slates

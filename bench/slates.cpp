@@ -1,0 +1,204 @@
+// Benchmark of the slate script's rename_resize run on camera-sized JPEGs,
+// against vipsthumbnail over the same files with one process per core.
+//
+//   bench_slates [--files N] [--dir FOLDER]
+//
+// Builds a corpus of 24-megapixel JPEGs (a quarter of them stored turned, with
+// EXIF orientation 6), then reports wall times, their ratio, the script's peak
+// resident memory and the PSNR of the shrink-on-load output against a
+// full-size Lanczos3 scaling.
+#include "tools/image_io.h"
+#include "tools/rename_and_resize_from_slates.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using vips::VImage;
+
+namespace {
+
+void say(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+long peak_rss_kb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A photo-like 6000x4000 image: smooth colour fields, edges and sensor noise,
+// so that files have camera-like size and decode cost.
+VImage camera_image(int seed) {
+    const int w = 6000, h = 4000;
+    VImage xy = VImage::xyz(w, h);
+    VImage x = xy.extract_band(0), y = xy.extract_band(1);
+    const double f = 0.002 + 0.0005 * seed;
+    VImage r = (x * f).sin() * 60 + 120 + (y * 0.03).sin() * 10;
+    VImage g = ((x + y) * f * 1.3).sin() * 50 + 110;
+    VImage b = (y * f * 0.7).cos() * 70 + 100 + ((x * 0.05).sin() * (y * 0.04).cos()) * 15;
+    VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 6.0)->set("seed", seed));
+    VImage img = VImage::bandjoin({r, g, b}) + noise;
+    return img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+QStringList build_corpus(const QString& input, int count) {
+    QDir().mkpath(input);
+    const int distinct = 8;
+    QStringList sources;
+    for (int s = 0; s < distinct; ++s) {
+        const QString path = input + QStringLiteral("/.source_%1.jpg").arg(s);
+        if (!QFileInfo::exists(path)) {
+            VImage img = camera_image(s);
+            if (s % 4 == 3) {
+                // Stored turned, as a camera held upright writes it.
+                img = img.rot(VIPS_ANGLE_D270).copy();
+                img.set(VIPS_META_ORIENTATION, 6);
+            }
+            img.jpegsave(QFile::encodeName(path).constData(), VImage::option()->set("Q", 92));
+        }
+        sources << path;
+    }
+    QStringList files;
+    const QString slate = input + QStringLiteral("/IMG_0000-100.jpg");
+    if (!QFileInfo::exists(slate)) QFile::copy(sources[0], slate);
+    for (int i = 1; i <= count; ++i) {
+        const QString path = input + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(path)) QFile::copy(sources[i % distinct], path);
+        files << path;
+    }
+    return files;
+}
+
+struct Timed {
+    double seconds = 0;
+    long peak_kb = -1;
+    bool ok = false;
+};
+
+Timed run_script(const QString& workdir, const QString& mode) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-script"), workdir, mode});
+    p.waitForFinished(-1);
+    Timed r;
+    r.seconds = t.nsecsElapsed() / 1e9;
+    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    for (const QString& line : err.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("PEAK_KB="))) r.peak_kb = line.mid(8).toLong();
+    if (!r.ok) say(QStringLiteral("script failed: ") + err);
+    return r;
+}
+
+Timed run_vipsthumbnail(const QString& program, const QStringList& files, const QString& out_dir) {
+    QDir(out_dir).removeRecursively();
+    QDir().mkpath(out_dir);
+    const int procs = QThread::idealThreadCount();
+    std::vector<QStringList> chunks(static_cast<size_t>(procs));
+    for (int i = 0; i < files.size(); ++i) chunks[size_t(i % procs)] << files[i];
+    std::vector<std::unique_ptr<QProcess>> running;
+    QElapsedTimer t;
+    t.start();
+    for (const QStringList& chunk : chunks) {
+        if (chunk.isEmpty()) continue;
+        auto p = std::make_unique<QProcess>();
+        p->start(program, QStringList{QStringLiteral("-s"), QStringLiteral("1600x1600"), QStringLiteral("-o"),
+                                      out_dir + QStringLiteral("/%s.jpg[Q=92,subsample_mode=on,strip]")} + chunk);
+        running.push_back(std::move(p));
+    }
+    Timed r;
+    r.ok = true;
+    for (auto& p : running) {
+        p->waitForFinished(-1);
+        r.ok = r.ok && p->exitCode() == 0;
+    }
+    r.seconds = t.nsecsElapsed() / 1e9;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+
+    if (args.value(1) == QLatin1String("--run-script")) {
+        // Child: the script itself, lines discarded by the parent.
+        const int status = rename_and_resize_from_slates::main(
+            {args.value(0), QStringLiteral("--workdir"), args.value(2), QStringLiteral("--mode"), args.value(3),
+             QStringLiteral("--no_skip_existing")});
+        std::fprintf(stderr, "PEAK_KB=%ld\n", peak_rss_kb());
+        return status;
+    }
+
+    int count = 96;
+    QString dir;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--files")) count = args.value(++i).toInt();
+        else if (args[i] == QLatin1String("--dir")) dir = args.value(++i);
+    }
+    QTemporaryDir tmp;
+    if (dir.isEmpty()) dir = tmp.path();
+    image_io::init(args.value(0));
+
+    const QString input = dir + QStringLiteral("/input");
+    say(QStringLiteral("Building corpus of %1 camera-sized JPEGs in %2 ...").arg(count).arg(input));
+    const QStringList files = build_corpus(input, count);
+
+    const QString vipsthumbnail = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    // Warm the file cache so both runs read from memory.
+    run_script(dir, QStringLiteral("rename_resize"));
+
+    const Timed ours = run_script(dir, QStringLiteral("rename_resize"));
+    say(QStringLiteral("slate script rename_resize: %1 s (%2 images/s), peak RSS %3 MB")
+            .arg(ours.seconds, 0, 'f', 2).arg(count / ours.seconds, 0, 'f', 1).arg(ours.peak_kb / 1024));
+    const Timed full = run_script(dir, QStringLiteral("rename_only"));
+    say(QStringLiteral("slate script rename_only (full size): %1 s, peak RSS %2 MB")
+            .arg(full.seconds, 0, 'f', 2).arg(full.peak_kb / 1024));
+
+    if (vipsthumbnail.isEmpty()) {
+        say(QStringLiteral("vipsthumbnail not found (Debian package libvips-tools); no ratio."));
+    } else {
+        const Timed thumb = run_vipsthumbnail(vipsthumbnail, files, dir + QStringLiteral("/thumbs"));
+        say(QStringLiteral("vipsthumbnail, %1 processes: %2 s (%3 images/s)")
+                .arg(QThread::idealThreadCount()).arg(thumb.seconds, 0, 'f', 2).arg(count / thumb.seconds, 0, 'f', 1));
+        say(QStringLiteral("ratio slate script / vipsthumbnail: %1").arg(ours.seconds / thumb.seconds, 0, 'f', 2));
+    }
+
+    // Quality of shrink-on-load against full-size Lanczos3, on every distinct
+    // source and over long sides that give each DCT scale a narrow margin.
+    double worst = INFINITY;
+    int worst_side = 0;
+    for (const QString& source : QDir(input).entryList({QStringLiteral(".source_*.jpg")}, QDir::Files | QDir::Hidden)) {
+        const QString path = input + QLatin1Char('/') + source;
+        for (int side : {700, 1000, 1500, 1600, 2000, 2900}) {
+            const VImage fast = image_io::load_output_image(path, true, side, true, true);
+            const VImage exact = image_io::load_output_image(path, true, side, true, false);
+            const double db = image_io::psnr(fast, exact);
+            if (db < worst) {
+                worst = db;
+                worst_side = side;
+            }
+        }
+    }
+    say(QStringLiteral("lowest PSNR shrink-on-load vs full-size Lanczos3: %1 dB (at max_side %2)")
+            .arg(worst, 0, 'f', 1).arg(worst_side));
+    return ours.ok && full.ok ? 0 : 1;
+}

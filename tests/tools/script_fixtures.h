@@ -1,0 +1,100 @@
+#pragma once
+// Small images and script runs shared by the batch-script tests (header only:
+// each test file is one executable).
+#include "tools/image_io.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+namespace fixtures {
+
+using vips::VImage;
+
+struct Run {
+    int status = -1;
+    QStringList out;  // standard output lines
+    QString err;
+};
+
+
+// A w x h RGB image, left half `left`, right half `right`; PNG for a .png name,
+// else JPEG with `orientation` (2..8) as its EXIF tag.
+inline void write_image(const QString& path, int w, int h, const QList<int>& left = {200, 30, 30},
+                        const QList<int>& right = {30, 30, 200}, int orientation = 0) {
+    image_io::init(QStringLiteral("test"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int half = std::max(1, w / 2);
+    VImage a = VImage::black(half, h).new_from_image(std::vector<double>(left.begin(), left.end()));
+    VImage img = a;
+    if (w - half > 0) {
+        VImage b = VImage::black(w - half, h).new_from_image(std::vector<double>(right.begin(), right.end()));
+        img = a.join(b, VIPS_DIRECTION_HORIZONTAL);
+    }
+    img = img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    const QByteArray name = QFile::encodeName(path);
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        img.pngsave(name.constData());
+    } else {
+        if (orientation > 0) {
+            img = img.copy();
+            img.set(VIPS_META_ORIENTATION, orientation);
+        }
+        img.jpegsave(name.constData(), VImage::option()->set("Q", 95));
+    }
+}
+
+inline void write_png(const QString& path, const VImage& img) {
+    image_io::init(QStringLiteral("test"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    img.pngsave(QFile::encodeName(path).constData());
+}
+
+inline void write_truncated_jpeg(const QString& path) {
+    const QString full = path + QStringLiteral(".full.jpg");
+    write_image(full, 64, 64, {10, 200, 10}, {250, 250, 10});
+    QFile in(full);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QFile::remove(full);
+    QFile outf(path);
+    QVERIFY(outf.open(QIODevice::WriteOnly));
+    outf.write(bytes.left(bytes.size() / 2));
+}
+
+inline VImage open(const QString& path) {
+    image_io::init(QStringLiteral("test"));
+    return image_io::load(path, 1, false);
+}
+
+inline QList<int> pixel(const VImage& img, int x, int y) {
+    QList<int> out;
+    for (double v : img.getpoint(x, y)) out << int(v);
+    return out;
+}
+
+inline Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(120000)) return r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (!r.out.isEmpty() && r.out.last().isEmpty()) r.out.removeLast();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+inline QStringList entries(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,391 @@
+// The slate script and its two stand-alone twins, run as real processes.
+#include "support/test_env.h"
+#include "script_fixtures.h"
+#include "tools/image_io.h"
+#include "tools/rename_and_resize_from_slates.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// This test executable doubles as the script process: started with
+// MOREL_SLATE_ARGS set, it runs the slate script on those arguments and exits.
+const bool g_is_script_child = [] {
+    if (!qEnvironmentVariableIsSet("MOREL_SLATE_ARGS")) return false;
+    QStringList args{QStringLiteral("morelimagetool")};
+    const QString raw = qEnvironmentVariable("MOREL_SLATE_ARGS");
+    if (!raw.isEmpty()) args += raw.split(QChar(0x1f));
+    std::exit(rename_and_resize_from_slates::main(args));
+}();
+
+fixtures::Run slate(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MOREL_SLATE_ARGS"), args.join(QChar(0x1f)));
+    return fixtures::run(QCoreApplication::applicationFilePath(), args, env);
+}
+
+QString exe(const QString& name) { return QStringLiteral(MOREL_EXE_DIR "/") + name; }
+
+QList<int> size_of(const QString& path) {
+    const vips::VImage img = fixtures::open(path);
+    return {img.width(), img.height(), img.bands()};
+}
+
+bool near(const QList<int>& a, const QList<int>& b, int tolerance = 12) {
+    if (a.size() < 3 || b.size() < 3) return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    return true;
+}
+
+}  // namespace
+
+class TestSlateScript : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        _tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(_tmp->isValid());
+        _work = _tmp->path() + QStringLiteral("/jobs/estate7");
+    }
+    void example_lines_then_skip_existing();
+    void lot_pattern_data();
+    void lot_pattern();
+    void listing_order();
+    void resize_target_data();
+    void resize_target();
+    void output_size_data();
+    void output_size();
+    void orientation_six_is_turned_upright();
+    void transparent_png_and_grey_without_fill();
+    void damaged_image_stops_the_run();
+    void missing_input_folder();
+    void duplicate_base_names_data();
+    void duplicate_base_names();
+    void long_list_keeps_list_order();
+    void twins_match_the_slate_script();
+    void twins_refuse_slate_options_data();
+    void twins_refuse_slate_options();
+    void twins_create_output_before_input_check();
+
+private:
+    std::unique_ptr<QTemporaryDir> _tmp;
+    QString _work;
+};
+
+void TestSlateScript::example_lines_then_skip_existing() {
+    const QString in = _work + QStringLiteral("/input/");
+    for (const char* n : {"IMG_0001.jpg", "IMG_0002-101.jpg", "IMG_0003.jpg", "IMG_0004.JPG"})
+        fixtures::write_image(in + QLatin1String(n), 40, 30);
+    fixtures::write_image(in + QStringLiteral("IMG_0005-102 (2).png"), 20, 20);
+    fixtures::write_image(in + QStringLiteral("IMG_0006.png"), 3200, 2400);
+    fixtures::write_image(in + QStringLiteral("notes.webp.txt"), 8, 8);
+    QDir().mkpath(in + QStringLiteral("sub.jpg"));
+
+    const QString workdir = QDir::current().relativeFilePath(_work);
+    const fixtures::Run first = slate({QStringLiteral("--workdir"), workdir, QStringLiteral("--mode"), QStringLiteral("rename_resize")});
+    QCOMPARE(first.status, 0);
+    QCOMPARE(first.err, QString());
+    const QStringList expected{
+        QStringLiteral("Mode=rename_resize | Found 6 file(s) in ") + workdir + QStringLiteral("/input"),
+        QStringLiteral("SKIP  IMG_0001.jpg (no active lot)"),
+        QStringLiteral("SLATE IMG_0002-101.jpg -> lot 101"),
+        QStringLiteral("ITEM  IMG_0003.jpg -> 101_1.jpg"),
+        QStringLiteral("ITEM  IMG_0004.JPG -> 101_2.jpg"),
+        QStringLiteral("SLATE IMG_0005-102 (2).png -> lot 102"),
+        QStringLiteral("ITEM  IMG_0006.png -> 102_1.jpg"),
+        QString(),
+        QStringLiteral("Rename+Resize done. Slates=2  OK=3  Skipped=0  NoLotSkipped=1"),
+        QString(),
+        QStringLiteral("Done."),
+    };
+    QCOMPARE(first.out, expected);
+    const QString out = _work + QStringLiteral("/renamed_resized");
+    QCOMPARE(fixtures::entries(out), (QStringList{"101_1.jpg", "101_2.jpg", "102_1.jpg"}));
+    QCOMPARE(size_of(out + QStringLiteral("/102_1.jpg")), (QList<int>{1600, 1200, 3}));
+    QCOMPARE(fixtures::entries(_work), (QStringList{"input", "renamed_resized"}));
+
+    const fixtures::Run second = slate({QStringLiteral("--workdir"), workdir});
+    QCOMPARE(second.status, 0);
+    QStringList again = expected;
+    again[3] = QStringLiteral("SKIP existing -> 101_1.jpg");
+    again[4] = QStringLiteral("SKIP existing -> 101_2.jpg");
+    again[6] = QStringLiteral("SKIP existing -> 102_1.jpg");
+    again[8] = QStringLiteral("Rename+Resize done. Slates=2  OK=0  Skipped=3  NoLotSkipped=1");
+    QCOMPARE(second.out, again);
+}
+
+void TestSlateScript::lot_pattern_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("lot");  // empty: not a slate
+    QTest::newRow("plain_slate") << "IMG_0001-101.jpg" << "101";
+    QTest::newRow("copy_number_upper_ext") << "IMG_0001-101 (2).JPG" << "101";
+    QTest::newRow("copy_number_no_blank") << "IMG_0001-101(3).png" << "101";
+    QTest::newRow("leading_zeros_kept") << "DSC-0042.jpg" << "0042";
+    QTest::newRow("six_digits") << "x-123456.jpeg" << "123456";
+    QTest::newRow("one_digit") << "IMG_0001-1.jpg" << "";
+    QTest::newRow("seven_digits") << "IMG_0001-1234567.jpg" << "";
+    QTest::newRow("underscore") << "IMG_0001_101.jpg" << "";
+    QTest::newRow("other_extension") << "IMG-101.webp" << "";
+    QTest::newRow("not_at_end") << "IMG-101.jpg.bak" << "";
+}
+
+void TestSlateScript::lot_pattern() {
+    QFETCH(QString, name);
+    QFETCH(QString, lot);
+    const auto m = rename_and_resize_from_slates::LOT_PATTERN().match(name);
+    QCOMPARE(m.hasMatch() ? m.captured(1) : QString(), lot);
+}
+
+void TestSlateScript::listing_order() {
+    const QString in = _work + QStringLiteral("/input");
+    for (const char* n : {"IMG_2.jpg", "IMG_10.jpg", "img_0002.jpg", "img_0002-101.jpg", "b.PNG", ".jpg", "c.tif", "A.jpeg"})
+        testenv::write_file(in + QLatin1Char('/') + QLatin1String(n), "x");
+    QStringList names;
+    for (const QString& p : rename_and_resize_from_slates::iter_input_files(in)) names << QFileInfo(p).fileName();
+    // Character order, not natural order; the hyphen sorts before the dot.
+    QCOMPARE(names, (QStringList{"A.jpeg", "b.PNG", "img_0002-101.jpg", "img_0002.jpg", "IMG_10.jpg", "IMG_2.jpg"}));
+}
+
+void TestSlateScript::resize_target_data() {
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("max_side");
+    QTest::addColumn<bool>("prevent");
+    QTest::addColumn<int>("tw");
+    QTest::addColumn<int>("th");
+    QTest::newRow("down") << 3200 << 2400 << 1600 << true << 1600 << 1200;
+    QTest::newRow("fits_kept") << 800 << 600 << 1600 << true << 800 << 600;
+    QTest::newRow("upscale_allowed") << 800 << 600 << 1600 << false << 1600 << 1200;
+    QTest::newRow("zero_max_side") << 3200 << 2400 << 0 << false << 3200 << 2400;
+    QTest::newRow("negative_max_side") << 3200 << 2400 << -7 << true << 3200 << 2400;
+    QTest::newRow("never_below_one") << 4000 << 3 << 1600 << true << 1600 << 1;
+    QTest::newRow("tie_rounds_to_even") << 8 << 5 << 4 << true << 4 << 2;
+    QTest::newRow("portrait") << 2400 << 3200 << 1600 << true << 1200 << 1600;
+}
+
+void TestSlateScript::resize_target() {
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, max_side);
+    QFETCH(bool, prevent);
+    const image_io::Size s = image_io::resize_target({w, h}, max_side, prevent);
+    QTEST(s.w, "tw");
+    QTEST(s.h, "th");
+}
+
+void TestSlateScript::output_size_data() {
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("tw");
+    QTest::addColumn<int>("th");
+    QTest::newRow("jpeg_shrunk_on_load") << 6000 << 4000 << QStringList{} << 1600 << 1067;
+    QTest::newRow("max_side_zero") << 900 << 500 << QStringList{"--max_side", "0"} << 900 << 500;
+    QTest::newRow("no_upscale_default") << 800 << 600 << QStringList{} << 800 << 600;
+    QTest::newRow("allow_upscale") << 800 << 600 << QStringList{"--allow_upscale"} << 1600 << 1200;
+    QTest::newRow("strip_4000x3") << 4000 << 3 << QStringList{} << 1600 << 1;
+}
+
+void TestSlateScript::output_size() {
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QStringList, extra);
+    fixtures::write_image(_work + QStringLiteral("/input/photo.jpg"), w, h);
+    const fixtures::Run r = slate(QStringList{"--workdir", _work, "--mode", "resize_only"} + extra);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.value(1), QStringLiteral("OK   photo.jpg -> photo.jpg"));
+    const QString out = _work + QStringLiteral("/resized/photo.jpg");
+    QFETCH(int, tw);
+    QFETCH(int, th);
+    QCOMPARE(size_of(out), (QList<int>{tw, th, 3}));
+    // Colours survive scaling: the halves stay red and blue.
+    const vips::VImage img = fixtures::open(out);
+    QVERIFY(near(fixtures::pixel(img, 0, 0), {200, 30, 30}, 20));
+    QVERIFY(near(fixtures::pixel(img, tw - 1, th - 1), {30, 30, 200}, 20));
+}
+
+void TestSlateScript::orientation_six_is_turned_upright() {
+    // Stored 300x200 landscape, left red / right blue; turned it is 200x300
+    // with red on top. Scaled by its upright long side.
+    fixtures::write_image(_work + QStringLiteral("/input/a-10.jpg"), 10, 10);
+    fixtures::write_image(_work + QStringLiteral("/input/b.jpg"), 300, 200, {200, 30, 30}, {30, 30, 200}, 6);
+    const fixtures::Run r = slate({"--workdir", _work, "--max_side", "150"});
+    QCOMPARE(r.status, 0);
+    const QString out = _work + QStringLiteral("/renamed_resized/10_1.jpg");
+    const vips::VImage img = fixtures::open(out);
+    QCOMPARE(size_of(out), (QList<int>{100, 150, 3}));
+    QCOMPARE(vips_image_get_typeof(img.get_image(), VIPS_META_ORIENTATION), GType(0));
+    QVERIFY(near(fixtures::pixel(img, 50, 20), {200, 30, 30}));
+    QVERIFY(near(fixtures::pixel(img, 50, 130), {30, 30, 200}));
+
+    // The same without scaling (rename only) is turned too.
+    const fixtures::Run full = slate({"--workdir", _work, "--mode", "rename_only"});
+    QCOMPARE(full.status, 0);
+    QCOMPARE(size_of(_work + QStringLiteral("/renamed_only/10_1.jpg")), (QList<int>{200, 300, 3}));
+}
+
+void TestSlateScript::transparent_png_and_grey_without_fill() {
+    // Fully transparent red pixels must stay red: no background fill.
+    const vips::VImage rgba = vips::VImage::black(40, 40).new_from_image({220, 20, 20, 0}).cast(VIPS_FORMAT_UCHAR)
+                                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    fixtures::write_png(_work + QStringLiteral("/input/a.png"), rgba);
+    const vips::VImage grey = vips::VImage::black(30, 20).new_from_image({90}).cast(VIPS_FORMAT_UCHAR)
+                                  .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+    fixtures::write_png(_work + QStringLiteral("/input/b.png"), grey);
+    const fixtures::Run r = slate({"--workdir", _work, "--mode", "resize_only"});
+    QCOMPARE(r.status, 0);
+    const vips::VImage a = fixtures::open(_work + QStringLiteral("/resized/a.jpg"));
+    QCOMPARE(a.bands(), 3);
+    QVERIFY(near(fixtures::pixel(a, 20, 20), {220, 20, 20}));
+    const vips::VImage b = fixtures::open(_work + QStringLiteral("/resized/b.jpg"));
+    QCOMPARE(b.bands(), 3);
+    QVERIFY(near(fixtures::pixel(b, 5, 5), {90, 90, 90}, 3));
+}
+
+void TestSlateScript::damaged_image_stops_the_run() {
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("a-10.jpg"), 16, 16);
+    for (const char* n : {"b1.jpg", "b2.jpg", "b3.jpg"}) fixtures::write_image(in + QLatin1String(n), 64, 48);
+    fixtures::write_truncated_jpeg(in + QStringLiteral("c.jpg"));
+    for (const char* n : {"d1.jpg", "d2.jpg", "d3.jpg", "e-11.jpg", "f.jpg"}) fixtures::write_image(in + QLatin1String(n), 64, 48);
+    const fixtures::Run r = slate({"--workdir", _work});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, (QStringList{
+                        "Mode=rename_resize | Found 10 file(s) in " + _work + "/input",
+                        "SLATE a-10.jpg -> lot 10",
+                        "ITEM  b1.jpg -> 10_1.jpg",
+                        "ITEM  b2.jpg -> 10_2.jpg",
+                        "ITEM  b3.jpg -> 10_3.jpg",
+                    }));
+    QVERIFY2(r.err.contains(QStringLiteral("c.jpg")), qPrintable(r.err));
+    // Outputs before the damaged file stay; nothing after it, and no temporary files.
+    QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), (QStringList{"10_1.jpg", "10_2.jpg", "10_3.jpg"}));
+
+    // A file that is no image at all fails the same way.
+    QFile::remove(in + QStringLiteral("c.jpg"));
+    testenv::write_file(in + QStringLiteral("c.jpg"), "not an image");
+    const fixtures::Run again = slate({"--workdir", _work, "--no_skip_existing"});
+    QCOMPARE(again.status, 1);
+    QCOMPARE(again.out.size(), 5);
+    QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), (QStringList{"10_1.jpg", "10_2.jpg", "10_3.jpg"}));
+}
+
+void TestSlateScript::missing_input_folder() {
+    QDir().mkpath(_work);
+    const fixtures::Run r = slate({"--workdir", _work, "--mode", "resize_only"});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QStringList());
+    QCOMPARE(r.err.trimmed(), QStringLiteral("Missing input folder: ") + QFileInfo(_work).canonicalFilePath() + QStringLiteral("/input"));
+    QCOMPARE(fixtures::entries(_work), QStringList());
+
+    // An input that is a file fails as well, without a traceback-free crash.
+    testenv::write_file(_work + QStringLiteral("/input"), "x");
+    const fixtures::Run file = slate({"--workdir", _work});
+    QCOMPARE(file.status, 1);
+    QVERIFY(!file.err.isEmpty());
+}
+
+void TestSlateScript::duplicate_base_names_data() {
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("width");  // of photo.jpg afterwards
+    QTest::newRow("skip_existing") << QStringList{} << QStringList{"OK   photo.jpg -> photo.jpg", "SKIP existing -> photo.jpg"} << 40;
+    QTest::newRow("no_skip_existing") << QStringList{"--no_skip_existing"}
+                                      << QStringList{"OK   photo.jpg -> photo.jpg", "OK   photo.png -> photo.jpg"} << 60;
+}
+
+void TestSlateScript::duplicate_base_names() {
+    QFETCH(QStringList, extra);
+    fixtures::write_image(_work + QStringLiteral("/input/photo.jpg"), 40, 30);
+    fixtures::write_image(_work + QStringLiteral("/input/photo.png"), 60, 30);
+    const fixtures::Run r = slate(QStringList{"--workdir", _work, "--mode", "resize_only"} + extra);
+    QCOMPARE(r.status, 0);
+    QTEST(r.out.mid(1, 2), "lines");
+    QTEST(size_of(_work + QStringLiteral("/resized/photo.jpg")).value(0), "width");
+    QCOMPARE(fixtures::entries(_work + QStringLiteral("/resized")), QStringList{"photo.jpg"});
+}
+
+void TestSlateScript::long_list_keeps_list_order() {
+    // Far more images than workers, of mixed sizes so they finish out of order.
+    QStringList expected;
+    int lot_items = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = i % 20 == 0 ? QStringLiteral("p%1-%2.jpg").arg(i, 3, 10, QLatin1Char('0')).arg(100 + i)
+                                         : QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        fixtures::write_image(_work + QStringLiteral("/input/") + name, i % 3 == 0 ? 900 : 50, 40);
+        if (i % 20 == 0) {
+            lot_items = 0;
+            expected << QStringLiteral("SLATE %1 -> lot %2").arg(name).arg(100 + i);
+        } else {
+            const int lot = 100 + (i / 20) * 20;
+            expected << QStringLiteral("ITEM  %1 -> %2_%3.jpg").arg(name).arg(lot).arg(++lot_items);
+        }
+    }
+    const fixtures::Run r = slate({"--workdir", _work, "--max_side", "200"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.mid(1, 60), expected);
+    QCOMPARE(r.out.value(62), QStringLiteral("Rename+Resize done. Slates=3  OK=57  Skipped=0  NoLotSkipped=0"));
+}
+
+void TestSlateScript::twins_match_the_slate_script() {
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("a.jpg"), 30, 20);
+    fixtures::write_image(in + QStringLiteral("DSC-0042.JPG"), 30, 20);
+    fixtures::write_image(in + QStringLiteral("b.png"), 2000, 1000);
+    fixtures::write_image(in + QStringLiteral("IMG.2024.05.png"), 30, 20);
+
+    const fixtures::Run slate_rename = slate({"--workdir", _work, "--mode", "rename_only"});
+    QDir(_work + QStringLiteral("/renamed_only")).removeRecursively();
+    const fixtures::Run twin_rename = fixtures::run(exe(QStringLiteral("rename_only_from_slates")), {"--workdir", _work});
+    QCOMPARE(twin_rename.status, 0);
+    QCOMPARE(twin_rename.out.value(0), QStringLiteral("Rename-only | Found 4 file(s) in ") + _work + QStringLiteral("/input"));
+    QCOMPARE(twin_rename.out.mid(1), slate_rename.out.mid(1));
+    QCOMPARE(twin_rename.out.value(4), QStringLiteral("ITEM  IMG.2024.05.png -> 0042_1.jpg"));
+
+    const fixtures::Run slate_resize = slate({"--workdir", _work, "--mode", "resize_only", "--max_side", "500"});
+    QDir(_work + QStringLiteral("/resized")).removeRecursively();
+    const fixtures::Run twin_resize = fixtures::run(exe(QStringLiteral("resize_only")), {"--workdir", _work, "--m", "500"});
+    QCOMPARE(twin_resize.status, 0);
+    QCOMPARE(twin_resize.out.value(0), QStringLiteral("Resize-only | Found 4 file(s) in ") + _work + QStringLiteral("/input"));
+    QCOMPARE(twin_resize.out.mid(1), slate_resize.out.mid(1));
+    QVERIFY(twin_resize.out.contains(QStringLiteral("OK   IMG.2024.05.png -> IMG.2024.05.jpg")));
+    QCOMPARE(size_of(_work + QStringLiteral("/resized/b.jpg")), (QList<int>{500, 250, 3}));
+}
+
+void TestSlateScript::twins_refuse_slate_options_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("rename_only_max_side") << "rename_only_from_slates" << QStringList{"--max_side", "5"}
+                                          << "rename_only_from_slates: error: unrecognized arguments: --max_side 5";
+    QTest::newRow("rename_only_allow_upscale") << "rename_only_from_slates" << QStringList{"--allow_upscale"}
+                                               << "rename_only_from_slates: error: unrecognized arguments: --allow_upscale";
+    QTest::newRow("resize_only_mode") << "resize_only" << QStringList{"--mode", "resize_only"}
+                                      << "resize_only: error: unrecognized arguments: --mode resize_only";
+}
+
+void TestSlateScript::twins_refuse_slate_options() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, extra);
+    const fixtures::Run r = fixtures::run(exe(program), QStringList{"--workdir", _work} + extra);
+    QCOMPARE(r.status, 2);
+    QTEST(r.err.trimmed().split(QLatin1Char('\n')).last(), "error");
+    QVERIFY(!QFileInfo::exists(_work));
+}
+
+void TestSlateScript::twins_create_output_before_input_check() {
+    for (const QString& program : {QStringLiteral("rename_only_from_slates"), QStringLiteral("resize_only")}) {
+        const QString work = _tmp->path() + QStringLiteral("/new_") + program;
+        const fixtures::Run r = fixtures::run(exe(program), {"--workdir", work});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QStringList());
+        QVERIFY2(r.err.startsWith(QStringLiteral("Missing input folder: ") + QFileInfo(_tmp->path()).canonicalFilePath()), qPrintable(r.err));
+        QCOMPARE(fixtures::entries(work),
+                 QStringList{program == QLatin1String("resize_only") ? QStringLiteral("resized") : QStringLiteral("renamed_only")});
+    }
+}
+
+MOREL_TEST_MAIN(TestSlateScript)
+#include "test_slate_script.moc"

@@ -1,0 +1,253 @@
+#include "tools/image_io.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+using vips::VError;
+using vips::VImage;
+
+namespace image_io {
+
+namespace {
+
+QString vips_message(const VError& e) {
+    // The library's error buffer is shared by all threads, so with images
+    // worked on in parallel only its last line surely belongs to this failure.
+    QStringList lines = QString::fromUtf8(e.what()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& l : lines) l = l.trimmed();
+    lines.removeAll(QString());
+    return lines.isEmpty() ? QStringLiteral("image library error") : lines.last();
+}
+
+int orientation_of(const VImage& img) {
+    if (vips_image_get_typeof(img.get_image(), VIPS_META_ORIENTATION) == 0) return 1;
+    const int o = img.get_int(VIPS_META_ORIENTATION);
+    return (o >= 1 && o <= 8) ? o : 1;
+}
+
+// Orientation transforms on an image that allows random access.
+VImage apply_orientation(const VImage& img, int orientation) {
+    switch (orientation) {
+    case 2: return img.flip(VIPS_DIRECTION_HORIZONTAL);
+    case 3: return img.rot(VIPS_ANGLE_D180);
+    case 4: return img.flip(VIPS_DIRECTION_VERTICAL);
+    case 5: return img.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
+    case 6: return img.rot(VIPS_ANGLE_D90);
+    case 7: return img.rot(VIPS_ANGLE_D270).flip(VIPS_DIRECTION_HORIZONTAL);
+    case 8: return img.rot(VIPS_ANGLE_D270);
+    default: return img;
+    }
+}
+
+VImage without_orientation(const VImage& img) {
+    VImage out = img.copy();
+    if (vips_image_get_typeof(out.get_image(), VIPS_META_ORIENTATION)) out.remove(VIPS_META_ORIENTATION);
+    return out;
+}
+
+QByteArray take_blob(VipsBlob* blob) {
+    size_t len = 0;
+    const void* data = vips_blob_get(blob, &len);
+    QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(len));
+    vips_area_unref(reinterpret_cast<VipsArea*>(blob));
+    return bytes;
+}
+
+}  // namespace
+
+QString describe(const QString& path, const VError& e) { return path + QStringLiteral(": ") + vips_message(e); }
+
+QString cause_of(const VError& e) { return vips_message(e); }
+
+void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
+
+void set_threads_per_image(int threads) { vips_concurrency_set(std::max(1, threads)); }
+
+void init(const QString& argv0) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        const QByteArray name = argv0.isEmpty() ? QByteArray("morelimagetool") : QFile::encodeName(argv0);
+        if (VIPS_INIT(name.constData()) != 0) throw Error(QStringLiteral("cannot start the image library"));
+    });
+    vips_cache_set_max(0);
+}
+
+int worker_count(bool full_size) {
+    // A scaled image streams through in strips (~20 MB per worker). A full-size
+    // one that must be turned is held whole (~72 MB at 24 megapixels) plus its
+    // encoded copy, so fewer of those run at once to stay well below 2 GB.
+    return std::clamp(QThread::idealThreadCount(), 1, full_size ? 12 : 32);
+}
+
+Size resize_target(Size size, int max_side, bool prevent_upscale) {
+    const int longest = std::max(size.w, size.h);
+    if (max_side <= 0 || longest <= 0) return size;
+    if (prevent_upscale && longest <= max_side) return size;
+    const double scale = double(max_side) / double(longest);
+    // Round half to even, never below one pixel.
+    const int w = std::max(1, static_cast<int>(std::nearbyint(size.w * scale)));
+    const int h = std::max(1, static_cast<int>(std::nearbyint(size.h * scale)));
+    return {w, h};
+}
+
+VImage load(const QString& path, int shrink, bool sequential) {
+    try {
+        vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
+        vips::VOption* options = VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+        if (sequential) options->set("access", VIPS_ACCESS_SEQUENTIAL);
+        if (shrink > 1) options->set("shrink", shrink);
+        return VImage::new_from_source(source, "", options);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+bool is_jpeg(const VImage& img) {
+    if (vips_image_get_typeof(img.get_image(), "vips-loader") == 0) return false;
+    return QString::fromUtf8(img.get_string("vips-loader")).startsWith(QLatin1String("jpegload"));
+}
+
+Size upright_size(const VImage& img) {
+    const int o = orientation_of(img);
+    if (o >= 5) return {img.height(), img.width()};
+    return {img.width(), img.height()};
+}
+
+VImage upright(const VImage& img) {
+    const int o = orientation_of(img);
+    if (o == 1) return without_orientation(img);
+    // Turning needs the whole image at hand, whatever the access mode it was opened with.
+    return without_orientation(apply_orientation(img.copy_memory(), o));
+}
+
+VImage to_rgb8(const VImage& img) {
+    VImage out = img;
+    if (out.has_alpha()) out = out.extract_band(0, VImage::option()->set("n", out.bands() - 1));
+    const VipsInterpretation interp = out.interpretation();
+    const bool plain = out.format() == VIPS_FORMAT_UCHAR &&
+                       (interp == VIPS_INTERPRETATION_sRGB || interp == VIPS_INTERPRETATION_B_W ||
+                        interp == VIPS_INTERPRETATION_MULTIBAND || interp == VIPS_INTERPRETATION_RGB);
+    if (!plain) out = out.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (out.bands() == 1) out = VImage::bandjoin({out, out, out});
+    if (out.bands() > 3) out = out.extract_band(0, VImage::option()->set("n", 3));
+    if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
+    return out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage to_rgba8(const VImage& img) {
+    if (!img.has_alpha()) return to_rgb8(img).bandjoin_const({255});
+    VImage alpha = img.extract_band(img.bands() - 1);
+    if (alpha.format() == VIPS_FORMAT_USHORT) alpha = (alpha / 257.0).round(VIPS_OPERATION_ROUND_RINT);
+    if (alpha.format() != VIPS_FORMAT_UCHAR) alpha = alpha.cast(VIPS_FORMAT_UCHAR);
+    return to_rgb8(img).bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage resize_exact(const VImage& img, Size target) {
+    if (img.width() == target.w && img.height() == target.h) return img;
+    const double hscale = double(target.w) / img.width();
+    const double vscale = double(target.h) / img.height();
+    VImage out = img.resize(hscale, VImage::option()
+                                        ->set("vscale", vscale)
+                                        ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                        ->set("gap", 0.0));
+    // Guard against a pixel lost or gained to rounding inside the library.
+    if (out.width() > target.w || out.height() > target.h)
+        out = out.crop(0, 0, std::min(out.width(), target.w), std::min(out.height(), target.h));
+    if (out.width() < target.w || out.height() < target.h)
+        out = out.embed(0, 0, target.w, target.h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    return out;
+}
+
+VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
+    const Size size{img.width(), img.height()};
+    const Size target = resize_target(size, max_side, prevent_upscale);
+    if (target == size) return img;
+    return resize_exact(img, target);
+}
+
+VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
+    try {
+        VImage img = load(path);
+        const int orientation = orientation_of(img);
+        const bool turned = orientation >= 5;
+        const Size up = upright_size(img);
+        const Size target = resize ? resize_target(up, max_side, prevent_upscale) : up;
+        if (target == up) {
+            img = to_rgb8(img);
+        } else {
+            // Scale in the stored frame and turn afterwards: the result is the
+            // same, and turning the small image needs far less memory.
+            const Size stored_target = turned ? Size{target.h, target.w} : target;
+            if (shrink_on_load && is_jpeg(img)) {
+                const double factor = std::min(double(img.width()) / stored_target.w,
+                                               double(img.height()) / stored_target.h);
+                // Leave at least a factor of 1.5 for the Lanczos3 step: the result
+                // then stays above 40 dB PSNR against full-size scaling.
+                const int shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+                if (shrink > 1) img = load(path, shrink);
+            }
+            img = resize_exact(to_rgb8(img), stored_target);
+        }
+        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
+        return without_orientation(img);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+VImage crop_box(const VImage& img, const Box& box) {
+    if (box.x0 < 0 || box.y0 < 0 || box.x1 > img.width() || box.y1 > img.height() || box.x0 >= box.x1 ||
+        box.y0 >= box.y1) {
+        const QString text = QStringLiteral("invalid crop box (%1, %2, %3, %4) for a %5 x %6 image")
+                                 .arg(box.x0).arg(box.y0).arg(box.x1).arg(box.y1).arg(img.width()).arg(img.height());
+        throw Error(text, text);
+    }
+    return img.crop(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+}
+
+VImage flatten_on_white(const VImage& rgba) {
+    const VImage rgb = rgba.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_FLOAT);
+    const VImage a = rgba.extract_band(3).cast(VIPS_FORMAT_FLOAT);
+    const VImage blended = (rgb * a + (255.0 - a) * 255.0) / 255.0;
+    return blended.round(VIPS_OPERATION_ROUND_RINT)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+QByteArray encode_jpeg(const VImage& img, int quality, bool optimize, Subsampling subsampling) {
+    VipsBlob* blob = img.jpegsave_buffer(
+        VImage::option()
+            ->set("Q", std::clamp(quality, 1, 100))
+            ->set("optimize_coding", optimize)
+            ->set("interlace", false)
+            ->set("strip", true)
+            ->set("subsample_mode", subsampling == Subsampling::Chroma420 ? VIPS_FOREIGN_SUBSAMPLE_ON
+                                                                          : VIPS_FOREIGN_SUBSAMPLE_OFF));
+    return take_blob(blob);
+}
+
+QByteArray encode_png(const VImage& img) {
+    return take_blob(img.pngsave_buffer(VImage::option()->set("strip", true)->set("compression", 6)));
+}
+
+QByteArray pixels(const VImage& img) {
+    size_t len = 0;
+    void* data = img.write_to_memory(&len);
+    QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(len));
+    g_free(data);
+    return bytes;
+}
+
+double psnr(const VImage& a, const VImage& b) {
+    const VImage diff = a.cast(VIPS_FORMAT_FLOAT) - b.cast(VIPS_FORMAT_FLOAT);
+    const double mse = (diff * diff).avg();
+    if (mse <= 0) return INFINITY;
+    return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace image_io

@@ -1,0 +1,120 @@
+#pragma once
+// Image layer of the batch scripts, over libvips. Decoding is by content (never
+// by extension); errors come out as image_io::Error naming the file and cause.
+// Every function is safe to call from several threads at once after init().
+// Keep this header out of anything a widget includes.
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+#include <vips/vips8>
+
+namespace image_io {
+
+// An ordinary image error: unreadable, damaged or unsupported file, failed save.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message, const QString& cause = {})
+        : std::runtime_error(message.toStdString()), _cause(cause.isEmpty() ? message : cause) {}
+    // "<file>: <cause>".
+    QString text() const { return QString::fromStdString(what()); }
+    // The cause alone, for lines that already name the file.
+    QString cause() const { return _cause; }
+
+private:
+    QString _cause;
+};
+
+// The cause of a libvips failure, without the file name.
+QString cause_of(const vips::VError& e);
+
+// Starts libvips once per process (safe to call again) and turns off its
+// operation cache, so a file rewritten during a run is never served stale.
+void init(const QString& argv0);
+
+// Number of images worked on at once: one per core, capped so that a run of
+// camera-sized images stays well inside 2 GB (`full_size`: not scaled down).
+int worker_count(bool full_size);
+
+struct Size {
+    int w = 0;
+    int h = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// The size `resize_image` gives: the long side becomes `max_side` with the
+// aspect kept (rounded half-to-even, never below 1), or the size unchanged
+// when `max_side` <= 0 or when upscaling is prevented and the image fits.
+Size resize_target(Size size, int max_side, bool prevent_upscale = true);
+
+// Opens `path` lazily, format recognised by content. `shrink` > 1 asks a JPEG
+// decoder for a DCT-scaled image (1/2, 1/4, 1/8). Damaged files fail.
+vips::VImage load(const QString& path, int shrink = 1, bool sequential = true);
+
+// True when `img` came from a JPEG decoder.
+bool is_jpeg(const vips::VImage& img);
+
+// Turns the pixels upright by the EXIF orientation (2..8) and drops the tag.
+vips::VImage upright(const vips::VImage& img);
+
+// Upright size of an opened (not yet turned) image.
+Size upright_size(const vips::VImage& img);
+
+// 8-bit sRGB with three bands; alpha is dropped without any background fill.
+vips::VImage to_rgb8(const vips::VImage& img);
+// 8-bit sRGB plus alpha (opaque images get a full alpha band).
+vips::VImage to_rgba8(const vips::VImage& img);
+
+// Exactly `target` pixels, Lanczos3 (no box pre-shrink).
+vips::VImage resize_exact(const vips::VImage& img, Size target);
+
+// The scripts' scaling rule (see resize_target); returns `img` unchanged when
+// no scaling is needed.
+vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_upscale = true);
+
+// Decode, turn upright, 8-bit RGB and (when max_side is given, i.e. resizing)
+// scale to resize_target. With `shrink_on_load` a JPEG is decoded at a DCT
+// scale that still leaves at least a factor of 1.5 for the Lanczos3 step.
+vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
+                               bool shrink_on_load = true);
+
+// Pixel box: left, top, right, bottom; right and bottom exclusive.
+struct Box {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool operator==(const Box&) const = default;
+};
+
+// Crops `img` to `box` after checking that the box is non-empty and inside
+// the image; a bad box is an Error, never an inverted or clipped crop.
+vips::VImage crop_box(const vips::VImage& img, const Box& box);
+
+// Colours of an RGBA image blended onto white by their alpha (alpha 255
+// keeps the colour, alpha 0 gives white); 8-bit RGB of the same size.
+vips::VImage flatten_on_white(const vips::VImage& rgba);
+
+enum class Subsampling { Chroma420, Chroma444 };
+
+// Baseline JPEG bytes. Quality is clamped to 1..100. No metadata is written
+// except the comment block of a JPEG source.
+QByteArray encode_jpeg(const vips::VImage& img, int quality, bool optimize = false,
+                       Subsampling subsampling = Subsampling::Chroma420);
+QByteArray encode_png(const vips::VImage& img);
+
+// Renders `img` into memory (a plain uchar band-interleaved buffer).
+QByteArray pixels(const vips::VImage& img);
+
+// Peak signal-to-noise ratio of two same-size 8-bit images, in dB.
+double psnr(const vips::VImage& a, const vips::VImage& b);
+
+// Text of a libvips failure, naming `path`.
+QString describe(const QString& path, const vips::VError& e);
+// Wraps a libvips failure into an Error naming `path`.
+[[noreturn]] void fail(const QString& path, const vips::VError& e);
+
+// Threads libvips itself uses per image; 1 when images run in parallel.
+void set_threads_per_image(int threads);
+
+}  // namespace image_io

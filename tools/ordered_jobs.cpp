@@ -1,0 +1,56 @@
+#include "tools/ordered_jobs.h"
+
+#include <vips/vips.h>
+
+namespace script_support {
+
+OrderedJobs::OrderedJobs(int count, int workers, int window, std::function<QString(int)> job)
+    : _count(count), _window(std::max(1, window)), _job(std::move(job)), _done(size_t(count), 0),
+      _errors(size_t(count)) {
+    const int n = std::max(0, std::min(workers, count));
+    for (int t = 0; t < n; ++t) _threads.emplace_back([this] { work(); });
+}
+
+OrderedJobs::~OrderedJobs() { stop(); }
+
+void OrderedJobs::work() {
+    for (;;) {
+        std::unique_lock lock(_mutex);
+        _work_cv.wait(lock, [this] { return _stopping || _next >= _count || _next < _taken + _window; });
+        if (_stopping || _next >= _count) break;
+        const int i = _next++;
+        lock.unlock();
+        QString error = _job(i);
+        lock.lock();
+        _errors[size_t(i)] = std::move(error);
+        _done[size_t(i)] = 1;
+        _done_cv.notify_all();
+    }
+    // Frees the per-thread buffers the image library keeps.
+    vips_thread_shutdown();
+}
+
+QString OrderedJobs::take(int i) {
+    std::unique_lock lock(_mutex);
+    _done_cv.wait(lock, [&] { return _done[size_t(i)] != 0; });
+    _taken = std::max(_taken, i + 1);
+    _work_cv.notify_all();
+    return _errors[size_t(i)];
+}
+
+std::vector<int> OrderedJobs::stop() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _work_cv.notify_all();
+    for (std::thread& t : _threads)
+        if (t.joinable()) t.join();
+    _threads.clear();
+    std::vector<int> left;
+    for (int i = _taken; i < _count; ++i)
+        if (_done[size_t(i)]) left.push_back(i);
+    return left;
+}
+
+}  // namespace script_support

@@ -1,0 +1,53 @@
+#include "tools/resize_only.h"
+
+#include "app/platform/console.h"
+#include "tools/argparse.h"
+#include "tools/rename_and_resize_from_slates.h"
+#include "tools/script_support.h"
+
+#include <QFileInfo>
+
+namespace resize_only {
+
+QStringList iter_input_files(const QString& input_dir) {
+    return rename_and_resize_from_slates::iter_input_files(input_dir);
+}
+
+int main(const QStringList& argv) {
+    return script_support::run(argv, [&]() -> int {
+        argparse::Parser parser(script_support::prog_name(argv));
+        parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true);
+        parser.add_option(QStringLiteral("--max_side"), argparse::Kind::Integer, 1600);
+        parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
+        parser.set_default(QStringLiteral("skip_existing"), true);
+        parser.add_flag(QStringLiteral("--skip_existing"), QStringLiteral("skip_existing"), true);
+        parser.add_flag(QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), false);
+        parser.set_default(QStringLiteral("allow_upscale"), false);
+        parser.add_flag(QStringLiteral("--allow_upscale"), QStringLiteral("allow_upscale"), true);
+        parser.add_flag(QStringLiteral("--prevent_upscale"), QStringLiteral("allow_upscale"), false);
+        const argparse::Result parsed = parser.parse(argv.mid(1));
+        if (!parsed.run) return parsed.exit_status;
+        const argparse::Values& args = parsed.values;
+
+        const QString workdir = args.text(QStringLiteral("workdir"));
+        const QString in_dir = script_support::join(workdir, QStringLiteral("input"));
+        const QString out_dir = script_support::join(workdir, QStringLiteral("resized"));
+        // This script makes its output folder before looking at the input.
+        script_support::make_dirs(out_dir);
+        if (!QFileInfo::exists(in_dir))
+            throw script_support::ScriptError(QStringLiteral("Missing input folder: ") +
+                                              script_support::resolved_absolute(in_dir));
+        const QStringList files = iter_input_files(in_dir);
+        platform::print_output_line(QStringLiteral("Resize-only | Found ") + QString::number(files.size()) +
+                                    QStringLiteral(" file(s) in ") + script_support::shown(in_dir));
+        const bool prevent_upscale = !args.flag(QStringLiteral("allow_upscale"));
+        rename_and_resize_from_slates::process_resize_only(
+            files, out_dir, args.integer(QStringLiteral("max_side")), args.integer(QStringLiteral("jpg_quality")),
+            args.flag(QStringLiteral("skip_existing")), prevent_upscale);
+        platform::print_output_line(QString());
+        platform::print_output_line(QStringLiteral("Done."));
+        return 0;
+    });
+}
+
+}  // namespace resize_only

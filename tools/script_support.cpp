@@ -1,0 +1,139 @@
+#include "tools/script_support.h"
+
+#include "app/platform/console.h"
+#include "app/platform/safe_files.h"
+#include "tools/image_io.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace script_support {
+
+int run(const QStringList& argv, const std::function<int()>& body) {
+    try {
+        image_io::init(argv.value(0));
+        return body();
+    } catch (const ScriptError& e) {
+        platform::print_error_line(e.text());
+    } catch (const image_io::Error& e) {
+        platform::print_error_line(e.text());
+    } catch (const vips::VError& e) {
+        platform::print_error_line(QString::fromUtf8(e.what()).trimmed());
+    } catch (const std::exception& e) {
+        platform::print_error_line(QString::fromUtf8(e.what()));
+    } catch (...) {
+        platform::print_error_line(QStringLiteral("unexpected error"));
+    }
+    return 1;
+}
+
+QString prog_name(const QStringList& argv) {
+    const QString name = QFileInfo(argv.value(0)).fileName();
+    return name.isEmpty() ? QStringLiteral("morelimagetool") : name;
+}
+
+QString join(const QString& base, const QString& name) {
+    const QString text = QDir::fromNativeSeparators(base) + QLatin1Char('/') + name;
+    const bool absolute = text.startsWith(QLatin1Char('/'));
+    QStringList kept;
+    for (const QString& part : text.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (part != QLatin1String(".")) kept << part;
+    const QString joined = kept.join(QLatin1Char('/'));
+    if (absolute) return QLatin1Char('/') + joined;
+    return joined.isEmpty() ? QStringLiteral(".") : joined;
+}
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString resolved_absolute(const QString& path) {
+    QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(probe)) {
+        const QFileInfo info(probe);
+        const QString parent = info.path();
+        if (parent == probe) break;
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + rest;
+        probe = parent;
+    }
+    QString base = QFileInfo(probe).canonicalFilePath();
+    if (base.isEmpty()) base = probe;
+    if (rest.isEmpty()) return shown(base);
+    return shown(QDir::cleanPath(base + QLatin1Char('/') + rest));
+}
+
+void make_dirs(const QString& path) {
+    QString error;
+    if (!platform::make_dirs(path, &error)) throw ScriptError(QStringLiteral("Cannot create folder ") + shown(path) + QStringLiteral(": ") + error);
+}
+
+QString suffix_lower(const QString& file_name) {
+    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == file_name.size() - 1) return {};
+    return file_name.mid(dot).toLower();
+}
+
+QString stem(const QString& file_name) {
+    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == file_name.size() - 1) return file_name;
+    return file_name.left(dot);
+}
+
+void sort_by_lower_name(QStringList& paths) {
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(paths.size()));
+    for (const QString& p : paths) keyed.emplace_back(QFileInfo(p).fileName().toLower(), p);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
+    });
+    paths.clear();
+    for (auto& k : keyed) paths << k.second;
+}
+
+QString write_temp(const QString& folder, const QString& final_name, const QByteArray& data) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString path = folder + QStringLiteral("/.") + final_name + QLatin1Char('.') +
+                             QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path)) continue;
+            throw ScriptError(QStringLiteral("Cannot write ") + shown(path) + QStringLiteral(": ") + file.errorString());
+        }
+        const bool written = file.write(data) == data.size() && file.flush();
+        const QString why = file.errorString();
+        file.close();
+        if (!written || file.error() != QFileDevice::NoError) {
+            QFile::remove(path);
+            throw ScriptError(QStringLiteral("Cannot write ") + shown(path) + QStringLiteral(": ") + why);
+        }
+        return path;
+    }
+    throw ScriptError(QStringLiteral("Cannot create a temporary file in ") + shown(folder));
+}
+
+bool commit(const QString& temp_path, const QString& target, bool no_replace) {
+    if (no_replace) {
+        QString error;
+        if (platform::rename_no_replace(temp_path, target, &error)) return true;
+        QFile::remove(temp_path);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) return false;
+        throw ScriptError(QStringLiteral("Cannot write ") + shown(target) + QStringLiteral(": ") + error);
+    }
+    if (std::rename(QFile::encodeName(temp_path).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString error = platform::last_os_error();
+        QFile::remove(temp_path);
+        throw ScriptError(QStringLiteral("Cannot write ") + shown(target) + QStringLiteral(": ") + error);
+    }
+    return true;
+}
+
+void save_output(const QString& target, const QByteArray& data) {
+    const QFileInfo info(target);
+    commit(write_temp(info.path(), info.fileName(), data), target, false);
+}
+
+}  // namespace script_support

@@ -1,0 +1,59 @@
+#pragma once
+// Pieces every batch script shares: the top-level error catch, path texts as
+// the scripts print them, and output files that only appear once complete.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+namespace script_support {
+
+// An error that ends a script run; its text goes to standard error.
+class ScriptError : public std::runtime_error {
+public:
+    explicit ScriptError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// Runs a script body: starts the image library, and turns any error that
+// leaves `body` into its text on standard error and status 1.
+int run(const QStringList& argv, const std::function<int()>& body);
+
+// File name of the program path, as usage lines show it.
+QString prog_name(const QStringList& argv);
+
+// Joins folder parts the way the scripts build their folders from the
+// command line: not made absolute, "." parts and doubled separators dropped.
+QString join(const QString& base, const QString& name);
+
+// Path as the platform writes it (native separators).
+QString shown(const QString& path);
+
+// Absolute form with links resolved as far as the path exists.
+QString resolved_absolute(const QString& path);
+
+// Creates a folder with its parents; a failure is a ScriptError.
+void make_dirs(const QString& path);
+
+// Lower-cased extension from the last dot (a name that is only a dot and an
+// extension has none), and the name without it.
+QString suffix_lower(const QString& file_name);
+QString stem(const QString& file_name);
+
+// Stable sort by the lower-cased text, code unit by code unit.
+void sort_by_lower_name(QStringList& paths);
+
+// Writes `data` to a fresh hidden temporary file in `folder` (named after
+// `final_name`) and returns its path; nothing is left behind on failure.
+QString write_temp(const QString& folder, const QString& final_name, const QByteArray& data);
+
+// Moves a finished temporary file onto `target`, replacing it unless
+// `no_replace` is set. Returns false only when `no_replace` is set and the
+// target exists; any other failure throws (the temporary file is removed).
+bool commit(const QString& temp_path, const QString& target, bool no_replace);
+
+// Writes `data` to `target` through a temporary sibling, replacing it.
+void save_output(const QString& target, const QByteArray& data);
+
+}  // namespace script_support
