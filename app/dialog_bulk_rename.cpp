@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -560,7 +562,7 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
             return;
         }
 
-        _loaded_files = bulk_rename::list_files(*folder, filter, images_only);
+        _loaded_files = _list_for_preview(*folder, filter, images_only, automatic);
         const auto [op, params] = _selected_op_and_params();
         const QList<bulk_rename::RenamePair> pairs = bulk_rename::build_preview(_loaded_files, op, params);
 
@@ -626,6 +628,44 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
     });
     // A throw midway must not leave the table frozen.
     if (!table->updatesEnabled()) table->setUpdatesEnabled(true);
+}
+
+namespace {
+
+std::optional<std::filesystem::file_time_type> folder_mtime(const QString& folder) {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(std::filesystem::path(folder.toStdU16String()), ec);
+    if (ec) return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
+QStringList AdvancedRenameDialog::_list_for_preview(const QString& folder, const QString& filter, bool images_only,
+                                                    bool may_reuse) {
+    using Clock = std::filesystem::file_time_type::clock;
+    const auto mtime = folder_mtime(folder);
+    ListingCache& c = _listing_cache;
+    if (may_reuse && c.valid && mtime && c.folder == folder && c.filter == filter &&
+        c.images_only == images_only && c.folder_mtime == mtime->time_since_epoch().count())
+        return c.files;
+
+    const auto started = Clock::now();
+    QStringList files = bulk_rename::list_files(folder, filter, images_only);
+    c = ListingCache{};
+    // Only a one-folder listing is fully described by the folder's change
+    // time, and only when that time lies clearly before the listing began
+    // (a change within the clock's resolution could otherwise go unseen).
+    const bool one_folder = !filter.contains(u'/') && !filter.contains(u'\\') && !filter.contains(QStringLiteral("**"));
+    if (one_folder && mtime && *mtime < started - std::chrono::seconds(2) && folder_mtime(folder) == mtime) {
+        c.valid = true;
+        c.folder = folder;
+        c.filter = filter;
+        c.images_only = images_only;
+        c.folder_mtime = mtime->time_since_epoch().count();
+        c.files = files;
+    }
+    return files;
 }
 
 // ---- commands ----

@@ -228,6 +228,22 @@ private:
     // Runs `body`; anything it throws is logged and shown in a message box.
     void _guard(const std::function<void()>& body);
 
+    // The listing of `folder` for a preview. An automatic refresh (a keystroke
+    // in an input) may reuse the last listing when the folder, filter and
+    // images-only state are the same and the folder has not changed on disk
+    // since; a refresh the user asked for always lists anew.
+    QStringList _list_for_preview(const QString& folder, const QString& filter, bool images_only, bool may_reuse);
+
     // Hidden parent of the inputs while their entry is not in the bar.
     QWidget* _input_holder = nullptr;
+
+    struct ListingCache {
+        bool valid = false;
+        QString folder;
+        QString filter;
+        bool images_only = false;
+        qint64 folder_mtime = 0;  // file-clock ticks of the folder's last change
+        QStringList files;
+    };
+    ListingCache _listing_cache;
 };
