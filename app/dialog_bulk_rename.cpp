@@ -730,7 +730,14 @@ void AdvancedRenameDialog::apply_rename() {
         meta["selected_only"] = selected_only;
         meta["pair_count"] = pairs.size();
 
-        const bulk_rename::ApplyResult result = bulk_rename::apply_renames(pairs, base_for_log, meta);
+        bulk_rename::ApplyResult result;
+        try {
+            result = bulk_rename::apply_renames(pairs, base_for_log, meta);
+        } catch (const bulk_rename::UndoLogError&) {
+            // The renames were made: show them before the error is reported.
+            refresh_preview(false);
+            throw;
+        }
         if (!result.messages.isEmpty() && result.count == 0) {
             platform::ui().critical(this, QStringLiteral("Rename blocked"), first_lines(result.messages));
             return;
