@@ -1,0 +1,783 @@
+// The advanced rename dialog's window, row selection, preview and commands.
+// The operation list, input panels, mapping and parameter bar are in
+// dialog_bulk_rename_ops.cpp.
+#include "app/dialog_bulk_rename.h"
+
+#include "app/error_reporting.h"
+#include "app/platform/path_identity.h"
+#include "app/platform/ui_seam.h"
+#include "app/startup.h"
+#include "app/ui_main_helpers/tooltips.h"
+#include "tools/bulk_rename.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+const QString TITLE = QStringLiteral("Advanced Rename");
+const QString STATUS_WARN_STYLE = QStringLiteral("color: #b00020; font-size: 12px;");
+const QString STATUS_NORMAL_STYLE = QStringLiteral("color: #333; font-size: 12px;");
+const QColor CHECKED_BG(QStringLiteral("#e6f4f5"));
+const QColor UNCHECKED_BG(QStringLiteral("#ffffff"));
+const QColor DARK_TEXT(QStringLiteral("#222"));
+const QColor DIM_TEXT(QStringLiteral("#aaa"));
+const QColor ARROW_TEXT(QStringLiteral("#bbb"));
+const QColor CHANGED_TEXT(QStringLiteral("#2e7d32"));
+constexpr int MAX_LISTED_ERRORS = 25;
+
+// The check column toggles only through the dialog's click handler: the
+// table's own toggle on a click of the check box would undo it again.
+class CheckColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
+        return false;
+    }
+};
+
+QString first_lines(const QStringList& texts) {
+    return texts.mid(0, MAX_LISTED_ERRORS).join(QLatin1Char('\n'));
+}
+
+QString trimmed_filter(const QComboBox* combo) {
+    const QString f = combo->currentText().trimmed();
+    return f.isEmpty() ? QStringLiteral("*") : f;
+}
+
+// Absolute, with links and relative parts resolved; empty when the file is gone.
+QString resolved_key(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : platform::path_key(canonical);
+}
+
+}  // namespace
+
+// ---- construction ----
+
+QSize AdvancedRenameDialog::minimum_size_for(const QSize& available) {
+    return {std::min(960, available.width() - 100), std::min(640, available.height() - 100)};
+}
+
+AdvancedRenameDialog::AdvancedRenameDialog(QWidget* parent, const QString& job_root_text) : QDialog(parent) {
+    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowTitle(TITLE);
+    if (QScreen* s = screen()) setMinimumSize(minimum_size_for(s->availableGeometry().size()));
+
+    if (!job_root_text.isEmpty()) job_root = job_root_text;
+
+    _input_holder = new QWidget(this);
+    _input_holder->hide();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(_build_title_bar());
+
+    auto* body = new QWidget;
+    auto* body_lay = new QHBoxLayout(body);
+    body_lay->setContentsMargins(0, 0, 0, 0);
+    body_lay->setSpacing(0);
+    body_lay->addWidget(_build_sidebar());
+    auto* sep = new QFrame;
+    sep->setFrameShape(QFrame::VLine);
+    sep->setStyleSheet(QStringLiteral("color: #ddd;"));
+    body_lay->addWidget(sep);
+    body_lay->addWidget(_build_content(), 1);
+    outer->addWidget(body, 1);
+    outer->addWidget(_build_footer());
+
+    connect(folder_edit, &QLineEdit::textChanged, this, [this] { _on_folder_changed(); });
+    connect(pattern_combo, &QComboBox::currentTextChanged, this, [this] { refresh_preview(true); });
+    connect(images_only_chk, &QCheckBox::stateChanged, this, [this] { refresh_preview(true); });
+
+    _wire_panel_changes();
+    _on_op_changed(0);
+    refresh_preview(true);
+}
+
+AdvancedRenameDialog::~AdvancedRenameDialog() = default;
+
+QWidget* AdvancedRenameDialog::_build_title_bar() {
+    auto* bar = new QWidget;
+    bar->setFixedHeight(44);
+    bar->setStyleSheet(QStringLiteral("background: #ffffff; border-bottom: 3px solid #00838f;"));
+    auto* lay = new QHBoxLayout(bar);
+    lay->setContentsMargins(16, 0, 16, 0);
+
+    auto* badge = new QLabel(QStringLiteral("\u270F"));
+    badge->setFixedSize(26, 26);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral(
+        "background: #00838f; color: white; border-radius: 5px;font-size: 13px; font-weight: 700;"));
+    lay->addWidget(badge);
+    lay->addSpacing(8);
+    auto* title = new QLabel(TITLE);
+    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: #222;"));
+    lay->addWidget(title);
+    lay->addStretch(1);
+    return bar;
+}
+
+QWidget* AdvancedRenameDialog::_build_sidebar() {
+    auto* side = new QWidget;
+    side->setFixedWidth(260);
+    side->setStyleSheet(QStringLiteral("background: #ffffff;"));
+    auto* lay = new QVBoxLayout(side);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    auto section = [](const QString& caption) {
+        auto* w = new QWidget;
+        w->setStyleSheet(QStringLiteral("border-bottom: 1px solid #eee;"));
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(14, 8, 14, 10);
+        l->setSpacing(6);
+        l->addWidget(adv_rename::section_label(caption));
+        return std::pair{w, l};
+    };
+
+    auto [folder_sec, folder_lay] = section(QStringLiteral("Target Folder"));
+    auto* folder_row = new QHBoxLayout;
+    folder_edit = new QLineEdit;
+    folder_edit->setPlaceholderText(QStringLiteral("Select a folder\u2026"));
+    folder_edit->setStyleSheet(QStringLiteral(
+        "border: 1px solid #ccc; border-radius: 5px;padding: 5px 8px; font-size: 12px; background: #fafafa;"));
+    if (job_root)
+        folder_edit->setText(QDir::toNativeSeparators(QDir(*job_root).filePath(QStringLiteral("input"))));
+    folder_row->addWidget(folder_edit, 1);
+    auto* browse = new QPushButton(QStringLiteral("Browse\u2026"));
+    browse->setToolTip(tooltips::TOOLTIPS.at(u"adv_rename_browse"));
+    browse->setFixedWidth(72);
+    browse->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #00838f; color: white; border: none;border-radius: 5px; padding: 5px 10px; "
+        "font-size: 12px; font-weight: 600; }QPushButton:hover { background: #006b74; }"));
+    connect(browse, &QPushButton::clicked, this, [this] { _browse_folder(); });
+    folder_row->addWidget(browse);
+    folder_lay->addLayout(folder_row);
+    lay->addWidget(folder_sec);
+
+    auto [filter_sec, filter_lay] = section(QStringLiteral("File Filter"));
+    auto* filter_row = new QHBoxLayout;
+    pattern_combo = new QComboBox;
+    pattern_combo->addItems({QStringLiteral("*"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                             QStringLiteral("*.png"), QStringLiteral("*.webp")});
+    pattern_combo->setEditable(true);
+    pattern_combo->setCurrentText(QStringLiteral("*"));
+    pattern_combo->setStyleSheet(QStringLiteral(
+        "border: 1px solid #ccc; border-radius: 5px;padding: 4px 6px; font-size: 12px; background: #fff;"));
+    filter_row->addWidget(pattern_combo, 1);
+    filter_row->addSpacing(6);
+    images_only_chk = new QCheckBox(QStringLiteral("Images only"));
+    images_only_chk->setChecked(false);
+    images_only_chk->setStyleSheet(QStringLiteral("font-size: 12px; color: #444;"));
+    filter_row->addWidget(images_only_chk);
+    filter_lay->addLayout(filter_row);
+    lay->addWidget(filter_sec);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("border: none; background: #ffffff;"));
+    _op_list = new adv_rename::OpList([this](int index) { _on_op_changed(index); });
+    scroll->setWidget(_op_list);
+    lay->addWidget(scroll, 1);
+    return side;
+}
+
+QWidget* AdvancedRenameDialog::_build_content() {
+    auto* content = new QWidget;
+    content->setStyleSheet(QStringLiteral("background: #f5f5f5;"));
+    auto* lay = new QVBoxLayout(content);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    _params_bar = new QWidget;
+    _params_bar->setFixedHeight(64);
+    _params_bar->setStyleSheet(QStringLiteral("background: #ffffff; border-bottom: 1px solid #ddd;"));
+    _params_bar_layout = new QHBoxLayout(_params_bar);
+    _params_bar_layout->setContentsMargins(18, 0, 18, 0);
+    _params_bar_layout->setSpacing(10);
+    lay->addWidget(_params_bar);
+
+    stack = new QStackedWidget;
+    stack->setVisible(false);
+    stack->addWidget(_panel_prefix());
+    stack->addWidget(_panel_suffix());
+    stack->addWidget(_panel_remove());
+    stack->addWidget(_panel_replace());
+    for (int i = 4; i <= 10; ++i) stack->addWidget(new QWidget);
+    stack->addWidget(_panel_extension());
+    stack->addWidget(_panel_case());
+    stack->addWidget(_panel_trim());
+    stack->addWidget(_panel_number());
+    stack->addWidget(_panel_sanitize());
+    stack->addWidget(_panel_rename_number());
+    lay->addWidget(stack);
+
+    auto* preview = new QWidget;
+    preview->setStyleSheet(QStringLiteral("background: #f5f5f5;"));
+    auto* pv = new QVBoxLayout(preview);
+    pv->setContentsMargins(16, 10, 16, 6);
+    pv->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("PREVIEW"));
+    caption->setStyleSheet(QStringLiteral("color: #888; font-size: 10px; font-weight: 700; letter-spacing: 1px;"));
+    header->addWidget(caption);
+    header->addStretch(1);
+    _preview_count_lbl = new QLabel(QString());
+    _preview_count_lbl->setStyleSheet(QStringLiteral("color: #00838f; font-size: 11px; font-weight: 600;"));
+    header->addWidget(_preview_count_lbl);
+    pv->addLayout(header);
+
+    chk_selected_only = new QCheckBox(QStringLiteral("Rename selected rows only"));
+    chk_selected_only->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: #00636b; font-weight: 600; padding: 2px 0;"));
+    chk_selected_only->setToolTip(
+        QStringLiteral("When checked: tick the rows you want \u2014 only those will be renamed.\n"
+                       "When unchecked: all files matching the filter are renamed (default)."));
+    connect(chk_selected_only, &QCheckBox::toggled, this, [this](bool on) { _on_selected_only_toggled(on); });
+    pv->addWidget(chk_selected_only);
+
+    _sel_banner = new QWidget;
+    _sel_banner->setStyleSheet(
+        QStringLiteral("background: #e6f4f5; border: 1px solid #b2dfdb; border-radius: 5px;"));
+    auto* banner_lay = new QHBoxLayout(_sel_banner);
+    banner_lay->setContentsMargins(12, 6, 12, 6);
+    auto* banner_text = new QLabel(QStringLiteral(
+        "Click any row to check or uncheck it.  Only checked rows will be renamed.  Use the buttons to quickly "
+        "select all, none, or only rows that will change."));
+    banner_text->setWordWrap(true);
+    banner_text->setStyleSheet(
+        QStringLiteral("color: #00636b; font-size: 11px; background: transparent; border: none;"));
+    banner_lay->addWidget(banner_text);
+    _sel_banner->hide();
+    pv->addWidget(_sel_banner);
+
+    auto _teal_btn = [](const QString& label, const QString& tooltip) {
+        auto* b = new QPushButton(label);
+        b->setFixedHeight(26);
+        b->setToolTip(tooltip);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { background: #00838f; color: #ffffff; border: none;border-radius: 4px; padding: 0 12px;"
+            "font-size: 11px; font-weight: 600; }QPushButton:hover { background: #006b74; }QPushButton:pressed { "
+            "background: #005860; }"));
+        return b;
+    };
+    _sel_controls = new QWidget;
+    auto* sel_lay = new QHBoxLayout(_sel_controls);
+    sel_lay->setContentsMargins(0, 0, 0, 0);
+    sel_lay->setSpacing(6);
+    btn_select_all = _teal_btn(QStringLiteral("Select All"), QStringLiteral("Check all rows"));
+    btn_select_none = _teal_btn(QStringLiteral("Select None"), QStringLiteral("Uncheck all rows"));
+    btn_select_inv = _teal_btn(QStringLiteral("Invert"), QStringLiteral("Flip every checkbox"));
+    btn_select_changed = _teal_btn(QStringLiteral("Select Changed"),
+                                   QStringLiteral("Auto-check only rows where the filename will change"));
+    connect(btn_select_all, &QPushButton::clicked, this, [this] { _select_all(); });
+    connect(btn_select_none, &QPushButton::clicked, this, [this] { _select_none(); });
+    connect(btn_select_inv, &QPushButton::clicked, this, [this] { _select_invert(); });
+    connect(btn_select_changed, &QPushButton::clicked, this, [this] { _select_changed_only(); });
+    for (QPushButton* b : {btn_select_all, btn_select_none, btn_select_inv, btn_select_changed})
+        sel_lay->addWidget(b);
+    sel_lay->addStretch(1);
+    _sel_controls->hide();
+    pv->addWidget(_sel_controls);
+
+    table = new QTableWidget(0, 4);
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("\u2713"), QStringLiteral("Current name"), QString(), QStringLiteral("New name (preview)")});
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { background: #f0f0f0; color: #444;font-weight: 600; font-size: 12px; padding: 6px "
+        "10px;border-bottom: 1px solid #ddd; }"));
+    table->setColumnWidth(0, 40);
+    table->setColumnWidth(1, 310);
+    table->setColumnWidth(2, 28);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAlternatingRowColors(true);
+    table->setStyleSheet(QStringLiteral(
+        "QTableWidget { border: 1px solid #ddd; border-radius: 6px;background: #ffffff; font-size: 12px; "
+        "gridline-color: #f0f0f0; }QTableWidget::item { padding: 5px 10px; }"));
+    table->verticalHeader()->setVisible(false);
+    table->setItemDelegateForColumn(0, new CheckColumnDelegate(table));
+    connect(table, &QTableWidget::cellClicked, this, [this](int row, int col) { _on_cell_clicked(row, col); });
+    table->setColumnHidden(0, true);
+    pv->addWidget(table, 1);
+
+    lay->addWidget(preview, 1);
+    return content;
+}
+
+QWidget* AdvancedRenameDialog::_build_footer() {
+    auto* footer = new QWidget;
+    footer->setFixedHeight(48);
+    footer->setStyleSheet(QStringLiteral("background: #ffffff; border-top: 1px solid #ddd;"));
+    auto* lay = new QHBoxLayout(footer);
+    lay->setContentsMargins(16, 0, 16, 0);
+    lay->setSpacing(8);
+
+    status_label = new QLabel(QStringLiteral("Choose a folder to begin."));
+    status_label->setTextFormat(Qt::PlainText);
+    status_label->setWordWrap(false);
+    status_label->setStyleSheet(QStringLiteral("color: #555; font-size: 12px;"));
+    lay->addWidget(status_label, 1);
+
+    auto _btn = [](const QString& label, const QString& color, const QString& hover) {
+        auto* b = new QPushButton(label);
+        b->setFixedHeight(32);
+        b->setStyleSheet(QStringLiteral("QPushButton { background: ") + color +
+                         QStringLiteral("; color: white; border: none;border-radius: 5px; padding: 0 16px;"
+                                        "font-size: 12px; font-weight: 600; }QPushButton:hover { background: ") +
+                         hover + QStringLiteral("; }"));
+        return b;
+    };
+    auto* preview = _btn(QStringLiteral("Preview"), QStringLiteral("#1565c0"), QStringLiteral("#1e73d4"));
+    apply_btn = _btn(QStringLiteral("Apply Rename"), QStringLiteral("#2e7d32"), QStringLiteral("#3a8a3e"));
+    auto* undo = _btn(QStringLiteral("Undo Last"), QStringLiteral("#455a64"), QStringLiteral("#546d78"));
+    auto* close_btn = _btn(QStringLiteral("Close"), QStringLiteral("#616161"), QStringLiteral("#757575"));
+
+    preview->setToolTip(tooltips::TOOLTIPS.at(u"adv_rename_preview"));
+    apply_btn->setToolTip(tooltips::TOOLTIPS.at(u"adv_rename_apply"));
+    undo->setToolTip(tooltips::TOOLTIPS.at(u"adv_rename_undo"));
+    close_btn->setToolTip(tooltips::TOOLTIPS.at(u"adv_rename_close"));
+
+    connect(preview, &QPushButton::clicked, this, [this] { refresh_preview(false); });
+    connect(apply_btn, &QPushButton::clicked, this, [this] { apply_rename(); });
+    connect(undo, &QPushButton::clicked, this, [this] { undo_last(); });
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::close);
+
+    for (QPushButton* b : {preview, apply_btn, undo, close_btn}) lay->addWidget(b);
+    return footer;
+}
+
+// ---- errors ----
+
+void AdvancedRenameDialog::_guard(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (...) {
+        const error_reporting::ErrorInfo info = error_reporting::capture_current_exception();
+        const QString text = info.message.isEmpty() ? info.type : info.message;
+        startup::log_record(startup::Level::Error, QStringLiteral("morel.bulk_rename"),
+                            QStringLiteral("Advanced Rename: ") + text, error_reporting::format_report(info));
+        platform::ui().critical(this, TITLE, text);
+    }
+}
+
+// ---- row selection and count ----
+
+bool AdvancedRenameDialog::_selected_only_mode() const {
+    return chk_selected_only->isChecked();
+}
+
+void AdvancedRenameDialog::_on_selected_only_toggled(bool checked) {
+    _guard([&] {
+        _sel_banner->setVisible(checked);
+        _sel_controls->setVisible(checked);
+        table->setColumnHidden(0, !checked);
+        if (checked) {
+            apply_btn->setText(QStringLiteral("Apply to Selected"));
+            _select_all();
+        } else {
+            apply_btn->setText(QStringLiteral("Apply Rename"));
+        }
+        _update_count_label();
+    });
+}
+
+bool AdvancedRenameDialog::_is_row_checked(int row) const {
+    const QTableWidgetItem* cell = table->item(row, 0);
+    return cell && cell->checkState() == Qt::Checked;
+}
+
+void AdvancedRenameDialog::_set_row_checked(int row, bool checked) {
+    QTableWidgetItem* cell = table->item(row, 0);
+    if (!cell) return;
+    cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    const QBrush bg(checked ? CHECKED_BG : UNCHECKED_BG);
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (QTableWidgetItem* it = table->item(row, c)) it->setBackground(bg);
+}
+
+void AdvancedRenameDialog::_dim_row(int row, bool dim) {
+    const QBrush fg(dim ? DIM_TEXT : DARK_TEXT);
+    for (int c = 1; c < table->columnCount(); ++c)
+        if (QTableWidgetItem* it = table->item(row, c)) it->setForeground(fg);
+}
+
+void AdvancedRenameDialog::_on_cell_clicked(int row, int /*col*/) {
+    _guard([&] {
+        if (!_selected_only_mode()) return;
+        const bool now = !_is_row_checked(row);
+        _set_row_checked(row, now);
+        _dim_row(row, !now);
+        _update_count_label();
+    });
+}
+
+bool AdvancedRenameDialog::_row_will_change(int row) const {
+    const QTableWidgetItem* cur = table->item(row, 1);
+    const QTableWidgetItem* next = table->item(row, 3);
+    return cur && next && cur->text() != next->text();
+}
+
+void AdvancedRenameDialog::_select_all() {
+    _guard([&] {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            _set_row_checked(r, true);
+            _dim_row(r, false);
+        }
+        _update_count_label();
+    });
+}
+
+void AdvancedRenameDialog::_select_none() {
+    _guard([&] {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            _set_row_checked(r, false);
+            _dim_row(r, true);
+        }
+        _update_count_label();
+    });
+}
+
+void AdvancedRenameDialog::_select_invert() {
+    _guard([&] {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const bool now = !_is_row_checked(r);
+            _set_row_checked(r, now);
+            _dim_row(r, !now);
+        }
+        _update_count_label();
+    });
+}
+
+void AdvancedRenameDialog::_select_changed_only() {
+    _guard([&] {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const bool now = _row_will_change(r);
+            _set_row_checked(r, now);
+            _dim_row(r, !now);
+        }
+        _update_count_label();
+    });
+}
+
+void AdvancedRenameDialog::_update_count_label() {
+    const int total = table->rowCount();
+    int checked = 0;
+    int changed = 0;
+    const bool mode = _selected_only_mode();
+    for (int r = 0; r < total; ++r) {
+        const bool is_checked = _is_row_checked(r);
+        if (is_checked) ++checked;
+        if (_row_will_change(r) && (!mode || is_checked)) ++changed;
+    }
+    const QString files = QString::number(total) + QStringLiteral(" files  \u2022  ");
+    if (mode)
+        _preview_count_lbl->setText(files + QString::number(checked) + QStringLiteral(" checked  \u2022  ") +
+                                    QString::number(changed) + QStringLiteral(" will change"));
+    else
+        _preview_count_lbl->setText(files + QString::number(changed) + QStringLiteral(" will change"));
+}
+
+QStringList AdvancedRenameDialog::_checked_files() const {
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (_is_row_checked(r) && r < _loaded_files.size()) out.append(_loaded_files.at(r));
+    return out;
+}
+
+// ---- folder and preview ----
+
+void AdvancedRenameDialog::_browse_folder() {
+    _guard([&] {
+        const QString chosen = platform::ui().existing_directory(this, QStringLiteral("Choose Folder"),
+                                                                 job_root.value_or(QString()));
+        if (!chosen.isEmpty()) folder_edit->setText(chosen);
+    });
+}
+
+std::optional<QString> AdvancedRenameDialog::_get_folder() const {
+    const QString text = folder_edit->text().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    if (!QFileInfo(text).isDir()) return std::nullopt;
+    return text;
+}
+
+void AdvancedRenameDialog::_on_folder_changed() {
+    _guard([&] {
+        _loaded_files.clear();
+        refresh_preview(true);
+    });
+}
+
+void AdvancedRenameDialog::_set_status(const QString& text, bool warn) {
+    status_label->setText(text);
+    status_label->setStyleSheet(warn ? STATUS_WARN_STYLE : STATUS_NORMAL_STYLE);
+}
+
+void AdvancedRenameDialog::refresh_preview(bool automatic) {
+    _guard([&] {
+        const std::optional<QString> folder = _get_folder();
+        const QString filter = trimmed_filter(pattern_combo);
+        const bool images_only = images_only_chk->isChecked();
+
+        QSet<QString> previously_checked;
+        if (!_loaded_files.isEmpty() && _selected_only_mode()) {
+            for (int r = 0; r < table->rowCount() && r < _loaded_files.size(); ++r)
+                if (_is_row_checked(r)) previously_checked.insert(platform::path_key(_loaded_files.at(r)));
+        }
+
+        table->setRowCount(0);
+        _preview_count_lbl->setText(QString());
+
+        if (!folder) {
+            _set_status(QStringLiteral("Choose a valid folder to preview."), !automatic);
+            return;
+        }
+
+        _loaded_files = _list_for_preview(*folder, filter, images_only, automatic);
+        const auto [op, params] = _selected_op_and_params();
+        const QList<bulk_rename::RenamePair> pairs = bulk_rename::build_preview(_loaded_files, op, params);
+
+        // One layout pass for the whole fill instead of one per row.
+        table->setUpdatesEnabled(false);
+        table->setRowCount(static_cast<int>(pairs.size()));
+        const bool mode = _selected_only_mode();
+        const QBrush checked_bg(CHECKED_BG);
+        const QBrush arrow_fg(ARROW_TEXT);
+        const QBrush changed_fg(CHANGED_TEXT);
+        for (int r = 0; r < pairs.size(); ++r) {
+            const bulk_rename::RenamePair& pair = pairs.at(r);
+            const QString old_name = bulk_rename::file_name_of(pair.old_path);
+            const QString new_name = bulk_rename::file_name_of(pair.new_path);
+            const bool will_change = old_name != new_name;
+            const bool ticked =
+                previously_checked.isEmpty() || previously_checked.contains(platform::path_key(pair.old_path));
+
+            auto* check = new QTableWidgetItem;
+            check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+            if (ticked) check->setBackground(checked_bg);
+            table->setItem(r, 0, check);
+
+            const bool shade = ticked && mode;
+            auto* cur = new QTableWidgetItem(old_name);
+            if (shade) cur->setBackground(checked_bg);
+            table->setItem(r, 1, cur);
+
+            auto* arrow = new QTableWidgetItem(QStringLiteral("\u2192"));
+            arrow->setTextAlignment(Qt::AlignCenter);
+            arrow->setForeground(arrow_fg);
+            if (shade) arrow->setBackground(checked_bg);
+            table->setItem(r, 2, arrow);
+
+            auto* next = new QTableWidgetItem(new_name);
+            if (will_change) {
+                next->setForeground(changed_fg);
+                QFont f = next->font();
+                f.setBold(true);
+                next->setFont(f);
+            }
+            if (shade) next->setBackground(checked_bg);
+            table->setItem(r, 3, next);
+
+            if (mode) _dim_row(r, !ticked);
+        }
+        table->setUpdatesEnabled(true);
+        _update_count_label();
+
+        if (pairs.isEmpty()) {
+            _set_status(QStringLiteral("No files found with current filter."), !automatic);
+            return;
+        }
+        const bulk_rename::CollisionResult check = bulk_rename::detect_collisions(pairs);
+        const QString lead = QStringLiteral("Previewing ") + QString::number(pairs.size()) + QStringLiteral(" file(s). ");
+        if (!check.ok)
+            _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked."), true);
+        else if (_selected_only_mode())
+            _set_status(lead + QStringLiteral("Tick rows to include, then click Apply to Selected."));
+        else
+            _set_status(lead + QStringLiteral("No collisions detected."));
+    });
+    // A throw midway must not leave the table frozen.
+    if (!table->updatesEnabled()) table->setUpdatesEnabled(true);
+}
+
+namespace {
+
+std::optional<std::filesystem::file_time_type> folder_mtime(const QString& folder) {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(std::filesystem::path(folder.toStdU16String()), ec);
+    if (ec) return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
+QStringList AdvancedRenameDialog::_list_for_preview(const QString& folder, const QString& filter, bool images_only,
+                                                    bool may_reuse) {
+    using Clock = std::filesystem::file_time_type::clock;
+    const auto mtime = folder_mtime(folder);
+    ListingCache& c = _listing_cache;
+    if (may_reuse && c.valid && mtime && c.folder == folder && c.filter == filter &&
+        c.images_only == images_only && c.folder_mtime == mtime->time_since_epoch().count())
+        return c.files;
+
+    const auto started = Clock::now();
+    QStringList files = bulk_rename::list_files(folder, filter, images_only);
+    c = ListingCache{};
+    // Only a one-folder listing is fully described by the folder's change
+    // time, and only when that time lies clearly before the listing began
+    // (a change within the clock's resolution could otherwise go unseen).
+    const bool one_folder = !filter.contains(u'/') && !filter.contains(u'\\') && !filter.contains(QStringLiteral("**"));
+    if (one_folder && mtime && *mtime < started - std::chrono::seconds(2) && folder_mtime(folder) == mtime) {
+        c.valid = true;
+        c.folder = folder;
+        c.filter = filter;
+        c.images_only = images_only;
+        c.folder_mtime = mtime->time_since_epoch().count();
+        c.files = files;
+    }
+    return files;
+}
+
+// ---- commands ----
+
+void AdvancedRenameDialog::apply_rename() {
+    _guard([&] {
+        const std::optional<QString> folder = _get_folder();
+        if (!folder) {
+            platform::ui().warning(this, QStringLiteral("Folder"), QStringLiteral("Please choose a valid folder."));
+            return;
+        }
+        const QString filter = trimmed_filter(pattern_combo);
+        const bool images_only = images_only_chk->isChecked();
+        const QStringList files = bulk_rename::list_files(*folder, filter, images_only);
+        if (files.isEmpty()) {
+            platform::ui().information(this, QStringLiteral("Nothing to do"), QStringLiteral("No matching files."));
+            return;
+        }
+        const auto [op, params] = _selected_op_and_params();
+        // The whole listing is planned so that numbering matches the preview.
+        const QList<bulk_rename::RenamePair> all_pairs = bulk_rename::build_preview(files, op, params);
+
+        const bool selected_only = _selected_only_mode();
+        QList<bulk_rename::RenamePair> pairs;
+        if (selected_only) {
+            QSet<QString> checked_set;
+            for (const QString& f : _checked_files()) {
+                const QString key = resolved_key(f);
+                if (!key.isEmpty()) checked_set.insert(key);
+            }
+            for (const bulk_rename::RenamePair& p : all_pairs) {
+                const QString key = resolved_key(p.old_path);
+                if (!key.isEmpty() && checked_set.contains(key)) pairs.append(p);
+            }
+            if (pairs.isEmpty()) {
+                platform::ui().information(
+                    this, QStringLiteral("Nothing checked"),
+                    QStringLiteral("No rows are checked.\n\nTick the rows you want to rename, or uncheck\n'Rename "
+                                   "selected rows only' to rename all files."));
+                return;
+            }
+        } else {
+            pairs = all_pairs;
+        }
+
+        const bool any_change = std::any_of(pairs.cbegin(), pairs.cend(), [](const bulk_rename::RenamePair& p) {
+            return bulk_rename::file_name_of(p.old_path) != bulk_rename::file_name_of(p.new_path);
+        });
+        if (!any_change &&
+            platform::ui().question(this, QStringLiteral("No changes detected"),
+                                    QStringLiteral("Your settings produce no filename changes.\nContinue anyway?")) !=
+                QMessageBox::Yes)
+            return;
+
+        const QString base_for_log = job_root.value_or(*folder);
+        json_text::Json meta = json_text::Json::object();
+        meta["operation"] = op.toStdString();
+        meta["params"] = params.to_json();
+        meta["folder"] = folder->toStdString();
+        meta["pattern"] = filter.toStdString();
+        meta["images_only"] = images_only;
+        meta["selected_only"] = selected_only;
+        meta["pair_count"] = pairs.size();
+
+        bulk_rename::ApplyResult result;
+        try {
+            result = bulk_rename::apply_renames(pairs, base_for_log, meta);
+        } catch (const bulk_rename::UndoLogError&) {
+            // The renames were made: show them before the error is reported.
+            refresh_preview(false);
+            throw;
+        }
+        if (!result.messages.isEmpty() && result.count == 0) {
+            platform::ui().critical(this, QStringLiteral("Rename blocked"), first_lines(result.messages));
+            return;
+        }
+        QString report = QStringLiteral("Renamed: ") + QString::number(result.count);
+        if (selected_only)
+            report += QStringLiteral(" of ") + QString::number(pairs.size()) + QStringLiteral(" selected file(s)");
+        if (result.undo_log) report += QStringLiteral("\nUndo log: ") + QDir::toNativeSeparators(*result.undo_log);
+        if (!result.messages.isEmpty())
+            report += QStringLiteral("\n\nSome issues:\n") + first_lines(result.messages);
+        platform::ui().information(this, QStringLiteral("Done"), report);
+        refresh_preview(false);
+    });
+}
+
+void AdvancedRenameDialog::undo_last() {
+    _guard([&] {
+        const std::optional<QString> folder = _get_folder();
+        const std::optional<QString> base = job_root ? job_root : folder;
+        if (!base) {
+            platform::ui().warning(this, QStringLiteral("Undo"),
+                                   QStringLiteral("Choose a valid folder (or set job root) first."));
+            return;
+        }
+        const std::optional<QString> log = bulk_rename::find_latest_undo_log(*base);
+        if (!log) {
+            platform::ui().information(this, QStringLiteral("Undo"), QStringLiteral("No undo logs found."));
+            return;
+        }
+        if (platform::ui().question(this, QStringLiteral("Undo last rename"),
+                                    QStringLiteral("Undo using:\n") + QDir::toNativeSeparators(*log) +
+                                        QStringLiteral("\n\nProceed?")) != QMessageBox::Yes)
+            return;
+        // A project root's log may name files of the folder being renamed,
+        // which need not lie inside the root.
+        const QString also_allowed = job_root && folder ? *folder : QString();
+        const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log, also_allowed);
+        QString report = QStringLiteral("Undid: ") + QString::number(result.count);
+        if (!result.errors.isEmpty()) report += QStringLiteral("\n\nIssues:\n") + first_lines(result.errors);
+        platform::ui().information(this, QStringLiteral("Undo complete"), report);
+        refresh_preview(false);
+    });
+}

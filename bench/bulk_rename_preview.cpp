@@ -1,0 +1,78 @@
+// Time of one keystroke in the advanced rename dialog on a folder of 10,000
+// files: the keystroke re-lists the folder, re-plans every file, checks the
+// plan against the disk and refills the preview table. Target: under 150 ms.
+// Run headless: QT_QPA_PLATFORM=offscreen ./bench_bulk_rename_preview [count]
+#include "app/dialog_bulk_rename.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        QFile f(dir.filePath(QStringLiteral("IMG_%1 photo.jpg").arg(i, 5, 10, QLatin1Char('0'))));
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+            return 1;
+        }
+    }
+
+    // A folder the user opens was usually last changed a while ago.
+    std::filesystem::last_write_time(std::filesystem::path(dir.path().toStdString()),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+
+    AdvancedRenameDialog dlg(nullptr, QString());
+    dlg.show();
+    dlg.folder_edit->setText(dir.path());
+    QApplication::processEvents();
+    if (dlg.table->rowCount() != count) {
+        std::fprintf(stderr, "expected %d rows, got %d\n", count, dlg.table->rowCount());
+        return 1;
+    }
+
+    const QString keys = QStringLiteral("LOT123_abc");
+    std::vector<double> refresh_ms;
+    std::vector<double> with_paint_ms;
+    // Type the prefix, then delete it again: the last keystroke leaves every
+    // name unchanged, the costliest case for the check against the disk.
+    const int strokes = static_cast<int>(keys.size()) * 2;
+    for (int i = 0; i < strokes; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (i < keys.size())
+            dlg.prefix_edit->insert(QString(keys.at(i)));  // one keystroke: textChanged -> refresh
+        else
+            dlg.prefix_edit->backspace();
+        const double refresh = t.nsecsElapsed() / 1e6;
+        QApplication::processEvents();  // the repaint that follows
+        refresh_ms.push_back(refresh);
+        with_paint_ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("files: %d, keystrokes: %d\n", count, strokes);
+    std::printf("refresh:          median %.1f ms, worst %.1f ms\n", median(refresh_ms), worst(refresh_ms));
+    std::printf("refresh + repaint: median %.1f ms, worst %.1f ms\n", median(with_paint_ms), worst(with_paint_ms));
+    std::printf("target 150 ms (worst keystroke): %s\n", worst(with_paint_ms) < 150.0 ? "met" : "NOT met");
+    return 0;
+}
