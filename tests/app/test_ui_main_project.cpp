@@ -419,17 +419,18 @@ private Q_SLOTS:
         TestWindow w;
         w.steps_dir = QStringLiteral(MOREL_EXE_DIR "/engine/bats");
         w._set_project_root(tmp.filePath("job"));
-        make_image(tmp.filePath("job/input/a.png"));
+        // A slate image (its name ends in "-" and the lot number) opens lot 101.
+        make_image(tmp.filePath("job/input/a-101.jpg"));
         make_image(tmp.filePath("job/input/b.jpg"));
+        make_image(tmp.filePath("job/input/c.png"));
         w.quality->setEditText("32 px");
         w.cb_rename_resize->setChecked(true);
         w.run_selected_steps();
         QTRY_VERIFY_WITH_TIMEOUT(w.btn_run_selected->isEnabled(), 60000);
         QCOMPARE(w.status->text(), QString("Done."));
-        const int written = QDir(tmp.filePath("job/renamed_resized")).entryList(QDir::Files).size();
-        QVERIFY(written > 0);
-        QCOMPARE(w.lbl_counts->text(),
-                 QString("Input: 2 | RenamedResized: %1 | Cropped: 0 | Logs: 1").arg(written));
+        QCOMPARE(QDir(tmp.filePath("job/renamed_resized")).entryList(QDir::Files),
+                 (QStringList{"101_1.jpg", "101_2.jpg"}));
+        QCOMPARE(w.lbl_counts->text(), QString("Input: 3 | RenamedResized: 2 | Cropped: 0 | Logs: 1"));
     }
 
     void crop2_from_the_launcher() {
