@@ -13,6 +13,8 @@ class TestWindows : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
+        // The launcher shows its modal welcome dialog once events run; tests never wait on one.
+        prefs().set("show_welcome", false);
     }
 
     void main_window_size_data() {

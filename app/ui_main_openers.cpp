@@ -1,0 +1,173 @@
+// MainWindow: the child-process launchers, the tool dialog openers and the
+// help, legal and web openers.
+#include "app/ui_main.h"
+
+#include "app/dialog_bulk_rename.h"
+#include "app/dialog_dir_printer.h"
+#include "app/dialog_lot_renamer.h"
+#include "app/help/help_viewer.h"
+#include "app/platform/ui_seam.h"
+#include "app/version.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+constexpr qsizetype MAX_OUTPUT_CHARS = 2000;
+
+// The first `count` characters (code points, not UTF-16 units) of `text`.
+QString first_chars(const QString& text, qsizetype count) {
+    qsizetype units = 0;
+    qsizetype seen = 0;
+    while (units < text.size() && seen < count) {
+        units += (text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate()) ? 2 : 1;
+        ++seen;
+    }
+    return text.left(units);
+}
+
+QString error_kind(const std::exception& e) {
+    const char* mangled = typeid(e).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                      std::free);
+    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
+}
+
+}  // namespace
+
+// ---- child processes ----
+
+QString MainWindow::_get_exe_path() const {
+    return QCoreApplication::applicationFilePath();
+}
+
+QProcess* MainWindow::_start_child(QPointer<QProcess>& slot, const QString& title, const QString& running_text,
+                                   const QString& launch_value, bool watch) {
+    if (slot && slot->state() != QProcess::NotRunning) {
+        platform::ui().information(this, title, running_text);
+        return nullptr;
+    }
+    auto* proc = new QProcess(this);
+    slot = proc;
+    if (watch) {
+        proc->setProcessChannelMode(QProcess::MergedChannels);
+        connect(proc, &QProcess::finished, this, &MainWindow::_on_image_manager_finished);
+    }
+    // One argument of a list; the child inherits folder and environment.
+    proc->start(_get_exe_path(), {launch_value});
+    return proc;
+}
+
+void MainWindow::open_image_manager() {
+    _start_child(_image_manager_proc, QStringLiteral("Image Manager"), QStringLiteral("Image Manager is already open."),
+                 QStringLiteral("--launch=image_manager"), true);
+}
+
+void MainWindow::_on_image_manager_finished(int exit_code, QProcess::ExitStatus) {
+    if (exit_code != 0) {
+        const QByteArray raw = _image_manager_proc ? _image_manager_proc->readAll() : QByteArray();
+        const QString output = QString::fromUtf8(raw);
+        const QString shown = output.isEmpty() ? QStringLiteral("No output captured.")
+                                               : first_chars(output, MAX_OUTPUT_CHARS);
+        platform::ui().critical(this, QStringLiteral("Image Manager Error"),
+                                QStringLiteral("Image Manager exited with code ") + QString::number(exit_code) +
+                                    QStringLiteral(".\n\n") + shown);
+    }
+    _image_manager_proc = nullptr;
+}
+
+void MainWindow::open_visual_editor() {
+    _start_child(_visual_editor_proc, QStringLiteral("Visual Editor"), QStringLiteral("Visual Editor is already open."),
+                 QStringLiteral("--launch=visual_editor"), false);
+}
+
+// ---- tool dialogs ----
+
+void MainWindow::open_dir_printer() {
+    try {
+        DirectoryPrinterDialog dlg(this, project_root);
+        dlg.exec();
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        platform::ui().critical(this, QStringLiteral("Directory Printer Error"),
+                                message + QStringLiteral("\n\nRaised while opening the Directory Printer "
+                                                         "(MainWindow::open_dir_printer).\n") +
+                                    error_kind(e) + QStringLiteral(": ") + message);
+    }
+}
+
+void MainWindow::open_advanced_rename() {
+    AdvancedRenameDialog dlg(this, project_root);
+    dlg.exec();
+}
+
+void MainWindow::open_lot_renamer() {
+    LotRenamerDialog dlg(this, project_root);
+    dlg.exec();
+}
+
+// ---- help, legal and web pages ----
+
+void MainWindow::show_help_topic(const QString& key) {
+    help::show_help_topic(this, key);
+}
+
+void MainWindow::open_help_about_morel() {
+    show_help_topic(QStringLiteral("about_morel"));
+}
+void MainWindow::open_help_about_photo_program() {
+    show_help_topic(QStringLiteral("about_photo_program"));
+}
+void MainWindow::open_help_about_picture_program() {
+    show_help_topic(QStringLiteral("about_picture_program"));
+}
+void MainWindow::open_help_about_drawing_program() {
+    show_help_topic(QStringLiteral("about_drawing_program"));
+}
+void MainWindow::open_help_getting_started() {
+    show_help_topic(QStringLiteral("getting_started"));
+}
+void MainWindow::open_help_projects() {
+    show_help_topic(QStringLiteral("projects_explained"));
+}
+void MainWindow::open_help_advanced_tools() {
+    show_help_topic(QStringLiteral("advanced_tools"));
+}
+void MainWindow::open_help_index() {
+    show_help_topic(QStringLiteral("help_index"));
+}
+void MainWindow::open_legal_about() {
+    show_help_topic(QStringLiteral("about"));
+}
+void MainWindow::open_legal_license() {
+    show_help_topic(QStringLiteral("license"));
+}
+void MainWindow::open_legal_terms() {
+    show_help_topic(QStringLiteral("terms"));
+}
+void MainWindow::open_legal_release_notes() {
+    show_help_topic(QStringLiteral("release_notes"));
+}
+
+void MainWindow::open_check_updates() {
+    _open_web_page(QStringLiteral("/download"));
+}
+
+void MainWindow::open_suggest_feature() {
+    _open_web_page(QStringLiteral("/suggest"));
+}
+
+void MainWindow::_open_web_page(const QString& path) {
+    const QUrl url(QString::fromUtf8(version::WEBSITE_URL) + path);
+    // Only web addresses reach the browser, whatever the build setting holds.
+    if (platform::is_web_url(url)) platform::ui().open_url(url);
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The launcher's background workers and its drop target:
+// - Worker runs one project pipeline run on its own thread;
+// - ScriptWorker runs one child process and turns its output lines into
+//   status and progress reports;
+// - DropList is the list that takes dropped files and folders.
+// Workers never touch a widget: they only emit signals, which reach the
+// window on the interface thread through queued connections. A worker is
+// created without a parent and deletes itself (deleteLater) once its thread
+// has finished, so it is never destroyed while running.
+#include "app/utils_paths.h"
+
+#include <QByteArray>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lc_ui_main)
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+
+namespace ui_main_workers {
+
+// The decimal digits at the start of `text` as an integer, saturated at
+// INT_MAX; nullopt when `text` does not start with a digit.
+std::optional<int> leading_number(QStringView text);
+
+// Splits a byte stream into lines ended by "\n", "\r\n" or a lone "\r". A
+// "\r" at the end of a chunk is held until the next byte shows whether a
+// "\n" follows.
+class LineSplitter {
+public:
+    QList<QByteArray> feed(const QByteArray& chunk);
+    // The last, unterminated line (if any); the splitter is empty afterwards.
+    std::optional<QByteArray> finish();
+
+private:
+    QByteArray _pending;
+    bool _pending_cr = false;
+};
+
+// The launcher's reading of a script's output lines: a total line ("Found N
+// file" or "FILES: N", anywhere, any case) and item lines ("OK"/"FAIL", one
+// to five blanks and a name; or "BG OK: name -> out"). One parser per run.
+class ScriptLineParser {
+public:
+    struct Result {
+        bool skip = true;            // empty after trimming: nothing is sent
+        QString status;              // the status text to send
+        bool has_progress = false;   // a total or item line
+        int done = 0;
+        int total = 0;
+        QString name;                // item name; empty for a total line
+    };
+
+    ScriptLineParser();
+    Result handle(const QString& raw_line);
+
+    int total() const { return _total; }
+    int done() const { return _done; }
+
+private:
+    int _total = 0;
+    int _done = 0;
+    bool _total_announced = false;
+    QRegularExpression _rx_found;
+    QRegularExpression _rx_bg;
+    QRegularExpression _rx_crop;
+};
+
+}  // namespace ui_main_workers
+
+// One pipeline run. Built on the interface thread; run() executes on the
+// worker thread and blocks it until the pipeline returns. stop_flag_func is
+// called on the worker thread before each step.
+class Worker : public QThread {
+    Q_OBJECT
+public:
+    Worker(utils_paths::ProjectFolders folders, QStringList steps, int max_side, int crop_pad, bool skip_existing,
+           std::function<bool()> stop_flag_func, QString bats_dir = QString());
+
+    utils_paths::ProjectFolders folders;
+    QStringList steps;
+    int max_side = 1600;
+    int crop_pad = 24;
+    bool skip_existing = false;
+    std::function<bool()> stop_flag_func;
+
+    // Any thread: kills the step script running now (and any later one of this
+    // run) at once. Used when the window closes.
+    void kill_running_step() { _kill.store(true); }
+
+Q_SIGNALS:
+    void progress(int cur, int total, const QString& stage, const QString& filename);
+    void status(const QString& msg);
+    // After every outcome: done, stopped, failed or an error.
+    void finished_ok();
+
+protected:
+    void run() override;
+
+private:
+    QString _bats_dir;
+    std::atomic<bool> _kill{false};
+};
+
+// Runs `cmd` (program first) in `cwd` with standard error merged into
+// standard output and reports its lines. The process object lives on the
+// worker thread only; stop() merely raises a flag that the reading loop
+// polls, and the loop then kills its child.
+class ScriptWorker : public QThread {
+    Q_OBJECT
+public:
+    ScriptWorker(QStringList cmd, QString cwd);
+
+    QStringList cmd;
+    QString cwd;
+
+    // Any thread, never fails, does not wait: the child is killed within one
+    // poll interval. A stop before the child exists keeps it from starting.
+    void stop() { _stop.store(true); }
+
+Q_SIGNALS:
+    void status(const QString& line);
+    void progress(int done, int total, const QString& name);
+    // The script's outcome: true when the child ended normally with code 0.
+    void finished(bool ok);
+
+protected:
+    void run() override;
+
+private:
+    void _run_child();
+
+    std::atomic<bool> _stop{false};
+};
+
+// The list that takes drops of local files and folders. It also serves as
+// drop rules for another widget (the drop zone frame) that installs it as an
+// event filter.
+class DropList : public QListWidget {
+    Q_OBJECT
+public:
+    DropList();
+
+    // Drops whose data carries URLs; all other drags are refused.
+    bool take_drag(QDragEnterEvent* event);
+    bool take_drag_move(QDragMoveEvent* event);
+    void take_drop(QDropEvent* event);
+
+Q_SIGNALS:
+    void files_dropped(const QStringList& paths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
