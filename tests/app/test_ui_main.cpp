@@ -110,7 +110,7 @@ ModalSeen open_and_close_modal(const std::function<void()>& open) {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         seen.title = dialog->windowTitle();
-        if (auto* d = qobject_cast<AdvancedRenameDialog*>(dialog)) seen = {seen.title, d->job_root(), "rename"};
+        if (auto* d = qobject_cast<AdvancedRenameDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "rename"};
         if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root(), "lot"};
         if (auto* d = qobject_cast<DirectoryPrinterDialog*>(dialog)) seen = {seen.title, d->job_root(), "dir"};
         dialog->reject();

@@ -473,6 +473,27 @@ private Q_SLOTS:
         QCOMPARE(seam.last("message")->args, (QStringList{"Folder Not Found", "The selected folder does not exist:\n" + folder}));
     }
 
+    void crop2_from_the_launcher_with_the_real_script() {
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath("cut outs");
+        QDir().mkpath(folder);
+        QImage cut(40, 30, QImage::Format_ARGB32);
+        cut.fill(Qt::transparent);
+        for (int y = 10; y < 20; ++y)
+            for (int x = 5; x < 15; ++x) cut.setPixel(x, y, qRgba(200, 10, 10, 255));
+        QVERIFY(cut.save(folder + "/item.png"));
+
+        TestWindow w;
+        w.exe = QStringLiteral(MOREL_EXE_PATH);
+        w.spin_crop_pad->setValue(2);
+        w.txt_crop2_folder->setText(folder);
+        w.btn_crop2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 finished."), 60000);
+        QCOMPARE(seam.count("message"), 0);
+        QCOMPARE(QImage(folder + "/cropped_png/item.png").size(), QSize(14, 14));
+        QCOMPARE(QDir(folder + "/cropped_jpg").entryList(QDir::Files), QStringList{"item.jpg"});
+    }
+
     void remove_bg_opens_the_site_only_on_open_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("opened");
