@@ -144,6 +144,8 @@ public Q_SLOTS:
     int _count_files(const QString& folder) const;
     void view_last_log();
     void clear_logs();
+    // The project's logs folder, or empty after telling the user (box titled `title`) why there is none.
+    QString _logs_folder_or_explain(const QString& title);
     void refresh_counts();
     void on_toggle_rename_resize(bool checked);
     void select_root();

@@ -290,17 +290,23 @@ void MainWindow::open_path(const QString& p) {
     }
 }
 
-void MainWindow::view_last_log() {
-    const QString title = QStringLiteral("View Last Log");
+QString MainWindow::_logs_folder_or_explain(const QString& title) {
     if (!folders) {
         platform::ui().information(this, title, QStringLiteral("No project folder selected."));
-        return;
+        return QString();
     }
     const QString logs = folders->logs;
     if (logs.isEmpty() || !QFileInfo(logs).isDir()) {
         platform::ui().information(this, title, QStringLiteral("Logs folder not found."));
-        return;
+        return QString();
     }
+    return logs;
+}
+
+void MainWindow::view_last_log() {
+    const QString title = QStringLiteral("View Last Log");
+    const QString logs = _logs_folder_or_explain(title);
+    if (logs.isEmpty()) return;
     QStringList candidates = matching_files(logs, QStringLiteral("run_*.txt"));
     if (candidates.isEmpty()) candidates = matching_files(logs, QStringLiteral("*.txt"));
     if (candidates.isEmpty()) {
@@ -322,15 +328,8 @@ void MainWindow::view_last_log() {
 
 void MainWindow::clear_logs() {
     const QString title = QStringLiteral("Clear Logs");
-    if (!folders) {
-        platform::ui().information(this, title, QStringLiteral("No project folder selected."));
-        return;
-    }
-    const QString logs = folders->logs;
-    if (logs.isEmpty() || !QFileInfo(logs).isDir()) {
-        platform::ui().information(this, title, QStringLiteral("Logs folder not found."));
-        return;
-    }
+    const QString logs = _logs_folder_or_explain(title);
+    if (logs.isEmpty()) return;
     if (platform::ui().question(this, title, QStringLiteral("Delete all run_*.txt logs in the logs folder?"),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;

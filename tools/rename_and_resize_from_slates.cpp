@@ -325,4 +325,18 @@ int main(const QStringList& argv) {
     });
 }
 
+QStringList open_twin_folders(const QString& workdir, const QString& out_name, const QString& label,
+                              QString* out_dir) {
+    const QString in_dir = script_support::join(workdir, QStringLiteral("input"));
+    *out_dir = script_support::join(workdir, out_name);
+    script_support::make_dirs(*out_dir);
+    if (!QFileInfo::exists(in_dir))
+        throw script_support::ScriptError(QStringLiteral("Missing input folder: ") +
+                                          script_support::resolved_absolute(in_dir));
+    const QStringList files = iter_input_files(in_dir);
+    platform::print_output_line(label + QStringLiteral(" | Found ") + QString::number(files.size()) +
+                                QStringLiteral(" file(s) in ") + script_support::shown(in_dir));
+    return files;
+}
+
 }  // namespace rename_and_resize_from_slates

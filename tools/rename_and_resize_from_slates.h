@@ -24,6 +24,13 @@ const QSet<QString>& VALID_EXTS();
 // lower-cased name (stable). Throws script_support::ScriptError.
 QStringList iter_input_files(const QString& input_dir);
 
+// The opening of the two stand-alone twins: makes `workdir`/`out_name` (before
+// looking at the input), lists `workdir`/input and prints "<label> | Found N
+// file(s) in <input>". Returns the files; the output folder goes to `out_dir`.
+// Throws script_support::ScriptError when the input folder is missing.
+QStringList open_twin_folders(const QString& workdir, const QString& out_name, const QString& label,
+                              QString* out_dir);
+
 // The walks. Each prints its per-file lines and summary and throws
 // script_support::ScriptError at the first file that fails; outputs of the
 // files before it stay, nothing after it is written. Images are worked on in

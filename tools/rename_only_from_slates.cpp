@@ -25,17 +25,9 @@ int main(const QStringList& argv) {
         if (!parsed.run) return parsed.exit_status;
         const argparse::Values& args = parsed.values;
 
-        const QString workdir = args.text(QStringLiteral("workdir"));
-        const QString in_dir = script_support::join(workdir, QStringLiteral("input"));
-        const QString out_dir = script_support::join(workdir, QStringLiteral("renamed_only"));
-        // This script makes its output folder before looking at the input.
-        script_support::make_dirs(out_dir);
-        if (!QFileInfo::exists(in_dir))
-            throw script_support::ScriptError(QStringLiteral("Missing input folder: ") +
-                                              script_support::resolved_absolute(in_dir));
-        const QStringList files = iter_input_files(in_dir);
-        platform::print_output_line(QStringLiteral("Rename-only | Found ") + QString::number(files.size()) +
-                                    QStringLiteral(" file(s) in ") + script_support::shown(in_dir));
+        QString out_dir;
+        const QStringList files = rename_and_resize_from_slates::open_twin_folders(
+            args.text(QStringLiteral("workdir")), QStringLiteral("renamed_only"), QStringLiteral("Rename-only"), &out_dir);
         rename_and_resize_from_slates::process_rename_only_from_slates(
             files, out_dir, args.integer(QStringLiteral("jpg_quality")), args.flag(QStringLiteral("skip_existing")));
         platform::print_output_line(QString());
