@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace help {
 
 const QString NOT_AVAILABLE_PAGE = QStringLiteral("<h1>Help</h1><p>This topic is not available yet.</p>");
@@ -17,7 +19,9 @@ QString page_for_topic(const QString&) {
 }
 
 void show_help_topic(QWidget* parent, const QString& key) {
-    QString next_topic;
+    // Set by a "help" link; an empty key still opens a viewer (the page for
+    // an unknown topic).
+    std::optional<QString> next_topic;
     {
         QDialog dlg(parent);
         dlg.setWindowTitle(QStringLiteral("Help"));
@@ -47,7 +51,7 @@ void show_help_topic(QWidget* parent, const QString& key) {
         });
         dlg.exec();
     }
-    if (!next_topic.isEmpty()) show_help_topic(parent, next_topic);
+    if (next_topic) show_help_topic(parent, *next_topic);
 }
 
 }  // namespace help
