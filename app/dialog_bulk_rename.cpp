@@ -64,7 +64,7 @@ QString first_lines(const QStringList& texts) {
 }
 
 QString trimmed_filter(const QComboBox* combo) {
-    const QString f = combo->currentText().trimmed();
+    const QString f = bulk_rename::trim_white_space(combo->currentText());
     return f.isEmpty() ? QStringLiteral("*") : f;
 }
 
@@ -524,7 +524,7 @@ void AdvancedRenameDialog::_browse_folder() {
 }
 
 std::optional<QString> AdvancedRenameDialog::_get_folder() const {
-    const QString text = folder_edit->text().trimmed();
+    const QString text = bulk_rename::trim_white_space(folder_edit->text());
     if (text.isEmpty()) return std::nullopt;
     if (!QFileInfo(text).isDir()) return std::nullopt;
     return text;

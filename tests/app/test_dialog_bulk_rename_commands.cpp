@@ -95,6 +95,10 @@ void TestDialogBulkRenameCommands::status_line_data() {
     QTest::newRow("filter_of_spaces_lists_all")
         << QStringList{"a.txt", "b.jpg"} << " . " << "   " << "" << false
         << "Previewing 2 file(s). No collisions detected." << false << 2;
+    // U+001C to U+001F count as white space too, like every other trim of the tool.
+    QTest::newRow("control_separators_trimmed")
+        << QStringList{"a.txt", "b.jpg"} << QStringLiteral("\u001c.\u001f") << QStringLiteral("\u001e*.jpg\u001d ")
+        << "" << false << "Previewing 1 file(s). No collisions detected." << false << 1;
     QTest::newRow("collision_exists_auto")
         << QStringList{"a.jpg", "xa.jpg"} << "." << "*" << "x" << true
         << QString::fromUtf8("Previewing 2 file(s). COLLISIONS DETECTED \u2014 Apply will be blocked.") << true << 2;
@@ -115,7 +119,7 @@ void TestDialogBulkRenameCommands::status_line() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     if (!folder.isEmpty()) {
-        const QString trimmed = folder.trimmed();
+        const QString trimmed = bulk_rename::trim_white_space(folder);
         const QString path = trimmed == "." ? dir.path() : dir.filePath(trimmed);
         d.folder_edit->setText(folder.replace(trimmed, path));
     }
