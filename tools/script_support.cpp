@@ -53,7 +53,8 @@ QString join(const QString& base, const QString& name) {
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString resolved_absolute(const QString& path) {
-    QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // An empty path names the current folder.
+    QString probe = QDir::cleanPath(QFileInfo(path.isEmpty() ? QStringLiteral(".") : path).absoluteFilePath());
     QString rest;
     while (!QFileInfo::exists(probe)) {
         const QFileInfo info(probe);
