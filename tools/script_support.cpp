@@ -38,8 +38,10 @@ QString prog_name(const QStringList& argv) {
 }
 
 QString join(const QString& base, const QString& name) {
+    // An empty base is the current folder, never the file-system root.
     const QString text = QDir::fromNativeSeparators(base) + QLatin1Char('/') + name;
-    const bool absolute = text.startsWith(QLatin1Char('/'));
+    const bool absolute = QDir::fromNativeSeparators(base).startsWith(QLatin1Char('/')) ||
+                          (base.isEmpty() && name.startsWith(QLatin1Char('/')));
     QStringList kept;
     for (const QString& part : text.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         if (part != QLatin1String(".")) kept << part;
@@ -51,7 +53,8 @@ QString join(const QString& base, const QString& name) {
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString resolved_absolute(const QString& path) {
-    QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // An empty path names the current folder.
+    QString probe = QDir::cleanPath(QFileInfo(path.isEmpty() ? QStringLiteral(".") : path).absoluteFilePath());
     QString rest;
     while (!QFileInfo::exists(probe)) {
         const QFileInfo info(probe);

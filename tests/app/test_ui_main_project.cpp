@@ -314,6 +314,9 @@ private Q_SLOTS:
         QTest::newRow("tiff does not count") << true << "a.tif" << true << "No images in input folder. Add images first.";
         QTest::newRow("image in a sub-folder does not count")
             << true << "sub/a.jpg" << true << "No images in input folder. Add images first.";
+        // "@" makes a link to a file that does not exist.
+        QTest::newRow("dangling link does not count")
+            << true << "@a.jpg" << true << "No images in input folder. Add images first.";
         QTest::newRow("no step") << true << "A.JPG" << false << "No steps selected. Check at least one step to run.";
     }
     void run_checks_in_order() {
@@ -324,7 +327,10 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         MainWindow w;
         if (with_root) w._set_project_root(tmp.filePath("job"));
-        if (!input_file.isEmpty()) make_image(tmp.filePath("job/input/") + input_file);
+        if (input_file.startsWith('@'))
+            QVERIFY(QFile::link(tmp.filePath("missing.jpg"), tmp.filePath("job/input/") + input_file.mid(1)));
+        else if (!input_file.isEmpty())
+            make_image(tmp.filePath("job/input/") + input_file);
         if (step) w.cb_resize_only->setChecked(true);
         seam.calls.clear();
         w.btn_run_selected->click();
@@ -371,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(tmp.filePath("job/ran_resize_only")));
     }
 
-    void failed_run_shows_the_error_table() {
+    void failed_run_keeps_the_error_to_the_log() {
         QTemporaryDir tmp;
         TestWindow w;
         w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 4);
@@ -384,7 +390,12 @@ private Q_SLOTS:
         QCOMPARE(seam.last("message")->args.value(0), QString("Crop \u2014 Use Image Manager"));
         QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Failed (see Error Queue)."), 10000);
         QTRY_VERIFY(w.btn_run_selected->isEnabled());
-        QVERIFY(!w.err->isHidden());
+        // The error's text goes to the run log and the state file, not to the screen.
+        QVERIFY(w.err->isHidden());
+        QCOMPARE(w.err->rowCount(), 0);
+        QCOMPARE(w.status->text(), QString("Failed (see Error Queue)."));
+        w.refresh_errors();
+        QVERIFY(w.err->isHidden());
         QCOMPARE(w.err->rowCount(), 1);
         QCOMPARE(w.err->item(0, 0)->text(), QString("Batch Run"));
         QCOMPARE(w.err->item(0, 1)->text(), QString("resize_only"));
@@ -569,6 +580,7 @@ private Q_SLOTS:
         make_image(root + "/renamed_resized/b.png");
         make_image(root + "/renamed_resized/sub/c.jpg");
         testenv::write_file(root + "/renamed_resized/d.txt", "x");
+        QVERIFY(QFile::link(tmp.filePath("gone.jpg"), root + "/renamed_resized/e.jpg"));  // not a regular file
         w.export_zip_from("RenamedResized");
         const QStringList archives = QDir(root).entryList({"export_renamed_resized_*.zip"}, QDir::Files);
         QCOMPARE(archives.size(), 1);

@@ -78,9 +78,11 @@ inline QList<int> pixel(const VImage& img, int x, int y) {
     return out;
 }
 
-inline Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+inline Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+               const QString& working_dir = QString()) {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!working_dir.isEmpty()) p.setWorkingDirectory(working_dir);
     p.start(program, args);
     Run r;
     if (!p.waitForFinished(120000)) return r;

@@ -22,10 +22,10 @@ const bool g_is_crop2_child = [] {
     std::exit(crop_from_alphaC_C_bg::main(args));
 }();
 
-fixtures::Run crop2(const QStringList& args) {
+fixtures::Run crop2(const QStringList& args, const QString& working_dir = QString()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MOREL_CROP2_ARGS"), args.join(QChar(0x1f)));
-    return fixtures::run(QCoreApplication::applicationFilePath(), args, env);
+    return fixtures::run(QCoreApplication::applicationFilePath(), args, env, working_dir);
 }
 
 fixtures::Run unified(const QStringList& args) {
@@ -155,6 +155,11 @@ void TestCropScripts::crop2_early_exits() {
     QCOMPARE(empty.status, 0);
     QCOMPARE(empty.out, QStringList{"No PNG or JPG files found in: " + QFileInfo(_in).canonicalFilePath()});
     QCOMPARE(fixtures::entries(_in), (QStringList{"cropped_jpg", "cropped_png", "old.png"}));
+
+    // An empty folder text is the current folder.
+    const fixtures::Run here = crop2({"--in_dir", ""}, _in);
+    QCOMPARE(here.status, 0);
+    QCOMPARE(here.out, QStringList{"No PNG or JPG files found in: " + QFileInfo(_in).canonicalFilePath()});
 }
 
 void TestCropScripts::crop2_bad_command_line() {

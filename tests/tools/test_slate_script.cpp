@@ -19,10 +19,10 @@ const bool g_is_script_child = [] {
     std::exit(rename_and_resize_from_slates::main(args));
 }();
 
-fixtures::Run slate(const QStringList& args) {
+fixtures::Run slate(const QStringList& args, const QString& working_dir = QString()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MOREL_SLATE_ARGS"), args.join(QChar(0x1f)));
-    return fixtures::run(QCoreApplication::applicationFilePath(), args, env);
+    return fixtures::run(QCoreApplication::applicationFilePath(), args, env, working_dir);
 }
 
 QString exe(const QString& name) { return QStringLiteral(MOREL_EXE_DIR "/") + name; }
@@ -61,6 +61,7 @@ private Q_SLOTS:
     void transparent_png_and_grey_without_fill();
     void damaged_image_stops_the_run();
     void missing_input_folder();
+    void empty_workdir_is_the_current_folder();
     void duplicate_base_names_data();
     void duplicate_base_names();
     void long_list_keeps_list_order();
@@ -285,6 +286,14 @@ void TestSlateScript::missing_input_folder() {
     const fixtures::Run file = slate({"--workdir", _work});
     QCOMPARE(file.status, 1);
     QVERIFY(!file.err.isEmpty());
+}
+
+void TestSlateScript::empty_workdir_is_the_current_folder() {
+    fixtures::write_image(_work + QStringLiteral("/input/a.jpg"), 40, 30);
+    const fixtures::Run r = slate({"--workdir", "", "--mode", "resize_only"}, _work);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.value(0), QStringLiteral("Mode=resize_only | Found 1 file(s) in input"));
+    QCOMPARE(fixtures::entries(_work + QStringLiteral("/resized")), QStringList{"a.jpg"});
 }
 
 void TestSlateScript::duplicate_base_names_data() {
