@@ -197,4 +197,8 @@ private:
     void _open_web_page(const QString& path);
     QProcess* _start_child(QPointer<QProcess>& slot, const QString& title, const QString& running_text,
                            const QString& launch_value, bool watch);
+
+    // The last status of the current pipeline run, to show the error table
+    // after a failed run.
+    QString _last_run_status;
 };

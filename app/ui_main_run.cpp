@@ -29,6 +29,7 @@
 
 namespace {
 
+const QString STATUS_FAILED = QStringLiteral("Failed (see Error Queue).");
 const QStringList INPUT_IMAGE_EXTS = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
                                       QStringLiteral(".webp")};
 
@@ -128,12 +129,17 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
     btn_stop->setEnabled(true);
     btn_run_selected->setEnabled(false);
     btn_retry_failed->setEnabled(false);
+    err->hide();
+    _last_run_status.clear();
 
     auto* run = new Worker(*folders, steps, _parse_max_side(), spin_crop_pad->value(), chk_skip_existing->isChecked(),
                            [flag = stop_requested] { return flag->load(); }, _step_scripts_dir());
     worker = run;
     connect(run, &Worker::progress, this, &MainWindow::on_progress);
-    connect(run, &Worker::status, this, &MainWindow::on_status);
+    connect(run, &Worker::status, this, [this](const QString& msg) {
+        _last_run_status = msg;
+        on_status(msg);
+    });
     connect(run, &Worker::finished_ok, this, &MainWindow::on_finished);
     // Released only once its thread has ended, never while it runs.
     connect(run, &QThread::finished, run, &QObject::deleteLater);
@@ -180,6 +186,11 @@ void MainWindow::on_finished() {
     btn_retry_failed->setEnabled(true);
     refresh_list_from_input();
     refresh_counts();
+    // The status line points to the error queue: show it, with the reason.
+    if (_last_run_status == STATUS_FAILED) {
+        refresh_errors();
+        err->show();
+    }
     if (_pending_crop_after_pipeline) {
         _pending_crop_after_pipeline = false;
         ui_crop_tools::_run_crop_script(this);

@@ -377,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(tmp.filePath("job/ran_resize_only")));
     }
 
-    void failed_run_keeps_the_error_to_the_log() {
+    void failed_run_shows_the_error_table() {
         QTemporaryDir tmp;
         TestWindow w;
         w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 4);
@@ -390,12 +390,7 @@ private Q_SLOTS:
         QCOMPARE(seam.last("message")->args.value(0), QString("Crop \u2014 Use Image Manager"));
         QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Failed (see Error Queue)."), 10000);
         QTRY_VERIFY(w.btn_run_selected->isEnabled());
-        // The error's text goes to the run log and the state file, not to the screen.
-        QVERIFY(w.err->isHidden());
-        QCOMPARE(w.err->rowCount(), 0);
-        QCOMPARE(w.status->text(), QString("Failed (see Error Queue)."));
-        w.refresh_errors();
-        QVERIFY(w.err->isHidden());
+        QVERIFY(!w.err->isHidden());
         QCOMPARE(w.err->rowCount(), 1);
         QCOMPARE(w.err->item(0, 0)->text(), QString("Batch Run"));
         QCOMPARE(w.err->item(0, 1)->text(), QString("resize_only"));
