@@ -1,18 +1,4 @@
 #include "app/dialog_dir_printer.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
-
-DirectoryPrinterDialog::DirectoryPrinterDialog(QWidget* parent, const QString& job_root) : QDialog(parent), _job_root(job_root) {
-    setWindowTitle(QStringLiteral("Directory Printer"));
-    auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(job_root.isEmpty() ? QStringLiteral("No project folder selected.")
-                                               : QStringLiteral("Project: ") + job_root);
-    note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-}
+DirectoryPrinterDialog::DirectoryPrinterDialog(QWidget* parent, const QString& job_root)
+    : PlaceholderToolDialog(QStringLiteral("Directory Printer"), parent, job_root) {}

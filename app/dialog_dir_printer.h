@@ -1,17 +1,9 @@
 #pragma once
-// Stand-in for the Directory Printer dialog: a modal window with the dialog's title that
-// keeps the job root it was opened with, until the full tool replaces it.
-#include <QDialog>
-#include <QString>
+// Stand-in for the Directory Printer dialog until the full tool replaces it.
+#include "app/placeholder_dialog.h"
 
-class DirectoryPrinterDialog : public QDialog {
+class DirectoryPrinterDialog : public PlaceholderToolDialog {
     Q_OBJECT
 public:
     explicit DirectoryPrinterDialog(QWidget* parent = nullptr, const QString& job_root = QString());
-
-    // The project root handed in, as text; empty without a project.
-    const QString& job_root() const { return _job_root; }
-
-private:
-    QString _job_root;
 };

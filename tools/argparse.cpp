@@ -117,6 +117,13 @@ void Parser::add_flag(const QString& name, const QString& dest, bool value, cons
 
 void Parser::set_default(const QString& dest, const QVariant& value) { _defaults.insert(dest, value); }
 
+void Parser::add_flag_pair(const QString& on, const QString& off, const QString& dest, bool default_value,
+                           const QString& on_help, const QString& off_help) {
+    set_default(dest, default_value);
+    add_flag(on, dest, true, on_help);
+    add_flag(off, dest, false, off_help);
+}
+
 int Parser::width() const {
     bool ok = false;
     const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);

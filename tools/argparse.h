@@ -49,6 +49,10 @@ public:
     void add_flag(const QString& name, const QString& dest, bool value, const QString& help = {});
     // Default of a destination, used when no option writes it.
     void set_default(const QString& dest, const QVariant& value);
+    // Two switches writing one destination: `on` stores true, `off` false,
+    // `default_value` when neither is given.
+    void add_flag_pair(const QString& on, const QString& off, const QString& dest, bool default_value,
+                       const QString& on_help = {}, const QString& off_help = {});
 
     // Parses the arguments after the program path. Help goes to standard
     // output, errors (usage plus "prog: error: ...") to standard error.

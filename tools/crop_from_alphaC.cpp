@@ -268,11 +268,9 @@ int main(const QStringList& argv) {
                           QStringLiteral("Alpha bbox minimum margin px (default 20)"));
         parser.add_option(QStringLiteral("--extra_px"), Kind::Integer, 6, false,
                           QStringLiteral("Alpha bbox extra safety px (default 6)"));
-        parser.set_default(QStringLiteral("remove_small_islands"), true);
-        parser.add_flag(QStringLiteral("--remove_small_islands"), QStringLiteral("remove_small_islands"), true,
-                        QStringLiteral("Keep only largest alpha component (default ON)"));
-        parser.add_flag(QStringLiteral("--keep_islands"), QStringLiteral("remove_small_islands"), false,
-                        QStringLiteral("Disable island removal (rarely needed)"));
+        parser.add_flag_pair(QStringLiteral("--remove_small_islands"), QStringLiteral("--keep_islands"), QStringLiteral("remove_small_islands"), true,
+                             QStringLiteral("Keep only largest alpha component (default ON)"),
+                             QStringLiteral("Disable island removal (rarely needed)"));
         parser.add_option(QStringLiteral("--band_frac"), Kind::Real, 0.08, false,
                           QStringLiteral("Border band thickness as fraction of image size (default 0.08)"));
         parser.add_option(QStringLiteral("--dist_thr"), Kind::Real, 40.0, false,
@@ -282,9 +280,7 @@ int main(const QStringList& argv) {
         parser.add_option(QStringLiteral("--pad"), Kind::Integer, 6, false,
                           QStringLiteral("Padding px added back after trim (default 6)"));
         parser.add_option(QStringLiteral("--jpg_quality"), Kind::Integer, 95, false, QStringLiteral("JPG quality (default 95)"));
-        parser.set_default(QStringLiteral("skip_existing"), true);
-        parser.add_flag(QStringLiteral("--skip_existing"), QStringLiteral("skip_existing"), true);
-        parser.add_flag(QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), false);
+        parser.add_flag_pair(QStringLiteral("--skip_existing"), QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), true);
         const argparse::Result parsed = parser.parse(argv.mid(1));
         if (!parsed.run) return parsed.exit_status;
         const argparse::Values& a = parsed.values;

@@ -274,16 +274,12 @@ argparse::Parser make_parser(const QString& prog) {
                       {QStringLiteral("rename_resize"), QStringLiteral("resize_only"), QStringLiteral("rename_only")});
     parser.add_option(QStringLiteral("--max_side"), argparse::Kind::Integer, 1600);
     parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
-    parser.set_default(QStringLiteral("skip_existing"), true);
-    parser.add_flag(QStringLiteral("--skip_existing"), QStringLiteral("skip_existing"), true,
-                    QStringLiteral("Skip writing outputs that already exist (default)."));
-    parser.add_flag(QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), false,
-                    QStringLiteral("Overwrite outputs even if they already exist."));
-    parser.set_default(QStringLiteral("allow_upscale"), false);
-    parser.add_flag(QStringLiteral("--allow_upscale"), QStringLiteral("allow_upscale"), true,
-                    QStringLiteral("Allow upscaling smaller images to max_side."));
-    parser.add_flag(QStringLiteral("--prevent_upscale"), QStringLiteral("allow_upscale"), false,
-                    QStringLiteral("Prevent upscaling (default)."));
+    parser.add_flag_pair(QStringLiteral("--skip_existing"), QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), true,
+                         QStringLiteral("Skip writing outputs that already exist (default)."),
+                         QStringLiteral("Overwrite outputs even if they already exist."));
+    parser.add_flag_pair(QStringLiteral("--allow_upscale"), QStringLiteral("--prevent_upscale"), QStringLiteral("allow_upscale"), false,
+                         QStringLiteral("Allow upscaling smaller images to max_side."),
+                         QStringLiteral("Prevent upscaling (default)."));
     return parser;
 }
 

@@ -5,8 +5,6 @@
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
 
-#include <QFileInfo>
-
 namespace rename_only_from_slates {
 
 QStringList iter_input_files(const QString& input_dir) {
@@ -18,9 +16,7 @@ int main(const QStringList& argv) {
         argparse::Parser parser(script_support::prog_name(argv));
         parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true);
         parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
-        parser.set_default(QStringLiteral("skip_existing"), true);
-        parser.add_flag(QStringLiteral("--skip_existing"), QStringLiteral("skip_existing"), true);
-        parser.add_flag(QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), false);
+        parser.add_flag_pair(QStringLiteral("--skip_existing"), QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), true);
         const argparse::Result parsed = parser.parse(argv.mid(1));
         if (!parsed.run) return parsed.exit_status;
         const argparse::Values& args = parsed.values;

@@ -5,8 +5,6 @@
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
 
-#include <QFileInfo>
-
 namespace resize_only {
 
 QStringList iter_input_files(const QString& input_dir) {
@@ -19,12 +17,8 @@ int main(const QStringList& argv) {
         parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true);
         parser.add_option(QStringLiteral("--max_side"), argparse::Kind::Integer, 1600);
         parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
-        parser.set_default(QStringLiteral("skip_existing"), true);
-        parser.add_flag(QStringLiteral("--skip_existing"), QStringLiteral("skip_existing"), true);
-        parser.add_flag(QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), false);
-        parser.set_default(QStringLiteral("allow_upscale"), false);
-        parser.add_flag(QStringLiteral("--allow_upscale"), QStringLiteral("allow_upscale"), true);
-        parser.add_flag(QStringLiteral("--prevent_upscale"), QStringLiteral("allow_upscale"), false);
+        parser.add_flag_pair(QStringLiteral("--skip_existing"), QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), true);
+        parser.add_flag_pair(QStringLiteral("--allow_upscale"), QStringLiteral("--prevent_upscale"), QStringLiteral("allow_upscale"), false);
         const argparse::Result parsed = parser.parse(argv.mid(1));
         if (!parsed.run) return parsed.exit_status;
         const argparse::Values& args = parsed.values;
