@@ -104,6 +104,14 @@ bool DesktopUiSeam::reveal_in_file_manager(const QString& path) {
 
 // ---- recording fake ----
 
+void RecordingUiSeam::reset() {
+    calls.clear();
+    buttons.clear();
+    paths.clear();
+    path_lists.clear();
+    texts.clear();
+}
+
 int RecordingUiSeam::count(const QString& kind) const {
     int n = 0;
     for (const Call& c : calls) n += (c.kind == kind);

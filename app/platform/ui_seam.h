@@ -92,6 +92,8 @@ public:
     QList<QStringList> path_lists;  // answers of open_file_names
     QStringList texts;              // answers of get_item / get_text (accepted)
 
+    // Forgets the recorded calls and every queued answer.
+    void reset();
     int count(const QString& kind) const;
     const Call* last(const QString& kind) const;
 

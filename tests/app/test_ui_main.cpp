@@ -135,11 +135,7 @@ private Q_SLOTS:
         prefs().set("show_welcome", false);
         scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
     }
-    void init() {
-        seam.calls.clear();
-        seam.buttons.clear();
-        seam.paths.clear();
-    }
+    void init() { seam.reset(); }
 
     void start_state_texts_and_values() {
         MainWindow w;

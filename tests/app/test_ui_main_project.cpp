@@ -106,12 +106,7 @@ private Q_SLOTS:
         prefs().set("show_welcome", false);
         scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
     }
-    void init() {
-        seam.calls.clear();
-        seam.buttons.clear();
-        seam.paths.clear();
-        seam.texts.clear();
-    }
+    void init() { seam.reset(); }
 
     void status_text_data() {
         QTest::addColumn<QString>("in");
