@@ -3,6 +3,7 @@
 #include "app/ui_main.h"
 
 #include "app/pipeline.h"
+#include "app/platform/safe_files.h"
 #include "app/platform/ui_seam.h"
 #include "app/version.h"
 
@@ -24,7 +25,6 @@
 #include <zip.h>
 
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -91,11 +91,9 @@ void write_zip(const QString& path, const QStringList& files) {
         QFile::remove(temp);
         throw;
     }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temp).toStdString(), QFile::encodeName(path).toStdString(), ec);
-    if (ec) {
+    if (QString cause; !platform::rename_replace(temp, path, &cause)) {
         QFile::remove(temp);
-        throw std::runtime_error((path + QStringLiteral(": ") + QString::fromStdString(ec.message())).toStdString());
+        throw std::runtime_error((path + QStringLiteral(": ") + cause).toStdString());
     }
 }
 

@@ -126,8 +126,7 @@ bool commit(const QString& temp_path, const QString& target, bool no_replace) {
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) return false;
         throw ScriptError(QStringLiteral("Cannot write ") + shown(target) + QStringLiteral(": ") + error);
     }
-    if (std::rename(QFile::encodeName(temp_path).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString error = platform::last_os_error();
+    if (QString error; !platform::rename_replace(temp_path, target, &error)) {
         QFile::remove(temp_path);
         throw ScriptError(QStringLiteral("Cannot write ") + shown(target) + QStringLiteral(": ") + error);
     }

@@ -105,11 +105,16 @@ bool write_file_via_temp(const QString& path, const QString& tmp_path, const QBy
         set_error(error, os_error_for(errno, tmp_path));
         return false;
     }
-    if (::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
-        set_error(error, os_error_for(errno, path));
-        return false;
-    }
-    return true;
+    QString cause;
+    if (rename_replace(tmp_path, path, &cause)) return true;
+    set_error(error, cause + QStringLiteral(": '") + path + QLatin1Char('\''));
+    return false;
+}
+
+bool rename_replace(const QString& from, const QString& to, QString* cause) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+    set_error(cause, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
 
 bool rename_no_replace(const QString& from, const QString& to, QString* error) {

@@ -20,6 +20,11 @@ bool write_file_via_temp(const QString& path, const QString& tmp_path, const QBy
 // the rename are one step. Fails (with the cause in `error`) when `to` exists.
 bool rename_no_replace(const QString& from, const QString& to, QString* error = nullptr);
 
+// Moves `from` over `to` in one step, replacing an existing `to`. Used to put
+// a completed temporary file in place. On failure `cause` (when given) holds
+// the system's reason alone, so the caller can name the file its own way.
+bool rename_replace(const QString& from, const QString& to, QString* cause = nullptr);
+
 // Creates `path` and every missing parent. An existing folder is no error.
 bool make_dirs(const QString& path, QString* error = nullptr);
 
