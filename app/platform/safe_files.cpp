@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -84,6 +85,24 @@ bool write_file_atomic(const QString& path, const QByteArray& data, QString* err
         set_error(error, file.errorString() + QStringLiteral(": '") + path + QLatin1Char('\''));
         return false;
     }
+    return true;
+}
+
+bool commit_file(const QString& path, const QByteArray& data, CommitMode mode, QString* error) {
+    if (mode == CommitMode::Replace) return write_file_atomic(path, data, error);
+    const QFileInfo target(path);
+    QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.tmp"));
+    if (!tmp.open()) {
+        set_error(error, tmp.errorString() + QStringLiteral(": '") + path + QLatin1Char('\''));
+        return false;
+    }
+    if (!write_all(tmp.handle(), data) || ::fsync(tmp.handle()) != 0) {
+        set_error(error, os_error_for(errno, path));
+        return false;
+    }
+    tmp.close();
+    if (!rename_no_replace(tmp.fileName(), path, error)) return false;
+    tmp.setAutoRemove(false);
     return true;
 }
 

@@ -4,6 +4,17 @@
 
 namespace platform {
 
+// Whether committing a file may replace one already at its path.
+enum class CommitMode { Replace, NoReplace };
+
+// The one way a user's file is created or replaced with whole contents in
+// memory: the bytes go to a temporary sibling, are flushed to disk, the file
+// is renamed into place (replacing or not, as `mode` says) and the folder is
+// flushed. After a crash the file is the old one or the new one, never empty
+// or partial. On failure nothing at `path` changed and `error` names the file
+// and the system's cause.
+bool commit_file(const QString& path, const QByteArray& data, CommitMode mode, QString* error = nullptr);
+
 // Replaces the whole file at `path` with `data` in one step: the bytes go to a
 // temporary sibling, are flushed to disk and then renamed over the target, so
 // readers see either the old or the new content. On failure the target is
