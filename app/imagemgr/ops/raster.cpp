@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <mutex>
 
@@ -92,6 +93,25 @@ Image open_decoded(const QString& path) {
     }
 }
 
+
+// libvips 8.14's WebP saver writes an EXIF chunk of its own even when asked
+// to strip; take it out of the RIFF container and clear its flag.
+QByteArray without_webp_exif(const QByteArray& webp) {
+    if (webp.size() < 12 || !webp.startsWith("RIFF") || webp.mid(8, 4) != "WEBP") return webp;
+    QByteArray out = webp.left(12);
+    qsizetype at = 12;
+    while (at + 8 <= webp.size()) {
+        const QByteArray fourcc = webp.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(webp.constData() + at + 4);
+        const qsizetype whole = 8 + qsizetype(size) + (size & 1);
+        if (at + whole > webp.size()) return webp;  // not a container we understand: leave it
+        if (fourcc != "EXIF") out.append(webp.mid(at, whole));
+        at += whole;
+    }
+    if (out.mid(12, 4) == "VP8X" && out.size() > 20) out[20] = char(out[20] & ~0x08);
+    qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
+    return out;
+}
 
 }  // namespace
 
@@ -186,8 +206,9 @@ QByteArray encode_png(const Image& image) {
 
 QByteArray encode_webp(const VImage& img, bool keep_exif) {
     VImage src = keep_exif ? img : without_metadata(img);
-    return save_to(src, ".webp",
-                   VImage::option()->set("Q", 85)->set("effort", 4)->set("lossless", false)->set("strip", !keep_exif));
+    const QByteArray bytes = save_to(
+        src, ".webp", VImage::option()->set("Q", 85)->set("effort", 4)->set("lossless", false)->set("strip", !keep_exif));
+    return keep_exif ? bytes : without_webp_exif(bytes);
 }
 
 QByteArray encode_tiff(const VImage& img, bool keep_exif) {
@@ -239,7 +260,8 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
     if (quality > 0 && (suffix_lower == QLatin1String(".webp") || suffix_lower == QLatin1String(".heic") ||
                         suffix_lower == QLatin1String(".avif") || suffix_lower == QLatin1String(".jxl")))
         options->set("Q", std::clamp(quality, 1, 100));
-    return save_to(without_metadata(img), format.constData(), options);
+    const QByteArray bytes = save_to(without_metadata(img), format.constData(), options);
+    return suffix_lower == QLatin1String(".webp") ? without_webp_exif(bytes) : bytes;
 }
 
 void replace_via_temp(const QString& path, const QString& tmp_path, const QByteArray& bytes) {

@@ -5,11 +5,33 @@
 #include "support/test_env.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QtEndian>
 
 namespace fixtures {
+
+// A fresh folder under the test sandbox and files put into it.
+struct Scratch {
+    QString dir;
+    bool reset(const QString& name) {
+        dir = testenv::sandbox_root() + "/" + name;
+        QDir(dir).removeRecursively();
+        return QDir().mkpath(dir);
+    }
+    QString put(const QString& name, const QByteArray& bytes) const {
+        const QString p = dir + "/" + name;
+        testenv::write_file(p, bytes);
+        return p;
+    }
+};
+
+inline bool set_mtime(const QString& path, const QDateTime& t) {
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(t, QFileDevice::FileModificationTime);
+}
 
 using vips::VImage;
 

@@ -9,25 +9,13 @@ using fixtures::VImage;
 
 Q_DECLARE_METATYPE(imagemgr::ops::ResizeMode)
 
-class TestOpsResize : public QObject {
+class TestOpsResize : public QObject, fixtures::Scratch {
     Q_OBJECT
-
-    QString dir;
-
-    QString put(const QString& name, const QByteArray& bytes) {
-        const QString p = dir + "/" + name;
-        testenv::write_file(p, bytes);
-        return p;
-    }
 
 private Q_SLOTS:
     void initTestCase() { imagemgr::raster::init(); }
 
-    void init() {
-        dir = testenv::sandbox_root() + "/resize";
-        QDir(dir).removeRecursively();
-        QVERIFY(QDir().mkpath(dir));
-    }
+    void init() { QVERIFY(reset("resize")); }
 
     void size_rule_data() {
         QTest::addColumn<ResizeMode>("mode");
