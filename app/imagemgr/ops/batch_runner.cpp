@@ -60,6 +60,10 @@ void run_in_chains(const std::vector<QStringList>& keys, const std::function<voi
             for (int i : chain) job(i);
         return;
     }
+    // Images run side by side, each on one libvips thread, instead of every
+    // image spreading over all cores.
+    const int threads_before = vips_concurrency_get();
+    vips_concurrency_set(1);
     std::atomic<int> next{0};
     auto work = [&] {
         for (int c = next++; c < int(chains.size()); c = next++)
@@ -69,6 +73,7 @@ void run_in_chains(const std::vector<QStringList>& keys, const std::function<voi
     threads.reserve(size_t(count));
     for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (auto& t : threads) t.join();
+    vips_concurrency_set(threads_before);
 }
 
 }  // namespace imagemgr::ops

@@ -119,7 +119,10 @@ OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings
     keys.reserve(size_t(paths.size()));
     for (const QString& p : paths) keys.push_back({platform::path_key(p)});
     std::vector<Outcome> outcomes(size_t(paths.size()));
-    run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); });
+    // Every path streams through libvips (only the small result is held whole),
+    // so one image per core stays far below 2 GB even at camera sizes.
+    run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); },
+                  image_io::worker_count(false));
     OkFail result;
     for (const Outcome& o : outcomes) {
         if (!o.warning.isEmpty()) {
