@@ -1,8 +1,18 @@
 #include "app/imagemgr/edit_session.h"
 
+#include "app/imagemgr/ops/fx_effects.h"
+#include "app/imagemgr/ops/ops_bg_cleanup.h"
+#include "app/imagemgr/ops/ops_deblur.h"
+#include "app/imagemgr/ops/ops_transform.h"
 #include "app/imagemgr/ops_basic.h"
 #include "app/imagemgr/pixel_ops.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -223,4 +233,129 @@ bool EditSession::commit_tuning(const QImage& base_img, const TuningValues& valu
     record(pixel_ops::to_rgb(base_img), std::move(after));
     tuning = std::move(kept);
     return true;
+}
+
+QImage EditSession::crop_on_image(const QImage& base_img, const CropBox& box) const {
+    return pixel_ops::crop(base_img, box.left, box.top, box.right, box.bottom);
+}
+
+bool EditSession::commit_crop(const QImage& base_img, const CropBox& box) {
+    if (preview.isNull()) return false;
+    if (box.right <= box.left || box.bottom <= box.top) return false;
+    QImage after = crop_on_image(base_img, box);
+    // A box wholly outside the image leaves nothing to keep.
+    if (after.isNull()) return false;
+    record(preview, std::move(after));
+    return true;
+}
+
+namespace {
+
+// The font of the watermark: the application's font at `px` pixels, else a
+// listed family that fontconfig knows, else the application's font as it is.
+QFont watermark_font(int px) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(px);
+    if (QFontInfo(font).pixelSize() > 0) return font;
+    // arial.ttf / Arial.ttf, DejaVuSans.ttf and FreeSans.ttf by their family names.
+    const QStringList known = QFontDatabase::families();
+    for (const QString& family : {QStringLiteral("Arial"), QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans")})
+        if (known.contains(family)) {
+            QFont listed(family);
+            listed.setPixelSize(px);
+            return listed;
+        }
+    return QGuiApplication::font();
+}
+
+}  // namespace
+
+bool EditSession::apply_text_watermark(const QString& text) {
+    if (preview.isNull()) return false;
+    const QString stamp = text.trimmed();
+    if (stamp.isEmpty()) return false;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw pixel_ops::ImageError("Text needs the application's fonts");
+    QImage canvas = pixel_ops::to_rgb(preview).copy();
+    if (canvas.isNull()) throw pixel_ops::ImageError("Not enough memory to copy the image");
+    const int w = canvas.width(), h = canvas.height();
+    const int s = std::min(w, h);
+    const int font_size = std::max(18, int(s * 0.03));
+    const QFont font = watermark_font(font_size);
+    const int pad = std::max(10, int(s * 0.02));
+    // Extent from the top-left corner at the ascender line: right and bottom of
+    // the text's bounding box.
+    const QFontMetrics fm(font);
+    const QRect br = fm.boundingRect(stamp);
+    int tw = br.x() + br.width(), th = fm.ascent() + br.y() + br.height();
+    if (br.isEmpty() || tw <= 0 || th <= 0) {
+        tw = font_size * int(stamp.size()) / 2;
+        th = font_size;
+    }
+    const int x = w - tw - pad, y = h - th - pad;
+    const int margin = int(font_size * 0.3);
+    {
+        QPainter painter(&canvas);
+        painter.fillRect(QRect(QPoint(x - margin, y - margin), QPoint(x + tw + margin, y + th + margin)),
+                         QColor(0, 0, 0));
+        painter.setFont(font);
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawText(QPoint(x, y + fm.ascent()), stamp);
+    }
+    record(preview, std::move(canvas));
+    return true;
+}
+
+void EditSession::apply_denoise_light() {
+    if (preview.isNull()) return;
+    record(preview, pixel_ops::median3x3(preview));
+}
+
+void EditSession::apply_upscale_2x() {
+    if (preview.isNull()) return;
+    const qint64 w = qint64(preview.width()) * 2, h = qint64(preview.height()) * 2;
+    if (w * h > (qint64(1) << 28))
+        throw pixel_ops::ImageError(QStringLiteral("The enlarged image would be %1 × %2 pixels, more than %3")
+                                        .arg(w).arg(h).arg(qint64(1) << 28).toStdString());
+    record(preview, pixel_ops::resize_lanczos(preview, int(w), int(h)));
+}
+
+void EditSession::apply_rotate_left() {
+    if (preview.isNull()) return;
+    record(preview, ops_transform::rotate_left(preview));
+}
+
+void EditSession::apply_rotate_right() {
+    if (preview.isNull()) return;
+    record(preview, ops_transform::rotate_right(preview));
+}
+
+void EditSession::apply_flip_h() {
+    if (preview.isNull()) return;
+    record(preview, ops_transform::flip_horizontal(preview));
+}
+
+void EditSession::apply_flip_v() {
+    if (preview.isNull()) return;
+    record(preview, ops_transform::flip_vertical(preview));
+}
+
+void EditSession::apply_deblur_light() {
+    if (preview.isNull()) return;
+    record(preview, ops_deblur::deblur_light(preview));
+}
+
+void EditSession::apply_bg_cleanup() {
+    if (preview.isNull()) return;
+    record(preview, ops_bg_cleanup::bg_cleanup_light(preview));
+}
+
+void EditSession::apply_black_and_white() {
+    if (!ready()) return;
+    record(preview, fx_effects::apply_black_and_white(preview));
+}
+
+void EditSession::apply_sepia() {
+    if (!ready()) return;
+    record(preview, fx_effects::apply_sepia(preview));
 }

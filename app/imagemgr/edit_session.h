@@ -39,6 +39,19 @@ private:
     std::vector<Entry> _entries;
 };
 
+// Crop box in pixels of the base image: left and top inclusive, right and
+// bottom exclusive.
+struct CropBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Result of writing the image file: `error` names the file and the cause.
+struct FileResult {
+    bool ok = false;
+    QString error;
+    explicit operator bool() const { return ok; }
+};
+
 class EditSession {
 public:
     // The working image as it was just before one recorded change.
@@ -85,6 +98,49 @@ public:
     bool commit_rotate(const QImage& base_img, double degrees);
     QImage apply_tuning_on_image(const QImage& base_img, const TuningValues& tuning) const;
     bool commit_tuning(const QImage& base_img, const TuningValues& tuning);
+
+    // Crop: the preview cuts `box` (clipped to the image) out of the base;
+    // the commit refuses an empty or inverted box, or one wholly outside.
+    QImage crop_on_image(const QImage& base_img, const CropBox& box) const;
+    bool commit_crop(const QImage& base_img, const CropBox& box);
+
+    // White text on a black box at the bottom-right corner; false (nothing
+    // recorded) when there is no working image or the text is blank.
+    bool apply_text_watermark(const QString& text);
+
+    // One-shot operations, each one undo step when there is a working image.
+    void apply_denoise_light();
+    // Doubles both sides (Lanczos). A result over 2^28 pixels, or one that
+    // cannot be allocated, throws pixel_ops::ImageError with nothing changed.
+    void apply_upscale_2x();
+    void apply_rotate_left();
+    void apply_rotate_right();
+    void apply_flip_h();
+    void apply_flip_v();
+    void apply_deblur_light();
+    void apply_bg_cleanup();
+    // These two run only when the session is ready.
+    void apply_black_and_white();
+    void apply_sepia();
+
+    // The backup of `path`: "<folder>/.morel_originals/<file name>", or empty.
+    QString get_original_path() const;
+    // Copies the file's bytes to its backup once; never replaces anything,
+    // never writes through a symbolic link; failures are silent.
+    void _ensure_backup_once();
+    // Writes the working image over `path` (encoder by the extension, one
+    // durable replace that keeps the file's permissions). On failure the file,
+    // `original`, `preview` and the undo stack stay as they were. `silent`
+    // changes nothing here. Not ready: nothing is written, {false, ""}.
+    FileResult save_overwrite(bool silent = false);
+    // True when a backup exists (and neither it nor its folder is a link).
+    bool can_revert() const;
+    // Puts the backup's bytes back over `path` and empties the session (not
+    // ready until loaded again). On failure nothing changes.
+    FileResult revert_overwrite();
+
+    // The encoded bytes of `img` for the format `path`'s extension names.
+    static QByteArray encode_for_path(const QImage& img, const QString& path, QString* error);
 
 private:
     // Pushes `before` and makes `after` the working image; nothing changes

@@ -71,21 +71,12 @@ QImage op_highlight_recovery(const QImage& img, double amount) {
             if (2 * rem > 255) ++q;  // 255 is odd: no exact halves
             mix[m * 256 + v] = std::uint8_t(q);
         }
-    const int w = src.width();
-    QImage out = pixel_ops::new_rgb(w, src.height());
-    pixel_ops::for_rows(src.height(), w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* s = src.constScanLine(y);
-            uchar* d = out.scanLine(y);
-            for (int x = 0; x < w; ++x, s += 3, d += 3) {
-                const std::uint8_t* row = &mix[mask[pixel_ops::luma(s[0], s[1], s[2])] * 256];
-                d[0] = row[s[0]];
-                d[1] = row[s[1]];
-                d[2] = row[s[2]];
-            }
-        }
+    return pixel_ops::map_pixels(src, [&](const uchar* s, uchar* d) {
+        const std::uint8_t* row = &mix[mask[pixel_ops::luma(s[0], s[1], s[2])] * 256];
+        d[0] = row[s[0]];
+        d[1] = row[s[1]];
+        d[2] = row[s[2]];
     });
-    return out;
 }
 
 QImage auto_contrast(const QImage& img, double cutoff) {

@@ -1,10 +1,14 @@
 #include "app/imagemgr/pixel_ops.h"
 
+#include "tools/image_io.h"
+
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -57,6 +61,16 @@ void for_rows(int rows, qint64 row_cost, const std::function<void(int, int)>& fn
     QtConcurrent::blockingMap(ranges, [&fn](const std::pair<int, int>& r) { fn(r.first, r.second); });
 }
 
+QImage map_rows(const QImage& img, const std::function<void(const QImage& src, int y, uchar* dst)>& fn) {
+    const QImage src = to_rgb(img);
+    if (src.isNull()) return {};
+    QImage out = new_rgb(src.width(), src.height());
+    for_rows(src.height(), src.width(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) fn(src, y, out.scanLine(y));
+    });
+    return out;
+}
+
 Lut identity_lut() {
     Lut t{};
     for (int i = 0; i < 256; ++i) t[i] = std::uint8_t(i);
@@ -70,22 +84,11 @@ Lut scale_lut(double f, int ref) {
 }
 
 QImage map_channels(const QImage& img, const Lut& r, const Lut& g, const Lut& b) {
-    const QImage src = to_rgb(img);
-    if (src.isNull()) return {};
-    QImage out = new_rgb(src.width(), src.height());
-    const int w = src.width();
-    for_rows(src.height(), w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* s = src.constScanLine(y);
-            uchar* d = out.scanLine(y);
-            for (int x = 0; x < w; ++x, s += 3, d += 3) {
-                d[0] = r[s[0]];
-                d[1] = g[s[1]];
-                d[2] = b[s[2]];
-            }
-        }
+    return map_pixels(img, [&](const uchar* s, uchar* d) {
+        d[0] = r[s[0]];
+        d[1] = g[s[1]];
+        d[2] = b[s[2]];
     });
-    return out;
 }
 
 std::array<std::array<qint64, 256>, 3> histograms(const QImage& rgb) {
@@ -180,24 +183,13 @@ QImage contrast(const QImage& img, double f) {
 }
 
 QImage colour(const QImage& img, double f) {
-    const QImage src = to_rgb(img);
-    if (src.isNull()) return {};
     const auto table = blend_table(f);
-    QImage out = new_rgb(src.width(), src.height());
-    const int w = src.width();
-    for_rows(src.height(), w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* s = src.constScanLine(y);
-            uchar* d = out.scanLine(y);
-            for (int x = 0; x < w; ++x, s += 3, d += 3) {
-                const auto& row = table->v[luma(s[0], s[1], s[2])];
-                d[0] = row[s[0]];
-                d[1] = row[s[1]];
-                d[2] = row[s[2]];
-            }
-        }
+    return map_pixels(img, [&](const uchar* s, uchar* d) {
+        const auto& row = table->v[luma(s[0], s[1], s[2])];
+        d[0] = row[s[0]];
+        d[1] = row[s[1]];
+        d[2] = row[s[2]];
     });
-    return out;
 }
 
 QImage sharpness(const QImage& img, double f) {
@@ -240,6 +232,126 @@ QImage grey(const QImage& img) {
             for (int x = 0; x < w; ++x, s += 3) d[x] = std::uint8_t(luma(s[0], s[1], s[2]));
         }
     });
+    return out;
+}
+
+namespace {
+
+inline void sort3(int& a, int& b, int& c) {
+    if (a > b) std::swap(a, b);
+    if (b > c) std::swap(b, c);
+    if (a > b) std::swap(a, b);
+}
+
+inline int med3(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+}  // namespace
+
+QImage median3x3(const QImage& img) {
+    const QImage src = to_rgb(img);
+    if (src.isNull()) return {};
+    const int w = src.width(), h = src.height();
+    QImage out = new_rgb(w, h);
+    for_rows(h, qint64(w) * 4, [&](int y0, int y1) {
+        // Each column's three values sorted once; the median of the 3x3 window
+        // is then the median of (largest low, middle median, smallest high).
+        std::vector<int> lo(size_t(w) * 3), mid(size_t(w) * 3), hi(size_t(w) * 3);
+        for (int y = y0; y < y1; ++y) {
+            const uchar* up = src.constScanLine(std::max(y - 1, 0));
+            const uchar* cur = src.constScanLine(y);
+            const uchar* dn = src.constScanLine(std::min(y + 1, h - 1));
+            for (int i = 0; i < w * 3; ++i) {
+                int a = up[i], b = cur[i], c = dn[i];
+                sort3(a, b, c);
+                lo[i] = a;
+                mid[i] = b;
+                hi[i] = c;
+            }
+            uchar* d = out.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int l = std::max(x - 1, 0) * 3, m = x * 3, r = std::min(x + 1, w - 1) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    const int max_lo = std::max({lo[l + c], lo[m + c], lo[r + c]});
+                    const int min_hi = std::min({hi[l + c], hi[m + c], hi[r + c]});
+                    const int med_mid = med3(mid[l + c], mid[m + c], mid[r + c]);
+                    d[m + c] = uchar(med3(max_lo, med_mid, min_hi));
+                }
+            }
+        }
+    });
+    return out;
+}
+
+namespace {
+
+// The image as a libvips image over its pixels (rows packed when QImage pads
+// them into `packed`, which must outlive the result). RGB, or grey as it is.
+vips::VImage as_vips(const QImage& src, QByteArray& packed) {
+    image_io::init(QCoreApplication::applicationFilePath());
+    const int bands = src.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    const qsizetype row = qsizetype(src.width()) * bands;
+    const uchar* data = src.constBits();
+    if (src.bytesPerLine() != row) {
+        packed.resize(row * src.height());
+        for (int y = 0; y < src.height(); ++y) std::memcpy(packed.data() + row * y, src.constScanLine(y), size_t(row));
+        data = reinterpret_cast<const uchar*>(packed.constData());
+    }
+    return vips::VImage::new_from_memory(const_cast<uchar*>(data), size_t(row) * src.height(), src.width(),
+                                         src.height(), bands, VIPS_FORMAT_UCHAR);
+}
+
+}  // namespace
+
+QImage resize_lanczos(const QImage& img, int w, int h) {
+    if (img.isNull()) return {};
+    if (w <= 0 || h <= 0) throw ImageError(QStringLiteral("Cannot resize to %1 × %2").arg(w).arg(h).toStdString());
+    const QImage src = img.format() == QImage::Format_Grayscale8 ? img : to_rgb(img);
+    const int bands = src.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    try {
+        QByteArray packed;
+        const vips::VImage scaled = image_io::resize_exact(as_vips(src, packed), {w, h});
+        size_t len = 0;
+        void* buf = scaled.write_to_memory(&len);
+        if (!buf) out_of_memory(w, h);
+        if (len != size_t(w) * size_t(h) * size_t(bands)) {
+            g_free(buf);
+            throw ImageError("The resized image has an unexpected size");
+        }
+        // The QImage takes over libvips' buffer: no second copy of a large result.
+        QImage out(static_cast<uchar*>(buf), w, h, qsizetype(w) * bands, src.format(), g_free, buf);
+        if (out.isNull()) {
+            g_free(buf);
+            out_of_memory(w, h);
+        }
+        return out;
+    } catch (const vips::VError& e) {
+        throw ImageError(image_io::cause_of(e).toStdString());
+    }
+}
+
+QByteArray encode_gif(const QImage& img) {
+    const QImage src = to_rgb(img);
+    if (src.isNull()) throw ImageError("There is no image");
+    try {
+        QByteArray packed;
+        VipsBlob* blob = as_vips(src, packed).gifsave_buffer();
+        size_t len = 0;
+        const void* data = vips_blob_get(blob, &len);
+        QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
+        vips_area_unref(VIPS_AREA(blob));
+        return bytes;
+    } catch (const vips::VError& e) {
+        throw ImageError(image_io::cause_of(e).toStdString());
+    }
+}
+
+QImage crop(const QImage& img, int left, int top, int right, int bottom) {
+    const QImage src = to_rgb(img);
+    if (src.isNull()) return {};
+    const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(src.rect());
+    if (right <= left || bottom <= top || box.isEmpty()) return {};
+    QImage out = src.copy(box);
+    if (out.isNull()) out_of_memory(box.width(), box.height());
     return out;
 }
 
@@ -389,22 +501,13 @@ QImage apply_tuning(const QImage& img, const TuningParams& p) {
         return map_channels(src, compose(post_r, pre), compose(post_g, pre), compose(post_b, pre));
 
     const auto table = blend_table(1.0 + p.saturation / 150.0);
-    const int w = src.width();
-    QImage out = new_rgb(w, src.height());
-    for_rows(src.height(), w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* s = src.constScanLine(y);
-            uchar* d = out.scanLine(y);
-            for (int x = 0; x < w; ++x, s += 3, d += 3) {
-                const int r = pre[s[0]], g = pre[s[1]], b = pre[s[2]];
-                const auto& row = table->v[luma(r, g, b)];
-                d[0] = post_r[row[r]];
-                d[1] = post_g[row[g]];
-                d[2] = post_b[row[b]];
-            }
-        }
+    return map_pixels(src, [&](const uchar* s, uchar* d) {
+        const int r = pre[s[0]], g = pre[s[1]], b = pre[s[2]];
+        const auto& row = table->v[luma(r, g, b)];
+        d[0] = post_r[row[r]];
+        d[1] = post_g[row[g]];
+        d[2] = post_b[row[b]];
     });
-    return out;
 }
 
 }  // namespace pixel_ops

@@ -33,6 +33,20 @@ QImage new_rgb(int w, int h);
 // (in the calling thread for small work). `row_cost` is the pixels per row.
 void for_rows(int rows, qint64 row_cost, const std::function<void(int, int)>& fn);
 
+// A new RGB image of `img`'s size (null for a null image) whose row y is
+// written by fn(src, y, dst_row), `src` being `img` as RGB. Rows may run on
+// several threads at once.
+QImage map_rows(const QImage& img, const std::function<void(const QImage& src, int y, uchar* dst)>& fn);
+
+// The same, pixel by pixel: fn(const uchar* src_rgb, uchar* dst_rgb).
+template <typename PixelFn>
+QImage map_pixels(const QImage& img, PixelFn fn) {
+    return map_rows(img, [&fn](const QImage& src, int y, uchar* d) {
+        const uchar* s = src.constScanLine(y);
+        for (int x = 0, w = src.width(); x < w; ++x, s += 3, d += 3) fn(s, d);
+    });
+}
+
 // 0.299 R + 0.587 G + 0.114 B rounded to the nearest whole number (halves even).
 inline int luma(int r, int g, int b) {
     const int s = 299 * r + 587 * g + 114 * b;
@@ -79,6 +93,20 @@ QImage sharpness(const QImage& img, double f);
 
 // Per-channel 256-bin histograms of an RGB image.
 std::array<std::array<qint64, 256>, 3> histograms(const QImage& rgb);
+
+// 3x3 median of each channel, edge pixels repeated beyond the border.
+QImage median3x3(const QImage& img);
+
+// Exactly `w` x `h` pixels with Lanczos3 resampling (libvips). Grey images
+// stay grey (Format_Grayscale8), everything else becomes RGB.
+QImage resize_lanczos(const QImage& img, int w, int h);
+
+// GIF bytes of `img` (libvips; Qt has no GIF writer). Throws ImageError.
+QByteArray encode_gif(const QImage& img);
+
+// The part of `img` inside [left, right) x [top, bottom), clipped to the
+// image; a null image when nothing of it is inside.
+QImage crop(const QImage& img, int left, int top, int right, int bottom);
 
 // One 8-bit grey channel of the luminance.
 QImage grey(const QImage& img);
