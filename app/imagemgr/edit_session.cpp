@@ -156,7 +156,8 @@ QImage EditSession::highlight_recovery_on_image(const QImage& base_img, double a
 
 void EditSession::commit_highlight_recovery(const QImage& base_img, double amount) {
     if (preview.isNull()) return;
-    QImage after = highlight_recovery_on_image(base_img, amount);
+    // An amount of 0 or less hands back the base itself: keep the stored image RGB.
+    QImage after = pixel_ops::to_rgb(highlight_recovery_on_image(base_img, amount));
     record(pixel_ops::to_rgb(base_img), std::move(after));
 }
 
