@@ -63,7 +63,6 @@ private Q_SLOTS:
         QFETCH(int, font_size);
         QFETCH(int, pad);
         QFETCH(int, margin);
-        Q_UNUSED(font_size);
         const QImage base = fixtures::solid(size.width(), size.height(), 40, 160, 90);
         EditSession s = loaded(base);
         QVERIFY(s.apply_text_watermark(QStringLiteral("  Morel  ")));
@@ -77,8 +76,11 @@ private Q_SLOTS:
         int left = right, top = bottom;
         while (left > 0 && out.pixel(left - 1, bottom) == qRgb(0, 0, 0)) --left;
         while (top > 0 && out.pixel(right, top - 1) == qRgb(0, 0, 0)) --top;
-        QVERIFY(right - left > 2 * margin);
-        QVERIFY(bottom - top > 2 * margin);
+        // The box is the text's extent plus the margin on both sides, both corners
+        // included; the extent's height is about one font size.
+        const int th = bottom - top - 2 * margin;
+        QVERIFY2(th >= font_size && th <= font_size * 3 / 2, qPrintable(QString::number(th)));
+        QVERIFY(right - left > 2 * margin + font_size);
         const QRect box(QPoint(left, top), QPoint(right, bottom));
         for (int y = 0; y < out.height(); y += 7)
             for (int x = 0; x < out.width(); x += 7)

@@ -5,7 +5,10 @@
 #include "app/imagemgr/ops/ops_perspective.h"
 #include "app/imagemgr/ops/ops_transform.h"
 #include "../image_fixtures.h"
+#include "app/imagemgr/pixel_ops.h"
 #include "support/test_env.h"
+
+#include <QThreadPool>
 
 using fixtures::same_pixels;
 
@@ -106,6 +109,25 @@ private Q_SLOTS:
         QCOMPARE(out.pixel(2, 3), qRgb(10, 5, 13));  // 12.5 rounds half up
         QCOMPARE(out.pixel(1, 1), qRgb(2, 1, 3));    // 2.5 rounds half up
         QCOMPARE(out.pixel(0, 0), qRgb(0, 0, 0));
+    }
+
+    void threads_change_nothing() {
+        // Above the size where rows are split over the pool, results match one thread.
+        const QImage src = fixtures::pattern(701, 503, 5);
+        auto run_all = [&] {
+            return QList<QImage>{fx_effects::apply_sepia(src), fx_effects::apply_black_and_white(src),
+                                 ops_deblur::deblur_light(src), ops_bg_cleanup::bg_cleanup_light(src),
+                                 ops_transform::rotate_left(src), ops_transform::rotate_right(src),
+                                 ops_transform::flip_horizontal(src), ops_transform::flip_vertical(src),
+                                 pixel_ops::median3x3(src)};
+        };
+        const QList<QImage> many = run_all();
+        const int saved = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        const QList<QImage> one = run_all();
+        QThreadPool::globalInstance()->setMaxThreadCount(saved);
+        for (int i = 0; i < many.size(); ++i) QVERIFY2(same_pixels(many[i], one[i]), qPrintable(QString::number(i)));
+        QVERIFY(same_pixels(ops_transform::rotate_right(ops_transform::rotate_left(src)), src));
     }
 
     void deblur_threshold_and_edge() {
