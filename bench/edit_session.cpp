@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 using vips::VImage;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         a = a.maplut(lut);
         render(a);
     });
-    const double rad = 5.0 * M_PI / 180.0;
+    const double rad = 5.0 * std::numbers::pi / 180.0;
     const double vips_rotate_ms = median_ms(runs, [&] {
         VImage r = vin.affine({std::cos(rad), std::sin(rad), -std::sin(rad), std::cos(rad)},
                               VImage::option()

@@ -23,6 +23,9 @@ public:
 
 using Lut = std::array<std::uint8_t, 256>;
 
+// Throws ImageError for an image of `w` x `h` that could not be allocated.
+[[noreturn]] void out_of_memory(int w, int h);
+
 // 8-bit RGB copy of `img` (grey and palette expanded, alpha channel dropped).
 // A null image gives a null image.
 QImage to_rgb(const QImage& img);
