@@ -50,27 +50,9 @@ VImage with_interpretation(const VImage& img, VipsInterpretation interp) {
 Image open_bmp(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    QImage q = reader.read();
+    const QImage q = reader.read();
     if (q.isNull()) throw image_io::Error(path + QStringLiteral(": ") + reader.errorString(), reader.errorString());
-    int bands = 3;
-    if (q.hasAlphaChannel()) {
-        q = q.convertToFormat(QImage::Format_RGBA8888);
-        bands = 4;
-    } else if (q.isGrayscale()) {
-        q = q.convertToFormat(QImage::Format_Grayscale8);
-        bands = 1;
-    } else {
-        q = q.convertToFormat(QImage::Format_RGB888);
-    }
-    // Rows of a QImage are padded to four bytes; libvips wants them packed.
-    QByteArray packed;
-    const int row = q.width() * bands;
-    packed.reserve(qsizetype(row) * q.height());
-    for (int y = 0; y < q.height(); ++y) packed.append(reinterpret_cast<const char*>(q.constScanLine(y)), row);
-    VImage img = VImage::new_from_memory(packed.data(), size_t(packed.size()), q.width(), q.height(), bands,
-                                         VIPS_FORMAT_UCHAR)
-                     .copy_memory();
-    return {with_interpretation(img, bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB), false};
+    return {from_qimage(q), false};
 }
 
 Image open_decoded(const QString& path) {
@@ -223,21 +205,61 @@ QByteArray encode_gif(const VImage& img) {
     return save_to(without_metadata(img), ".gif", VImage::option()->set("strip", true));
 }
 
-QByteArray encode_bmp(const VImage& img) {
+VImage from_bytes(const QByteArray& bytes, int w, int h, int bands) {
+    // A copy: libvips would otherwise keep pointing into `bytes`.
+    VipsImage* copy = vips_image_new_from_memory_copy(bytes.constData(), size_t(bytes.size()), w, h, bands,
+                                                      VIPS_FORMAT_UCHAR);
+    if (!copy) throw image_io::Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
+    return with_interpretation(VImage(copy), bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
+}
+
+QImage to_qimage(const VImage& img) {
     VImage src = img;
-    if (src.format() != VIPS_FORMAT_UCHAR || src.interpretation() == VIPS_INTERPRETATION_CMYK)
+    const bool grey = src.bands() - (src.has_alpha() ? 1 : 0) == 1 && src.interpretation() != VIPS_INTERPRETATION_CMYK;
+    if (grey && !src.has_alpha() && src.format() == VIPS_FORMAT_UCHAR) {
+        // already 8-bit grey
+    } else if (grey && !src.has_alpha()) {
+        src = src.colourspace(VIPS_INTERPRETATION_B_W).cast(VIPS_FORMAT_UCHAR);
+    } else {
         src = src.has_alpha() ? to_rgba(src) : to_rgb(src);
+    }
     const int bands = src.bands();
-    QImage::Format format = bands == 1   ? QImage::Format_Grayscale8
-                            : bands == 2 ? QImage::Format_RGBA8888
-                            : bands == 3 ? QImage::Format_RGB888
-                                         : QImage::Format_RGBA8888;
-    if (bands == 2) src = to_rgba(src);
+    const QImage::Format format = bands == 1   ? QImage::Format_Grayscale8
+                                  : bands == 3 ? QImage::Format_RGB888
+                                               : QImage::Format_RGBA8888;
     const QByteArray raw = image_io::pixels(src);
-    const int row = src.width() * src.bands();
+    const int row = src.width() * bands;
     QImage q(src.width(), src.height(), format);
-    for (int y = 0; y < src.height(); ++y) std::memcpy(q.scanLine(y), raw.constData() + qsizetype(row) * y, size_t(row));
-    if (format == QImage::Format_RGBA8888) q = q.convertToFormat(QImage::Format_ARGB32);
+    if (q.isNull()) throw image_io::Error(QStringLiteral("out of memory for a %1 x %2 image").arg(src.width()).arg(src.height()));
+    for (int y = 0; y < src.height(); ++y)
+        std::memcpy(q.scanLine(y), raw.constData() + qsizetype(row) * y, size_t(row));
+    return q;
+}
+
+VImage from_qimage(const QImage& image) {
+    QImage q;
+    int bands = 3;
+    if (image.hasAlphaChannel()) {
+        q = image.convertToFormat(QImage::Format_RGBA8888);
+        bands = 4;
+    } else if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16 ||
+               (image.format() == QImage::Format_Indexed8 && image.isGrayscale())) {
+        q = image.convertToFormat(QImage::Format_Grayscale8);
+        bands = 1;
+    } else {
+        q = image.convertToFormat(QImage::Format_RGB888);
+    }
+    // Rows of a QImage are padded to four bytes; libvips wants them packed.
+    QByteArray packed;
+    const int row = q.width() * bands;
+    packed.reserve(qsizetype(row) * q.height());
+    for (int y = 0; y < q.height(); ++y) packed.append(reinterpret_cast<const char*>(q.constScanLine(y)), row);
+    return from_bytes(packed, q.width(), q.height(), bands);
+}
+
+QByteArray encode_bmp(const VImage& img) {
+    QImage q = to_qimage(img);
+    if (q.format() == QImage::Format_RGBA8888) q = q.convertToFormat(QImage::Format_ARGB32);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

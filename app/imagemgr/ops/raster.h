@@ -7,6 +7,7 @@
 #include "tools/image_io.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 namespace imagemgr::raster {
@@ -64,6 +65,15 @@ QByteArray encode_bmp(const vips::VImage& img);
 // ".bmp", ".tif", ".gif", ...); no metadata. `quality` (1..100) is handed to
 // the formats that take one; 0 leaves the default.
 QByteArray encode_default(const Image& image, const QString& suffix_lower, int quality = 0);
+
+// Bridges to QImage, the editors' image type. to_qimage keeps the mode where
+// QImage has one (grey, RGB, RGBA at 8 bits); grey with alpha becomes RGBA,
+// other modes 8-bit RGB (with alpha when they have one). from_qimage gives
+// grey, RGB or RGBA by the QImage's format.
+QImage to_qimage(const vips::VImage& img);
+// 8-bit pixels, `bands` per pixel, rows packed; copied into a new image.
+vips::VImage from_bytes(const QByteArray& bytes, int w, int h, int bands);
+vips::VImage from_qimage(const QImage& image);
 
 // Writes `bytes` to `tmp_path` and renames it over `path` in one step. On
 // failure the temporary file is removed (never a folder), `path` is left as it

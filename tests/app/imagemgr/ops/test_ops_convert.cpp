@@ -100,6 +100,17 @@ private Q_SLOTS:
         QCOMPARE(orientation_of(p), 1);
     }
 
+    void bmp_source_read_through_qt() {
+        QImage q(5, 3, QImage::Format_RGB888);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) q.setPixelColor(x, y, QColor(x * 50, y * 100, 7));
+        const QString p = dir + "/pic.bmp";
+        QVERIFY(q.save(p, "BMP"));
+        QCOMPARE(convert_images({p}, "PNG").ok, 1);
+        const QImage back(dir + "/converted_png/pic.png");
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB888), q);
+    }
+
     void grey_jpeg_stays_grey() {
         const QString p = put("g.jpg", fixtures::jpeg(fixtures::gradient(16, 16, 1)));
         QCOMPARE(convert_images({p}, "JPEG").ok, 1);
