@@ -5,31 +5,35 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 #include <stdexcept>
 
 namespace imagemgr::ai {
 
 double sharpness_of_grey(const QByteArray& grey, int w, int h) {
     if (w <= 0 || h <= 0) return 0.0;
+    const auto* g = reinterpret_cast<const unsigned char*>(grey.constData());
     const auto at = [&](int x, int y) {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-        return int(static_cast<unsigned char>(grey[qsizetype(y) * w + x]));
+        return int(g[qsizetype(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]);
     };
-    std::vector<unsigned char> edge(size_t(w) * size_t(h));
+    // Sums of the edge values and of their squares are exact in integers, so
+    // the variance needs no second pass and no copy of the edge image.
+    unsigned __int128 sum = 0;
+    unsigned __int128 squares = 0;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            int sum = 9 * at(x, y);
+            int v = 9 * at(x, y);
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) sum -= at(x + dx, y + dy);
-            edge[size_t(y) * size_t(w) + size_t(x)] = static_cast<unsigned char>(std::clamp(sum, 0, 255));
+                for (int dx = -1; dx <= 1; ++dx) v -= at(x + dx, y + dy);
+            v = std::clamp(v, 0, 255);
+            sum += unsigned(v);
+            squares += unsigned(v * v);
         }
     }
-    const double count = double(edge.size());
-    const double mean = std::accumulate(edge.begin(), edge.end(), 0.0) / count;
-    double squares = 0.0;
-    for (unsigned char v : edge) squares += (v - mean) * (v - mean);
-    return squares / count;
+    const unsigned __int128 n = unsigned(w) * (unsigned __int128)unsigned(h);
+    // n * squares - sum^2 is n^2 times the population variance, never negative.
+    const unsigned __int128 scaled = n * squares - sum * sum;
+    return double(scaled) / (double(n) * double(n));
 }
 
 double sharpness_score(const QString& path) {

@@ -62,7 +62,10 @@ ImageHash compute_hash(const QString& path) {
     const GreyImage g = load_grey(path);
     std::array<double, kSide * kSide> levels{};
     try {
-        const vips::VImage img = raster::from_bytes(g.levels, g.width, g.height, 1);
+        // `g` outlives the image, which only reads its levels.
+        const vips::VImage img = vips::VImage::new_from_memory(const_cast<char*>(g.levels.constData()),
+                                                               size_t(g.levels.size()), g.width, g.height, 1,
+                                                               VIPS_FORMAT_UCHAR);
         // Lanczos3 over every pixel (no box pre-shrink), so the hash does not
         // depend on how the file was decoded.
         const QByteArray small = image_io::pixels(image_io::resize_exact(img, {kSide, kSide}));

@@ -3,6 +3,7 @@
 // back in input order. The first path in input order whose computation fails
 // decides the error, which is rethrown on the caller's thread; nothing partial
 // is returned. A few decodes per core are in flight at most.
+#include "app/imagemgr/ops/raster.h"
 #include "tools/ordered_jobs.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ std::vector<T> compute_in_order(const QStringList& paths, const std::function<T(
     std::vector<T> values(static_cast<size_t>(n));
     std::vector<std::exception_ptr> failures(static_cast<size_t>(n));
     const int workers = std::min(scoring_workers(), std::max(1, n));
+    const raster::OneThreadPerImage one_thread;
     script_support::OrderedJobs jobs(n, workers, 2 * workers, [&](int i) {
         try {
             values[size_t(i)] = compute(paths[i]);

@@ -1,6 +1,6 @@
 #include "app/imagemgr/ops/batch_runner.h"
 
-#include "tools/image_io.h"
+#include "app/imagemgr/ops/raster.h"
 
 #include <QHash>
 
@@ -62,18 +62,17 @@ void run_in_chains(const std::vector<QStringList>& keys, const std::function<voi
     }
     // Images run side by side, each on one libvips thread, instead of every
     // image spreading over all cores.
-    const int threads_before = vips_concurrency_get();
-    vips_concurrency_set(1);
+    const raster::OneThreadPerImage one_thread;
     std::atomic<int> next{0};
     auto work = [&] {
         for (int c = next++; c < int(chains.size()); c = next++)
             for (int i : chains[c]) job(i);
+        vips_thread_shutdown();  // the per-thread buffers libvips keeps
     };
     std::vector<std::thread> threads;
     threads.reserve(size_t(count));
     for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (auto& t : threads) t.join();
-    vips_concurrency_set(threads_before);
 }
 
 }  // namespace imagemgr::ops

@@ -1,5 +1,7 @@
 #include "app/imagemgr/ops/raster.h"
 
+#include "app/imagemgr/ops/tiff_exif.h"
+
 #include "app/platform/safe_files.h"
 
 #include <QBuffer>
@@ -120,6 +122,17 @@ Image open_upright(const QString& path) {
     return image;
 }
 
+Image open_sequential(const QString& path) {
+    init();
+    if (starts_as_bmp(path)) return open_bmp(path);
+    VImage img = image_io::load(path, 1, true);
+    return {img, has_field(img, "palette-bit-depth") || loader_of(img).startsWith(QLatin1String("gifload"))};
+}
+
+OneThreadPerImage::OneThreadPerImage() : _before(vips_concurrency_get()) { vips_concurrency_set(1); }
+
+OneThreadPerImage::~OneThreadPerImage() { vips_concurrency_set(_before); }
+
 Mode mode_of(const Image& image) {
     const VImage& img = image.pixels;
     if (image.palette) return Mode::P;
@@ -194,11 +207,12 @@ QByteArray encode_webp(const VImage& img, bool keep_exif) {
 }
 
 QByteArray encode_tiff(const VImage& img, bool keep_exif) {
-    // tiffsave writes no EXIF directory; the block is not carried into TIFF.
-    (void)keep_exif;
-    VImage src = without_metadata(img);
-    return save_to(src, ".tif",
-                   VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", true));
+    const QByteArray exif = keep_exif ? exif_of(img) : QByteArray();
+    const QByteArray tiff = save_to(without_metadata(img), ".tif",
+                                    VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", true));
+    if (exif.isEmpty()) return tiff;
+    // tiffsave writes no EXIF directory: add it; an unreadable block is left out.
+    return tiff_with_exif(tiff, exif).value_or(tiff);
 }
 
 QByteArray encode_gif(const VImage& img) {

@@ -33,6 +33,24 @@ Image open(const QString& path);
 // EXIF block stays on the image, its orientation no longer turning it.
 Image open_upright(const QString& path);
 
+// Opens the file for one pass from top to bottom (first frame, no
+// orientation): pixels are decoded as they are read, so camera-sized images
+// never need to be held whole. BMP is decoded whole through Qt.
+Image open_sequential(const QString& path);
+
+// While alive, each libvips pipeline runs on one thread: for batches that
+// already work on one image per core.
+class OneThreadPerImage {
+public:
+    OneThreadPerImage();
+    ~OneThreadPerImage();
+    OneThreadPerImage(const OneThreadPerImage&) = delete;
+    OneThreadPerImage& operator=(const OneThreadPerImage&) = delete;
+
+private:
+    int _before;
+};
+
 Mode mode_of(const Image& image);
 
 // The image's EXIF block (empty when it has none).

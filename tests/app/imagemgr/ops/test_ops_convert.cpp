@@ -6,10 +6,27 @@
 
 #include <stdexcept>
 
+#include <tiffio.h>
+
 using namespace imagemgr::ops;
 using fixtures::VImage;
 
 namespace {
+
+// The Exif directory's DateTimeOriginal, read with libtiff (libvips does not
+// read a TIFF's EXIF directory).
+QString tiff_exif_date(const QString& path) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return {};
+    QString date;
+    toff_t offset = 0;
+    char* text = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &offset) && TIFFReadEXIFDirectory(tif, offset) &&
+        TIFFGetField(tif, EXIFTAG_DATETIMEORIGINAL, &text))
+        date = QString::fromLatin1(text);
+    TIFFClose(tif);
+    return date;
+}
 
 int orientation_of(const VImage& img) {
     return vips_image_get_typeof(img.get_image(), VIPS_META_ORIENTATION) ? img.get_int(VIPS_META_ORIENTATION) : 1;
@@ -58,7 +75,7 @@ private Q_SLOTS:
         QTest::newRow("PNG") << "PNG" << "converted_png/%1.png" << "pngload" << 4 << false << false;
         QTest::newRow("WebP") << "WebP" << "converted_webp/%1.webp" << "webpload" << 4 << false << true;
         QTest::newRow("BMP") << "BMP" << "converted_bmp/%1.bmp" << "" << 3 << true << false;
-        QTest::newRow("TIFF") << "TIFF" << "converted_tiff/%1.tiff" << "tiffload" << 4 << false << false;
+        QTest::newRow("TIFF") << "TIFF" << "converted_tiff/%1.tiff" << "tiffload" << 4 << false << true;
         QTest::newRow("GIF") << "GIF" << "converted_gif/%1.gif" << "gifload" << 3 << true << false;
     }
 
@@ -71,7 +88,8 @@ private Q_SLOTS:
         QFETCH(bool, keeps_exif);
         const QString rgba = put("alpha.png", fixtures::png(fixtures::gradient(20, 12, 4)));
         const QString photo = put("IMG_1.JPG", fixtures::with_exif(fixtures::jpeg(fixtures::gradient(40, 30, 3)),
-            fixtures::exif_block({fixtures::short_tag(0x0112, 6), fixtures::ascii(0x0132, "2024:01:02 10:00:00")}, {})));
+            fixtures::exif_block({fixtures::short_tag(0x0112, 6), fixtures::ascii(0x0132, "2024:01:02 10:00:00")},
+                                 {fixtures::ascii(0x9003, "2023:08:05 09:41:17")})));
         const BatchOutcome r = convert_images({rgba, photo}, label);
         QCOMPARE(r.ok, 2);
         QCOMPARE(r.output_folders, QStringList{QFileInfo(dir + "/" + file.arg("x")).path()});
@@ -96,7 +114,9 @@ private Q_SLOTS:
 
         const VImage p = fixtures::load(photo_out);
         QCOMPARE(QSize(p.width(), p.height()), QSize(30, 40));
-        QCOMPARE(fixtures::has_exif(p), keeps_exif);
+        if (label == "TIFF") QCOMPARE(tiff_exif_date(rgba_out), QString());
+        if (label == "TIFF") QCOMPARE(tiff_exif_date(photo_out), QString("2023:08:05 09:41:17"));
+        else QCOMPARE(fixtures::has_exif(p), keeps_exif);
         QCOMPARE(orientation_of(p), 1);
     }
 
