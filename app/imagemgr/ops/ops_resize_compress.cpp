@@ -78,7 +78,7 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
         } catch (const image_io::Error&) {
         } catch (const vips::VError&) {
         }
-    });
+    }, workers_for_images(paths));
     OkFail result;
     for (char o : ok) (o ? result.ok : result.fail) += 1;
     return result;

@@ -113,13 +113,25 @@ Image open(const QString& path) {
 }
 
 Image open_upright(const QString& path) {
-    Image image = open(path);
+    init();
+    if (starts_as_bmp(path)) return open_bmp(path);
     try {
-        image.pixels = image_io::upright(image.pixels);
+        // Read in one pass into whatever consumes it; only a turned image (and
+        // a GIF, whose alpha is looked at first) is held whole.
+        VImage img = image_io::load(path, 1, true);
+        Image out{img, has_field(img, "palette-bit-depth")};
+        if (loader_of(img).startsWith(QLatin1String("gifload"))) {
+            out.palette = true;
+            out.pixels = img.copy_memory();
+            // A GIF decodes with an alpha band even when no colour is transparent.
+            if (out.pixels.bands() == 4 && out.pixels.extract_band(3).min() >= 255)
+                out.pixels = out.pixels.extract_band(0, VImage::option()->set("n", 3));
+        }
+        out.pixels = image_io::upright(out.pixels);
+        return out;
     } catch (const VError& e) {
         image_io::fail(path, e);
     }
-    return image;
 }
 
 Image open_sequential(const QString& path) {

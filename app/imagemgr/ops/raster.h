@@ -29,8 +29,10 @@ void init();
 
 // Decodes the whole file (first frame), no orientation applied.
 Image open(const QString& path);
-// Decodes the whole file and turns it upright by its EXIF orientation; the
-// EXIF block stays on the image, its orientation no longer turning it.
+// Opens the file turned upright by its EXIF orientation; the EXIF block stays
+// on the image, its orientation no longer turning it. Pixels are decoded in
+// one pass as the consumer reads them (a turned image is held whole); a
+// damaged file fails there, before anything is written.
 Image open_upright(const QString& path);
 
 // Opens the file for one pass from top to bottom (first frame, no
