@@ -174,6 +174,37 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir).entryList({"*.morel_tmp.*"}, QDir::Files | QDir::Hidden), QStringList{});
     }
 
+    // A JPEG decoded at a reduced scale must stay within 40 dB of scaling the
+    // full-size image with Lanczos3.
+    void jpeg_shrink_on_load_keeps_quality_data() {
+        QTest::addColumn<int>("longest");
+        QTest::newRow("factor 8") << 150;
+        QTest::newRow("factor 4") << 300;
+        QTest::newRow("factor 3") << 400;
+    }
+
+    void jpeg_shrink_on_load_keeps_quality() {
+        QFETCH(int, longest);
+        VImage texture = fixtures::gradient(1200, 800, 3);
+        texture = (texture + VImage::gaussnoise(1200, 800, VImage::option()->set("sigma", 25.0))
+                                 .gaussblur(1.5))
+                      .cast(VIPS_FORMAT_UCHAR)
+                      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const QString p = put("t.jpg", fixtures::jpeg(texture, 95));
+        const VImage full = fixtures::load(p);
+        const PixelSize target = _compute_new_size({1200, 800}, ResizeSettings{ResizeMode::LONGEST_SIDE, longest});
+        const VImage reference = image_io::resize_exact(full, {target.width, target.height});
+        ResizeSettings s;
+        s.longest_side_px = longest;
+        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        // Compare what was scaled, before the final JPEG encode: decode both
+        // through the same encoder at a high quality.
+        const VImage written = fixtures::load(p);
+        const QByteArray coded = imagemgr::raster::encode_jpeg(reference, 92);
+        const VImage ref_coded = VImage::new_from_buffer(coded.constData(), size_t(coded.size()), "").copy_memory();
+        QVERIFY2(image_io::psnr(written, ref_coded) >= 40.0, qPrintable(QString::number(image_io::psnr(written, ref_coded))));
+    }
+
     void empty_list() {
         QCOMPARE(resize_images_to_subfolder({}, ResizeSettings{}), (OkFail{0, 0}));
     }
