@@ -250,4 +250,33 @@ double psnr(const VImage& a, const VImage& b) {
     return 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+Size thumbnail_size(Size size, int box) {
+    if (size.w <= 0 || size.h <= 0 || box <= 0) return {0, 0};
+    const qint64 w = size.w, h = size.h, b = box;
+    // Same arithmetic as QSize::scaled, so a thumbnail matches a full decode
+    // scaled by Qt pixel for pixel in size.
+    const qint64 width_at_full_height = b * w / h;
+    if (width_at_full_height <= b) return {int(std::max<qint64>(1, width_at_full_height)), box};
+    return {box, int(std::max<qint64>(1, b * h / w))};
+}
+
+Thumbnail thumbnail(const QString& path, int box) {
+    init(QString());
+    const QByteArray name = QFile::encodeName(path);
+    try {
+        const VImage header = VImage::new_from_file(name.constData(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        const Size target = thumbnail_size(upright_size(header), box);
+        if (target.w <= 0) throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
+        VImage small = VImage::thumbnail(name.constData(), target.w,
+                                         VImage::option()
+                                             ->set("height", target.h)
+                                             ->set("size", VIPS_SIZE_FORCE)
+                                             ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        small = to_rgba8(small);
+        return {{small.width(), small.height()}, pixels(small)};
+    } catch (const vips::VError& e) {
+        fail(path, e);
+    }
+}
+
 }  // namespace image_io

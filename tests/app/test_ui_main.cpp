@@ -111,7 +111,7 @@ ModalSeen open_and_close_modal(const std::function<void()>& open) {
         if (!dialog) return;
         seen.title = dialog->windowTitle();
         if (auto* d = qobject_cast<AdvancedRenameDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "rename"};
-        if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root(), "lot"};
+        if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "lot"};
         if (auto* d = qobject_cast<DirectoryPrinterDialog*>(dialog)) seen = {seen.title, d->job_root(), "dir"};
         dialog->reject();
     });
