@@ -442,6 +442,11 @@ UndoResult undo_from_log(const QString& log_path) {
             result.messages << QStringLiteral("Target already exists (cannot undo): ") + old_text;
             continue;
         }
+        if (const QFileInfo fi(newp); fi.isDir() && !fi.isSymLink()) {
+            result.messages << QStringLiteral("Undo failed: ") + new_text + QStringLiteral(" -> ") + old_text +
+                                   QStringLiteral(" (it is a folder, not a file)");
+            continue;
+        }
         QString err;
         if (!platform::make_dirs(folder_text_of(oldp), &err) || !platform::rename_no_replace(newp, oldp, &err)) {
             result.messages << QStringLiteral("Undo failed: ") + new_text + QStringLiteral(" -> ") + old_text +
