@@ -194,6 +194,7 @@ LotRenamerDialog::LotRenamerDialog(QWidget* parent, const QString& job_root_text
     table->horizontalHeader()->setStretchLastSection(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; margin: 0px; }"));
     root->addWidget(table, 1);
 
     // Bottom row
@@ -371,10 +372,12 @@ QToolButton* LotRenamerDialog::_make_delete_button(int row) {
     auto* b = new QToolButton;
     b->setToolTip(QStringLiteral("Delete image"));
     b->setAutoRaise(true);
-    b->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    if (_trash_icon.isNull()) _trash_icon = style()->standardIcon(QStyle::SP_TrashIcon);
+    b->setIcon(_trash_icon);
     b->setIconSize(QSize(16, 16));
     b->setFixedSize(28, 28);
-    b->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; margin: 0px; }"));
+    // The buttons' style sheet is set once on the table: a sheet per button
+    // makes a listing of hundreds of rows slow.
     connect(b, &QToolButton::clicked, this,
             [this, row] { _guarded(QStringLiteral("Delete Failed"), [this, row] { _delete_row(row); }); });
     return b;

@@ -194,4 +194,5 @@ private:
     void _guarded(const QString& title, F&& body);
 
     QStringList _file_keys;  // resolved form of each entry of `files`
+    QIcon _trash_icon;
 };

@@ -2,15 +2,18 @@
 #include "app/dialog_lot_renamer.h"
 
 #include "tools/image_io.h"
-#include "tools/ordered_jobs.h"
 
 #include <QFile>
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -42,26 +45,68 @@ QImage ThumbnailWorker::make_thumbnail(const QString& path, int box) {
     return full.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+namespace {
+
+// What the decoding tasks of one load share with it. The tasks hold it too,
+// so a cancelled load returns without waiting for the images in progress.
+struct LoadState {
+    QStringList files;
+    int box = 0;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<QImage> results;
+    std::vector<char> done;
+};
+
+void decode_until_done(const std::shared_ptr<LoadState>& state) {
+    for (;;) {
+        if (state->cancelled->load()) return;
+        const int i = state->next.fetch_add(1);
+        if (i >= state->files.size()) return;
+        QImage image = ThumbnailWorker::make_thumbnail(state->files.at(i), state->box);
+        {
+            const std::lock_guard lock(state->mutex);
+            state->results[size_t(i)] = std::move(image);
+            state->done[size_t(i)] = 1;
+        }
+        state->ready.notify_all();
+    }
+}
+
+}  // namespace
+
 void ThumbnailWorker::run() {
     const int count = int(_files.size());
     if (count > 0) {
-        std::vector<QImage> results(static_cast<size_t>(count));
-        const int workers = std::clamp(QThread::idealThreadCount(), 1, 16);
-        const std::shared_ptr<std::atomic<bool>> cancelled = _cancelled;
-        {
-            script_support::OrderedJobs jobs(count, workers, workers * 2, [&](int i) {
-                if (cancelled->load()) return QStringLiteral("cancelled");
-                results[size_t(i)] = make_thumbnail(_files.at(i), _thumb_size);
-                return QString();
-            });
-            for (int i = 0; i < count; ++i) {
-                if (cancelled->load()) break;
-                jobs.take(i);
-                if (cancelled->load()) break;
-                Q_EMIT thumbnail_ready(i, results[size_t(i)]);
-                results[size_t(i)] = QImage();
+        auto state = std::make_shared<LoadState>();
+        state->files = _files;
+        state->box = _thumb_size;
+        state->cancelled = _cancelled;
+        state->results.resize(size_t(count));
+        state->done.assign(size_t(count), 0);
+        // Many small images at once: each decodes on its own task, so the
+        // image library adds no threads of its own per image.
+        image_io::init(QString());
+        image_io::set_threads_per_image(1);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int tasks = std::min(count, std::max(1, pool->maxThreadCount()));
+        for (int t = 0; t < tasks; ++t) pool->start([state] { decode_until_done(state); });
+
+        // Results go out in row order; the cancel flag is looked at while waiting.
+        for (int i = 0; i < count && !_cancelled->load(); ++i) {
+            QImage image;
+            {
+                std::unique_lock lock(state->mutex);
+                while (!state->done[size_t(i)] && !_cancelled->load())
+                    state->ready.wait_for(lock, std::chrono::milliseconds(20));
+                if (!state->done[size_t(i)]) break;
+                image = std::move(state->results[size_t(i)]);
             }
-        }  // joins the workers: none outlives the load
+            if (_cancelled->load()) break;
+            Q_EMIT thumbnail_ready(i, image);
+        }
     }
     Q_EMIT finished();
 }
