@@ -34,6 +34,9 @@ QImage ThumbnailWorker::make_thumbnail(const QString& path, int box) {
             const qsizetype row_bytes = qsizetype(t.size.w) * 4;
             for (int y = 0; y < t.size.h; ++y)
                 std::memcpy(img.scanLine(y), t.rgba.constData() + y * row_bytes, size_t(row_bytes));
+            // An image smaller than the box is enlarged the way Qt does it.
+            if (std::max(img.width(), img.height()) != box)
+                img = img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         } catch (const image_io::Error&) {
             return {};

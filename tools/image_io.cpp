@@ -262,19 +262,34 @@ Size thumbnail_size(Size size, int box) {
 
 Thumbnail thumbnail(const QString& path, int box) {
     init(QString());
-    const QByteArray name = QFile::encodeName(path);
     try {
-        const VImage header = VImage::new_from_file(name.constData(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        const Size target = thumbnail_size(upright_size(header), box);
-        if (target.w <= 0) throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
-        VImage small = VImage::thumbnail(name.constData(), target.w,
-                                         VImage::option()
-                                             ->set("height", target.h)
-                                             ->set("size", VIPS_SIZE_FORCE)
-                                             ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        small = to_rgba8(small);
-        return {{small.width(), small.height()}, pixels(small)};
-    } catch (const vips::VError& e) {
+        VImage img = load(path);
+        const int orientation = orientation_of(img);
+        const Size up = upright_size(img);
+        Size target = thumbnail_size(up, box);
+        if (target.w <= 0)
+            throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
+        if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
+        if (target == up) {
+            img = to_rgba8(img);
+        } else {
+            // Decoded at a DCT scale that leaves at least a factor of 1.5 for
+            // the Lanczos3 step, scaled in the stored frame, turned afterwards.
+            const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
+            if (is_jpeg(img)) {
+                const double factor =
+                    std::min(double(img.width()) / stored_target.w, double(img.height()) / stored_target.h);
+                const int shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+                // The scaled-down decode is small: read whole on this thread, so
+                // a damaged file fails here whatever threads libvips uses.
+                img = load(path, shrink, /*sequential=*/false).copy_memory();
+            }
+            img = resize_exact(to_rgba8(img), stored_target);
+        }
+        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
+        img = without_orientation(img);
+        return {{img.width(), img.height()}, pixels(img)};
+    } catch (const VError& e) {
         fail(path, e);
     }
 }

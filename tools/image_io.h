@@ -126,8 +126,10 @@ struct Thumbnail {
 Size thumbnail_size(Size size, int box);
 
 // Decodes the file at `path` at a reduced scale where the format allows
-// (JPEG shrink on load), turns it upright and fits it to thumbnail_size.
-// Damaged files fail with an Error naming the file. Safe on any thread.
+// (JPEG shrink on load), turns it upright and scales it to thumbnail_size with
+// Lanczos3. An image that already fits the box comes back at its own size
+// (the caller enlarges it as it draws). Damaged files fail with an Error
+// naming the file. Safe on any thread.
 Thumbnail thumbnail(const QString& path, int box);
 
 // Threads libvips itself uses per image; 1 when images run in parallel.
