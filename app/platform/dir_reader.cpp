@@ -2,11 +2,13 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -26,8 +28,41 @@ struct DirCloser {
 
 }  // namespace
 
+namespace {
+
+// The folder listed last on this thread, kept open: a walk reads the entries
+// of the folder it just listed, and a lookup relative to that open folder
+// skips resolving the whole path again for every entry. Other folders are
+// looked up by their whole path, so nothing is read through a handle older
+// than the last listing.
+class FolderHandle {
+public:
+    ~FolderHandle() { reset(); }
+    int fd_for(const QByteArray& dir) const { return _fd >= 0 && dir == _dir ? _fd : -1; }
+    int reopen(const QByteArray& dir) {
+        reset();
+        _fd = open(dir.isEmpty() ? "/" : dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (_fd >= 0) _dir = dir;
+        return _fd;
+    }
+
+private:
+    void reset() {
+        if (_fd >= 0) close(_fd);
+        _fd = -1;
+        _dir.clear();
+    }
+    QByteArray _dir;
+    int _fd = -1;
+};
+
+thread_local FolderHandle t_folder;
+
+}  // namespace
+
 FsStatus DirReader::list(const QByteArray& dir, std::vector<DirListEntry>& out, QString* error) const {
     out.clear();
+    t_folder.reopen(dir);
     DIR* d = opendir(dir.constData());
     if (!d) return fail(errno, dir, error);
     const DirCloser closer{d};
@@ -61,8 +96,15 @@ FsStatus DirReader::list(const QByteArray& dir, std::vector<DirListEntry>& out, 
 
 FsStatus DirReader::stat(const QByteArray& path, EntryStat& out, QString* error) const {
     struct statx sx;
-    if (statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-        return fail(errno, path, error);
+    const qsizetype slash = path.lastIndexOf('/');
+    int dir_fd = -1;
+    if (slash >= 0 && slash + 1 < path.size()) dir_fd = t_folder.fd_for(path.left(slash));
+    // Fall back to the whole path when the folder cannot be opened (no read right, say).
+    const int rc = dir_fd >= 0
+                       ? statx(dir_fd, path.constData() + slash + 1, AT_STATX_SYNC_AS_STAT,
+                               STATX_BASIC_STATS | STATX_BTIME, &sx)
+                       : statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx);
+    if (rc != 0) return fail(errno, path, error);
     out.size = static_cast<qint64>(sx.stx_size);
     out.modified = sx.stx_mtime.tv_sec;
     out.created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
@@ -84,6 +126,8 @@ bool decode_utf8(QByteArrayView bytes, QString& out) {
 }  // namespace
 
 QString decode_file_name(const QByteArray& name) {
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) return QString::fromLatin1(name);
     QString text;
     if (decode_utf8(name, text)) return text;
     // Slow path: keep every well-formed sequence, escape the other bytes.

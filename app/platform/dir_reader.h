@@ -37,7 +37,10 @@ public:
     // the listing does not say. `out` is replaced.
     virtual FsStatus list(const QByteArray& dir, std::vector<DirListEntry>& out, QString* error) const;
 
-    // One statx of `path`, following links: a link reports its target.
+    // One statx of `path`, following links: a link reports its target. An
+    // entry directly in the folder this thread listed last is looked up
+    // relative to that listing's open folder (as walks read the entries they
+    // just listed); any other path is resolved whole.
     virtual FsStatus stat(const QByteArray& path, EntryStat& out, QString* error) const;
 };
 

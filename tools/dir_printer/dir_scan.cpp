@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <numeric>
@@ -22,12 +23,10 @@ const std::array<QString, 8> ROW_KEYS = {
 
 namespace {
 
-constexpr int SIZE_FIELD = 5;
-
 QString value_text(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::QString:
-        return v.toString();
+        return *static_cast<const QString*>(v.constData());
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::Long:
@@ -42,6 +41,14 @@ QString value_text(const QVariant& v) {
 
 // Unicode lower case, as UTF-8 bytes: comparing those bytes compares code points.
 std::string fold_key(const QString& text) {
+    std::string ascii(static_cast<size_t>(text.size()), '\0');
+    bool is_ascii = true;
+    for (qsizetype i = 0; i < text.size() && is_ascii; ++i) {
+        const char16_t c = text[i].unicode();
+        is_ascii = c < 0x80;
+        ascii[static_cast<size_t>(i)] = static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    if (is_ascii) return ascii;
     const QByteArray utf8 = text.toLower().toUtf8();
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
@@ -177,23 +184,39 @@ private:
         row.rel_path = rel;
         row.full_path = _root.endsWith(u'/') ? _root + rel : _root + u'/' + rel;
         if (!is_dir) {
-            row.extension = extension_of(name);
+            row.extension = intern(extension_of(name));
             row.size_bytes = st.size;
         }
-        row.created = _times.format(st.created);
+        // Shared texts keep large listings small: few extensions, and a file
+        // never changed after it was made has one time twice.
         row.modified = _times.format(st.modified);
+        row.created = st.created == st.modified ? row.modified : _times.format(st.created);
         rows.push_back(std::move(row));
         return true;
     }
 
+    QString intern(const QString& text) {
+        const auto it = _interned.constFind(text);
+        if (it != _interned.constEnd()) return *it;
+        _interned.insert(text, text);
+        return text;
+    }
+
     const platform::DirReader& _reader;
     const ScanOptions& _opts;
+    QHash<QString, QString> _interned;
     const ExtFilter& _filter;
     QString _root;
     platform::LocalTimeFormatter _times;
 };
 
 }  // namespace
+
+RowMap::RowMap(const DirEntryRow& r)
+    : _fields{QVariant(r.type),      QVariant(r.name),
+              QVariant(r.rel_path),  QVariant(r.full_path),
+              QVariant(r.extension), QVariant::fromValue<qint64>(r.size_bytes),
+              QVariant(r.created),   QVariant(r.modified)} {}
 
 int RowMap::field_index(QStringView key) {
     for (size_t i = 0; i < ROW_KEYS.size(); ++i)
@@ -273,18 +296,7 @@ std::vector<DirEntryRow> scan_directory(const QString& root, const ScanOptions& 
 RowList rows_to_dicts(const std::vector<DirEntryRow>& rows) {
     RowList out;
     out.reserve(static_cast<qsizetype>(rows.size()));
-    for (const DirEntryRow& r : rows) {
-        RowMap m;
-        m.insert(ROW_KEYS[0], r.type);
-        m.insert(ROW_KEYS[1], r.name);
-        m.insert(ROW_KEYS[2], r.rel_path);
-        m.insert(ROW_KEYS[3], r.full_path);
-        m.insert(ROW_KEYS[4], r.extension);
-        m.insert(ROW_KEYS[SIZE_FIELD], QVariant::fromValue<qint64>(r.size_bytes));
-        m.insert(ROW_KEYS[6], r.created);
-        m.insert(ROW_KEYS[7], r.modified);
-        out.push_back(std::move(m));
-    }
+    for (const DirEntryRow& r : rows) out.push_back(RowMap(r));
     return out;
 }
 

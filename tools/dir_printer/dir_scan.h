@@ -40,6 +40,9 @@ extern const std::array<QString, 8> ROW_KEYS;
 // a missing key reads as an invalid value and as empty text.
 class RowMap {
 public:
+    RowMap() = default;
+    explicit RowMap(const DirEntryRow& row);
+
     // The slot of `key` among ROW_KEYS, or -1.
     static int field_index(QStringView key);
 

@@ -46,6 +46,29 @@ private Q_SLOTS:
         QCOMPARE(st.size, QFileInfo(dir.filePath("folder")).size());
     }
 
+    void stat_after_folder_replaced() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a");
+        testenv::write_file(a + "/f", "1");
+        testenv::write_file(dir.filePath("b/g"), "22");
+        const platform::DirReader& reader = platform::system_dir_reader();
+        std::vector<DirListEntry> entries;
+        platform::EntryStat st;
+        QString error;
+        QCOMPARE(reader.list(QFile::encodeName(a), entries, &error), FsStatus::Ok);
+        QCOMPARE(reader.stat(QFile::encodeName(a + "/f"), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, 1);
+        // The folder is replaced; listing the new one reads the new entries.
+        QVERIFY(QDir(a).removeRecursively());
+        testenv::write_file(a + "/f", "333");
+        QCOMPARE(reader.list(QFile::encodeName(a), entries, &error), FsStatus::Ok);
+        QCOMPARE(reader.stat(QFile::encodeName(a + "/f"), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, 3);
+        // An entry of a folder other than the one listed last.
+        QCOMPARE(reader.stat(QFile::encodeName(dir.filePath("b/g")), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, 2);
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("cause");
