@@ -178,7 +178,8 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
 
     // Show mode
     auto [show, show_lay] = new_section(QStringLiteral("Show"));
-    rb_both = new QRadioButton(QStringLiteral("Files & Folders"));
+    // "&&" shows one ampersand; a single one would mark a shortcut key.
+    rb_both = new QRadioButton(QStringLiteral("Files && Folders"));
     rb_files = new QRadioButton(QStringLiteral("Files only"));
     rb_dirs = new QRadioButton(QStringLiteral("Folders only"));
     rb_both->setChecked(true);

@@ -97,6 +97,8 @@ private Q_SLOTS:
         QCOMPARE(d.windowTitle(), QString("Directory Printer"));
         QCOMPARE(d.lbl_root->text(), QString("None selected"));
         QVERIFY(d.rb_both->isChecked() && !d.rb_files->isChecked() && !d.rb_dirs->isChecked());
+        QCOMPARE(QStringList({d.rb_both->text(), d.rb_files->text(), d.rb_dirs->text()}),
+                 (QStringList{"Files && Folders", "Files only", "Folders only"}));  // shown as "Files & Folders"
         QVERIFY(d.chk_sub->isChecked() && d.chk_totals->isChecked());
         QCOMPARE(d.cmb_filter->currentText(), QString("All files (*.*)"));
         QCOMPARE(d.cmb_filter->count(), 3);
