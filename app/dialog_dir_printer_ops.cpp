@@ -283,6 +283,8 @@ void DirectoryPrinterDialog::closeEvent(QCloseEvent* event) {
         worker->quit();
         worker->wait(2000);
     }
+    // The base rejects the dialog, which ends a running exec().
+    QDialog::closeEvent(event);
     event->accept();
 }
 

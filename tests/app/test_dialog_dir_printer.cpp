@@ -491,8 +491,10 @@ private Q_SLOTS:
         d->generate_list();
         QPointer<dir_printer::detail::ScanWorker> w = d->worker;
         QVERIFY(w && w->isRunning());
+        d->setResult(-1);
         QVERIFY(d->close());  // waits a bounded time, then closes anyway
         QVERIFY(!d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Rejected));
         QVERIFY(w->isRunning());
         d.reset();  // the dialog goes; the scan runs on
         reader->release();
