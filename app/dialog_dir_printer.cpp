@@ -337,6 +337,8 @@ QWidget* DirectoryPrinterDialog::_build_content() {
     table->setStyleSheet(QStringLiteral(
         "QTableWidget { border: 1px solid #ddd; border-radius: 6px;background: #ffffff; font-size: 12px; "
         "gridline-color: #f0f0f0; }QTableWidget::item { padding: 4px 10px; }"));
+    // Fitted now as after every fill, so no header label starts out clipped.
+    table->resizeColumnsToContents();
     res_lay->addWidget(table, 1);
     lay->addWidget(results, 1);
 
