@@ -76,6 +76,7 @@ private Q_SLOTS:
     void minimum_size();
     void thumb_size_steps_data();
     void thumb_size_steps();
+    void listing_options_list_once_after_a_burst();
     void preview_of_one_mark();
     void mark_refuses_unsafe_lot_data();
     void mark_refuses_unsafe_lot();
@@ -177,6 +178,30 @@ void TestDialogLotRenamer::thumb_size_steps() {
     // An image of 100 x 50 fills the box's width.
     const QImage thumb = ThumbnailWorker::make_thumbnail(dir.filePath("a.jpg"), expected);
     QCOMPARE(thumb.size(), QSize(expected, expected / 2));
+}
+
+void TestDialogLotRenamer::listing_options_list_once_after_a_burst() {
+    QTemporaryDir dir;
+    make_image(dir.filePath("x/a.jpg"));
+    LotRenamerDialog d;
+    int listings = 0;
+    connect(d._load_timer, &QTimer::timeout, this, [&listings] { ++listings; });
+    QTest::keyClicks(d.folder_edit, dir.filePath("x"));
+    d.sort_combo->setCurrentIndex(1);
+    d.pattern_combo->setEditText(QStringLiteral("*.jpg"));
+    QCOMPARE(d.table->rowCount(), 0);  // nothing listed while the burst goes on
+    QTRY_COMPARE(listings, 1);
+    QCOMPARE(d.table->rowCount(), 1);
+    QTest::qWait(500);
+    QCOMPARE(listings, 1);
+    // Naming options re-plan at once and never list.
+    d.digits_spin->setValue(4);
+    d.sep_edit->setText(QStringLiteral("-"));
+    d.normalize_ext_chk->setChecked(false);
+    QVERIFY(!d._load_timer->isActive());
+    // So does a typed lot number.
+    d.lot_input->setText(QStringLiteral("9"));
+    QVERIFY(d.lot_starts().isEmpty());
 }
 
 void TestDialogLotRenamer::preview_of_one_mark() {
