@@ -96,6 +96,7 @@ private Q_SLOTS:
     void collisions();
     void empty_plan_creates_nothing();
     void apply_with_failing_middle_pair();
+    void relative_paths_are_logged_absolute();
     void apply_blocked_moves_nothing_and_writes_no_log();
     void apply_without_logs_folder_moves_nothing();
     void apply_where_nothing_moves_removes_its_log();
@@ -389,6 +390,24 @@ void TestLotRenamer::apply_with_failing_middle_pair() {
     QCOMPARE(json_text::to_qstring(doc["pairs"][0]["old"]), dir.filePath("a.jpg"));
     QCOMPARE(json_text::to_qstring(doc["pairs"][1]["new"]), dir.filePath("lot_cards/1_card.jpg"));
     QCOMPARE(testenv::read_file(dir.filePath("lot_cards/1_card.jpg")), QByteArray("C"));
+}
+
+void TestLotRenamer::relative_paths_are_logged_absolute() {
+    QTemporaryDir dir;
+    touch(dir.filePath("in/a.jpg"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const ApplyResult r = apply_pairs({{"in/a.jpg", "in/../in/4_01.jpg"}}, "in", json_text::Json::object());
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(r.count, 1);
+    QVERIFY(r.log_path);
+    const json_text::Json doc = log_json(QDir(dir.path()).absoluteFilePath(*r.log_path));
+    QCOMPARE(json_text::to_qstring(doc["pairs"][0]["old"]), dir.filePath("in/a.jpg"));
+    QCOMPARE(json_text::to_qstring(doc["pairs"][0]["new"]), dir.filePath("in/4_01.jpg"));
+    // The undo works from any working folder.
+    const UndoResult u = undo_from_log(QDir(dir.path()).absoluteFilePath(*r.log_path));
+    QCOMPARE(u.count, 1);
+    QVERIFY(QFileInfo::exists(dir.filePath("in/a.jpg")));
 }
 
 void TestLotRenamer::apply_blocked_moves_nothing_and_writes_no_log() {
