@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +87,9 @@ private Q_SLOTS:
     void marks_follow_their_files_after_delete_and_apply();
     void unchecked_lot_start_keeps_its_card();
     void double_click_opens_only_images();
+    void preview_largest_size_data();
+    void preview_largest_size();
+    void image_preview_shows_and_closes();
     void two_quick_size_changes_keep_the_last_size();
     void close_and_escape_mid_load_data();
     void close_and_escape_mid_load();
@@ -395,6 +400,47 @@ void TestDialogLotRenamer::double_click_opens_only_images() {
     d._open_row_image(d.table->item(0, 3));
     QCOMPARE(seam.count("open_url"), 1);
     QCOMPARE(seam.last("open_url")->args.value(0), QUrl::fromLocalFile(dir.filePath("a.jpg")).toString());
+}
+
+void TestDialogLotRenamer::preview_largest_size_data() {
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("largest");
+    QTest::newRow("1000x800") << QSize(1000, 800) << QSize(850, 680);
+    QTest::newRow("fractions dropped") << QSize(1366, 728) << QSize(1161, 618);
+}
+
+void TestDialogLotRenamer::preview_largest_size() {
+    QFETCH(QSize, available);
+    QFETCH(QSize, largest);
+    QCOMPARE(ImagePreviewDialog::largest_size_for(available), largest);
+}
+
+void TestDialogLotRenamer::image_preview_shows_and_closes() {
+    QTemporaryDir dir;
+    make_image(dir.filePath("wide.jpg"), 100, 50);
+    const QSize largest = ImagePreviewDialog::largest_size_for(QGuiApplication::primaryScreen()->availableGeometry().size());
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Space), 0}) {
+        ImagePreviewDialog p(dir.filePath("wide.jpg"));
+        QVERIFY(p.has_image());
+        QCOMPARE(p.windowTitle(), QStringLiteral("wide.jpg"));
+        QCOMPARE(p.size(), QSize(100, 50).scaled(largest, Qt::KeepAspectRatio));
+        p.show();
+        if (key)
+            QTest::keyClick(&p, Qt::Key(key));
+        else
+            QTest::mouseClick(&p, Qt::RightButton);
+        QVERIFY(!p.isVisible());
+    }
+    // No picture: no preview, and a click on such a thumbnail returns at once.
+    testenv::write_file(dir.filePath("broken.jpg"), "nope");
+    QVERIFY(!ImagePreviewDialog(dir.filePath("broken.jpg")).has_image());
+    LotRenamerDialog d;
+    d.folder_edit->setText(dir.path());
+    d.load_files(false);
+    QCOMPARE(column(d.table, 3), (QStringList{"broken.jpg", "wide.jpg"}));
+    d._on_cell_clicked(0, 2);
+    d._on_cell_clicked(1, 3);  // not the thumbnail column
+    QCOMPARE(seam.calls.size(), 0);
 }
 
 void TestDialogLotRenamer::two_quick_size_changes_keep_the_last_size() {

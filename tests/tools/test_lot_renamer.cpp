@@ -101,6 +101,7 @@ private Q_SLOTS:
     void apply_without_logs_folder_moves_nothing();
     void apply_where_nothing_moves_removes_its_log();
     void target_made_after_check_survives();
+    void log_lost_after_moves_raises_with_the_moves_done();
     void log_bytes();
     void logs_of_one_second_get_distinct_names();
     void latest_log_by_time();
@@ -470,6 +471,25 @@ void TestLotRenamer::target_made_after_check_survives() {
     QCOMPARE(testenv::read_file(dir.filePath("out/t.jpg")), QByteArray("first"));
     QCOMPARE(testenv::read_file(dir.filePath("b.jpg")), QByteArray("second"));
     QCOMPARE(log_json(*r.log_path)["pairs"].size(), size_t(1));
+}
+
+void TestLotRenamer::log_lost_after_moves_raises_with_the_moves_done() {
+    // The first move carries the logs folder away, the second fails: the log
+    // cannot be brought up to date, and the error says what moved.
+    QTemporaryDir dir;
+    touch(dir.filePath("b.jpg"));
+    const QList<Pair> pairs = {{dir.filePath("logs"), dir.filePath("moved_logs")},
+                               {dir.filePath("gone.jpg"), dir.filePath("1_01.jpg")}};
+    try {
+        apply_pairs(pairs, dir.path(), json_text::Json::object());
+        QFAIL("no error");
+    } catch (const UndoLogError& e) {
+        QCOMPARE(e.applied().size(), 1);
+        QCOMPARE(e.applied().first().new_path, dir.filePath("moved_logs"));
+        QVERIFY(e.planned_log());
+        QVERIFY(e.message().startsWith(QStringLiteral("Moved 1 file(s), but the undo log could not be written: ")));
+    }
+    QVERIFY(QFileInfo(dir.filePath("moved_logs")).isDir());
 }
 
 void TestLotRenamer::log_bytes() {
