@@ -44,6 +44,7 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
       threadpool(QThreadPool::globalInstance()),
       _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
+    thumbs::init();
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -249,7 +250,10 @@ void FolderViewPanel::_order_pending_by_viewport() {
 }
 
 void FolderViewPanel::_pump_thumbnails() {
-    const int limit = std::max(2, threadpool->maxThreadCount());
+    // One pool thread stays free: Qt's own image conversions and scaling on
+    // the interface thread split their work over this same pool and wait for
+    // it, so a full queue would freeze painting until jobs ahead finished.
+    const int limit = std::max(2, threadpool->maxThreadCount() - 1);
     if (_pending.empty() || _in_flight >= limit) return;
     if (_pending_order_stale) _order_pending_by_viewport();
     while (!_pending.empty() && _in_flight < limit) {
@@ -259,10 +263,12 @@ void FolderViewPanel::_pump_thumbnails() {
         connect(job->signals, &ThumbSignals::done, this, [this](const QString& p, const QImage& img) {
             _on_job_finished();
             _on_thumb_done(p, img);
+            Q_EMIT thumbnail_reported(p, true);
         });
         connect(job->signals, &ThumbSignals::fail, this, [this](const QString& p) {
             _on_job_finished();
             _on_thumb_fail(p);
+            Q_EMIT thumbnail_reported(p, false);
         });
         ++_in_flight;
         threadpool->start(job);

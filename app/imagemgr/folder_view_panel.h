@@ -142,6 +142,11 @@ public:
     bool _rename_session_active = false;
     StemOnlyDelegate* _rename_delegate = nullptr;
 
+Q_SIGNALS:
+    // A job this panel started has reported (after its result was applied);
+    // for progress watchers such as the benchmark.
+    void thumbnail_reported(const QString& path, bool ok);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -44,9 +44,7 @@ QSize fit_size(QSize size, int box) {
     return QSize(box, static_cast<int>(box * h / w));
 }
 
-namespace {
-
-void init_vips() {
+void init() {
     static std::once_flag once;
     std::call_once(once, [] {
         image_io::init(QCoreApplication::applicationFilePath());
@@ -54,6 +52,8 @@ void init_vips() {
         image_io::set_threads_per_image(1);
     });
 }
+
+namespace {
 
 // Files libvips opens with a loader of its own (the ImageMagick loader is not
 // allowed here: BMP and the like go through Qt).
@@ -132,7 +132,7 @@ QImage qt_thumbnail(const QString& path, int box, QString* error) {
 
 QImage make_thumbnail(const QString& path, int size_px, QString* error) {
     try {
-        init_vips();
+        init();
         if (vips_can_load(path)) return vips_thumbnail(path, size_px, error);
         return qt_thumbnail(path, size_px, error);
     } catch (const std::exception& e) {

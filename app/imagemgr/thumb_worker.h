@@ -34,6 +34,12 @@ public:
 
 namespace thumbs {
 
+// Starts the image library for thumbnails (once; later calls return at once).
+// Call it on the interface thread before the first job: its start-up loads
+// modules under the dynamic loader's lock, which would otherwise hold up the
+// interface thread's own thread creation for a few hundred milliseconds.
+void init();
+
 // The size a w × h picture gets in a box × box square: aspect kept, the
 // fraction dropped (64-bit arithmetic), small pictures enlarged. A side can
 // come out 0 for extremely elongated pictures.
