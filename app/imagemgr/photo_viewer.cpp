@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTransform>
 #include <QVBoxLayout>
 
@@ -18,6 +20,22 @@
 
 PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    btn_back = new QPushButton(QStringLiteral("← Back to Library"), this);
+    btn_slideshow = new QPushButton(QStringLiteral("▶  Slideshow"), this);
+    btn_slideshow->setCheckable(true);
+    bar->addWidget(btn_back);
+    bar->addStretch(1);
+    bar->addWidget(btn_slideshow);
+    layout->addLayout(bar);
+    connect(btn_back, &QPushButton::clicked, this, &PhotoViewer::backRequested);
+    connect(btn_slideshow, &QPushButton::clicked, this, &PhotoViewer::_slideshow_toggle);
+    _slideshow_timer.setInterval(3000);
+    connect(&_slideshow_timer, &QTimer::timeout, this, [this] {
+        if (paths.isEmpty()) return;
+        index = (index + 1) % int(paths.size());
+        _show_current();
+    });
     _label = new QLabel(this);
     _label->setAlignment(Qt::AlignCenter);
     _label->setTextFormat(Qt::PlainText);
@@ -30,7 +48,7 @@ QString PhotoViewer::current_path() const {
 
 void PhotoViewer::set_paths(const QStringList& list, int start) {
     paths = list;
-    index = paths.isEmpty() ? 0 : std::clamp(start, 0, int(paths.size()) - 1);
+    index = paths.isEmpty() ? -1 : std::clamp(start, 0, int(paths.size()) - 1);
     _show_current();
 }
 
@@ -46,8 +64,8 @@ void PhotoViewer::_show_current() {
         _label->setText(QFileInfo(path).fileName());
         return;
     }
-    _session_image = img;
-    _session_path = path;
+    edit_session.image = img;
+    edit_session.path = path;
     _label->setPixmap(QPixmap::fromImage(img.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
@@ -55,13 +73,13 @@ void PhotoViewer::rotate_left_and_save() { _rotate_and_save(-90); }
 void PhotoViewer::rotate_right_and_save() { _rotate_and_save(90); }
 
 void PhotoViewer::_rotate_and_save(int degrees) {
-    if (_session_image.isNull() || _session_path.isEmpty()) return;
-    const QImage turned = _session_image.transformed(QTransform().rotate(degrees));
-    const QFileInfo info(_session_path);
+    if (edit_session.image.isNull() || edit_session.path.isEmpty()) return;
+    const QImage turned = edit_session.image.transformed(QTransform().rotate(degrees));
+    const QFileInfo info(edit_session.path);
     const QString backup_dir = info.absolutePath() + QStringLiteral("/.morel_originals");
     const QString backup = backup_dir + QLatin1Char('/') + info.fileName();
     if (!QFileInfo::exists(backup)) {
-        QFile source(_session_path);
+        QFile source(edit_session.path);
         if (platform::make_dirs(backup_dir) && source.open(QIODevice::ReadOnly)) {
             QFile copy(backup);
             if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) copy.write(source.readAll());
@@ -74,10 +92,32 @@ void PhotoViewer::_rotate_and_save(int degrees) {
     if (format == "jpeg") format = "jpg";
     QString error;
     if (!QImageWriter(&buffer, format).write(turned) ||
-        !platform::commit_file(_session_path, bytes, platform::CommitMode::Replace, &error)) {
-        std::fprintf(stderr, "could not save %s: %s\n", qPrintable(_session_path), qPrintable(error));
+        !platform::commit_file(edit_session.path, bytes, platform::CommitMode::Replace, &error)) {
+        std::fprintf(stderr, "could not save %s: %s\n", qPrintable(edit_session.path), qPrintable(error));
         return;
     }
-    _session_image = turned;
+    edit_session.image = turned;
     _label->setPixmap(QPixmap::fromImage(turned.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void PhotoViewer::slideshow_play() {
+    if (paths.isEmpty()) return;
+    _slideshow_active = true;
+    btn_slideshow->setChecked(true);
+    btn_slideshow->setText(QStringLiteral("⏸  Pause"));
+    _slideshow_timer.start();
+}
+
+void PhotoViewer::slideshow_pause() {
+    _slideshow_active = false;
+    _slideshow_timer.stop();
+    btn_slideshow->setChecked(false);
+    btn_slideshow->setText(QStringLiteral("▶  Slideshow"));
+}
+
+void PhotoViewer::_slideshow_toggle() {
+    if (_slideshow_active)
+        slideshow_pause();
+    else
+        slideshow_play();
 }
