@@ -235,6 +235,9 @@ QWidget* ImageManagerWindow::_build_welcome_widget() {
     auto* hint = new QLabel(QStringLiteral("Select a folder in the tree, then click  Load Folders  to begin."));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
+    // A wrapped label centred in a box layout gets no height for its second
+    // line; wide enough, it needs none.
+    hint->setMinimumWidth(440);
     hint->setStyleSheet(QStringLiteral("color: #888; font-size: 12px;"));
     auto* button = new QPushButton(QStringLiteral("  Load Folders"));
     button->setFixedSize(160, 36);
