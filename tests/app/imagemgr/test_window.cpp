@@ -412,7 +412,10 @@ private Q_SLOTS:
         QVERIFY(w.close());  // no unsaved edits: closes without asking
         QCOMPARE(_seam.count("message"), 0);
         w.show();
-        w.viewer->edit_session.dirty = true;
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        w.viewer->edit_session.load_from_pil(img, _lib.path() + "/x.png");
+        w.viewer->edit_session.apply_flip_h();
         _seam.buttons << QMessageBox::No;
         QVERIFY(!w.close());
         QCOMPARE(_seam.last("message")->args.value(0), QString("Unsaved Edits"));
