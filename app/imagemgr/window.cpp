@@ -1,5 +1,6 @@
 #include "app/imagemgr/window.h"
 
+#include "app/help/help_viewer.h"
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
@@ -314,7 +315,11 @@ void ImageManagerWindow::go_morel_main() {
 }
 
 void ImageManagerWindow::show_help_topic(const QString& key) {
-    platform::ui().information(this, QStringLiteral("Help"), QStringLiteral("Help topic: ") + key);
+    static const QStringList topics{"overview", "view_edit", "open_logs", "report_problem", "check_updates"};
+    if (topics.contains(key))
+        help::show_help_topic(this, key);
+    else
+        platform::ui().information(this, QStringLiteral("Help"), QStringLiteral("No help page for: ") + key);
 }
 
 void ImageManagerWindow::action_help_overview() { show_help_topic(QStringLiteral("overview")); }
