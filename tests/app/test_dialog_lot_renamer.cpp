@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -441,6 +442,19 @@ void TestDialogLotRenamer::image_preview_shows_and_closes() {
     d._on_cell_clicked(0, 2);
     d._on_cell_clicked(1, 3);  // not the thumbnail column
     QCOMPARE(seam.calls.size(), 0);
+    // The unreadable file shows no picture and is remembered as such.
+    wait_for_thumbs(d);
+    QCOMPARE(d._thumb_cache.size(), 2);
+    QVERIFY(d._thumb_cache.value(QStringLiteral("150|") + dir.filePath("broken.jpg"), QIcon(QPixmap(1, 1))).isNull());
+    QVERIFY(d.table->item(0, 2)->icon().isNull());
+    QVERIFY(!d.table->item(1, 2)->icon().isNull());
+
+    // An empty listing still runs (and ends) a load.
+    QTemporaryDir empty;
+    d.folder_edit->setText(empty.path());
+    d.load_files(false);
+    QCOMPARE(d.table->rowCount(), 0);
+    wait_for_thumbs(d);
 }
 
 void TestDialogLotRenamer::two_quick_size_changes_keep_the_last_size() {
