@@ -60,6 +60,25 @@ private Q_SLOTS:
         QTest::newRow("morel_outline") << "morel_outline" << "common" << "margin-bottom"
                                        << "<h1>Morel Image Tool &mdash; Outline</h1>"
                                        << "getting_started|&larr; Back to Getting Started";
+        QTest::newRow("projects_explained") << "projects_explained" << "common" << "margin-bottom"
+                                            << "<h1>How Projects Work</h1>"
+                                            << "getting_started|&larr; Back to Getting Started";
+        QTest::newRow("lot_renamer") << "lot_renamer" << "common" << "margin-bottom" << "<h1>Lot Renamer</h1>"
+                                     << "advanced_tools|&larr; Back to Advanced Tools";
+        QTest::newRow("visual_editor") << "visual_editor" << "common" << "margin-top" << "<h1>Visual Editor</h1>"
+                                       << "advanced_tools|&larr; Back to Advanced Tools";
+        QTest::newRow("shortcut_keys") << "shortcut_keys" << "common" << "margin-top"
+                                       << "<h1>Keyboard Shortcuts</h1>" << QString();
+        QTest::newRow("troubleshoot") << "troubleshoot" << "common" << "margin-top" << "<h1>Troubleshooting</h1>"
+                                      << QString();
+        QTest::newRow("image_manager") << "image_manager" << "common" << "margin-bottom" << "<h1>Image Manager</h1>"
+                                       << "advanced_tools|&larr; Back to Advanced Tools";
+        QTest::newRow("image_manager_view_edit")
+            << "image_manager_view_edit" << "common" << "margin-bottom"
+            << "<h1>Image Manager &mdash; View and Edit Images</h1>" << "image_manager|&larr; Back to Image Manager";
+        QTest::newRow("image_manager_menu") << "image_manager_menu" << "common" << "margin-bottom"
+                                            << "<h1>Image Manager &mdash; Menu Options</h1>"
+                                            << "image_manager|&larr; Back to Image Manager";
         QTest::newRow("about_morel") << "about_morel" << "fragment" << "none"
                                      << "<h2>About Morel Image Tool</h2>" << QString();
         QTest::newRow("about_history_organizer") << "about_history_organizer" << "fragment" << "none"
@@ -123,7 +142,26 @@ private Q_SLOTS:
         }
     }
 
+    void router_table() { QCOMPARE(help::topic_keys(), ROUTER_KEYS); }
+
     void tool_links() {
+        QCOMPARE(help_targets(help::get_image_manager_text()),
+                 QStringList({"help_index", "image_manager_view_edit", "image_manager_menu", "image_manager_view_edit",
+                              "image_manager_view_edit", "image_manager_menu", "advanced_tools", "help_index"}));
+        QCOMPARE(help_targets(help::get_visual_editor_text()),
+                 QStringList({"help_index", "image_manager", "advanced_tools", "help_index"}));
+        QCOMPARE(help_targets(help::get_lot_renamer_text()), QStringList({"help_index", "advanced_tools", "help_index"}));
+        // The only links leaving the viewer from the workflow and image manager pages: troubleshoot's two.
+        for (const QString& key : {"projects_explained", "lot_renamer", "visual_editor", "shortcut_keys",
+                                   "image_manager", "image_manager_view_edit", "image_manager_menu"})
+            QVERIFY2(help::page_for_topic(key).count("href=\"") == help_targets(help::page_for_topic(key)).size(),
+                     qPrintable(key));
+        const QString trouble = help::get_troubleshoot_text();
+        const QString mail = QString::fromUtf8(version::HELP_EMAIL);
+        QVERIFY(trouble.contains("<a href=\"mailto:" + mail + "\">" + mail + "</a>"));
+        QVERIFY(trouble.contains(QStringLiteral("<a href=\"") + version::WEBSITE_URL + "\">" +
+                                 QUrl(version::WEBSITE_URL).host() + "</a>"));
+        QCOMPARE(trouble.count("href=\""), 4);
         QCOMPARE(help_targets(help::get_advanced_tools_text()),
                  QStringList({"help_index", "advanced_rename", "dir_printer", "image_manager", "help_index"}));
         QCOMPARE(help_targets(help::get_getting_started_text()),
