@@ -5,6 +5,7 @@
 #include "app/platform/ui_seam.h"
 #include "app/prefs.h"
 #include "app/ui_main.h"
+#include "support/modal_driver.h"
 #include "support/test_env.h"
 
 #include <QDialog>
@@ -18,57 +19,7 @@
 
 namespace {
 
-// One help dialog as the driver met it.
-struct Seen {
-    QString title;
-    QSize size;
-    QString text;
-    QString button;
-    bool open_after_action = false;
-    bool earlier_dialogs_alive = false;  // every dialog met before still exists (nesting)
-};
-
-// Runs `start` and drives each help dialog it puts up: `act(index, browser)`
-// acts on dialog `index`; a dialog still open afterwards is closed with its
-// "Close" button. A modal dialog is found by a poll once its own loop runs.
-QList<Seen> drive(const std::function<void()>& start, const std::function<void(int, QTextBrowser*)>& act) {
-    QList<Seen> seen;
-    QList<QPointer<QDialog>> met;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        for (const auto& d : met)
-            if (d == dialog) return;
-        bool alive = true;
-        for (const auto& d : met) alive = alive && !d.isNull();
-        met.append(dialog);
-        auto* browser = dialog->findChild<QTextBrowser*>();
-        auto* button = dialog->findChild<QPushButton*>();
-        Seen s{dialog->windowTitle(), dialog->size(), browser ? browser->toPlainText() : QString(),
-               button ? button->text() : QString()};
-        s.earlier_dialogs_alive = alive;
-        const int index = int(met.size()) - 1;
-        seen.append(s);
-        if (met.size() > 6) {  // a link loop: never hang
-            dialog->reject();
-            return;
-        }
-        // Act outside the poll's slot: a followed link runs the next dialog's
-        // loop inside the action, and a timer never re-enters its own slot.
-        QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [&, guard, index, browser, button] {
-            act(index, browser);
-            if (!guard) return;
-            seen[index].open_after_action = guard->isVisible();
-            if (guard->isVisible() && button) button->click();
-        });
-    });
-    poll.start();
-    start();
-    return seen;
-}
+using testenv::SeenDialog;
 
 const QString FALLBACK_TEXT = QStringLiteral("Help\nThis topic is not available yet.");
 
@@ -81,11 +32,15 @@ class TestUiMainHelp : public QObject {
     std::unique_ptr<platform::ScopedUiSeam> scoped;
     std::unique_ptr<MainWindow> window;
 
-    QList<Seen> show(const QString& key, const std::function<void(int, QTextBrowser*)>& act = {}) {
-        return drive([&] { window->show_help_topic(key); },
-                     [&](int i, QTextBrowser* b) {
-                         if (act) act(i, b);
-                     });
+    QList<SeenDialog> show(const QString& key, const std::function<void(int, QTextBrowser*)>& act = {}) {
+        return drive([&] { window->show_help_topic(key); }, act);
+    }
+
+    static QList<SeenDialog> drive(const std::function<void()>& start,
+                                   const std::function<void(int, QTextBrowser*)>& act) {
+        return testenv::drive_modals(start, [&](int i, QDialog* d, QTextEdit*) {
+            if (act) act(i, d->findChild<QTextBrowser*>());
+        });
     }
 
 private Q_SLOTS:
@@ -114,7 +69,7 @@ private Q_SLOTS:
     void keys_are_compared_exactly() {
         QFETCH(QString, key);
         QFETCH(bool, known);
-        const QList<Seen> seen = show(key);
+        const QList<SeenDialog> seen = show(key);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].title, QString("Help"));
         QCOMPARE(seen[0].size, QSize(700, 520));
@@ -125,7 +80,7 @@ private Q_SLOTS:
     }
 
     void index_button_opens_the_index() {
-        const QList<Seen> seen = drive([&] { window->btn_help_index->click(); }, [](int, QTextBrowser*) {});
+        const QList<SeenDialog> seen = drive([&] { window->btn_help_index->click(); }, [](int, QTextBrowser*) {});
         QCOMPARE(seen.size(), 1);
         QVERIFY(seen[0].text.startsWith("Instructions & Tutorials"));
     }
@@ -134,7 +89,7 @@ private Q_SLOTS:
     // the next one nested, so the first call returns after the last closes.
     void help_links_nest() {
         QStringList order;
-        const QList<Seen> seen = drive(
+        const QList<SeenDialog> seen = drive(
             [&] {
                 window->show_help_topic("help_index");
                 order << "returned";
@@ -161,7 +116,7 @@ private Q_SLOTS:
     }
 
     void help_link_to_a_page_less_key_shows_the_fallback() {
-        const QList<Seen> seen = show("help_index", [](int i, QTextBrowser* b) {
+        const QList<SeenDialog> seen = show("help_index", [](int i, QTextBrowser* b) {
             if (i == 0) Q_EMIT b->anchorClicked(QUrl("help://background_removal"));
         });
         QCOMPARE(seen.size(), 2);
@@ -176,7 +131,7 @@ private Q_SLOTS:
     }
     void web_and_mail_links_go_to_the_desktop() {
         QFETCH(QString, link);
-        const QList<Seen> seen = show("help_index", [&](int i, QTextBrowser* b) {
+        const QList<SeenDialog> seen = show("help_index", [&](int i, QTextBrowser* b) {
             if (i != 0) return;
             Q_EMIT b->anchorClicked(QUrl(link));
             Q_EMIT b->anchorClicked(QUrl(link));
@@ -200,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QString before;
         QString after;
-        const QList<Seen> seen = show("getting_started", [&](int i, QTextBrowser* b) {
+        const QList<SeenDialog> seen = show("getting_started", [&](int i, QTextBrowser* b) {
             if (i != 0) return;
             before = b->toHtml();
             Q_EMIT b->anchorClicked(QUrl(link));

@@ -5,11 +5,13 @@
 #include "app/help/help_topics.h"
 #include "app/styles/file_styles.h"
 #include "app/version.h"
+#include "support/html_links.h"
 #include "support/test_env.h"
 
-#include <QRegularExpression>
 
 namespace {
+
+using testenv::help_targets;
 
 const QString BACK_TEXT = QStringLiteral("&#8592; Back to Instructions &amp; Tutorials</a>");
 const QString BACK_OPEN = QStringLiteral(
@@ -27,12 +29,6 @@ const QStringList ROUTER_KEYS = {
     "about_morel", "about_history_organizer", "about_history_manager", "about_history_drawing", "visual_editor",
     "shortcut_keys", "troubleshoot", "help_index", "about", "license", "terms", "release_notes"};
 
-QStringList help_targets(const QString& page) {
-    QStringList out;
-    static const QRegularExpression re(QStringLiteral("href=\"help://([^\"]*)\""));
-    for (auto it = re.globalMatch(page); it.hasNext();) out << it.next().captured(1);
-    return out;
-}
 
 }  // namespace
 

@@ -3,18 +3,14 @@
 // addresses, and the build's real components.
 #include "app/legals/legals.h"
 #include "app/version.h"
+#include "support/html_links.h"
 #include "support/test_env.h"
 
-#include <QRegularExpression>
 
 namespace {
 
-QStringList hrefs(const QString& page) {
-    QStringList out;
-    static const QRegularExpression re(QStringLiteral("href=\"([^\"]*)\""));
-    for (auto it = re.globalMatch(page); it.hasNext();) out << it.next().captured(1);
-    return out;
-}
+using testenv::hrefs;
+
 
 QString page_of(const QString& key) {
     if (key == "about") return legals::get_about_text();
