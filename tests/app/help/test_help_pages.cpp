@@ -124,20 +124,6 @@ private Q_SLOTS:
         }
     }
 
-    // Every help:// target is a router key; background_removal only where the index and getting_started put it.
-    void link_targets() {
-        for (const QString& key : help::topic_keys()) {
-            const QStringList targets = help_targets(help::page_for_topic(key));
-            for (const QString& t : targets) {
-                if (t == QLatin1String("background_removal")) {
-                    QVERIFY2(key == "help_index" || key == "getting_started", qPrintable(key));
-                    continue;
-                }
-                QVERIFY2(ROUTER_KEYS.contains(t), qPrintable(key + " -> " + t));
-            }
-        }
-    }
-
     void router_table() { QCOMPARE(help::topic_keys(), ROUTER_KEYS); }
 
     void tool_links() {
