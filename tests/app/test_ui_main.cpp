@@ -479,9 +479,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         const std::pair<const char*, const char*> rows[] = {
             {"open_help_about_morel", "about_morel"},
-            {"open_help_about_photo_program", "about_photo_program"},
-            {"open_help_about_picture_program", "about_picture_program"},
-            {"open_help_about_drawing_program", "about_drawing_program"},
+            {"open_help_about_photo_program", "about_history_organizer"},
+            {"open_help_about_picture_program", "about_history_manager"},
+            {"open_help_about_drawing_program", "about_history_drawing"},
             {"open_help_getting_started", "getting_started"},
             {"open_help_projects", "projects_explained"},
             {"open_help_advanced_tools", "advanced_tools"},
