@@ -103,7 +103,7 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
     const int workers = std::min<int>(image_io::worker_count(!settings.resize || settings.max_side <= 0), std::max<int>(1, int(jobs.size())));
     if (workers > 1) image_io::set_threads_per_image(1);
     const bool shrink = g_shrink_on_load.load();
-    std::vector<QString> temps(jobs.size());
+    std::vector<std::unique_ptr<platform::PendingFile>> temps(jobs.size());
 
     script_support::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
         const Step& step = steps[jobs[size_t(j)]];
@@ -111,7 +111,7 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             const vips::VImage img = image_io::load_output_image(step.src, settings.resize, settings.max_side,
                                                                  settings.prevent_upscale, shrink);
             const QByteArray bytes = image_io::encode_jpeg(img, settings.jpeg_quality);
-            temps[size_t(j)] = script_support::write_temp(out_dir, step.out_name, bytes);
+            temps[size_t(j)] = script_support::write_temp(out_dir + QLatin1Char('/') + step.out_name, bytes);
             return {};
         } catch (...) {
             return job_error(step.src, std::current_exception());
@@ -131,9 +131,8 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             const int j = next_job++;
             const QString error = runner.take(j);
             if (!error.isEmpty()) throw ScriptError(error);
-            const QString target = out_dir + QLatin1Char('/') + step.out_name;
-            const QString temp = std::exchange(temps[size_t(j)], QString());
-            if (script_support::commit(temp, target, settings.skip_existing)) {
+            const auto temp = std::exchange(temps[size_t(j)], nullptr);
+            if (script_support::commit(*temp, settings.skip_existing)) {
                 out(step.line);
                 ++counters.ok;
             } else {
@@ -142,8 +141,8 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             }
         }
     } catch (...) {
-        for (int j : runner.stop())
-            if (!temps[size_t(j)].isEmpty()) QFile::remove(temps[size_t(j)]);
+        // Unfinished outputs are dropped with their temporaries.
+        runner.stop();
         throw;
     }
     return counters;

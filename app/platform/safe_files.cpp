@@ -185,6 +185,7 @@ PendingFile::~PendingFile() {
 }
 
 bool PendingFile::_fail(int err) {
+    _cause = QString::fromLocal8Bit(std::strerror(err));
     _error = os_error_for(err, _target);
     return false;
 }
@@ -275,6 +276,41 @@ bool PendingFile::commit(CommitMode mode, QString* error, bool* target_existed) 
     _fd = -1;
     sync_folder(folder);
     return true;
+}
+
+bool copy_file(const QString& source, const QString& target, CommitMode mode, QString* error) {
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        set_error(error, os_error_for(errno, source));
+        return false;
+    }
+    struct stat st {};
+    PendingFile out(target);
+    bool ok = ::fstat(in, &st) == 0;
+    if (!ok) set_error(error, os_error_for(errno, source));
+    if (ok && !out.is_open()) {
+        set_error(error, out.error());
+        ok = false;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            set_error(error, os_error_for(errno, source));
+            ok = false;
+        } else if (!out.write(buffer.constData(), n)) {
+            set_error(error, out.error());
+            ok = false;
+        }
+    }
+    ::close(in);
+    if (!ok) return false;
+    (void)::fchmod(out.handle(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    (void)::futimens(out.handle(), times);
+    return out.commit(mode, error);
 }
 
 FolderLock::FolderLock(const QString& folder) {

@@ -32,6 +32,8 @@ public:
     bool is_open() const { return _fd >= 0; }
     // The last failure: the system's cause and the target's path.
     const QString& error() const { return _error; }
+    // The system's cause of the last failure alone ("No space left on device").
+    const QString& cause() const { return _cause; }
     const QString& target() const { return _target; }
     // The open descriptor (read and write), for writers that take one.
     int handle() const { return _fd; }
@@ -55,8 +57,14 @@ private:
     QString _target;
     QString _named_temp;  // empty while the temporary is unnamed
     QString _error;
+    QString _cause;
     int _fd = -1;
 };
+
+// Copies `source` to `target` the way commit_file writes (the copy appears
+// whole or not at all), keeping the source's permissions and modification
+// time. `error` names the file that failed and the cause.
+bool copy_file(const QString& source, const QString& target, CommitMode mode, QString* error = nullptr);
 
 // Holds an advisory lock on a folder while alive, so that processes sharing a
 // file in it (settings, recent projects) read, merge and write in turn. A
