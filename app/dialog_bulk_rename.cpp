@@ -3,6 +3,8 @@
 // dialog_bulk_rename_ops.cpp.
 #include "app/dialog_bulk_rename.h"
 
+#include "app/core/image_exts.h"
+
 #include "app/error_reporting.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/ui_seam.h"
@@ -183,8 +185,8 @@ QWidget* AdvancedRenameDialog::_build_sidebar() {
     auto [filter_sec, filter_lay] = section(QStringLiteral("File Filter"));
     auto* filter_row = new QHBoxLayout;
     pattern_combo = new QComboBox;
-    pattern_combo->addItems({QStringLiteral("*"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-                             QStringLiteral("*.png"), QStringLiteral("*.webp")});
+    pattern_combo->addItem(QStringLiteral("*"));
+    for (const QString& ext : image_exts::RUN_INPUT()) pattern_combo->addItem(QLatin1Char('*') + ext);
     pattern_combo->setEditable(true);
     pattern_combo->setCurrentText(QStringLiteral("*"));
     pattern_combo->setStyleSheet(QStringLiteral(

@@ -1,4 +1,5 @@
 #include "app/history.h"
+#include "app/platform/file_names.h"
 
 #include "app/json_text.h"
 #include "app/paths.h"
@@ -53,9 +54,7 @@ QString RecentHistory::_folder() const {
 }
 
 QString RecentHistory::_key_for(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return QDir::toNativeSeparators(canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical);
+    return QDir::toNativeSeparators(platform::canonical_or_clean(path));
 }
 
 void RecentHistory::_drop_matching(const QString& key) {

@@ -2,6 +2,7 @@
 // the project folders and run logs, the status line and the counts line.
 #include "app/ui_main.h"
 
+#include "app/core/image_exts.h"
 #include "app/core/project_input.h"
 
 #include "app/history.h"
@@ -142,7 +143,7 @@ void MainWindow::add_files_clicked() {
     }
     const QStringList files =
         platform::ui().open_file_names(this, QStringLiteral("Select image files to add to input/"), project_root,
-                                       QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
+                                       QStringLiteral("Images (*%1)").arg(image_exts::RUN_INPUT().join(QStringLiteral(" *"))));
     if (files.isEmpty()) return;
     _ingest_sources(files);
 }

@@ -1,4 +1,5 @@
 #include "tools/bulk_rename.h"
+#include "app/platform/file_names.h"
 
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
@@ -139,14 +140,9 @@ QString log_text(const QString& path) {
     return QDir::toNativeSeparators(abs);
 }
 
-QString canonical_or_clean(const QString& p) {
-    const QString c = QFileInfo(p).canonicalFilePath();
-    return c.isEmpty() ? QDir::cleanPath(QFileInfo(p).absoluteFilePath()) : c;
-}
-
 bool is_inside(const QString& folder, const QString& base) {
-    const QString f = platform::path_key(canonical_or_clean(folder));
-    QString b = platform::path_key(canonical_or_clean(base));
+    const QString f = platform::path_key(platform::canonical_or_clean(folder));
+    QString b = platform::path_key(platform::canonical_or_clean(base));
     if (f == b) return true;
     if (!b.endsWith(u'/')) b += u'/';
     return f.startsWith(b);

@@ -1,4 +1,5 @@
 #include "tools/crop_from_alphaC.h"
+#include "app/core/image_exts.h"
 
 #include "app/platform/console.h"
 #include "tools/argparse.h"
@@ -42,8 +43,7 @@ RgbArray to_array(const VImage& img_rgb) {
 }
 
 const QStringList& VALID_EXTS() {
-    static const QStringList exts{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png")};
-    return exts;
+    return image_exts::SCRIPT_INPUT();
 }
 
 QStringList iter_images(const QString& folder) {
@@ -54,7 +54,7 @@ QStringList iter_images(const QString& folder) {
         it.next();
         const QFileInfo info = it.fileInfo();
         if (!info.isFile()) continue;
-        if (!VALID_EXTS().contains(script_support::suffix_lower(info.fileName()))) continue;
+        if (!image_exts::is_image_name(info.fileName(), VALID_EXTS())) continue;
         files << it.filePath();
     }
     script_support::sort_by_lower_name(files);
@@ -310,7 +310,7 @@ int main(const QStringList& argv) {
         int ok = 0, skipped = 0, failed = 0;
         for (const QString& src : files) {
             const QString name = QFileInfo(src).fileName();
-            const QString dst_name = script_support::stem(name) + QStringLiteral(".jpg");
+            const QString dst_name = platform::file_stem(name) + QStringLiteral(".jpg");
             const QString dst = out_dir + QLatin1Char('/') + dst_name;
             if (skip && QFileInfo::exists(dst)) {
                 out(QStringLiteral("SKIP existing -> ") + dst_name);

@@ -1,4 +1,5 @@
 #include "tools/rename_and_resize_from_slates.h"
+#include "app/core/image_exts.h"
 
 #include "app/platform/console.h"
 #include "app/platform/path_identity.h"
@@ -203,9 +204,8 @@ const QRegularExpression& LOT_PATTERN() {
     return re;
 }
 
-const QSet<QString>& VALID_EXTS() {
-    static const QSet<QString> exts{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png")};
-    return exts;
+const QStringList& VALID_EXTS() {
+    return image_exts::SCRIPT_INPUT();
 }
 
 QStringList iter_input_files(const QString& input_dir) {
@@ -219,7 +219,7 @@ QStringList iter_input_files(const QString& input_dir) {
     const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& e : entries) {
         if (!e.isFile()) continue;
-        if (!VALID_EXTS().contains(script_support::suffix_lower(e.fileName()))) continue;
+        if (!image_exts::is_image_name(e.fileName(), VALID_EXTS())) continue;
         files << script_support::join(input_dir, e.fileName());
     }
     script_support::sort_by_lower_name(files);
@@ -233,7 +233,7 @@ void process_resize_only(const QStringList& files, const QString& out_dir, int m
     std::vector<Step> steps;
     for (const QString& path : files) {
         const QString name = QFileInfo(path).fileName();
-        const QString out_name = script_support::stem(name) + QStringLiteral(".jpg");
+        const QString out_name = platform::file_stem(name) + QStringLiteral(".jpg");
         Step step;
         if (existing.skip(out_name)) {
             step.line = skip_existing_line(out_name);

@@ -74,18 +74,6 @@ void make_dirs(const QString& path) {
     if (!platform::make_dirs(path, &error)) throw ScriptError(QStringLiteral("Cannot create folder ") + shown(path) + QStringLiteral(": ") + error);
 }
 
-QString suffix_lower(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == file_name.size() - 1) return {};
-    return file_name.mid(dot).toLower();
-}
-
-QString stem(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == file_name.size() - 1) return file_name;
-    return file_name.left(dot);
-}
-
 void sort_by_lower_name(QStringList& paths) {
     std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(size_t(paths.size()));

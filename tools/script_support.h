@@ -39,11 +39,6 @@ QString resolved_absolute(const QString& path);
 // Creates a folder with its parents; a failure is a ScriptError.
 void make_dirs(const QString& path);
 
-// Lower-cased extension from the last dot (a name that is only a dot and an
-// extension has none), and the name without it.
-QString suffix_lower(const QString& file_name);
-QString stem(const QString& file_name);
-
 // Stable sort by the lower-cased text, code unit by code unit.
 void sort_by_lower_name(QStringList& paths);
 

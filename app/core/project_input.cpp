@@ -13,7 +13,7 @@ QStringList images_in(const QString& folder) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return files;
     // A dangling link or a pipe is no image.
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (info.isFile() && image_exts::is_image_name(info.fileName(), image_exts::RUN_INPUT))
+        if (info.isFile() && image_exts::is_image_name(info.fileName(), image_exts::RUN_INPUT()))
             files.append(info.filePath());
     }
     return files;
