@@ -424,14 +424,14 @@ private Q_SLOTS:
         QCOMPARE(w._visual_editor_proc.data(), first.data());
         QCOMPARE(seam.last("message")->args, (QStringList{"Visual Editor", "Visual Editor is already open."}));
         testenv::write_file(flag, "");
-        QVERIFY(first->waitForFinished(10000));
-        QCoreApplication::processEvents();
-        // A failing editor shows nothing and stays in the member until the next start.
+        // A failing editor shows nothing; the finished process object is deleted.
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
         QCOMPARE(seam.count("message"), 1);
-        QCOMPARE(w._visual_editor_proc.data(), first.data());
+        QVERIFY(w._visual_editor_proc.isNull());
+        QCOMPARE(w.findChildren<QProcess*>().size(), 0);
         w.open_visual_editor();
-        QVERIFY(w._visual_editor_proc != first);
-        QVERIFY(w._visual_editor_proc->waitForFinished(10000));
+        QVERIFY(w._visual_editor_proc);
+        QTRY_VERIFY_WITH_TIMEOUT(w._visual_editor_proc.isNull(), 10000);
     }
 
     void tool_dialog_openers_data() {
