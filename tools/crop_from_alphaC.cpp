@@ -139,8 +139,10 @@ std::optional<Box> conservative_trim_bbox(const RgbArray& arr, double band_frac,
         return w;
     };
     const int top = trim_top(), bottom = trim_bottom(), left = trim_left(), right = trim_right();
-    const double trimmed = 1.0 - (double(right - left) * double(bottom - top)) / double(std::max<long long>(1, (long long)w * h));
-    if (trimmed < 0.01) return std::nullopt;
+    // Whole pixels: "less than 1% trimmed" holds exactly, with no rounding at the boundary.
+    const long long total = std::max<long long>(1, (long long)w * h);
+    const long long kept = (long long)(right - left) * (bottom - top);
+    if ((total - kept) * 100 < total) return std::nullopt;
     return Box{left, top, right, bottom};
 }
 

@@ -264,6 +264,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::newRow("1920x1040") << QRect(0, 0, 1920, 1040) << false << QSize(900, 780);
         QTest::newRow("950x1000 narrows") << QRect(0, 0, 950, 1000) << false << QSize(850, 780);
+        QTest::newRow("narrow and tall") << QRect(0, 0, 800, 1000) << false << QSize(700, 780);
         QTest::newRow("exactly 900 high") << QRect(0, 0, 1600, 900) << false << QSize(900, 780);
         QTest::newRow("899 high maximizes") << QRect(0, 0, 1600, 899) << true << QSize();
         QTest::newRow("1366x768 maximizes") << QRect(0, 0, 1366, 728) << true << QSize();
@@ -388,6 +389,10 @@ private Q_SLOTS:
             << 2 << QByteArray(5000, 'x') << QString("Image Manager exited with code 2.\n\n") + QString(2000, 'x');
         QTest::newRow("2000 characters whole")
             << 2 << QByteArray(2000, 'y') << QString("Image Manager exited with code 2.\n\n") + QString(2000, 'y');
+        // A character outside the basic plane at the cut stays whole (two UTF-16 units).
+        QTest::newRow("cut after a non-BMP character")
+            << 2 << QByteArray(1999, 'x') + QByteArray("\xF0\x9F\x98\x80zzz")
+            << QString("Image Manager exited with code 2.\n\n") + QString(1999, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80");
         QTest::newRow("invalid UTF-8 replaced")
             << 4 << QByteArray("ab\xff" "cd") << QString("Image Manager exited with code 4.\n\nab\uFFFDcd");
     }
