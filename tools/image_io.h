@@ -47,8 +47,15 @@ struct Size {
 // when `max_side` <= 0 or when upscaling is prevented and the image fits.
 Size resize_target(Size size, int max_side, bool prevent_upscale = true);
 
-// Opens `path` lazily, format recognised by content. `shrink` > 1 asks a JPEG
-// decoder for a DCT-scaled image (1/2, 1/4, 1/8). Damaged files fail.
+// Opens `path` for its header only (size, orientation, format by content);
+// the pixels are not decoded yet. `shrink` > 1 asks a JPEG decoder for a
+// DCT-scaled image (1/2, 1/4, 1/8).
+vips::VImage open_header(const QString& path, int shrink = 1);
+
+// Decodes `path` whole into memory on the calling thread. Any decoder
+// warning (truncated data, a header that claims more than the file holds)
+// fails, every time, with an Error naming the file; nothing shared between
+// threads decides it. (`sequential` is no longer used.)
 vips::VImage load(const QString& path, int shrink = 1, bool sequential = true);
 
 // True when `img` came from a JPEG decoder.
