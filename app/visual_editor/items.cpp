@@ -60,7 +60,7 @@ SelectionRectItem::SelectionRectItem(const QRectF& rect) : QGraphicsRectItem(rec
 
 // ---- line, arrow, pencil ----
 
-EditableLineItem::EditableLineItem(const QLineF& line, const QPen& pen) : QGraphicsLineItem(line) {
+EditableLineItem::EditableLineItem(const QLineF& line, const QPen& pen) : CachedWhenIdle(line) {
     setPen(pen);
     setFlags(ItemIsSelectable | ItemIsMovable);
 }
@@ -70,7 +70,7 @@ void EditableLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     if (isSelected()) detail::paint_selection_frame(painter, boundingRect());
 }
 
-EditableArrowItem::EditableArrowItem(const QPainterPath& path, const QPen& pen) : QGraphicsPathItem(path) {
+EditableArrowItem::EditableArrowItem(const QPainterPath& path, const QPen& pen) : CachedWhenIdle(path) {
     setPen(pen);
     setBrush(QBrush(pen.color()));
     setFlags(ItemIsSelectable | ItemIsMovable);
@@ -81,7 +81,7 @@ void EditableArrowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*
     if (isSelected()) detail::paint_selection_frame(painter, boundingRect());
 }
 
-EditablePencilItem::EditablePencilItem(const QPainterPath& path, const QPen& pen) : QGraphicsPathItem(path) {
+EditablePencilItem::EditablePencilItem(const QPainterPath& path, const QPen& pen) : CachedWhenIdle(path) {
     setPen(pen);
     setBrush(Qt::NoBrush);
     setFlags(ItemIsSelectable | ItemIsMovable);

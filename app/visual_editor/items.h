@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,29 @@ Qt::CursorShape handle_cursor(const QString& key);
 
 // The dashed "#2563eb" frame that marks a selected item.
 void paint_selection_frame(QPainter* painter, const QRectF& rect);
+
+// Unselected annotations are drawn from a device-resolution cache, so
+// repaints of a drawing with many of them (every mouse move repaints the whole
+// view) cost a blit each. A selected item paints directly: its frame and
+// handles may reach past its bounding rectangle, which a cache would clip.
+template <class Base>
+class CachedWhenIdle : public Base {
+public:
+    template <class... Args>
+        requires(std::is_constructible_v<Base, Args...> &&
+                 (!std::is_base_of_v<CachedWhenIdle, std::remove_cvref_t<Args>> && ...))
+    explicit CachedWhenIdle(Args&&... args) : Base(std::forward<Args>(args)...) {
+        this->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    }
+
+protected:
+    QVariant itemChange(QGraphicsItem::GraphicsItemChange change, const QVariant& value) override {
+        if (change == QGraphicsItem::ItemSelectedHasChanged) {
+            this->setCacheMode(value.toBool() ? QGraphicsItem::NoCache : QGraphicsItem::DeviceCoordinateCache);
+        }
+        return Base::itemChange(change, value);
+    }
+};
 
 // Eight-handle resize over a Qt item that keeps its geometry in `_rect`.
 // Hosts implement `_sync_rect`, call `_resize_init` last in their
@@ -143,7 +167,7 @@ public:
     int type() const override { return Type; }
 };
 
-class EditableLineItem : public QGraphicsLineItem {
+class EditableLineItem : public detail::CachedWhenIdle<QGraphicsLineItem> {
 public:
     enum { Type = EditableLineType };
     EditableLineItem(const QLineF& line, const QPen& pen);
@@ -151,7 +175,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
 };
 
-class EditableArrowItem : public QGraphicsPathItem {
+class EditableArrowItem : public detail::CachedWhenIdle<QGraphicsPathItem> {
 public:
     enum { Type = EditableArrowType };
     EditableArrowItem(const QPainterPath& path, const QPen& pen);
@@ -159,7 +183,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
 };
 
-class EditablePencilItem : public QGraphicsPathItem {
+class EditablePencilItem : public detail::CachedWhenIdle<QGraphicsPathItem> {
 public:
     enum { Type = EditablePencilType };
     EditablePencilItem(const QPainterPath& path, const QPen& pen);
@@ -171,7 +195,7 @@ public:
 // side of the shaft's direction.
 QPainterPath build_arrow_path(const QPointF& start, const QPointF& end, double head_size = 14.0);
 
-class EditableRectItem : public detail::ResizableMixin<QGraphicsRectItem> {
+class EditableRectItem : public detail::ResizableMixin<detail::CachedWhenIdle<QGraphicsRectItem>> {
 public:
     enum { Type = EditableRectType };
     EditableRectItem(const QRectF& rect, const QPen& pen, const QBrush& brush);
@@ -182,7 +206,7 @@ protected:
     void _sync_rect() override { setRect(_rect); }
 };
 
-class EditableEllipseItem : public detail::ResizableMixin<QGraphicsEllipseItem> {
+class EditableEllipseItem : public detail::ResizableMixin<detail::CachedWhenIdle<QGraphicsEllipseItem>> {
 public:
     enum { Type = EditableEllipseType };
     EditableEllipseItem(const QRectF& rect, const QPen& pen, const QBrush& brush);
@@ -242,7 +266,7 @@ private:
 // The text annotation. Passive: the canvas finds it, moves it, resizes it and
 // starts and stops its editing. It keeps the colour it was given; only while
 // it shows the bare placeholder is it painted grey.
-class EditableTextItem : public QGraphicsTextItem {
+class EditableTextItem : public detail::CachedWhenIdle<QGraphicsTextItem> {
     Q_OBJECT
 public:
     enum { Type = EditableTextType };

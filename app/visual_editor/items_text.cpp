@@ -8,7 +8,7 @@
 namespace visual_editor {
 
 EditableTextItem::EditableTextItem(const QString& text, const QFont& font, const QColor& color)
-    : QGraphicsTextItem(text), _text_color(color) {
+    : CachedWhenIdle(text), _text_color(color) {
     setFont(font);
     setDefaultTextColor(color);
     setFlags(ItemIsSelectable | ItemIsFocusable);

@@ -431,6 +431,44 @@ private Q_SLOTS:
         QCOMPARE(t->defaultTextColor(), QColor("#00ff00"));
     }
 
+    // The repaint cache must not change a flattened picture.
+    void cache_leaves_rendering_unchanged() {
+        auto build = [](QGraphicsScene& scene) {
+            QPen round(QColor("#111827"), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            scene.addItem(new EditableLineItem(QLineF(10.3, 10.7, 150, 90), round));
+            scene.addItem(new EditableArrowItem(build_arrow_path(QPointF(20, 150), QPointF(180, 120), 15), round));
+            scene.addItem(new EditableRectItem(QRectF(30.5, 40.25, 80, 50), round, QBrush(QColor(255, 0, 0, 90))));
+            scene.addItem(new EditableEllipseItem(QRectF(100, 100, 70, 40), round, Qt::NoBrush));
+            auto* sel = new EditableRectItem(QRectF(5, 120, 40, 40), round, Qt::NoBrush);
+            scene.addItem(sel);
+            sel->setSelected(true);
+            QVERIFY(sel->cacheMode() == QGraphicsItem::NoCache);
+        };
+        QGraphicsScene cached;
+        build(cached);
+        QGraphicsScene direct;
+        build(direct);
+        for (QGraphicsItem* item : direct.items()) item->setCacheMode(QGraphicsItem::NoCache);
+        auto flatten = [](QGraphicsScene& scene) {
+            QImage img(200, 180, QImage::Format_ARGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            scene.render(&p, QRectF(img.rect()), QRectF(0, 0, 200, 180));
+            return img;
+        };
+        const QImage a = flatten(cached);
+        const QImage b = flatten(direct);
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
+                                  std::abs(qBlue(pa) - qBlue(pb))});
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
+    }
+
     void idle_text_ignores_mouse() {
         QGraphicsScene scene;
         auto* t = new EditableTextItem(QStringLiteral("Hello"), QFont(), Qt::black);
