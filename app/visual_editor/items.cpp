@@ -48,8 +48,35 @@ EditablePixmapItem::EditablePixmapItem(const QPixmap& pixmap) : QGraphicsPixmapI
 }
 
 void EditablePixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
-    QGraphicsPixmapItem::paint(painter, option, widget);
+    if (_live.isNull()) {
+        QGraphicsPixmapItem::paint(painter, option, widget);
+    } else {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, transformationMode() == Qt::SmoothTransformation);
+        painter->drawImage(offset(), _live);
+    }
     if (isSelected()) detail::paint_selection_frame(painter, boundingRect());
+}
+
+void EditablePixmapItem::begin_live_edit(QImage image) {
+    _live = std::move(image);
+    update();
+}
+
+void EditablePixmapItem::paint_live(const std::function<void(QPainter&)>& draw, const QRect& dirty) {
+    if (_live.isNull()) return;
+    {
+        QPainter painter(&_live);
+        draw(painter);
+    }
+    update(QRectF(dirty).translated(offset()));
+}
+
+QPixmap EditablePixmapItem::end_live_edit() {
+    if (_live.isNull()) return pixmap();
+    QPixmap edited = QPixmap::fromImage(std::move(_live));
+    _live = QImage();
+    setPixmap(edited);
+    return edited;
 }
 
 SelectionRectItem::SelectionRectItem(const QRectF& rect) : QGraphicsRectItem(rect) {

@@ -15,6 +15,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -22,6 +23,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -157,6 +159,19 @@ public:
     explicit EditablePixmapItem(const QPixmap& pixmap);
     int type() const override { return Type; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
+
+    // Live editing (the eraser): the item shows `image` instead of its pixmap
+    // and paint_live draws into it in place, so a change neither copies the
+    // picture nor repaints more than its rectangle. end_live_edit makes the
+    // edited picture the item's pixmap again and returns it.
+    void begin_live_edit(QImage image);
+    void paint_live(const std::function<void(QPainter&)>& draw, const QRect& dirty);
+    QPixmap end_live_edit();
+    bool is_live() const { return !_live.isNull(); }
+    const QImage& live_image() const { return _live; }
+
+private:
+    QImage _live;
 };
 
 // The crop band: translucent blue, at z 5000, no flags.
@@ -287,6 +302,9 @@ public:
     QColor text_color() const { return _text_color; }
     void set_fixed_height(double h);
     std::optional<double> fixed_height() const { return _fixed_height; }
+    // While set, paint draws the text alone: no wash, frame, handles, caret
+    // or selection highlight (for flattening the drawing into a picture).
+    void set_bare_paint(bool bare) { _bare_paint = bare; }
 
     QRectF boundingRect() const override;
     HandleRects handle_rects() const;
@@ -305,6 +323,7 @@ private:
     bool _has_real_content = false;
     std::optional<double> _fixed_height;
     QColor _text_color;
+    bool _bare_paint = false;
 };
 
 }  // namespace visual_editor

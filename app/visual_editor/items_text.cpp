@@ -1,6 +1,7 @@
 // The text annotation of the items module.
 #include "app/visual_editor/items.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -133,6 +134,17 @@ void EditableTextItem::focusOutEvent(QFocusEvent* event) {
 }
 
 void EditableTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    if (_bare_paint) {
+        if (is_empty()) return;  // the placeholder is not part of the picture
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, _text_color);
+        context.clip = boundingRect();
+        painter->save();
+        painter->setClipRect(boundingRect(), Qt::IntersectClip);
+        document()->documentLayout()->draw(painter, context);
+        painter->restore();
+        return;
+    }
     // Grey only while the bare placeholder shows; otherwise the chosen colour.
     // Set only on a change, since each change schedules another repaint.
     const QColor wanted = (is_empty() && !_editing) ? PLACEHOLDER_COLOR : _text_color;
