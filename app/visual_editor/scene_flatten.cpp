@@ -15,7 +15,9 @@ QImage EditorScene::render_to_image() {
     const int width = static_cast<int>(_canvas_rect.width());
     const int height = static_cast<int>(_canvas_rect.height());
     if (width <= 0 || height <= 0) return {};
-    QImage image(width, height, QImage::Format_ARGB32);
+    // Painted as opaque RGB32 (ARGB32 is painted many times slower) and
+    // relabelled ARGB32 in place at the end: the pixels are the same.
+    QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) return {};  // too large to allocate
     image.fill(QColor(QStringLiteral("#ffffff")));
 
@@ -50,6 +52,7 @@ QImage EditorScene::render_to_image() {
     QPainter painter(&image);
     render(&painter, QRectF(image.rect()), _canvas_rect);
     painter.end();
+    image.convertTo(QImage::Format_ARGB32);
 
     for (QGraphicsItem* item : hidden) item->setVisible(true);
     for (EditableTextItem* text : texts) text->set_bare_paint(false);
@@ -115,6 +118,8 @@ bool EditorScene::flip(bool horizontal) {
 void EditorScene::begin_eraser_stroke(const QPointF& pos, int radius) {
     std::optional<QImage> flat = flatten_or_report();
     if (!flat) return;
+    // Dabs paint fast on opaque RGB32; the pixels are unchanged.
+    flat->convertTo(QImage::Format_RGB32);
     const QPixmap before = QPixmap::fromImage(*flat);
     clear_content_items();
     set_canvas_size(flat->width(), flat->height());
