@@ -10,6 +10,8 @@
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/items.h"
 
+#include "bench/bench_util.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,26 +30,6 @@ namespace {
 
 constexpr int BASE_W = 6000;
 constexpr int BASE_H = 4000;
-
-double rss_mb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-QPixmap base_picture() {
-    QImage img(BASE_W, BASE_H, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, BASE_W, BASE_H);
-    g.setColorAt(0, QColor("#0ea5e9"));
-    g.setColorAt(1, QColor("#f97316"));
-    p.fillRect(img.rect(), g);
-    p.end();
-    return QPixmap::fromImage(img);
-}
 
 void add_annotations(QGraphicsScene& scene, int count, unsigned seed) {
     std::mt19937 rng(seed);
@@ -117,7 +99,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--frames") frames = std::max(1, atoi(argv[i + 1]));
     }
-    const QPixmap base = base_picture();
+    const QPixmap base = QPixmap::fromImage(bench::gradient_picture(BASE_W, BASE_H));
     const QRectF canvas_rect(0, 0, BASE_W, BASE_H);
     const QPointF centre = canvas_rect.center();
 
@@ -162,9 +144,9 @@ int main(int argc, char** argv) {
 
     fit(canvas);
     canvas.viewport()->repaint();
-    const double rss_before = rss_mb();
+    const double rss_before = bench::rss_mb();
     per_frame(canvas, 200, [&](int i) { canvas.set_zoom_factor(i % 2 ? 0.25 : 0.3); });
-    const double rss_growth = rss_mb() - rss_before;
+    const double rss_growth = bench::rss_mb() - rss_before;
 
     // Tool switch over 2,000 items against one update of the same scene.
     add_annotations(scene, 1700, 2);

@@ -8,6 +8,8 @@
 //   bench_scene_flatten [--magick PATH]
 #include "app/visual_editor/scene.h"
 
+#include "bench/bench_util.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,25 +27,6 @@ namespace {
 
 constexpr int W = 6000;
 constexpr int H = 4000;
-
-double rss_mb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-QImage base_picture(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, w, h);
-    g.setColorAt(0, QColor("#0ea5e9"));
-    g.setColorAt(1, QColor("#f97316"));
-    p.fillRect(img.rect(), g);
-    return img;
-}
 
 // Adds the 200 items to the scene and writes the same drawing as MVG.
 void draw_items(EditorScene& scene, QTextStream& mvg) {
@@ -114,7 +97,7 @@ int main(int argc, char** argv) {
         if (QByteArray(argv[i]) == "--magick") magick = QString::fromLocal8Bit(argv[i + 1]);
     }
     QTemporaryDir dir;
-    const double rss_start = rss_mb();
+    const double rss_start = bench::rss_mb();
     const double picture_mb = double(W) * H * 4 / (1024.0 * 1024.0);
 
     // Flattening.
@@ -122,7 +105,7 @@ int main(int argc, char** argv) {
     double magick_ms = -1;
     {
         EditorScene scene;
-        const QImage base = base_picture(W, H);
+        const QImage base = bench::gradient_picture(W, H);
         base.save(dir.filePath(QStringLiteral("base.ppm")));
         scene.load_base_pixmap(QPixmap::fromImage(base));
         QFile mvg_file(dir.filePath(QStringLiteral("shapes.mvg")));
@@ -152,25 +135,25 @@ int main(int argc, char** argv) {
     double ellipse_ms = 0;
     double stroke_rss = 0;
     {
-        const double before_scene = rss_mb();
+        const double before_scene = bench::rss_mb();
         EditorScene scene;
-        scene.load_base_pixmap(QPixmap::fromImage(base_picture(W, H)));
+        scene.load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(W, H)));
         const int radius = 18;
         scene.begin_eraser_stroke(QPointF(100, 100), radius);
-        double peak = rss_mb();
+        double peak = bench::rss_mb();
         const int dabs = 1000;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < dabs; ++i) {
             scene.extend_eraser_stroke(QPointF(100 + (i * 5) % (W - 200), 100 + (i / 50) * 40));
-            if (i % 100 == 0) peak = std::max(peak, rss_mb());
+            if (i % 100 == 0) peak = std::max(peak, bench::rss_mb());
         }
         dab_ms = double(t.nsecsElapsed()) / 1e6 / dabs;
-        peak = std::max(peak, rss_mb());
+        peak = std::max(peak, bench::rss_mb());
         scene.commit_eraser_stroke();
         stroke_rss = peak - before_scene;
 
-        QImage picture = base_picture(W, H);
+        QImage picture = bench::gradient_picture(W, H);
         t.restart();
         for (int i = 0; i < dabs; ++i) {
             QPainter p(&picture);
@@ -184,14 +167,14 @@ int main(int argc, char** argv) {
 
     // Crop, undo and redo of a 45-megapixel picture.
     {
-        const double before_scene = rss_mb();
+        const double before_scene = bench::rss_mb();
         EditorScene scene;
-        scene.load_base_pixmap(QPixmap::fromImage(base_picture(8200, 5500)));
+        scene.load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(8200, 5500)));
         scene.set_selection_rect(QRectF(100, 100, 8000, 5300));
         scene.crop_to_selection();
         scene.undo_stack->undo();
         scene.undo_stack->redo();
-        const double kept = rss_mb() - before_scene;
+        const double kept = bench::rss_mb() - before_scene;
         std::printf("crop/undo/redo of 8200x5500 keeps %.0f MB (one picture %.0f MB)\n", kept,
                     8200.0 * 5500 * 4 / (1024 * 1024));
     }
