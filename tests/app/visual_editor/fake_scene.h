@@ -17,6 +17,13 @@ namespace vetest {
 
 using namespace visual_editor;
 
+// A picture of one colour.
+inline QPixmap solid(int w, int h, const QColor& c) {
+    QPixmap p(w, h);
+    p.fill(c);
+    return p;
+}
+
 inline QString pt(const QPointF& p) {
     return QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
 }

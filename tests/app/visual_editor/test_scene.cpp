@@ -9,14 +9,9 @@
 #include <QTextCursor>
 
 using namespace visual_editor;
+using vetest::solid;
 
 namespace {
-
-QPixmap solid(int w, int h, const QColor& c) {
-    QPixmap p(w, h);
-    p.fill(c);
-    return p;
-}
 
 // What a step leaves: each content item's kind, stacking value and position,
 // topmost first, and the flattened picture.

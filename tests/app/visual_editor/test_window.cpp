@@ -8,6 +8,7 @@
 #include "app/visual_editor/styles.h"
 #include "app/visual_editor/toolbar.h"
 #include "app/visual_editor/window.h"
+#include "fake_scene.h"
 #include "support/test_env.h"
 
 #include <QButtonGroup>
@@ -24,14 +25,9 @@
 #include <QToolButton>
 
 using namespace visual_editor;
+using vetest::solid;
 
 namespace {
-
-QPixmap solid(int w, int h, const QColor& c) {
-    QPixmap p(w, h);
-    p.fill(c);
-    return p;
-}
 
 QString write_png(const QString& dir, const QString& name, int w, int h) {
     const QString path = QDir(dir).filePath(name);
