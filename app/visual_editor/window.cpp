@@ -254,6 +254,10 @@ void VisualEditorWindow::_build_shortcuts() {
 
 void VisualEditorWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // A message posted before the window was visible does not hide the tool
+    // label; posting it again now does.
+    const QString message = status->currentMessage();
+    if (!message.isEmpty()) status->showMessage(message, 3000);
     canvas->fit_canvas();
 }
 
