@@ -2,6 +2,7 @@
 // the image manager window.
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/actions/edit_commands.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
@@ -288,6 +289,8 @@ std::optional<QString> ImageManagerWindow::_get_target_folder_for_folder_actions
 }
 
 void ImageManagerWindow::closeEvent(QCloseEvent* event) {
+    // A batch still running stops starting files; those in flight finish.
+    imagemgr::actions::cancel_batches_of(this);
     if (right_panel && right_panel->folder_view) {
         FolderViewPanel* fv = right_panel->folder_view;
         // The jobs the folder view still holds back, then those the pool queued.
@@ -351,8 +354,7 @@ void ImageManagerWindow::_update_folders_menu() {
 }
 
 void ImageManagerWindow::_update_selection_menus() {
-    if (!menus) return;
-    menus->set_has_selection(!get_selected_image_paths().isEmpty());
+    imagemgr::actions::update_selection_menus(menus.get(), [this] { return !get_selected_image_paths().isEmpty(); });
 }
 
 QStringList ImageManagerWindow::get_selected_image_paths() {
@@ -376,9 +378,15 @@ QObject* ImageManagerWindow::_find_selection_view() const {
     return findChild<QAbstractItemView*>();
 }
 
-void ImageManagerWindow::action_select_all() { right_panel->select_all(); }
-void ImageManagerWindow::action_deselect_all() { right_panel->clear_selection(); }
-void ImageManagerWindow::action_invert_selection() { right_panel->invert_selection(); }
+void ImageManagerWindow::action_select_all() {
+    if (right_panel) right_panel->select_all();
+}
+void ImageManagerWindow::action_deselect_all() {
+    if (right_panel) right_panel->clear_selection();
+}
+void ImageManagerWindow::action_invert_selection() {
+    if (right_panel) right_panel->invert_selection();
+}
 
 void ImageManagerWindow::action_rename_selected() {
     if (stack->currentIndex() == _library_index && right_panel->stack->currentWidget() == right_panel->folder_view)

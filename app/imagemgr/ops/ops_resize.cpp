@@ -113,7 +113,8 @@ Outcome resize_one(const QString& path, const ResizeSettings& settings) {
 
 }  // namespace
 
-OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings) {
+OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
+                                  const BatchControl* control) {
     raster::init();
     std::vector<QStringList> keys;
     keys.reserve(size_t(paths.size()));
@@ -121,10 +122,16 @@ OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings
     std::vector<Outcome> outcomes(size_t(paths.size()));
     // Every path streams through libvips (only the small result is held whole),
     // so one image per core stays far below 2 GB even at camera sizes.
-    run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); },
-                  image_io::worker_count(false));
+    const std::vector<char> started =
+        run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); },
+                      image_io::worker_count(false), control);
     OkFail result;
-    for (const Outcome& o : outcomes) {
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const Outcome& o = outcomes[i];
+        if (!started[i]) {
+            ++result.cancelled;
+            continue;
+        }
         if (!o.warning.isEmpty()) {
             std::fprintf(stderr, "%s\n", o.warning.toLocal8Bit().constData());
             std::fflush(stderr);

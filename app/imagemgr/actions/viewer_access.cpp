@@ -1,0 +1,17 @@
+#include "app/imagemgr/actions/viewer_access.h"
+
+#include "app/imagemgr/photo_viewer.h"
+
+namespace imagemgr::actions {
+
+QStringList viewer_paths(const PhotoViewer& viewer) { return viewer.paths; }
+int viewer_index(const PhotoViewer& viewer) { return viewer.index; }
+void viewer_open_images(PhotoViewer& viewer, const QStringList& paths, int index) {
+    viewer.open_images(paths, index);
+}
+void viewer_reload_current(PhotoViewer& viewer) {
+    if (viewer.paths.isEmpty() || viewer.index < 0) return;
+    viewer.set_paths(viewer.paths, viewer.index);
+}
+
+}  // namespace imagemgr::actions
