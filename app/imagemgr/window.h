@@ -145,6 +145,25 @@ public:
     Q_INVOKABLE void action_select_none();
     Q_INVOKABLE void action_deselect();
     Q_INVOKABLE void action_invert();
+    Q_INVOKABLE void action_delete_selected();
+    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction);
+    Q_INVOKABLE void action_cut_selected();
+    Q_INVOKABLE void action_copy_selected();
+    Q_INVOKABLE void action_paste();
+    Q_INVOKABLE void action_cut();
+    Q_INVOKABLE void action_copy();
+    Q_INVOKABLE void action_paste_selected();
+    Q_INVOKABLE void action_move_to_folder();
+    Q_INVOKABLE void action_copy_to_folder();
+    std::optional<QString> _pick_destination_folder(const QString& title);
+    std::pair<QString, bool> _ask_overwrite(const QString& target, const QString& op_word);
+    Q_INVOKABLE void action_add_folder_to_library();
+    Q_INVOKABLE void action_remove_folder_from_library();
+    Q_INVOKABLE void action_manage_library_folders();
+    Q_INVOKABLE void action_rescan_selected_folder();
+    // The window's own clipboard: "cut" or "copy" and the recorded paths.
+    std::optional<QString> _clip_mode;
+    std::optional<QStringList> _clip_paths;
     // Handler name -> command, for the menu bar.
     MenuHandlers _menu_handlers();
     imagemgr::actions::CommandHooks command_hooks;

@@ -3,6 +3,8 @@
 #include "app/imagemgr/actions/batch_commands.h"
 #include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/actions/edit_commands.h"
+#include "app/imagemgr/actions/file_commands.h"
+#include "app/imagemgr/actions/noscan_commands.h"
 #include "app/imagemgr/window.h"
 
 using imagemgr::actions::run_guarded;
@@ -28,6 +30,54 @@ void ImageManagerWindow::action_batch_rename() {
 }
 void ImageManagerWindow::open_advanced_rename() { imagemgr::actions::open_advanced_rename(*this); }
 
+void ImageManagerWindow::action_delete_selected() {
+    run_guarded(this, QStringLiteral("Delete Selected"), [this] { imagemgr::actions::delete_selected(*this); });
+}
+void ImageManagerWindow::rotate_path_via_viewer(const QString& path, const QString& direction) {
+    run_guarded(this, QStringLiteral("Rotate"),
+                [&] { imagemgr::actions::rotate_path_via_viewer(*this, path, direction); });
+}
+void ImageManagerWindow::action_cut_selected() {
+    run_guarded(this, QStringLiteral("Cut"), [this] { imagemgr::actions::cut_selected(*this); });
+}
+void ImageManagerWindow::action_copy_selected() {
+    run_guarded(this, QStringLiteral("Copy"), [this] { imagemgr::actions::copy_selected(*this); });
+}
+void ImageManagerWindow::action_paste() {
+    run_guarded(this, QStringLiteral("Paste"), [this] { imagemgr::actions::paste(*this); });
+}
+void ImageManagerWindow::action_cut() { action_cut_selected(); }
+void ImageManagerWindow::action_copy() { action_copy_selected(); }
+void ImageManagerWindow::action_paste_selected() { action_paste(); }
+void ImageManagerWindow::action_move_to_folder() {
+    run_guarded(this, QStringLiteral("Move to Folder"), [this] { imagemgr::actions::move_to_folder(*this); });
+}
+void ImageManagerWindow::action_copy_to_folder() {
+    run_guarded(this, QStringLiteral("Copy to Folder"), [this] { imagemgr::actions::copy_to_folder(*this); });
+}
+std::optional<QString> ImageManagerWindow::_pick_destination_folder(const QString& title) {
+    return imagemgr::actions::pick_destination_folder(*this, title);
+}
+std::pair<QString, bool> ImageManagerWindow::_ask_overwrite(const QString& target, const QString& op_word) {
+    return imagemgr::actions::ask_overwrite(*this, target, op_word);
+}
+void ImageManagerWindow::action_add_folder_to_library() {
+    run_guarded(this, QStringLiteral("Add Folder to Library"),
+                [this] { imagemgr::actions::add_folder_to_library(*this); });
+}
+void ImageManagerWindow::action_remove_folder_from_library() {
+    run_guarded(this, QStringLiteral("Remove Folder from Library"),
+                [this] { imagemgr::actions::remove_folder_from_library(*this); });
+}
+void ImageManagerWindow::action_manage_library_folders() {
+    run_guarded(this, QStringLiteral("Manage No-Scan Folders"),
+                [this] { imagemgr::actions::manage_library_folders(*this); });
+}
+void ImageManagerWindow::action_rescan_selected_folder() {
+    run_guarded(this, QStringLiteral("Rescan Selected Folder"),
+                [this] { imagemgr::actions::rescan_selected_folder(*this); });
+}
+
 void ImageManagerWindow::action_select_none() { action_deselect_all(); }
 void ImageManagerWindow::action_deselect() { action_deselect_all(); }
 void ImageManagerWindow::action_invert() { action_invert_selection(); }
@@ -49,8 +99,16 @@ MenuHandlers ImageManagerWindow::_menu_handlers() {
     using W = ImageManagerWindow;
     const std::pair<const char*, void (W::*)()> table[] = {
         {"close_image_manager", &W::close_image_manager},
-        {"action_add_folder_to_library", nullptr},
-        {"action_remove_folder_from_library", nullptr},
+        {"action_add_folder_to_library", &W::action_add_folder_to_library},
+        {"action_remove_folder_from_library", &W::action_remove_folder_from_library},
+        {"action_cut", &W::action_cut},
+        {"action_copy", &W::action_copy},
+        {"action_paste", &W::action_paste},
+        {"action_delete_selected", &W::action_delete_selected},
+        {"action_move_to_folder", &W::action_move_to_folder},
+        {"action_copy_to_folder", &W::action_copy_to_folder},
+        {"action_manage_library_folders", &W::action_manage_library_folders},
+        {"action_rescan_selected_folder", &W::action_rescan_selected_folder},
         {"action_edit_selected", &W::action_edit_selected},
         {"action_resize_selected", &W::action_resize_selected},
         {"action_compress_selected", &W::action_compress_selected},
@@ -80,6 +138,6 @@ MenuHandlers ImageManagerWindow::_menu_handlers() {
     };
     MenuHandlers handlers;
     for (const auto& [name, member] : table)
-        if (member) handlers.insert(QString::fromUtf8(name), [this, member] { (this->*member)(); });
+        handlers.insert(QString::fromUtf8(name), [this, member] { (this->*member)(); });
     return handlers;
 }

@@ -2,7 +2,9 @@
 // the image manager window.
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/actions/edit_commands.h"
+#include "app/imagemgr/actions/file_commands.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
@@ -389,6 +391,6 @@ void ImageManagerWindow::action_invert_selection() {
 }
 
 void ImageManagerWindow::action_rename_selected() {
-    if (stack->currentIndex() == _library_index && right_panel->stack->currentWidget() == right_panel->folder_view)
-        right_panel->folder_view->start_rename_selected();
+    imagemgr::actions::run_guarded(this, QStringLiteral("Rename Selected"),
+                                   [this] { imagemgr::actions::rename_selected(*this); });
 }

@@ -79,6 +79,7 @@ CustomBoxAnswer DesktopUiSeam::custom_box(QWidget* parent, const CustomBox& spec
     box.setWindowTitle(spec.title);
     box.setTextFormat(Qt::PlainText);
     box.setText(spec.text);
+    if (!spec.informative.isEmpty()) box.setInformativeText(spec.informative);
     QList<QAbstractButton*> made;
     for (const BoxButton& b : spec.buttons) made << box.addButton(b.text, b.role);
     if (spec.default_index >= 0 && spec.default_index < made.size())

@@ -20,6 +20,7 @@ struct CustomBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;  // plain text
+    QString informative;  // plain text below it; empty: none
     QList<BoxButton> buttons;
     int default_index = -1;  // -1: none
     QString check_text;      // empty: no check box

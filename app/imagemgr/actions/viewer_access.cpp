@@ -14,4 +14,10 @@ void viewer_reload_current(PhotoViewer& viewer) {
     viewer.set_paths(viewer.paths, viewer.index);
 }
 
+void viewer_rename_path(PhotoViewer& viewer, const QString& from, const QString& to) {
+    for (QString& p : viewer.paths)
+        if (p == from) p = to;
+    if (viewer.edit_session.path == from) viewer.edit_session.path = to;
+}
+
 }  // namespace imagemgr::actions
