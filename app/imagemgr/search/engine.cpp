@@ -1,0 +1,212 @@
+#include "app/imagemgr/search/engine.h"
+
+#include <cstring>
+
+namespace imagemgr::search {
+
+namespace {
+
+bool is_word_char(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// Calls fn(lower-cased word) for each run of ASCII letters and digits.
+template <typename Fn>
+void for_each_word(QStringView text, Fn&& fn) {
+    std::string word;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (!is_word_char(text[i].unicode())) {
+            ++i;
+            continue;
+        }
+        word.clear();
+        while (i < n && is_word_char(text[i].unicode())) {
+            char c = static_cast<char>(text[i].unicode());
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            word.push_back(c);
+            ++i;
+        }
+        fn(word);
+    }
+}
+
+// The last component of a path, and the path without it ("" and "." when
+// there is no folder part). A trailing separator is ignored.
+QStringView last_component(QStringView path, QStringView* rest) {
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0) {
+        *rest = QStringView();
+        return path;
+    }
+    *rest = slash == 0 ? path.left(1) : path.left(slash);
+    return path.mid(slash + 1);
+}
+
+// Whether some word in [p, end) begins with q; each word ends in a 0 byte.
+bool has_word_starting_with(const char* p, const char* end, const std::string& q) {
+    const char q0 = q[0];
+    const std::size_t n = q.size();
+    while (p < end) {
+        if (*p == q0) {
+            std::size_t i = 1;
+            // A word's 0 terminator never equals a query character.
+            while (i < n && p[i] == q[i]) ++i;
+            if (i == n) return true;
+        }
+        p = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p))) + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+const QSet<QString>& DEFAULT_STOPWORDS() {
+    static const QSet<QString> words{
+        "a",    "an",    "and",  "are",  "as",    "at",    "be",   "but",   "by",   "for",  "from",
+        "has",  "have",  "he",   "her",  "his",   "i",     "in",   "into",  "is",   "it",   "its",
+        "me",   "my",    "nor",  "not",  "of",    "on",    "or",   "our",   "she",  "so",   "that",
+        "the",  "their", "them", "then", "there", "these", "they", "this",  "to",   "us",   "was",
+        "we",   "were",  "what", "when", "where", "who",   "will", "with",  "you",  "your"};
+    return words;
+}
+
+std::optional<QString> _normalize_token(const QString& tok, const SearchOptions& opt) {
+    QString t = tok.toLower().trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    if (opt.stopwords.contains(t)) return std::nullopt;
+    if (opt.strip_trailing_s && t.endsWith(QLatin1Char('s'))) {
+        if (opt.safe_plural_strip ? t.size() > 3 : t.size() > 1) t.chop(1);
+    }
+    if (t.size() < opt.min_token_len) return std::nullopt;
+    return t;
+}
+
+QStringList _query_tokens(const QString& query, const SearchOptions& opt) {
+    QStringList out;
+    for_each_word(query, [&](const std::string& w) {
+        const auto t = _normalize_token(QString::fromLatin1(w), opt);
+        if (t && !out.contains(*t)) out.append(*t);
+    });
+    return out;
+}
+
+QStringList _word_starts(const QString& text) {
+    QStringList out;
+    for_each_word(text, [&](const std::string& w) { out.append(QString::fromLatin1(w)); });
+    return out;
+}
+
+SearchEngine::SearchEngine(std::optional<SearchOptions> o) : opt(o ? std::move(*o) : SearchOptions{}) {
+    // Index words are ASCII, so only the stop words' own bytes can ever match.
+    for (const QString& w : opt.stopwords) _stop.insert(w.toStdString());
+}
+
+void SearchEngine::clear() {
+    _entries.clear();
+    _words.clear();
+    _last_dirs.clear();
+    _last_dir_words.clear();
+}
+
+void SearchEngine::build_from_paths(const QStringList& paths) {
+    clear();
+    _entries.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& p : paths) add_path(p);
+}
+
+bool SearchEngine::_normalize_ascii(std::string& t) const {
+    if (t.empty() || _stop.count(t)) return false;
+    if (opt.strip_trailing_s && t.back() == 's') {
+        if (opt.safe_plural_strip ? t.size() > 3 : t.size() > 1) t.pop_back();
+    }
+    return static_cast<qsizetype>(t.size()) >= opt.min_token_len;
+}
+
+void SearchEngine::_append_words(const QString& name) {
+    for_each_word(name, [&](const std::string& w) {
+        std::string t = w;
+        if (!_normalize_ascii(t)) return;
+        _words += t;
+        _words.push_back('\0');
+    });
+}
+
+void SearchEngine::add_path(const QString& p) {
+    Entry e;
+    e.path = p;
+    e.begin = static_cast<std::uint32_t>(_words.size());
+    QStringView dirs;
+    const QStringView name = last_component(p, &dirs);
+    _append_words(name.toString());
+    if (dirs != QStringView(_last_dirs) || _last_dirs.isNull()) {
+        const std::size_t start = _words.size();
+        QStringView grand_dirs;
+        const QStringView parent = dirs.isEmpty() ? QStringView() : last_component(dirs, &grand_dirs);
+        if (!parent.isEmpty() && parent != u"/") _append_words(parent.toString());
+        if (!grand_dirs.isEmpty()) {
+            QStringView unused;
+            const QStringView grand = last_component(grand_dirs, &unused);
+            if (!grand.isEmpty() && grand != u"/") _append_words(grand.toString());
+        }
+        _last_dirs = dirs.toString();
+        if (_last_dirs.isNull()) _last_dirs = QStringLiteral("");
+        _last_dir_words = _words.substr(start);
+    } else {
+        _words += _last_dir_words;
+    }
+    e.end = static_cast<std::uint32_t>(_words.size());
+    _entries.push_back(std::move(e));
+}
+
+QStringList SearchEngine::search(const QString& query, std::optional<int> limit) const {
+    QStringList results;
+    const QStringList tokens = _query_tokens(query, opt);
+    if (tokens.isEmpty()) return results;
+    std::vector<std::string> qs;
+    for (const QString& t : tokens) qs.push_back(t.toStdString());
+    const char* base = _words.data();
+    for (const Entry& e : _entries) {
+        bool all = true;
+        for (const std::string& q : qs) {
+            if (!has_word_starting_with(base + e.begin, base + e.end, q)) {
+                all = false;
+                break;
+            }
+        }
+        if (!all) continue;
+        results.append(e.path);
+        if (limit && results.size() >= *limit) break;
+    }
+    return results;
+}
+
+bool SearchEngine::_match_and(const QStringList& query_tokens, const QStringList& words) {
+    for (const QString& q : query_tokens) {
+        bool found = false;
+        for (const QString& w : words) {
+            if (w.startsWith(q)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+QStringList SearchEngine::words_of(int i) const {
+    QStringList out;
+    const Entry& e = _entries.at(static_cast<std::size_t>(i));
+    const char* p = _words.data() + e.begin;
+    const char* end = _words.data() + e.end;
+    while (p < end) {
+        const std::size_t n = std::strlen(p);
+        out.append(QString::fromLatin1(p, static_cast<qsizetype>(n)));
+        p += n + 1;
+    }
+    return out;
+}
+
+}  // namespace imagemgr::search
