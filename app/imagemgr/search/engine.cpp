@@ -44,18 +44,39 @@ QStringView last_component(QStringView path, QStringView* rest) {
     return path.mid(slash + 1);
 }
 
-// Whether some word in [p, end) begins with q; each word ends in a 0 byte.
-bool has_word_starting_with(const char* p, const char* end, const std::string& q) {
-    const char q0 = q[0];
+// Words are stored one after another, each as its length and its bytes: a
+// length below 255 is one byte; a longer one is 255 and then four bytes.
+void put_word(std::string& out, const std::string& w) {
+    if (w.size() < 255) {
+        out.push_back(static_cast<char>(w.size()));
+    } else {
+        out.push_back(static_cast<char>(255));
+        const auto n = static_cast<std::uint32_t>(w.size());
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    }
+    out += w;
+}
+
+// The length of the word at p, moving p to its first byte.
+inline std::size_t take_length(const unsigned char*& p) {
+    std::size_t n = *p++;
+    if (n == 255) {
+        std::uint32_t big;
+        std::memcpy(&big, p, sizeof big);
+        p += sizeof big;
+        n = big;
+    }
+    return n;
+}
+
+// Whether some word in [p, end) begins with q.
+bool has_word_starting_with(const unsigned char* p, const unsigned char* end, const std::string& q) {
     const std::size_t n = q.size();
+    const auto q0 = static_cast<unsigned char>(q[0]);
     while (p < end) {
-        if (*p == q0) {
-            std::size_t i = 1;
-            // A word's 0 terminator never equals a query character.
-            while (i < n && p[i] == q[i]) ++i;
-            if (i == n) return true;
-        }
-        p = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p))) + 1;
+        const std::size_t len = take_length(p);
+        if (len >= n && *p == q0 && std::memcmp(p, q.data(), n) == 0) return true;
+        p += len;
     }
     return false;
 }
@@ -128,8 +149,7 @@ void SearchEngine::_append_words(const QString& name) {
     for_each_word(name, [&](const std::string& w) {
         std::string t = w;
         if (!_normalize_ascii(t)) return;
-        _words += t;
-        _words.push_back('\0');
+        put_word(_words, t);
     });
 }
 
@@ -166,7 +186,7 @@ QStringList SearchEngine::search(const QString& query, std::optional<int> limit)
     if (tokens.isEmpty()) return results;
     std::vector<std::string> qs;
     for (const QString& t : tokens) qs.push_back(t.toStdString());
-    const char* base = _words.data();
+    const auto* base = reinterpret_cast<const unsigned char*>(_words.data());
     for (const Entry& e : _entries) {
         bool all = true;
         for (const std::string& q : qs) {
@@ -199,12 +219,12 @@ bool SearchEngine::_match_and(const QStringList& query_tokens, const QStringList
 QStringList SearchEngine::words_of(int i) const {
     QStringList out;
     const Entry& e = _entries.at(static_cast<std::size_t>(i));
-    const char* p = _words.data() + e.begin;
-    const char* end = _words.data() + e.end;
+    const auto* p = reinterpret_cast<const unsigned char*>(_words.data()) + e.begin;
+    const auto* end = reinterpret_cast<const unsigned char*>(_words.data()) + e.end;
     while (p < end) {
-        const std::size_t n = std::strlen(p);
-        out.append(QString::fromLatin1(p, static_cast<qsizetype>(n)));
-        p += n + 1;
+        const std::size_t n = take_length(p);
+        out.append(QString::fromLatin1(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)));
+        p += n;
     }
     return out;
 }

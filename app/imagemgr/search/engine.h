@@ -58,7 +58,7 @@ public:
 private:
     struct Entry {
         QString path;
-        // The entry's words in _words: each word's bytes followed by a 0 byte.
+        // The entry's words: a span of _words.
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
     };

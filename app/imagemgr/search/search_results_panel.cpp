@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using tooltips::TOOLTIPS;
 
 namespace {
@@ -45,20 +47,32 @@ QString item_path(const QListWidgetItem* item) {
 
 namespace imagemgr::search::detail {
 
+QSize LineLabel::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const QMargins m = contentsMargins();
+    const int extra = 2 * margin();
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + m.left() + m.right() + extra,
+                 static_cast<int>(std::ceil(fm.height())) + m.top() + m.bottom() + extra);
+}
+
+QSize LineLabel::minimumSizeHint() const {
+    return sizeHint();
+}
+
 ResultRow::ResultRow(QWidget* parent) : QWidget(parent) {
     thumb = new QLabel(this);
     thumb->setObjectName(QStringLiteral("search_row_thumb"));
     thumb->setFixedSize(40, 40);
     thumb->setScaledContents(true);
 
-    lbl_name = new QLabel(this);
+    lbl_name = new LineLabel(this);
     lbl_name->setTextFormat(Qt::PlainText);
     QFont bold = lbl_name->font();
     bold.setBold(true);
     lbl_name->setFont(bold);
     lbl_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    lbl_path = new QLabel(this);
+    lbl_path = new LineLabel(this);
     lbl_path->setObjectName(QStringLiteral("search_row_path"));
     lbl_path->setTextFormat(Qt::PlainText);
     lbl_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -158,7 +172,7 @@ void SearchResultsPanel::set_results(const QStringList& paths, const QString& qu
         const QString path_str = _paths[i];
         auto* item = new QListWidgetItem;
         item->setData(kPathRole, path_str);
-        auto* row = new ResultRow(list);
+        auto* row = new ResultRow(list->viewport());
         const bool thumbs = _show_thumbs && i < kThumbRows;
         row->set_thumb_enabled(thumbs);
         row->set_data(file_name(path_str), path_str);

@@ -3,19 +3,30 @@
 // header with the number of hits, the query and the scope, and one row per
 // hit (file name, full path, Open Folder / Open in Explorer / Open Viewer).
 // The panel only emits signals: it opens nothing and changes no file.
+#include <QLabel>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPushButton;
 
 namespace imagemgr::search::detail {
+
+// A one-line, selectable label. Selectable text is laid out through a text
+// document, which makes the label's size hint cost far more than its text's
+// width; a row's two labels never wrap, so the width of the line is the hint.
+class LineLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};
 
 // One hit: a thumbnail box, then the name, the path and three buttons. The
 // row keeps no path; the panel fills it and connects its buttons.

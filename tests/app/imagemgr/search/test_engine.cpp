@@ -185,6 +185,17 @@ private Q_SLOTS:
         QTest::newRow("all dropped") << "/the/a/of.x" << QStringList{};
         QTest::newRow("folders change between files") << "/pp/qq/r.jpg" << QStringList{"jpg", "qq", "pp"};
     }
+    void long_words() {
+        // Words of any length are kept whole and matched at their start.
+        const QString long_word = QString(300, 'k') + "x";
+        SearchEngine engine;
+        engine.build_from_paths({"/a/" + long_word + "_two.jpg", "/a/short.jpg"});
+        QCOMPARE(engine.words_of(0), QStringList({long_word, "two", "jpg"}));
+        QCOMPARE(engine.search(QString(299, 'k') + " two"), QStringList({"/a/" + long_word + "_two.jpg"}));
+        QCOMPARE(engine.search(long_word + "x"), QStringList());
+        QCOMPARE(engine.search("short"), QStringList({"/a/short.jpg"}));
+    }
+
     void words_of_names() {
         QFETCH(QString, path);
         QFETCH(QStringList, words);

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+using imagemgr::search::detail::LineLabel;
 using imagemgr::search::detail::ResultRow;
 
 namespace {
@@ -224,6 +225,33 @@ private Q_SLOTS:
         QCOMPARE(row.thumb->pixmap().isNull(), false);
         row.set_thumbnail(QPixmap());
         QVERIFY(row.thumb->pixmap().isNull());
+    }
+
+    // The rows' labels take the size a selectable QLabel would ask for.
+    void line_label_size_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("name") << "File: IMG_1234.jpg" << true;
+        QTest::newRow("path") << "Path: /home/user/Pictures/2015/2015-11 Holiday/Raw/IMG_1.jpg" << false;
+        QTest::newRow("fractional widths") << "Wij fff iii" << true;
+        QTest::newRow("empty") << "" << false;
+    }
+    void line_label_size() {
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        QLabel plain;
+        LineLabel line;
+        for (QLabel* l : {&plain, static_cast<QLabel*>(&line)}) {
+            QFont f = l->font();
+            f.setBold(bold);
+            l->setFont(f);
+            l->setTextFormat(Qt::PlainText);
+            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            l->setText(text);
+        }
+        if (!text.isEmpty()) QCOMPARE(line.sizeHint(), plain.sizeHint());
+        QCOMPARE(line.sizeHint().height(), plain.sizeHint().height());
+        QVERIFY(line.minimumSizeHint().width() >= plain.minimumSizeHint().width() || text.isEmpty());
     }
 
     void thumbnail_switch() {
