@@ -1,18 +1,11 @@
 #include "app/imagemgr/photo_viewer.h"
 
-#include "app/platform/file_names.h"
-#include "app/platform/safe_files.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTransform>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,8 +57,7 @@ void PhotoViewer::_show_current() {
         _label->setText(QFileInfo(path).fileName());
         return;
     }
-    edit_session.image = img;
-    edit_session.path = path;
+    edit_session.load_from_pil(img, path);
     _label->setPixmap(QPixmap::fromImage(img.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
@@ -73,31 +65,18 @@ void PhotoViewer::rotate_left_and_save() { _rotate_and_save(-90); }
 void PhotoViewer::rotate_right_and_save() { _rotate_and_save(90); }
 
 void PhotoViewer::_rotate_and_save(int degrees) {
-    if (edit_session.image.isNull() || edit_session.path.isEmpty()) return;
-    const QImage turned = edit_session.image.transformed(QTransform().rotate(degrees));
-    const QFileInfo info(edit_session.path);
-    const QString backup_dir = info.absolutePath() + QStringLiteral("/.morel_originals");
-    const QString backup = backup_dir + QLatin1Char('/') + info.fileName();
-    if (!QFileInfo::exists(backup)) {
-        QFile source(edit_session.path);
-        if (platform::make_dirs(backup_dir) && source.open(QIODevice::ReadOnly)) {
-            QFile copy(backup);
-            if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) copy.write(source.readAll());
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QByteArray format = platform::file_suffix_lower(info.fileName()).mid(1).toLatin1();
-    if (format == "jpeg") format = "jpg";
-    QString error;
-    if (!QImageWriter(&buffer, format).write(turned) ||
-        !platform::commit_file(edit_session.path, bytes, platform::CommitMode::Replace, &error)) {
-        std::fprintf(stderr, "could not save %s: %s\n", qPrintable(edit_session.path), qPrintable(error));
+    if (edit_session.preview.isNull() || edit_session.path.isEmpty()) return;
+    if (degrees < 0)
+        edit_session.apply_rotate_left();
+    else
+        edit_session.apply_rotate_right();
+    const FileResult saved = edit_session.save_overwrite(true);
+    if (!saved) {
+        std::fprintf(stderr, "%s\n", qPrintable(saved.error));
         return;
     }
-    edit_session.image = turned;
-    _label->setPixmap(QPixmap::fromImage(turned.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    _label->setPixmap(QPixmap::fromImage(
+        edit_session.preview.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void PhotoViewer::slideshow_play() {

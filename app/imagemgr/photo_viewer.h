@@ -1,8 +1,10 @@
 #pragma once
 // Stand-in for the photo viewer until its own module lands: an image list with
-// a current index, a label showing the current image, and a minimal edit
-// session (the image loaded and the file it came from) so that rotate-and-save
-// works. Interface thread only.
+// a current index, a label showing the current image, the edit session every
+// shown image is loaded into, rotate-and-save and the slideshow. Interface
+// thread only.
+#include "app/imagemgr/edit_session.h"
+
 #include <QImage>
 #include <QString>
 #include <QTimer>
@@ -12,13 +14,6 @@
 class QLabel;
 class QPushButton;
 
-// The image the viewer works on and the file it came from; `dirty` while
-// there are unsaved edits (the stand-in makes none).
-struct ViewerEditSession {
-    QImage image;
-    QString path;
-    bool dirty = false;
-};
 
 class PhotoViewer : public QWidget {
     Q_OBJECT
@@ -38,9 +33,9 @@ public:
     // The list becomes that one file; it is loaded into the edit session when
     // it can be read, else the session keeps the image it held.
     void open_single(const QString& path);
-    // Turns the session's image a quarter counter-clockwise (clockwise), keeps
-    // the file's first state once in ".morel_originals" beside it and saves
-    // over the file. Does nothing with no image loaded; failures go to
+    // Turns the session's image a quarter counter-clockwise (clockwise) and
+    // saves it over its file (after the session's one-time backup into
+    // ".morel_originals"). Does nothing with no image loaded; failures go to
     // standard error (the real viewer reports them).
     void rotate_left_and_save();
     void rotate_right_and_save();
@@ -51,7 +46,7 @@ public:
 
     QStringList paths;
     int index = -1;
-    ViewerEditSession edit_session;
+    EditSession edit_session;
     QPushButton* btn_back = nullptr;
     QPushButton* btn_slideshow = nullptr;
 

@@ -1,5 +1,6 @@
 #include "app/imagemgr/window.h"
 
+#include "app/help/help_viewer.h"
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
@@ -242,6 +243,9 @@ QWidget* ImageManagerWindow::_build_welcome_widget() {
     auto* hint = new QLabel(QStringLiteral("Select a folder in the tree, then click  Load Folders  to begin."));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
+    // A wrapped label centred in a box layout gets no height for its second
+    // line; wide enough, it needs none.
+    hint->setMinimumWidth(440);
     hint->setStyleSheet(QStringLiteral("color: #888; font-size: 12px;"));
     auto* button = new QPushButton(QStringLiteral("  Load Folders"));
     button->setFixedSize(160, 36);
@@ -318,7 +322,11 @@ void ImageManagerWindow::go_morel_main() {
 }
 
 void ImageManagerWindow::show_help_topic(const QString& key) {
-    platform::ui().information(this, QStringLiteral("Help"), QStringLiteral("Help topic: ") + key);
+    static const QStringList topics{"overview", "view_edit", "open_logs", "report_problem", "check_updates"};
+    if (topics.contains(key))
+        help::show_help_topic(this, key);
+    else
+        platform::ui().information(this, QStringLiteral("Help"), QStringLiteral("No help page for: ") + key);
 }
 
 void ImageManagerWindow::action_help_overview() { show_help_topic(QStringLiteral("overview")); }

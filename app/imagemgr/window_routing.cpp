@@ -295,7 +295,7 @@ void ImageManagerWindow::closeEvent(QCloseEvent* event) {
         fv->threadpool->clear();
         fv->threadpool->waitForDone(2000);
     }
-    if (viewer && viewer->edit_session.dirty) {
+    if (viewer && viewer->edit_session.dirty()) {
         const auto answer = platform::ui().question(
             this, QStringLiteral("Unsaved Edits"), QStringLiteral("You have unsaved edits in the viewer. Close anyway?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);

@@ -243,6 +243,32 @@ private Q_SLOTS:
         QVERIFY(!list->currentItem());
     }
 
+    void tree_reentry_lists_the_folder_twice() {
+        QTemporaryDir lib;
+        mkdirs(lib.path(), {"one", "two"});
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = w.left_panel->tree;
+        QTreeWidgetItem* one = nullptr;
+        QTreeWidgetItem* two = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString() == lib.filePath("one")) one = *it;
+            if ((*it)->data(0, Qt::UserRole).toString() == lib.filePath("two")) two = *it;
+        }
+        QVERIFY(one && two);
+        tree->setCurrentItem(two);  // the tree's own selection opens the folder
+        QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("two"));
+        QSignalSpy listed(w.right_panel, &RightStackPanel::selectionChanged);
+        w.open_folder_in_ui(lib.filePath("one"));
+        QCOMPARE(listed.count(), 2);  // once here, once nested through the tree
+        QCOMPARE(tree->currentItem(), one);
+        QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("one"));
+        listed.clear();
+        w.open_folder_in_ui(lib.filePath("one"));  // already current: no re-entry
+        QCOMPARE(listed.count(), 1);
+    }
+
     void slideshow_starts_after_the_viewer_opened() {
         QTemporaryDir lib;
         for (const char* n : {"a.png", "b.png", "c.png"}) imgfix::write_split(lib.filePath(n), 8, 8);
@@ -414,7 +440,10 @@ private Q_SLOTS:
         QVERIFY(w.close());  // no unsaved edits: closes without asking
         QCOMPARE(_seam.count("message"), 0);
         w.show();
-        w.viewer->edit_session.dirty = true;
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        w.viewer->edit_session.load_from_pil(img, _lib.path() + "/x.png");
+        w.viewer->edit_session.apply_flip_h();
         _seam.buttons << QMessageBox::No;
         QVERIFY(!w.close());
         QCOMPARE(_seam.last("message")->args.value(0), QString("Unsaved Edits"));
