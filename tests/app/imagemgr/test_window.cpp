@@ -249,6 +249,8 @@ private Q_SLOTS:
         write_state(lib.path());
         ImageManagerWindow w;
         QCoreApplication::processEvents();
+        // The folders hold no media: Hide Empty would leave them out.
+        w.left_panel->_ui_unhide_empty_main();
         QTreeWidget* tree = w.left_panel->tree;
         QTreeWidgetItem* one = nullptr;
         QTreeWidgetItem* two = nullptr;
