@@ -1,6 +1,7 @@
 #include "app/imagemgr/search/engine.h"
 
 #include <cstring>
+#include <limits>
 
 namespace imagemgr::search {
 
@@ -127,8 +128,8 @@ SearchEngine::SearchEngine(std::optional<SearchOptions> o) : opt(o ? std::move(*
 void SearchEngine::clear() {
     _entries.clear();
     _words.clear();
-    _last_dirs.clear();
-    _last_dir_words.clear();
+    _groups.clear();
+    _last_dirs = QString();
 }
 
 void SearchEngine::build_from_paths(const QStringList& paths) {
@@ -160,23 +161,22 @@ void SearchEngine::add_path(const QString& p) {
     QStringView dirs;
     const QStringView name = last_component(p, &dirs);
     _append_words(name.toString());
-    if (dirs != QStringView(_last_dirs) || _last_dirs.isNull()) {
-        const std::size_t start = _words.size();
+    e.end = static_cast<std::uint32_t>(_words.size());
+    if (_groups.empty() || _last_dirs.isNull() || dirs != QStringView(_last_dirs)) {
+        Group g;
+        g.begin = static_cast<std::uint32_t>(_words.size());
         QStringView grand_dirs;
         const QStringView parent = dirs.isEmpty() ? QStringView() : last_component(dirs, &grand_dirs);
-        if (!parent.isEmpty() && parent != u"/") _append_words(parent.toString());
+        if (!parent.isEmpty()) _append_words(parent.toString());
         if (!grand_dirs.isEmpty()) {
             QStringView unused;
-            const QStringView grand = last_component(grand_dirs, &unused);
-            if (!grand.isEmpty() && grand != u"/") _append_words(grand.toString());
+            _append_words(last_component(grand_dirs, &unused).toString());
         }
-        _last_dirs = dirs.toString();
-        if (_last_dirs.isNull()) _last_dirs = QStringLiteral("");
-        _last_dir_words = _words.substr(start);
-    } else {
-        _words += _last_dir_words;
+        g.end = static_cast<std::uint32_t>(_words.size());
+        _groups.push_back(g);
+        _last_dirs = dirs.isNull() ? QStringLiteral("") : dirs.toString();
     }
-    e.end = static_cast<std::uint32_t>(_words.size());
+    e.group = static_cast<std::uint32_t>(_groups.size() - 1);
     _entries.push_back(std::move(e));
 }
 
@@ -187,10 +187,20 @@ QStringList SearchEngine::search(const QString& query, std::optional<int> limit)
     std::vector<std::string> qs;
     for (const QString& t : tokens) qs.push_back(t.toStdString());
     const auto* base = reinterpret_cast<const unsigned char*>(_words.data());
+    // Which query words the current folder group's words already match: a
+    // group is tested once for the run of entries that share it.
+    std::vector<char> in_group(qs.size(), 0);
+    std::uint32_t current_group = std::numeric_limits<std::uint32_t>::max();
     for (const Entry& e : _entries) {
+        if (e.group != current_group) {
+            current_group = e.group;
+            const Group& g = _groups[e.group];
+            for (std::size_t i = 0; i < qs.size(); ++i)
+                in_group[i] = has_word_starting_with(base + g.begin, base + g.end, qs[i]);
+        }
         bool all = true;
-        for (const std::string& q : qs) {
-            if (!has_word_starting_with(base + e.begin, base + e.end, q)) {
+        for (std::size_t i = 0; i < qs.size(); ++i) {
+            if (!in_group[i] && !has_word_starting_with(base + e.begin, base + e.end, qs[i])) {
                 all = false;
                 break;
             }
@@ -219,12 +229,15 @@ bool SearchEngine::_match_and(const QStringList& query_tokens, const QStringList
 QStringList SearchEngine::words_of(int i) const {
     QStringList out;
     const Entry& e = _entries.at(static_cast<std::size_t>(i));
-    const auto* p = reinterpret_cast<const unsigned char*>(_words.data()) + e.begin;
-    const auto* end = reinterpret_cast<const unsigned char*>(_words.data()) + e.end;
-    while (p < end) {
-        const std::size_t n = take_length(p);
-        out.append(QString::fromLatin1(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)));
-        p += n;
+    const Group& g = _groups.at(e.group);
+    const auto* base = reinterpret_cast<const unsigned char*>(_words.data());
+    for (const auto& [from, to] : {std::pair{e.begin, e.end}, std::pair{g.begin, g.end}}) {
+        const unsigned char* p = base + from;
+        while (p < base + to) {
+            const std::size_t n = take_length(p);
+            out.append(QString::fromLatin1(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)));
+            p += n;
+        }
     }
     return out;
 }

@@ -56,9 +56,16 @@ public:
     QStringList words_of(int i) const;
 
 private:
+    // An entry's words are its file name's words followed by the words of its
+    // folder group: the names of the parent and grandparent folders, stored
+    // once for a run of entries in the same folder. Both are spans of _words.
     struct Entry {
         QString path;
-        // The entry's words: a span of _words.
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+        std::uint32_t group = 0;
+    };
+    struct Group {
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
     };
@@ -70,11 +77,11 @@ private:
     SearchOptions opt;
     std::unordered_set<std::string> _stop;
     std::vector<Entry> _entries;
+    std::vector<Group> _groups;
     std::string _words;
-    // Folder names recur for every file in a folder: the words of the last
-    // parent and grandparent pair are reused while it repeats.
+    // The folder part of the last path added, whose group the next path in
+    // the same folder joins.
     QString _last_dirs;
-    std::string _last_dir_words;
 };
 
 }  // namespace imagemgr::search

@@ -185,6 +185,27 @@ private Q_SLOTS:
         QTest::newRow("all dropped") << "/the/a/of.x" << QStringList{};
         QTest::newRow("folders change between files") << "/pp/qq/r.jpg" << QStringList{"jpg", "qq", "pp"};
     }
+    void folder_runs_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("hits");
+        QTest::newRow("folder word") << "beach" << QStringList{"/Holiday/Beach/one.jpg", "/Holiday/Beach/two.jpg",
+                                                                "/Holiday/Beach/four.jpg"};
+        QTest::newRow("folder and name") << "desk three" << QStringList{"/Work/Desk/three.jpg"};
+        QTest::newRow("name in another folder") << "beach three" << QStringList{};
+        QTest::newRow("folder back again") << "holiday four" << QStringList{"/Holiday/Beach/four.jpg"};
+        QTest::newRow("name only") << "two" << QStringList{"/Holiday/Beach/two.jpg"};
+    }
+    // Files of one folder share its words; a folder met again later is still right.
+    void folder_runs() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, hits);
+        SearchEngine engine;
+        engine.build_from_paths({"/Holiday/Beach/one.jpg", "/Holiday/Beach/two.jpg", "/Work/Desk/three.jpg",
+                                 "/Holiday/Beach/four.jpg"});
+        QCOMPARE(engine.search(query), hits);
+        QCOMPARE(engine.words_of(3), QStringList({"four", "jpg", "beach", "holiday"}));
+    }
+
     void long_words() {
         // Words of any length are kept whole and matched at their start.
         const QString long_word = QString(300, 'k') + "x";
