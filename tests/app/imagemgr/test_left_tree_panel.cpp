@@ -248,6 +248,49 @@ private Q_SLOTS:
         }
     }
 
+    void rebuild_after_root_changes_data() {
+        QTest::addColumn<QString>("case_name");
+        QTest::newRow("root reached through a link") << "link";
+        QTest::newRow("new root above the old one") << "ancestor";
+        QTest::newRow("new root elsewhere") << "elsewhere";
+    }
+    void rebuild_after_root_changes() {
+        QFETCH(QString, case_name);
+        QTemporaryDir other;
+        LeftTreePanel p;
+        if (case_name == "link") {
+            // The resolved root differs from the root item's key: nothing below it is expanded again.
+            QVERIFY(QFile::link(R(), other.filePath("via")));
+            p.set_root(other.filePath("via"));
+            QTreeWidgetItem* a = p.tree_items.value(imagemgr::_norm_path(other.filePath("via/A")));
+            QVERIFY(a);
+            a->setExpanded(true);
+            p.rebuild_tree();
+            QVERIFY(p.tree->topLevelItem(0)->isExpanded());
+            QVERIFY(!p.tree_items.value(imagemgr::_norm_path(other.filePath("via/A")))->isExpanded());
+        } else if (case_name == "ancestor") {
+            p.set_root(at("A"));
+            item(p, at("A/B"))->setExpanded(true);
+            p.tree->setCurrentItem(item(p, at("A/B/C")));
+            QSignalSpy opened(&p, &LeftTreePanel::open_in_ui);
+            p.set_root(R());
+            QVERIFY(item(p, at("A"))->isExpanded());
+            QVERIFY(item(p, at("A/B"))->isExpanded());
+            QCOMPARE(p.tree->currentItem(), item(p, at("A/B/C")));
+            QCOMPARE(opened.count(), 1);
+        } else {
+            p.set_root(R());
+            expand(p, "A/B");
+            p.tree->setCurrentItem(item(p, at("A/B")));
+            QSignalSpy opened(&p, &LeftTreePanel::open_in_ui);
+            mkdirs(other.path(), {"X/y"});
+            p.set_root(other.path());
+            QCOMPARE(opened.count(), 0);
+            QVERIFY(!p.get_selected_folder_path());
+            QCOMPARE(p.tree_items.size(), 1);  // X holds no media: hidden
+        }
+    }
+
     void select_path_if_loaded() {
         LeftTreePanel p;
         p.set_root(R());
