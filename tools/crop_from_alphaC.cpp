@@ -48,6 +48,7 @@ const QStringList& VALID_EXTS() {
 
 QStringList iter_images(const QString& folder) {
     if (!QFileInfo(folder).isDir()) return {};
+    script_support::refuse_undecodable_names(folder, true, VALID_EXTS());
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {

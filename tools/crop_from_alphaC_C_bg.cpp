@@ -118,6 +118,7 @@ int main(const QStringList& argv) {
 
         QDir dir(in_dir);
         if (!dir.isReadable()) throw ScriptError(QStringLiteral("Permission denied: '") + in_dir + QLatin1Char('\''));
+        script_support::refuse_undecodable_names(in_dir, false, image_exts::SCRIPT_INPUT());
         QStringList files;
         for (const QFileInfo& e : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
             if (e.isFile() && is_accepted(e.fileName())) files << in_dir + QLatin1Char('/') + e.fileName();

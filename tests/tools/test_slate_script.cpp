@@ -5,6 +5,7 @@
 #include "tools/rename_and_resize_from_slates.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void orientation_six_is_turned_upright();
     void transparent_png_and_grey_without_fill();
     void damaged_image_stops_the_run();
+    void undecodable_name_is_refused_up_front_data();
+    void undecodable_name_is_refused_up_front();
     void damaged_input_never_passes_data();
     void damaged_input_never_passes();
     void missing_input_folder();
@@ -273,6 +276,32 @@ void TestSlateScript::damaged_image_stops_the_run() {
     QCOMPARE(again.status, 1);
     QCOMPARE(again.out.size(), 5);
     QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), (QStringList{"10_1.jpg", "10_2.jpg", "10_3.jpg"}));
+}
+
+void TestSlateScript::undecodable_name_is_refused_up_front_data() {
+    QTest::addColumn<QString>("script");
+    QTest::newRow("slate script") << "slate";
+    QTest::newRow("unified crop") << "unified";
+}
+
+// "caf\xE9.jpg" beside three good images: refused by name with status 1
+// before anything is written, never silently left out.
+void TestSlateScript::undecodable_name_is_refused_up_front() {
+    QFETCH(QString, script);
+    const QString in = _work + (script == "unified" ? QStringLiteral("/renamed_resized/") : QStringLiteral("/input/"));
+    for (const char* n : {"a-10.jpg", "b.jpg", "d.jpg"}) fixtures::write_image(in + QLatin1String(n), 32, 24);
+    {
+        std::ofstream raw((QFile::encodeName(in) + "caf\xE9.jpg").toStdString(), std::ios::binary);
+        raw << "x";
+    }
+    fixtures::Run r;
+    if (script == "slate") r = slate({"--workdir", _work});
+    if (script == "unified") r = fixtures::run(exe(QStringLiteral("crop_from_alphaC")), {"--workdir", _work});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("caf\\xE9.jpg")), qPrintable(r.err));
+    for (const char* out : {"/renamed_resized", "/resized", "/renamed_only", "/cropped"})
+        if (!(script == "unified" && QLatin1String(out) == "/renamed_resized"))
+            QCOMPARE(fixtures::entries(_work + QLatin1String(out)), QStringList());
 }
 
 void TestSlateScript::damaged_input_never_passes_data() {
