@@ -6,6 +6,7 @@
 #include "app/core/image_exts.h"
 
 #include "app/error_reporting.h"
+#include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/ui_seam.h"
 #include "app/startup.h"
@@ -58,6 +59,26 @@ public:
         return false;
     }
 };
+
+// Breaks lines longer than `width` characters so that a message box never
+// cuts them off at its right edge (a 255-byte file name, say).
+QString wrap_long_lines(const QString& text, int width = 100) {
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.size() <= width) {
+            out << line;
+            continue;
+        }
+        for (qsizetype at = 0; at < line.size();) {
+            qsizetype len = std::min<qsizetype>(width, line.size() - at);
+            // Never between the two halves of a character outside the basic plane.
+            if (at + len < line.size() && line.at(at + len - 1).isHighSurrogate()) --len;
+            out << line.mid(at, len);
+            at += len;
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 QString first_lines(const QStringList& texts) {
     return texts.mid(0, MAX_LISTED_ERRORS).join(QLatin1Char('\n'));
@@ -531,14 +552,25 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
             return;
         }
 
-        _loaded_files = _listing.list(*folder, filter, images_only, automatic);
-        const auto [op, params] = _selected_op_and_params();
-        const QList<bulk_rename::RenamePair> pairs = bulk_rename::build_preview(_loaded_files, op, params);
-        _preview.set_rows(pairs, keep_ticks);
+        // A filter or an input that cannot work (typed half-way, say) is said
+        // in the status line, never in a box on every keystroke; the table
+        // then shows nothing rather than stale rows.
+        rename_preview::Plan plan;
+        try {
+            _loaded_files = _listing.list(*folder, filter, images_only, automatic);
+            const auto [op, params] = _selected_op_and_params();
+            plan = rename_preview::plan(_loaded_files, op, params);
+        } catch (const bulk_rename::Error& e) {
+            _preview.clear();
+            _set_status(e.message(), true);
+            return;
+        }
+        _preview.set_rows(plan, keep_ticks);
+        const QList<bulk_rename::RenamePair>& pairs = plan.pairs;
 
         // One layout pass for the whole fill instead of one per row.
         table->setUpdatesEnabled(false);
-        table->setRowCount(static_cast<int>(pairs.size()));
+        table->setRowCount(_preview.size());
         const bool mode = _selected_only_mode();
         const QBrush checked_bg(CHECKED_BG);
         const QBrush arrow_fg(ARROW_TEXT);
@@ -568,7 +600,10 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
             table->setItem(r, 2, arrow);
 
             auto* next = new QTableWidgetItem(new_name);
-            if (will_change) {
+            if (row.refused) {
+                next->setForeground(QBrush(QColor(QStringLiteral("#b00020"))));
+                check->setFlags(Qt::ItemIsSelectable);
+            } else if (will_change) {
                 next->setForeground(changed_fg);
                 QFont f = next->font();
                 f.setBold(true);
@@ -582,18 +617,30 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         table->setUpdatesEnabled(true);
         _update_count_label();
 
+        // Names that are not valid UTF-8 cannot be listed at all: say so.
+        QString left_out;
+        const QStringList undecodable = platform::undecodable_names(
+            *folder, filter.contains(u'/') || filter.contains(u'\\') || filter.contains(QStringLiteral("**")));
+        if (!undecodable.isEmpty())
+            left_out = QStringLiteral(" Left out (name not valid UTF-8): ") + undecodable.join(QStringLiteral(", "));
+        if (!plan.refused.isEmpty())
+            left_out += QStringLiteral(" %1 file(s) left as they are (%2).")
+                            .arg(plan.refused.size())
+                            .arg(plan.refusal_reason);
         if (pairs.isEmpty()) {
-            _set_status(QStringLiteral("No files found with current filter."), !automatic);
+            _set_status(QStringLiteral("No files found with current filter.") + left_out,
+                        !automatic || !left_out.isEmpty());
             return;
         }
         const bulk_rename::CollisionResult check = bulk_rename::detect_collisions(pairs);
         const QString lead = QStringLiteral("Previewing ") + QString::number(pairs.size()) + QStringLiteral(" file(s). ");
         if (!check.ok)
-            _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked."), true);
+            _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked.") + left_out, true);
         else if (_selected_only_mode())
-            _set_status(lead + QStringLiteral("Tick rows to include, then click Apply to Selected."));
+            _set_status(lead + QStringLiteral("Tick rows to include, then click Apply to Selected.") + left_out,
+                        !left_out.isEmpty());
         else
-            _set_status(lead + QStringLiteral("No collisions detected."));
+            _set_status(lead + QStringLiteral("No collisions detected.") + left_out, !left_out.isEmpty());
     });
     // A throw midway must not leave the table frozen.
     if (!table->updatesEnabled()) table->setUpdatesEnabled(true);
@@ -616,8 +663,10 @@ void AdvancedRenameDialog::apply_rename() {
             return;
         }
         const auto [op, params] = _selected_op_and_params();
-        // The whole listing is planned so that numbering matches the preview.
-        const QList<bulk_rename::RenamePair> all_pairs = bulk_rename::build_preview(files, op, params);
+        // The whole listing is planned so that numbering matches the preview;
+        // a file whose own name cannot be handled is left as it is.
+        const rename_preview::Plan plan = rename_preview::plan(files, op, params);
+        const QList<bulk_rename::RenamePair>& all_pairs = plan.pairs;
 
         const bool selected_only = _selected_only_mode();
         QList<bulk_rename::RenamePair> pairs;
@@ -679,7 +728,13 @@ void AdvancedRenameDialog::apply_rename() {
         if (result.undo_log) report += QStringLiteral("\nUndo log: ") + QDir::toNativeSeparators(*result.undo_log);
         if (!result.messages.isEmpty())
             report += QStringLiteral("\n\nSome issues:\n") + first_lines(result.messages);
-        platform::ui().information(this, QStringLiteral("Done"), report);
+        if (!plan.refused.isEmpty()) {
+            QStringList names;
+            for (const QString& f : plan.refused) names << rename_preview::shown_name(bulk_rename::file_name_of(f));
+            report += QStringLiteral("\n\nLeft as they are (") + plan.refusal_reason + QStringLiteral("):\n") +
+                      first_lines(names);
+        }
+        platform::ui().information(this, QStringLiteral("Done"), wrap_long_lines(report));
         refresh_preview(false);
     });
 }
@@ -702,13 +757,12 @@ void AdvancedRenameDialog::undo_last() {
                                     QStringLiteral("Undo using:\n") + QDir::toNativeSeparators(*log) +
                                         QStringLiteral("\n\nProceed?")) != QMessageBox::Yes)
             return;
-        // A project root's log may name files of the folder being renamed,
-        // which need not lie inside the root.
-        const QString also_allowed = job_root && folder ? *folder : QString();
-        const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log, also_allowed);
+        // The newest log is replayed whatever the folder field shows now; the
+        // engine checks each entry on its own.
+        const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log);
         QString report = QStringLiteral("Undid: ") + QString::number(result.count);
         if (!result.errors.isEmpty()) report += QStringLiteral("\n\nIssues:\n") + first_lines(result.errors);
-        platform::ui().information(this, QStringLiteral("Undo complete"), report);
+        platform::ui().information(this, QStringLiteral("Undo complete"), wrap_long_lines(report));
         refresh_preview(false);
     });
 }

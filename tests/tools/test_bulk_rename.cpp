@@ -71,6 +71,13 @@ QStringList names_in(const QString& dir) {
     return names;
 }
 
+// An earlier batch's log: changed a day ago.
+void age(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+}
+
 QList<RenamePair> pairs_from(const QString& dir, const QStringList& moves) {
     QList<RenamePair> out;
     for (const QString& move : moves) {
@@ -544,6 +551,7 @@ void TestBulkRename::apply_killed_at_any_step_is_undone() {
         QTemporaryDir dir;
         for (const QString& n : originals) touch(dir.path(), n, n.toUtf8());
         touch(dir.path() + "/logs", "rename_undo_19990101_000000.json", "{\"pairs\": []}");
+        age(dir.path() + "/logs/rename_undo_19990101_000000.json");
         const QList<RenamePair> plan =
             pairs_from(dir.path(), {"a.jpg>lot_1.jpg", "b.jpg>lot_2.jpg", "c.jpg>lot_3.jpg", "d.jpg>lot_4.jpg"});
         const pid_t child = ::fork();
