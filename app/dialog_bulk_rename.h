@@ -49,6 +49,10 @@ struct GroupRow {
     int index = -1;
 };
 
+// The least width of a text input of the dialog: a dozen average characters
+// of its font plus its frame and padding.
+int min_text_input_width(const QWidget* input);
+
 // A new parentless caption for a sidebar section: `text` in upper case.
 QLabel* section_label(const QString& text);
 
