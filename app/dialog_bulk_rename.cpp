@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -543,10 +544,10 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         const bool images_only = images_only_chk->isChecked();
 
         const bool keep_ticks = _selected_only_mode();
-        table->setRowCount(0);
         _preview_count_lbl->setText(QString());
 
         if (!folder) {
+            table->setRowCount(0);
             _preview.clear();
             _set_status(QStringLiteral("Choose a valid folder to preview."), !automatic);
             return;
@@ -561,6 +562,7 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
             const auto [op, params] = _selected_op_and_params();
             plan = rename_preview::plan(_loaded_files, op, params);
         } catch (const bulk_rename::Error& e) {
+            table->setRowCount(0);
             _preview.clear();
             _set_status(e.message(), true);
             return;
@@ -568,59 +570,77 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         _preview.set_rows(plan, keep_ticks);
         const QList<bulk_rename::RenamePair>& pairs = plan.pairs;
 
-        // One layout pass for the whole fill instead of one per row.
+        // One layout pass for the whole fill instead of one per row. With as
+        // many rows as before (a keystroke), the cells are rewritten in place:
+        // making and dropping forty thousand cells per keystroke costs more
+        // than the renaming plan itself.
         table->setUpdatesEnabled(false);
-        table->setRowCount(_preview.size());
+        const bool reuse = table->rowCount() == _preview.size() && _preview.size() > 0;
+        if (!reuse) {
+            table->setRowCount(0);
+            table->setRowCount(_preview.size());
+        }
         const bool mode = _selected_only_mode();
         const QBrush checked_bg(CHECKED_BG);
+        const QBrush plain_bg;
         const QBrush arrow_fg(ARROW_TEXT);
         const QBrush changed_fg(CHANGED_TEXT);
-        for (int r = 0; r < _preview.size(); ++r) {
-            const rename_preview::Row& row = _preview.row(r);
-            const QString& old_name = row.old_name;
-            const QString& new_name = row.new_name;
-            const bool will_change = row.will_change();
-            const bool ticked = row.ticked;
+        const QBrush refused_fg(QColor(QStringLiteral("#b00020")));
+        const QBrush default_fg;
+        QFont bold = table->font();
+        bold.setBold(true);
+        const QFont plain = table->font();
+        {
+            // The view is told once, below, instead of once per cell.
+            const QSignalBlocker quiet(table->model());
+            for (int r = 0; r < _preview.size(); ++r) {
+                const rename_preview::Row& row = _preview.row(r);
+                const bool ticked = row.ticked;
+                const bool shade = ticked && mode;
+                QTableWidgetItem* check = reuse ? table->item(r, 0) : new QTableWidgetItem;
+                QTableWidgetItem* cur = reuse ? table->item(r, 1) : new QTableWidgetItem;
+                QTableWidgetItem* arrow = reuse ? table->item(r, 2) : new QTableWidgetItem(QStringLiteral("\u2192"));
+                QTableWidgetItem* next = reuse ? table->item(r, 3) : new QTableWidgetItem;
 
-            auto* check = new QTableWidgetItem;
-            check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-            check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-            if (ticked) check->setBackground(checked_bg);
-            table->setItem(r, 0, check);
-
-            const bool shade = ticked && mode;
-            auto* cur = new QTableWidgetItem(old_name);
-            if (shade) cur->setBackground(checked_bg);
-            table->setItem(r, 1, cur);
-
-            auto* arrow = new QTableWidgetItem(QStringLiteral("\u2192"));
-            arrow->setTextAlignment(Qt::AlignCenter);
-            arrow->setForeground(arrow_fg);
-            if (shade) arrow->setBackground(checked_bg);
-            table->setItem(r, 2, arrow);
-
-            auto* next = new QTableWidgetItem(new_name);
-            if (row.refused) {
-                next->setForeground(QBrush(QColor(QStringLiteral("#b00020"))));
-                check->setFlags(Qt::ItemIsSelectable);
-            } else if (will_change) {
-                next->setForeground(changed_fg);
-                QFont f = next->font();
-                f.setBold(true);
-                next->setFont(f);
+                check->setFlags(row.refused ? Qt::ItemIsSelectable
+                                            : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+                check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+                check->setBackground(ticked ? checked_bg : plain_bg);
+                cur->setText(row.old_name);
+                cur->setBackground(shade ? checked_bg : plain_bg);
+                cur->setForeground(default_fg);
+                arrow->setTextAlignment(Qt::AlignCenter);
+                arrow->setForeground(arrow_fg);
+                arrow->setBackground(shade ? checked_bg : plain_bg);
+                next->setText(row.new_name);
+                next->setForeground(row.refused ? refused_fg : row.will_change() ? changed_fg : default_fg);
+                next->setFont(!row.refused && row.will_change() ? bold : plain);
+                next->setBackground(shade ? checked_bg : plain_bg);
+                if (!reuse) {
+                    table->setItem(r, 0, check);
+                    table->setItem(r, 1, cur);
+                    table->setItem(r, 2, arrow);
+                    table->setItem(r, 3, next);
+                }
+                if (mode) _dim_row(r, !ticked);
             }
-            if (shade) next->setBackground(checked_bg);
-            table->setItem(r, 3, next);
-
-            if (mode) _dim_row(r, !ticked);
         }
+        table->viewport()->update();
         table->setUpdatesEnabled(true);
         _update_count_label();
 
         // Names that are not valid UTF-8 cannot be listed at all: say so.
+        // Looked for again only when the folder (or its change time) moved.
+        const bool recursive =
+            filter.contains(u'/') || filter.contains(u'\\') || filter.contains(QStringLiteral("**"));
+        const QString scan_key = *folder + QLatin1Char('|') + QString::number(recursive) + QLatin1Char('|') +
+                                 QString::number(QFileInfo(*folder).lastModified().toMSecsSinceEpoch());
+        if (!automatic || scan_key != _undecodable_key) {
+            _undecodable = platform::undecodable_names(*folder, recursive);
+            _undecodable_key = scan_key;
+        }
         QString left_out;
-        const QStringList undecodable = platform::undecodable_names(
-            *folder, filter.contains(u'/') || filter.contains(u'\\') || filter.contains(QStringLiteral("**")));
+        const QStringList& undecodable = _undecodable;
         if (!undecodable.isEmpty())
             left_out = QStringLiteral(" Left out (name not valid UTF-8): ") + undecodable.join(QStringLiteral(", "));
         if (!plan.refused.isEmpty())

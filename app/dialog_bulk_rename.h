@@ -240,4 +240,7 @@ private:
     // reused between keystrokes.
     rename_preview::PreviewModel _preview;
     rename_preview::ListingCache _listing;
+    // Names of the folder that are not valid UTF-8, and what they were read for.
+    QStringList _undecodable;
+    QString _undecodable_key;
 };

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -227,8 +228,24 @@ CollisionResult detect_collisions(const QList<RenamePair>& pairs) {
             claimed.insert(key, file_name_of(pair.old_path));
         }
     }
+    // Each folder is read once: only a target whose name is listed there can
+    // exist, so the costly per-file look-ups are left for those few (a
+    // keystroke in the dialog plans ten thousand files).
+    QHash<QString, QSet<QString>> listed;
+    const auto may_exist = [&](const QString& path) {
+        if (platform::file_names_fold_case()) return true;
+        const QString folder = folder_text_of(path);
+        auto it = listed.find(folder);
+        if (it == listed.end()) {
+            const QStringList names = platform::entry_names(folder);
+            it = listed.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
+        }
+        return it->contains(file_name_of(path));
+    };
     for (const RenamePair& pair : pairs) {
-        if (path_exists(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
+        // A name left as it is names its own file.
+        if (pair.new_path == pair.old_path) continue;
+        if (may_exist(pair.new_path) && path_exists(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
             result.messages.append(
                 QStringLiteral("Exists: '%1' already exists on disk.").arg(file_name_of(pair.new_path)));
     }

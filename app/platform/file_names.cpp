@@ -107,6 +107,19 @@ QString escaped_file_name(const QByteArray& name) {
     return out;
 }
 
+QStringList entry_names(const QString& folder) {
+    QStringList out;
+    DIR* d = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!d) return out;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        out.append(QFile::decodeName(n));
+    }
+    ::closedir(d);
+    return out;
+}
+
 QStringList undecodable_names(const QString& folder, bool recursive) {
     QStringList out;
     collect_undecodable(QFile::encodeName(folder), QByteArray(), recursive, out);

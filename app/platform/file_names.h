@@ -31,4 +31,8 @@ QString escaped_file_name(const QByteArray& name);
 // through a QString path, so callers report them instead of skipping them.
 QStringList undecodable_names(const QString& folder, bool recursive);
 
+// The names directly in `folder` (any kind of entry, hidden ones included),
+// read in one pass without looking at each entry; empty when unreadable.
+QStringList entry_names(const QString& folder);
+
 }  // namespace platform
