@@ -125,6 +125,11 @@ void TestCropScripts::crop2_boxes_data() {
     QTest::newRow("alpha_13_inside_pad_0") << 13 << "0" << "OK   p.png" << QList<int>{1, 1, 4};
     QTest::newRow("alpha_12_is_haze") << 12 << "0" << QString::fromUtf8("SKIP p.png \u2014 no alpha content found") << QList<int>{};
     QTest::newRow("pad_clamped_at_top_left") << 255 << "24" << "OK   p.png" << QList<int>{35, 45, 4};
+    // The padding arithmetic never overflows: a huge one clamps to the image.
+    QTest::newRow("largest_pad_clamps_to_the_image") << 255 << "2147483647" << "OK   p.png" << QList<int>{64, 48, 4};
+    QTest::newRow("most_negative_pad") << 255 << "-2147483648"
+                                       << "FAIL p.png: invalid crop box (64, 48, 0, 0) for a 64 x 48 image"
+                                       << QList<int>{};
     QTest::newRow("negative_pad_inverts_box") << 255 << "-3"
                                               << "FAIL p.png: invalid crop box (13, 23, 8, 18) for a 64 x 48 image"
                                               << QList<int>{};

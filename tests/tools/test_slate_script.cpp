@@ -4,6 +4,8 @@
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 
+#include <QScopeGuard>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void damaged_image_stops_the_run();
     void undecodable_name_is_refused_up_front_data();
     void undecodable_name_is_refused_up_front();
+    void full_disk_names_the_output_and_the_cause();
     void damaged_input_never_passes_data();
     void damaged_input_never_passes();
     void missing_input_folder();
@@ -302,6 +305,34 @@ void TestSlateScript::undecodable_name_is_refused_up_front() {
     for (const char* out : {"/renamed_resized", "/resized", "/renamed_only", "/cropped"})
         if (!(script == "unified" && QLatin1String(out) == "/renamed_resized"))
             QCOMPARE(fixtures::entries(_work + QLatin1String(out)), QStringList());
+}
+
+// A disk that fills up: the message names the output file the user will look
+// for and the system's cause, and no temporary file is left behind.
+void TestSlateScript::full_disk_names_the_output_and_the_cause() {
+    const QString mount_point = _tmp->path() + QStringLiteral("/small");
+    QDir().mkpath(mount_point);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=256k", "tmpfs", mount_point});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("cannot mount a small tmpfs here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mount_point}); });
+    const QString work = mount_point + QStringLiteral("/job");
+    fixtures::write_image(work + QStringLiteral("/input/a.jpg"), 64, 48);
+    QDir().mkpath(work + QStringLiteral("/resized"));
+    {
+        // Fill what is left.
+        QFile filler(mount_point + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const fixtures::Run r = slate({"--workdir", work, "--mode", "resize_only"});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Cannot write ") + work + QStringLiteral("/resized/a.jpg: No space left on device")),
+             qPrintable(r.err));
+    QCOMPARE(fixtures::entries(work + QStringLiteral("/resized")), QStringList());
 }
 
 void TestSlateScript::damaged_input_never_passes_data() {
