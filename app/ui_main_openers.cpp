@@ -5,7 +5,6 @@
 #include "app/dialog_bulk_rename.h"
 #include "app/dialog_dir_printer.h"
 #include "app/dialog_lot_renamer.h"
-#include "app/help/help_viewer.h"
 #include "app/platform/ui_seam.h"
 #include "app/version.h"
 
@@ -144,21 +143,17 @@ void MainWindow::open_lot_renamer() {
 
 // ---- help, legal and web pages ----
 
-void MainWindow::show_help_topic(const QString& key) {
-    help::show_help_topic(this, key);
-}
-
 void MainWindow::open_help_about_morel() {
     show_help_topic(QStringLiteral("about_morel"));
 }
 void MainWindow::open_help_about_photo_program() {
-    show_help_topic(QStringLiteral("about_photo_program"));
+    show_help_topic(QStringLiteral("about_history_organizer"));
 }
 void MainWindow::open_help_about_picture_program() {
-    show_help_topic(QStringLiteral("about_picture_program"));
+    show_help_topic(QStringLiteral("about_history_manager"));
 }
 void MainWindow::open_help_about_drawing_program() {
-    show_help_topic(QStringLiteral("about_drawing_program"));
+    show_help_topic(QStringLiteral("about_history_drawing"));
 }
 void MainWindow::open_help_getting_started() {
     show_help_topic(QStringLiteral("getting_started"));

@@ -297,4 +297,48 @@ double psnr(const VImage& a, const VImage& b) {
     return 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+Size thumbnail_size(Size size, int box) {
+    if (size.w <= 0 || size.h <= 0 || box <= 0) return {0, 0};
+    const qint64 w = size.w, h = size.h, b = box;
+    // Same arithmetic as QSize::scaled, so a thumbnail matches a full decode
+    // scaled by Qt pixel for pixel in size.
+    const qint64 width_at_full_height = b * w / h;
+    if (width_at_full_height <= b) return {int(std::max<qint64>(1, width_at_full_height)), box};
+    return {box, int(std::max<qint64>(1, b * h / w))};
+}
+
+Thumbnail thumbnail(const QString& path, int box) {
+    init(QString());
+    try {
+        VImage img = load(path);
+        const int orientation = orientation_of(img);
+        const Size up = upright_size(img);
+        Size target = thumbnail_size(up, box);
+        if (target.w <= 0)
+            throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
+        if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
+        if (target == up) {
+            img = to_rgba8(img);
+        } else {
+            // Decoded at a DCT scale that leaves at least a factor of 1.5 for
+            // the Lanczos3 step, scaled in the stored frame, turned afterwards.
+            const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
+            if (is_jpeg(img)) {
+                const double factor =
+                    std::min(double(img.width()) / stored_target.w, double(img.height()) / stored_target.h);
+                const int shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+                // The scaled-down decode is small: read whole on this thread, so
+                // a damaged file fails here whatever threads libvips uses.
+                img = load(path, shrink, /*sequential=*/false).copy_memory();
+            }
+            img = resize_exact(to_rgba8(img), stored_target);
+        }
+        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
+        img = without_orientation(img);
+        return {{img.width(), img.height()}, pixels(img)};
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
 }  // namespace image_io

@@ -121,6 +121,24 @@ QString describe(const QString& path, const vips::VError& e);
 // Wraps a libvips failure into an Error naming `path`.
 [[noreturn]] void fail(const QString& path, const vips::VError& e);
 
+// A small upright copy of an image for lists of thumbnails.
+struct Thumbnail {
+    Size size;           // width and height in pixels
+    QByteArray rgba;     // 8-bit RGBA, rows packed (width * 4 bytes each)
+};
+
+// The size Qt's KeepAspectRatio fitting gives an upright `size` in a square
+// of `box`: the longer side becomes `box`, the other keeps the aspect with
+// its fraction dropped (at least 1). Smaller images are enlarged.
+Size thumbnail_size(Size size, int box);
+
+// Decodes the file at `path` at a reduced scale where the format allows
+// (JPEG shrink on load), turns it upright and scales it to thumbnail_size with
+// Lanczos3. An image that already fits the box comes back at its own size
+// (the caller enlarges it as it draws). Damaged files fail with an Error
+// naming the file. Safe on any thread.
+Thumbnail thumbnail(const QString& path, int box);
+
 // Threads libvips itself uses per image; 1 when images run in parallel.
 void set_threads_per_image(int threads);
 

@@ -1,10 +1,13 @@
 #include "app/platform/ui_seam.h"
 
+#include <QColorDialog>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QProcess>
 
 namespace platform {
 
@@ -89,16 +92,18 @@ bool DesktopUiSeam::open_url(const QUrl& url) {
 
 bool DesktopUiSeam::reveal_in_file_manager(const QString& path) {
     const QFileInfo info(path);
-    // The freedesktop file-manager interface selects the file; without it, open the folder.
-    const bool selected = QProcess::startDetached(
-        QStringLiteral("dbus-send"),
-        {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.FileManager1"),
-         QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
-         QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-         QStringLiteral("array:string:") + QUrl::fromLocalFile(info.absoluteFilePath()).toString(),
-         QStringLiteral("string:")});
-    if (selected && info.isFile()) return true;
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    // The freedesktop file-manager interface selects the file; without it, open
+    // the folder. The URI travels as one typed argument, whatever it holds.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (info.isFile() && bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
+        if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return true;
+    }
+    const QString folder = info.isDir() ? absolute : QFileInfo(absolute).absolutePath();
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
@@ -110,6 +115,7 @@ void RecordingUiSeam::reset() {
     paths.clear();
     path_lists.clear();
     texts.clear();
+    colors.clear();
 }
 
 int RecordingUiSeam::count(const QString& kind) const {
@@ -181,6 +187,31 @@ bool RecordingUiSeam::open_url(const QUrl& url) {
 bool RecordingUiSeam::reveal_in_file_manager(const QString& path) {
     calls.append({QStringLiteral("reveal_in_file_manager"), {path}});
     return true;
+}
+
+QColor RecordingUiSeam::color(QWidget*, const QColor& initial, const QString& title) {
+    calls.append({QStringLiteral("color"), {title, initial.name()}});
+    return colors.isEmpty() ? QColor() : colors.takeFirst();
+}
+
+void RecordingUiSeam::rich_text_box(QWidget*, const QString& title, const QString& rich_text) {
+    calls.append({QStringLiteral("rich_text_box"), {title, rich_text}});
+}
+
+QColor UiSeam::color(QWidget*, const QColor&, const QString&) {
+    return {};
+}
+
+void UiSeam::rich_text_box(QWidget*, const QString&, const QString&) {}
+
+QColor DesktopUiSeam::color(QWidget* parent, const QColor& initial, const QString& title) {
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+void DesktopUiSeam::rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) {
+    QMessageBox box(QMessageBox::Information, title, rich_text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
 }
 
 // ---- installation ----

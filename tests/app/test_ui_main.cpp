@@ -111,7 +111,7 @@ ModalSeen open_and_close_modal(const std::function<void()>& open) {
         if (!dialog) return;
         seen.title = dialog->windowTitle();
         if (auto* d = qobject_cast<AdvancedRenameDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "rename"};
-        if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root(), "lot"};
+        if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "lot"};
         if (auto* d = qobject_cast<DirectoryPrinterDialog*>(dialog)) seen = {seen.title, d->job_root(), "dir"};
         dialog->reject();
     });
@@ -484,9 +484,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         const std::pair<const char*, const char*> rows[] = {
             {"open_help_about_morel", "about_morel"},
-            {"open_help_about_photo_program", "about_photo_program"},
-            {"open_help_about_picture_program", "about_picture_program"},
-            {"open_help_about_drawing_program", "about_drawing_program"},
+            {"open_help_about_photo_program", "about_history_organizer"},
+            {"open_help_about_picture_program", "about_history_manager"},
+            {"open_help_about_drawing_program", "about_history_drawing"},
             {"open_help_getting_started", "getting_started"},
             {"open_help_projects", "projects_explained"},
             {"open_help_advanced_tools", "advanced_tools"},

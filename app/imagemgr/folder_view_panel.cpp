@@ -1,0 +1,384 @@
+#include "app/imagemgr/folder_view_panel.h"
+
+#include "app/imagemgr/constants.h"
+#include "app/imagemgr/thumb_worker.h"
+#include "app/platform/file_names.h"
+#include "app/ui_main_helpers/tooltips.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPolygon>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace folder_view {
+
+QString kind(const QString& path) {
+    if (imagemgr::is_image_file(path)) return QStringLiteral("image");
+    if (imagemgr::is_video_file(path)) return QStringLiteral("video");
+    return QStringLiteral("other");
+}
+
+QString tile_kind(const QListWidgetItem* item) {
+    const QString k = item ? item->data(Qt::UserRole + 1).toString() : QString();
+    return k.isEmpty() ? QStringLiteral("image") : k;
+}
+
+}  // namespace folder_view
+
+FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* parent)
+    : QWidget(parent),
+      signals(new FolderViewSignals),
+      threadpool(QThreadPool::globalInstance()),
+      _make_placeholder(std::move(make_placeholder_fn)) {
+    signals->setParent(this);
+    thumbs::init();
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    btn_back = new QPushButton(QStringLiteral("← Back"), this);
+    btn_back->setToolTip(tooltips::TOOLTIPS.at(u"im_folder_back"));
+    connect(btn_back, &QPushButton::clicked, signals, &FolderViewSignals::back_to_feed);
+    lbl_title = new QLabel(this);
+    lbl_title->setTextFormat(Qt::PlainText);
+    lbl_title->setStyleSheet(QStringLiteral("font-weight:700; font-size:14px;"));
+    btn_explorer = new QPushButton(QStringLiteral("Explorer"), this);
+    btn_explorer->setToolTip(tooltips::TOOLTIPS.at(u"im_folder_explorer"));
+    btn_explorer->setFixedWidth(90);
+    connect(btn_explorer, &QPushButton::clicked, this, &FolderViewPanel::_emit_explorer);
+    header->addWidget(btn_back, 0);
+    header->addSpacing(10);
+    header->addWidget(lbl_title, 1);
+    header->addWidget(btn_explorer, 0);
+
+    lbl_path = new QLabel(this);
+    lbl_path->setTextFormat(Qt::PlainText);
+    lbl_path->setStyleSheet(QStringLiteral("color:#666; font-size:12px;"));
+    lbl_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    list = new QListWidget(this);
+    list->setViewMode(QListView::IconMode);
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    list->setWrapping(true);
+    list->setSpacing(10);
+    list->setUniformItemSizes(true);
+    list->setWordWrap(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(list, &QListWidget::customContextMenuRequested, this, &FolderViewPanel::_on_list_context_menu);
+    connect(list, &QListWidget::itemDoubleClicked, this, &FolderViewPanel::_on_item_double_clicked);
+    connect(list, &QListWidget::itemSelectionChanged, signals, &FolderViewSignals::selectionChanged);
+    // Scrolling changes which tiles are nearest the viewport: their jobs go first.
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _pending_order_stale = true; });
+
+    _apply_thumb_size();
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(10, 10, 10, 10);
+    page->setSpacing(6);
+    page->addLayout(header);
+    page->addWidget(lbl_path, 0);
+    page->addWidget(list, 1);
+
+    _setup_inline_rename();
+}
+
+FolderViewPanel::~FolderViewPanel() = default;
+
+QStringList FolderViewPanel::_list_media_files(const QString& folder) const {
+    struct Entry {
+        QString path;
+        QString name_key;
+        qint64 modified = 0;
+        qint64 size = 0;
+    };
+    if (!QFileInfo(folder).isDir()) return {};
+    std::vector<Entry> entries;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = info.fileName();
+        if (!info.isFile() || !imagemgr::MEDIA_EXTS().contains(platform::file_suffix_lower(name))) continue;
+        Entry e{prefix + name, name.toLower()};
+        if (_sort_by == QLatin1String("modified")) {
+            const QDateTime t = info.lastModified();
+            e.modified = t.isValid() ? t.toMSecsSinceEpoch() : 0;
+        } else if (_sort_by == QLatin1String("size")) {
+            e.size = info.size();
+        }
+        entries.push_back(std::move(e));
+    }
+
+    const bool desc = _sort_order == QLatin1String("desc");
+    auto less = [this](const Entry& a, const Entry& b) {
+        if (_sort_by == QLatin1String("modified")) return a.modified < b.modified;
+        if (_sort_by == QLatin1String("size")) return a.size < b.size;
+        return a.name_key < b.name_key;
+    };
+    // Stable both ways: ties keep the enumeration order also when descending.
+    if (desc)
+        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return less(b, a); });
+    else
+        std::stable_sort(entries.begin(), entries.end(), less);
+
+    QStringList paths;
+    paths.reserve(static_cast<qsizetype>(entries.size()));
+    for (const Entry& e : entries) paths.append(e.path);
+    return paths;
+}
+
+void FolderViewPanel::open_folder(const QString& folder, int max_items) {
+    current_folder = folder;
+    const QString name = QFileInfo(folder).fileName();
+    lbl_title->setText(name.isEmpty() ? folder : name);
+    lbl_path->setText(folder);
+    lbl_path->setToolTip(folder);
+
+    list->clear();
+    _items.clear();
+    _image_items.clear();
+    _item_map.clear();
+    // The old listing's jobs not yet handed to the pool are of no use any more.
+    _pending.clear();
+
+    if (!QFileInfo::exists(folder)) {
+        list->addItem(new QListWidgetItem(QStringLiteral("Folder not found")));
+        return;
+    }
+
+    QStringList paths = _list_media_files(folder);
+    if (max_items > 0 && paths.size() > max_items) paths.resize(max_items);
+    _items = paths;
+    for (const QString& p : paths)
+        if (imagemgr::is_image_file(p)) _image_items.append(p);
+
+    const QIcon placeholder(_make_placeholder(thumb_size));
+    const QIcon video = _video_icon();
+    list->setUpdatesEnabled(false);
+    int row = 0;
+    for (const QString& p : paths) {
+        const QString k = folder_view::kind(p);
+        const QString file_name = p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+        auto* item = new QListWidgetItem;
+        if (k == QLatin1String("video")) {
+            item->setText(QStringLiteral("▶ ") + file_name);
+            item->setToolTip(p + QStringLiteral("\n\nVideo — double-click to open in Windows."));
+            item->setIcon(video);
+        } else {
+            item->setText(file_name);
+            item->setToolTip(p);
+            item->setIcon(placeholder);
+            _queue_thumbnail(p, row);
+        }
+        item->setData(Qt::UserRole, p);
+        item->setData(Qt::UserRole + 1, k);
+        _item_map.insert(p, item);
+        list->addItem(item);
+        ++row;
+    }
+    list->setUpdatesEnabled(true);
+    _pending_order_stale = true;
+    _pump_thumbnails();
+}
+
+void FolderViewPanel::set_sort(const QString& sort_by, const QString& sort_order) {
+    _sort_by = sort_by;
+    _sort_order = sort_order;
+    if (_rename_session_active) return;
+    if (current_folder) {
+        try {
+            open_folder(*current_folder);
+        } catch (...) {
+        }
+    }
+}
+
+QString FolderViewPanel::_get_item_path(const QListWidgetItem* item) const {
+    if (!item) return {};
+    const QVariant data = item->data(Qt::UserRole);
+    if (data.typeId() == QMetaType::QString && !data.toString().isEmpty()) return data.toString();
+    const QString tip = item->toolTip();
+    if (!tip.isEmpty() && (tip.contains(QLatin1Char(':')) || tip.startsWith(QLatin1String("\\\\"))))
+        return tip.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString text = item->text();
+    if (!text.isEmpty()) return text.trimmed();
+    return {};
+}
+
+// ---- thumbnail jobs --------------------------------------------------------
+
+void FolderViewPanel::_queue_thumbnail(const QString& path, int row) {
+    _pending.push_back({path, row, thumb_size});
+}
+
+void FolderViewPanel::drop_pending_thumbnails() { _pending.clear(); }
+
+void FolderViewPanel::_order_pending_by_viewport() {
+    _pending_order_stale = false;
+    if (_pending.size() < 2) return;
+    const QRect view = list->viewport()->rect();
+    auto distance = [&](const PendingThumb& p) -> qint64 {
+        const QListWidgetItem* item = list->item(p.row);
+        if (!item) return std::numeric_limits<qint64>::max();
+        const QRect r = list->visualItemRect(item);
+        if (r.intersects(view)) return 0;
+        return r.bottom() < view.top() ? qint64(view.top()) - r.bottom() : qint64(r.top()) - view.bottom();
+    };
+    std::vector<std::pair<qint64, PendingThumb>> keyed;
+    keyed.reserve(_pending.size());
+    for (PendingThumb& p : _pending) keyed.emplace_back(distance(p), std::move(p));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Kept so that the nearest is at the back (popped first).
+    _pending.clear();
+    for (auto it = keyed.rbegin(); it != keyed.rend(); ++it) _pending.push_back(std::move(it->second));
+}
+
+void FolderViewPanel::_pump_thumbnails() {
+    // One pool thread stays free: Qt's own image conversions and scaling on
+    // the interface thread split their work over this same pool and wait for
+    // it, so a full queue would freeze painting until jobs ahead finished.
+    const int limit = std::max(2, threadpool->maxThreadCount() - 1);
+    if (_pending.empty() || _in_flight >= limit) return;
+    if (_pending_order_stale) _order_pending_by_viewport();
+    while (!_pending.empty() && _in_flight < limit) {
+        const PendingThumb next = std::move(_pending.back());
+        _pending.pop_back();
+        auto* job = new ThumbWorker(next.path, next.size_px);
+        connect(job->signals, &ThumbSignals::done, this, [this](const QString& p, const QImage& img) {
+            _on_job_finished();
+            _on_thumb_done(p, img);
+            Q_EMIT thumbnail_reported(p, true);
+        });
+        connect(job->signals, &ThumbSignals::fail, this, [this](const QString& p) {
+            _on_job_finished();
+            _on_thumb_fail(p);
+            Q_EMIT thumbnail_reported(p, false);
+        });
+        ++_in_flight;
+        threadpool->start(job);
+    }
+}
+
+void FolderViewPanel::_on_job_finished() {
+    _in_flight = std::max(0, _in_flight - 1);
+    _pump_thumbnails();
+}
+
+void FolderViewPanel::_on_thumb_done(const QString& path, const QImage& image) {
+    QListWidgetItem* item = _item_map.value(path, nullptr);
+    if (!item) return;
+    item->setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void FolderViewPanel::_on_thumb_fail(const QString&) {}
+
+// ---- icons and tile size ---------------------------------------------------
+
+QIcon FolderViewPanel::_video_icon() {
+    if (_video_icon_cache) return *_video_icon_cache;
+    QPixmap pix = _make_placeholder(thumb_size);
+    {
+        QPainter painter(&pix);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(60, 60, 60, 150));
+        const double w = pix.width();
+        const double h = pix.height();
+        const QPolygon triangle({QPoint(static_cast<int>(0.42 * w), static_cast<int>(0.35 * h)),
+                                 QPoint(static_cast<int>(0.42 * w), static_cast<int>(0.65 * h)),
+                                 QPoint(static_cast<int>(0.68 * w), static_cast<int>(0.5 * h))});
+        painter.drawPolygon(triangle);
+    }
+    _video_icon_cache = QIcon(pix);
+    return *_video_icon_cache;
+}
+
+QIcon FolderViewPanel::_icon_for_path(const QString& path) {
+    const auto it = _thumb_cache.constFind(path);
+    if (it != _thumb_cache.constEnd()) return *it;
+    // Read at tile size and upright, as the jobs do: a full-size read would
+    // cost the whole image per tile and show portraits on their side.
+    const QImage img = thumbs::make_thumbnail(path, thumb_size);
+    const QIcon icon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+    _thumb_cache.insert(path, icon);
+    return icon;
+}
+
+void FolderViewPanel::_set_tile_icons(const QList<QPair<QListWidgetItem*, QString>>& tiles) {
+    // Decode every file in parallel, then make the icons here (pixmaps belong
+    // to the interface thread).
+    std::vector<QImage> images(static_cast<size_t>(tiles.size()));
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        const int box = thumb_size;
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            const QString path = tiles[i].second;
+            if (_thumb_cache.contains(path)) continue;
+            pool.start([&images, i, path, box] { images[static_cast<size_t>(i)] = thumbs::make_thumbnail(path, box); });
+        }
+        pool.waitForDone();
+    }
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        const QString& path = tiles[i].second;
+        if (!_thumb_cache.contains(path)) {
+            const QImage& img = images[static_cast<size_t>(i)];
+            _thumb_cache.insert(path, QIcon(img.isNull() ? QPixmap() : QPixmap::fromImage(img)));
+        }
+        tiles[i].first->setIcon(_thumb_cache.value(path));
+    }
+}
+
+void FolderViewPanel::clear_thumbnail_cache() {
+    _thumb_cache.clear();
+    try {
+        QList<QPair<QListWidgetItem*, QString>> tiles;
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            const QString path = _get_item_path(item);
+            if (path.isEmpty() || item->data(Qt::UserRole + 1).toString() != QLatin1String("image")) continue;
+            tiles.append({item, path});
+        }
+        _set_tile_icons(tiles);
+        list->viewport()->update();
+    } catch (...) {
+    }
+}
+
+void FolderViewPanel::_refresh_thumbnail_for_path(const QString& path) {
+    _thumb_cache.remove(path);
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (_get_item_path(item) == path) {
+            item->setIcon(_icon_for_path(path));
+            break;
+        }
+    }
+    list->viewport()->update();
+}
+
+void FolderViewPanel::set_thumb_size(int px) {
+    thumb_size = px;
+    _apply_thumb_size();
+    _video_icon_cache.reset();
+}
+
+void FolderViewPanel::_apply_thumb_size() {
+    list->setIconSize(QSize(thumb_size, thumb_size));
+    list->setGridSize(QSize(thumb_size + 40, thumb_size + 70));
+}

@@ -1,0 +1,162 @@
+// The tile menu, opening tiles, the Explorer button and the selection commands.
+#include "app/imagemgr/folder_view_panel.h"
+
+#include "app/imagemgr/ops/os_open.h"
+#include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/viewer_tools_panel.h"
+#include "app/platform/ui_seam.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QUrl>
+
+namespace {
+
+// True when the top-level window has a Q_INVOKABLE/slot of that exact signature.
+bool window_has(const QWidget* window, const char* signature) {
+    return window && window->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
+}
+
+}  // namespace
+
+void FolderViewPanel::_call_window_action(const char* action_name) {
+    QWidget* top = window();
+    if (!window_has(top, (QByteArray(action_name) + "()").constData())) return;
+    QMetaObject::invokeMethod(top, action_name, Qt::DirectConnection);
+}
+
+void FolderViewPanel::_emit_open_viewer_for_path(const QString& path) {
+    QWidget* top = window();
+    if (!window_has(top, "open_viewer(QString,QStringList,int)")) {
+        imagemgr::ops::open_default(path);
+        return;
+    }
+    QStringList images = _image_items;
+    if (images.isEmpty()) images = {path};
+    const int index = std::max<qsizetype>(0, images.indexOf(path));
+    QMetaObject::invokeMethod(top, "open_viewer", Qt::DirectConnection, Q_ARG(QString, path),
+                              Q_ARG(QStringList, images), Q_ARG(int, index));
+}
+
+QMenu* FolderViewPanel::_build_context_menu(QListWidgetItem* item) {
+    const QString path = _get_item_path(item);
+    if (path.isEmpty()) return nullptr;
+    const bool window_explorer = window_has(window(), "action_open_in_explorer()");
+
+    auto* menu = new QMenu(this);
+    auto add = [menu](const char* text, auto&& fn) {
+        QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, menu, fn);
+    };
+    const int row = list->row(item);
+
+    add("Open", [path] { imagemgr::ops::open_default(path); });
+    add("Open With…", [path] { imagemgr::ops::open_with_dialog(path); });
+    add("Open in Viewer (View & Edit)", [this, path] { _emit_open_viewer_for_path(path); });
+    menu->addSeparator();
+    add("Rotate Right", [this, path] { _rotate_via_viewer(path, QStringLiteral("right")); });
+    add("Rotate Left", [this, path] { _rotate_via_viewer(path, QStringLiteral("left")); });
+    menu->addSeparator();
+    add("Rename…", [this, row] { start_rename_item(row); });
+    add("Move to Folder…", [this] { _call_window_action("action_move_to_folder"); });
+    add("Copy to Folder…", [this] { _call_window_action("action_copy_to_folder"); });
+    menu->addSeparator();
+    add("Resize…", [this] { _call_window_action("action_resize_selected"); });
+    add("Compress…", [this] { _call_window_action("action_compress_selected"); });
+    add("Resize & Compress…", [this] { _call_window_action("action_resize_compress_selected"); });
+    add("Convert Format…", [this] { _call_window_action("action_convert_selected"); });
+    menu->addSeparator();
+    if (window_explorer)
+        add("Show in Explorer", [this] { _call_window_action("action_open_in_explorer"); });
+    else
+        add("Show in Explorer", [path] { imagemgr::ops::open_default(QFileInfo(path).path()); });
+    add("Properties", [path] { imagemgr::ops::open_properties(path); });
+    menu->addSeparator();
+    add("Delete…", [this] { _call_window_action("action_delete_selected"); });
+    return menu;
+}
+
+void FolderViewPanel::_on_list_context_menu(const QPoint& pos) {
+    QListWidgetItem* item = list->itemAt(pos);
+    if (!item) return;
+    list->setCurrentItem(item);
+    const QPointer<QMenu> menu = _build_context_menu(item);
+    if (!menu) return;
+    menu->exec(list->viewport()->mapToGlobal(pos));
+    // The chosen action ran inside exec; the menu goes once its events are done.
+    if (menu) menu->deleteLater();
+}
+
+void FolderViewPanel::_rotate_via_viewer(const QString& path, const QString& direction) {
+    QWidget* top = window();
+    if (!top) return;
+    auto* viewer = top->findChild<PhotoViewer*>();
+    if (!viewer) return;
+    if (!top->findChild<ViewerToolsPanel*>()) return;
+    viewer->open_single(path);
+    // The session keeps its previous image when this file cannot be read: only
+    // rotate when it now holds exactly this file.
+    if (viewer->session_path() != path) return;
+    if (direction == QLatin1String("left"))
+        viewer->rotate_left_and_save();
+    else
+        viewer->rotate_right_and_save();
+    list->repaint();
+    list->viewport()->update();
+    _refresh_thumbnail_for_path(path);
+}
+
+void FolderViewPanel::_emit_explorer() {
+    if (current_folder) Q_EMIT signals->open_in_explorer(*current_folder);
+}
+
+QStringList FolderViewPanel::get_selected_image_paths() const {
+    QStringList out;
+    for (const QListWidgetItem* item : list->selectedItems()) {
+        const QString path = item->data(Qt::UserRole).toString();
+        if (path.isEmpty() || folder_view::tile_kind(item) != QLatin1String("image")) continue;
+        out.append(path);
+    }
+    return out;
+}
+
+void FolderViewPanel::_on_item_double_clicked(QListWidgetItem* item) {
+    if (!item) return;
+    const QString path = item->data(Qt::UserRole).toString();
+    if (path.isEmpty()) return;
+    if (folder_view::tile_kind(item) == QLatin1String("video")) {
+        platform::ui().open_url(QUrl::fromLocalFile(path));
+        return;
+    }
+    _emit_open_viewer_for_path(path);
+}
+
+void FolderViewPanel::select_all() {
+    {
+        const QSignalBlocker block(list);
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            if (folder_view::tile_kind(item) == QLatin1String("image")) item->setSelected(true);
+        }
+    }
+    Q_EMIT signals->selectionChanged();
+}
+
+void FolderViewPanel::invert_selection() {
+    {
+        const QSignalBlocker block(list);
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            if (folder_view::tile_kind(item) == QLatin1String("image")) item->setSelected(!item->isSelected());
+        }
+    }
+    Q_EMIT signals->selectionChanged();
+}
+
+void FolderViewPanel::clear_selection() {
+    list->clearSelection();
+    Q_EMIT signals->selectionChanged();
+}

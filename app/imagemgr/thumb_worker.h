@@ -1,0 +1,54 @@
+#pragma once
+// The shared thumbnail job of the folder view and the feed. A job decodes one
+// image small, upright, on a pool thread and reports exactly once through its
+// signal carrier: `done` (path, thumbnail) or `fail` (path). The carrier lives
+// on the thread that made the job (the interface thread), so receivers there
+// get the result by queued delivery; it deletes itself (deleteLater) once the
+// job is over, after its last emission, also when the job never ran.
+#include <QImage>
+#include <QObject>
+#include <QRunnable>
+#include <QSize>
+#include <QString>
+
+class ThumbSignals : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void done(const QString& path, const QImage& image);
+    void fail(const QString& path);
+};
+
+class ThumbWorker : public QRunnable {
+public:
+    explicit ThumbWorker(const QString& path, int size_px = 160);
+    ~ThumbWorker() override;
+    ThumbWorker(const ThumbWorker&) = delete;
+    ThumbWorker& operator=(const ThumbWorker&) = delete;
+
+    void run() override;
+
+    const QString path;
+    const int size_px;
+    ThumbSignals* const signals;
+};
+
+namespace thumbs {
+
+// Starts the image library for thumbnails (once; later calls return at once).
+// Call it on the interface thread before the first job: its start-up loads
+// modules under the dynamic loader's lock, which would otherwise hold up the
+// interface thread's own thread creation for a few hundred milliseconds.
+void init();
+
+// The size a w × h picture gets in a box × box square: aspect kept, the
+// fraction dropped (64-bit arithmetic), small pictures enlarged. A side can
+// come out 0 for extremely elongated pictures.
+QSize fit_size(QSize size, int box);
+
+// Decodes `path` upright at fit_size of its upright size: libvips thumbnail
+// (shrink-on-load for JPEG, WebP, HEIF) where libvips has a loader, else Qt's
+// reader (BMP). A null image when the file cannot be read; `error` then holds
+// the cause. Safe to call from any thread.
+QImage make_thumbnail(const QString& path, int size_px, QString* error = nullptr);
+
+}  // namespace thumbs

@@ -1,0 +1,125 @@
+#include "app/imagemgr/ops/os_open.h"
+#include "app/platform/ui_seam.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QUrl>
+
+using namespace imagemgr::ops;
+
+namespace {
+
+class FakeBus : public DesktopBus {
+public:
+    bool answer = false;
+    QStringList calls;  // "properties <uri>" / "chooser <uri>"
+
+    bool show_item_properties(const QString& uri) override {
+        calls << "properties " + uri;
+        return answer;
+    }
+    bool open_uri_with_chooser(const QString& uri) override {
+        calls << "chooser " + uri;
+        return answer;
+    }
+};
+
+QString uri(const QString& path) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
+class TestOsOpen : public QObject {
+    Q_OBJECT
+
+    QString dir;
+    QString file;    // a name with blanks and a comma, which must travel whole
+    QString folder;
+    platform::RecordingUiSeam seam;
+
+private Q_SLOTS:
+    void initTestCase() {
+        dir = testenv::sandbox_root() + "/open";
+        file = dir + "/holiday, day 1.jpg";
+        folder = dir + "/sub folder";
+        testenv::write_file(file, "x");
+        QVERIFY(QDir().mkpath(folder));
+    }
+
+    void init() { seam.reset(); }
+
+    void openers_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("target");   // "file", "folder", "missing"
+        QTest::addColumn<bool>("bus_answer");
+        QTest::addColumn<QString>("bus_call");   // "" when the bus is not asked
+        QTest::addColumn<QString>("seam_call");  // "kind arg" or ""
+
+        QTest::newRow("default file") << "default" << "file" << false << "" << "open_url file";
+        QTest::newRow("default folder") << "default" << "folder" << false << "" << "open_url folder";
+        QTest::newRow("default missing") << "default" << "missing" << false << "" << "";
+        QTest::newRow("properties by bus") << "properties" << "file" << true << "properties file" << "";
+        QTest::newRow("properties falls back to reveal")
+            << "properties" << "file" << false << "properties file" << "reveal_in_file_manager file";
+        QTest::newRow("properties of a folder") << "properties" << "folder" << true << "properties folder" << "";
+        QTest::newRow("properties missing") << "properties" << "missing" << true << "" << "";
+        QTest::newRow("chooser by portal") << "with" << "file" << true << "chooser file" << "";
+        QTest::newRow("chooser falls back to default") << "with" << "file" << false << "chooser file"
+                                                       << "open_url file";
+        QTest::newRow("chooser missing") << "with" << "missing" << true << "" << "";
+    }
+
+    void openers() {
+        QFETCH(QString, opener);
+        QFETCH(QString, target);
+        QFETCH(bool, bus_answer);
+        QFETCH(QString, bus_call);
+        QFETCH(QString, seam_call);
+
+        const QString path = target == "file" ? file : target == "folder" ? folder : dir + "/gone.jpg";
+        // The bus gets encoded URIs; the seam records URLs in their display form.
+        auto expand = [&](QString text, bool as_uri) {
+            if (text.isEmpty()) return text;
+            const QString p = text.endsWith("folder") ? folder : file;
+            const QString kind = text.section(' ', 0, 0);
+            if (kind == "open_url") return kind + ' ' + QUrl::fromLocalFile(p).toString();
+            return kind + ' ' + (as_uri ? uri(p) : p);
+        };
+
+        FakeBus bus;
+        bus.answer = bus_answer;
+        platform::ScopedUiSeam scoped(&seam);
+        if (opener == "default") open_default(path);
+        else if (opener == "properties") open_properties(path, bus);
+        else open_with_dialog(path, bus);
+
+        QCOMPARE(bus.calls, bus_call.isEmpty() ? QStringList{} : QStringList{expand(bus_call, true)});
+        QStringList seen;
+        for (const auto& c : seam.calls) seen << c.kind + ' ' + c.args.value(0);
+        QStringList want;
+        if (!seam_call.isEmpty()) {
+            want << expand(seam_call, false);
+        }
+        QCOMPARE(seen, want);
+    }
+
+    void relative_path_is_made_absolute() {
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        FakeBus bus;
+        bus.answer = false;
+        platform::ScopedUiSeam scoped(&seam);
+        open_properties("holiday, day 1.jpg", bus);
+        open_with_dialog("holiday, day 1.jpg", bus);
+        open_properties("not here.jpg", bus);
+        QDir::setCurrent(before);
+        QCOMPARE(bus.calls, (QStringList{"properties " + uri(file), "chooser " + uri(file)}));
+        QCOMPARE(seam.count("reveal_in_file_manager"), 1);
+        QCOMPARE(seam.last("reveal_in_file_manager")->args.value(0), file);
+        QCOMPARE(seam.last("open_url")->args.value(0), QUrl::fromLocalFile(file).toString());
+    }
+};
+
+MOREL_TEST_MAIN(TestOsOpen)
+#include "test_os_open.moc"

@@ -1,0 +1,129 @@
+#include "app/imagemgr/thumb_worker.h"
+#include "fixtures.h"
+#include "support/test_env.h"
+#include "tools/image_io.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+class TestThumbWorker : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+
+    QString path(const QString& name) const { return _dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(_dir.isValid()); }
+
+    void fit_size_data() {
+        QTest::addColumn<QSize>("in");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QSize>("out");
+        QTest::newRow("landscape") << QSize(4000, 3000) << 160 << QSize(160, 120);
+        QTest::newRow("portrait") << QSize(3000, 4000) << 160 << QSize(120, 160);
+        QTest::newRow("fraction dropped") << QSize(6000, 4000) << 160 << QSize(160, 106);
+        QTest::newRow("just wider") << QSize(161, 160) << 160 << QSize(160, 159);
+        QTest::newRow("square") << QSize(777, 777) << 160 << QSize(160, 160);
+        QTest::newRow("small enlarged") << QSize(100, 50) << 160 << QSize(160, 80);
+        QTest::newRow("elongated to zero") << QSize(1000, 3) << 160 << QSize(160, 0);
+        QTest::newRow("other box") << QSize(4000, 3000) << 90 << QSize(90, 67);
+    }
+    void fit_size() {
+        QFETCH(QSize, in);
+        QFETCH(int, box);
+        QFETCH(QSize, out);
+        QCOMPARE(thumbs::fit_size(in, box), out);
+    }
+
+    void decode_sizes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("thumb");
+        QTest::newRow("jpeg landscape") << "a.jpg" << QSize(400, 300) << QSize(160, 120);
+        QTest::newRow("jpeg fraction") << "b.jpg" << QSize(600, 400) << QSize(160, 106);
+        QTest::newRow("png enlarged") << "c.png" << QSize(100, 50) << QSize(160, 80);
+        QTest::newRow("webp portrait") << "d.webp" << QSize(300, 400) << QSize(120, 160);
+        QTest::newRow("bmp through Qt") << "e.bmp" << QSize(100, 50) << QSize(160, 80);
+        QTest::newRow("tiff square") << "f.tif" << QSize(90, 90) << QSize(160, 160);
+    }
+    void decode_sizes() {
+        QFETCH(QString, name);
+        QFETCH(QSize, stored);
+        QFETCH(QSize, thumb);
+        QVERIFY(imgfix::write_split(path(name), stored.width(), stored.height()));
+        QString error;
+        const QImage img = thumbs::make_thumbnail(path(name), 160, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(img.size(), thumb);
+        // Left half red, right half blue: not mirrored, not turned.
+        const QColor l = img.pixelColor(img.width() / 8, img.height() / 2);
+        const QColor r = img.pixelColor(img.width() * 7 / 8, img.height() / 2);
+        QVERIFY2(l.red() > 200 && l.blue() < 60, qPrintable(l.name()));
+        QVERIFY2(r.blue() > 200 && r.red() < 60, qPrintable(r.name()));
+    }
+
+    void exif_rotated_is_upright() {
+        // Stored 300 × 200, left red and right blue, orientation 6 (turn 90° clockwise
+        // to show): upright it is 200 × 300 with red on top.
+        const QString plain = path("plain.jpg");
+        QVERIFY(imgfix::write_split(plain, 300, 200));
+        image_io::init(QString());
+        vips::VImage img = image_io::load(plain, 1, false).copy();
+        img.set("orientation", 6);
+        const QString rotated = path("rotated.jpg");
+        img.jpegsave(rotated.toUtf8().constData());
+        const QImage thumb = thumbs::make_thumbnail(rotated, 160);
+        QCOMPARE(thumb.size(), QSize(106, 160));
+        const QColor top = thumb.pixelColor(53, 20);
+        const QColor bottom = thumb.pixelColor(53, 140);
+        QVERIFY2(top.red() > 200 && top.blue() < 60, qPrintable(top.name()));
+        QVERIFY2(bottom.blue() > 200 && bottom.red() < 60, qPrintable(bottom.name()));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << "empty.jpg" << QByteArray();
+        QTest::newRow("text") << "notes.png" << QByteArray("just some words\n");
+        QTest::newRow("unknown format") << "x.heic" << QByteArray(64, '\x5a');
+        QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray();
+        QTest::newRow("missing") << "none.jpg" << QByteArray("-");
+    }
+    void failures() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        if (name == "cut.jpg") {
+            QVERIFY(imgfix::write_split(path("whole.jpg"), 200, 200));
+            bytes = testenv::read_file(path("whole.jpg")).left(400);
+        }
+        if (bytes != "-") testenv::write_file(path(name), bytes);
+        auto* job = new ThumbWorker(path(name), 160);
+        QSignalSpy done(job->signals, &ThumbSignals::done);
+        QSignalSpy fail(job->signals, &ThumbSignals::fail);
+        QPointer<ThumbSignals> carrier(job->signals);
+        QThreadPool::globalInstance()->start(job);
+        QVERIFY(fail.wait());
+        QCOMPARE(fail.count(), 1);
+        QCOMPARE(fail.at(0).at(0).toString(), path(name));
+        QCOMPARE(done.count(), 0);
+        // The carrier goes once the job is over.
+        QTRY_VERIFY(carrier.isNull());
+    }
+
+    void done_reports_once_with_path() {
+        QVERIFY(imgfix::write_split(path("ok.png"), 40, 20));
+        auto* job = new ThumbWorker(path("ok.png"), 90);
+        QSignalSpy done(job->signals, &ThumbSignals::done);
+        QSignalSpy fail(job->signals, &ThumbSignals::fail);
+        QThreadPool::globalInstance()->start(job);
+        QVERIFY(done.wait());
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toString(), path("ok.png"));
+        QCOMPARE(done.at(0).at(1).value<QImage>().size(), QSize(90, 45));
+        QCOMPARE(fail.count(), 0);
+    }
+};
+
+MOREL_TEST_MAIN(TestThumbWorker)
+#include "test_thumb_worker.moc"
