@@ -4,6 +4,8 @@
 #include "app/json_text.h"
 #include "app/platform/ui_seam.h"
 #include "support/test_env.h"
+
+#include <fstream>
 #include "tools/bulk_rename.h"
 
 #include <QCheckBox>
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void undo_stops();
     void invalid_prefix_typed_shows_no_box();
     void control_character_name_blocks_nothing_else();
+    void undecodable_name_is_named_as_left_out();
     void errors_end_in_a_box();
 };
 
@@ -509,6 +512,25 @@ void TestDialogBulkRenameCommands::control_character_name_blocks_nothing_else() 
     QVERIFY(done);
     QVERIFY2(done->args.value(1).startsWith(QStringLiteral("Renamed: 2")), qPrintable(done->args.value(1)));
     QVERIFY2(done->args.value(1).contains(QStringLiteral("b\\x01.jpg")), qPrintable(done->args.value(1)));
+}
+
+// A name that is not valid UTF-8 cannot be listed: the status line says it is
+// left out, by name with its undecodable byte escaped.
+void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
+    QTemporaryDir dir;
+    make_files(dir.path(), {"a.jpg"});
+    {
+        std::ofstream raw((QFile::encodeName(dir.path()) + "/caf\xE9.jpg").toStdString());
+        raw << "x";
+    }
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.folder_edit->setText(dir.path());
+    QCOMPARE(d.table->rowCount(), 1);
+    QVERIFY2(d.status_label->text().contains(QStringLiteral("Left out (name not valid UTF-8): caf\\xE9.jpg")),
+             qPrintable(d.status_label->text()));
+    QCOMPARE(seam.calls.size(), 0);
 }
 
 void TestDialogBulkRenameCommands::errors_end_in_a_box() {
