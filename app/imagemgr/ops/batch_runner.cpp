@@ -24,7 +24,7 @@ int find_root(std::vector<int>& parent, int i) {
 
 }  // namespace
 
-int workers_for_images(const QStringList& paths, double bytes_per_pixel) {
+int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap) {
     raster::init();
     double largest = 0;
     for (const QString& p : paths) {
@@ -32,7 +32,7 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel) {
         QSize size = QImageReader(p).size();
         if (!size.isValid()) {
             try {
-                const vips::VImage head = image_io::load(p);
+                const vips::VImage head = image_io::open_header(p);
                 size = QSize(head.width(), head.height());
             } catch (const image_io::Error&) {
                 continue;
@@ -40,7 +40,7 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel) {
         }
         largest = std::max(largest, double(size.width()) * double(size.height()));
     }
-    const int cap = image_io::worker_count(true);
+    if (cap <= 0) cap = image_io::worker_count(true);
     if (largest <= 0) return cap;
     constexpr double kBudgetBytes = 1.5 * 1024 * 1024 * 1024;
     return std::clamp(int(kBudgetBytes / (largest * bytes_per_pixel)), 1, cap);

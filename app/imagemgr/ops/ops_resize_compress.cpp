@@ -47,10 +47,10 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
     if (png_to_jpeg) {
         const QString target = jpeg_sibling(path);
         if (QFileInfo::exists(target)) backup_or_throw(target);
-        raster::replace_via_temp(target, temp_sibling(target, RC_TMP_TAG), bytes);
+        raster::commit(target, bytes);
         return;
     }
-    raster::replace_via_temp(path, temp_sibling(path, RC_TMP_TAG), bytes);
+    raster::commit(path, bytes);
 }
 
 }  // namespace

@@ -399,22 +399,19 @@ private Q_SLOTS:
 
     void folder_resolution_order() {
         QDir().mkpath(lib("tree"));
+        write_image(lib("tree/t.jpg"));  // the tree shows folders with media only
         ImageManagerWindow& w = window_on(lib("src"));
         // The open folder, when the tree has none.
         QCOMPARE(w._get_target_folder_for_folder_actions().value_or(QString()), lib("src"));
         // The tree's folder wins.
         w.left_panel->set_root(lib());
         QTreeWidget* tree = w.left_panel->tree;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toString() == lib()) {
-                (*it)->setExpanded(true);
-                break;
-            }
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toString() == lib("tree")) {
-                const QSignalBlocker block(tree);
-                tree->setCurrentItem(*it);
-            }
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) (*it)->setExpanded(true);
+        QCoreApplication::processEvents();
+        {
+            const QSignalBlocker block(tree);
+            w.left_panel->select_path_if_loaded(lib("tree"));
+        }
         QCOMPARE(w._get_target_folder_for_folder_actions().value_or(QString()), lib("tree"));
         // Neither: the picker in the library root.
         tree->setCurrentItem(nullptr);
