@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_fail_copies{false};
+std::atomic<bool> g_skip_sync{false};
 
 const char* kind_of(int err) {
     switch (err) {
@@ -113,7 +114,7 @@ QString copy_to_temp(const QString& from, const QString& to, int& err) {
     if (!err && ::fchmod(out, st.st_mode & 07777) != 0) err = errno;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (!err && ::futimens(out, times) != 0) err = errno;
-    if (!err && ::fsync(out) != 0) err = errno;
+    if (!err && !g_skip_sync && ::fdatasync(out) != 0) err = errno;
     if (!err && (::fstat(out, &done) != 0 || done.st_size != st.st_size)) err = EIO;
     if (!err && g_fail_copies.load()) err = EIO;
     ::close(out);
@@ -181,7 +182,7 @@ bool copy_file_keep(const QString& from, const QString& to, TargetMode mode, QSt
         ::unlink(name(temp).constData());
         return fail(error, err);
     }
-    sync_folder_of(to);
+    if (!g_skip_sync) sync_folder_of(to);
     return true;
 }
 
@@ -217,6 +218,7 @@ bool same_file(const QString& a, const QString& b) {
 
 namespace testing {
 void fail_copies(bool on) { g_fail_copies.store(on); }
+void skip_flush(bool on) { g_skip_sync.store(on); }
 }  // namespace testing
 
 }  // namespace platform

@@ -36,6 +36,8 @@ bool same_file(const QString& a, const QString& b);
 namespace testing {
 // Makes every copy fail after its bytes are written, before the rename.
 void fail_copies(bool on);
+// Leaves out the flushes, to measure what they cost (benchmarks only).
+void skip_flush(bool on);
 }  // namespace testing
 
 }  // namespace platform
