@@ -36,7 +36,7 @@ const Entry kEdit[] = {
     {"", "", ""},
     {"Resize Selected…", "edit_resize", "action_resize_selected", "Ctrl+R"},
     {"Compress Images…", "edit_compress", "action_compress_selected", "Ctrl+Shift+C"},
-    {"Resize & Compress…", "edit_resize_compress", "action_resize_compress_selected", "Ctrl+Shift+R"},
+    {"Resize && Compress…", "edit_resize_compress", "action_resize_compress_selected", "Ctrl+Shift+R"},
     {"Convert Format…", "edit_convert", "action_convert_selected", "Ctrl+Shift+X"},
     {"", "", ""},
     {"Cut", "edit_cut", "action_cut", "Ctrl+X"},
@@ -91,6 +91,7 @@ const QStringList kFolderTargetKeys{"folders_exclude_from_scan", "folders_scan_t
 // "File / Open Folder" from the menu path and "Open Folder…".
 QString label_for(const QString& path, const QString& text) {
     QString t = text;
+    t.replace(QStringLiteral("&&"), QStringLiteral("&"));  // "&&" shows one ampersand
     if (t.endsWith(QChar(0x2026))) t.chop(1);
     return path + QStringLiteral(" / ") + t;
 }

@@ -45,7 +45,8 @@ QStringList describe(QMenu* menu) {
             out << "-";
             continue;
         }
-        QString s = a->text() + "|" + a->shortcut().toString();
+        // As shown: "&&" is one ampersand.
+        QString s = a->text().replace("&&", "&") + "|" + a->shortcut().toString();
         if (a->isCheckable()) s += a->isChecked() ? "|on" : "|off";
         if (a->menu()) s += "|>";
         out << s;
@@ -150,6 +151,10 @@ private Q_SLOTS:
         const QString host_name = QUrl(QString::fromUtf8(version::WEBSITE_URL)).host();
         QCOMPARE(box->args[1], "'File / Open Folder' is not yet available in this version.\n\nCheck " + host_name +
                                    " for updates.");
+        // A label names the entry as shown.
+        menus.selection_actions["edit_resize_compress"]->setEnabled(true);
+        menus.selection_actions["edit_resize_compress"]->trigger();
+        QCOMPARE(host.called.last(), QString("action_resize_compress_selected"));
         // The View hook's fallback label, each time the menu is about to show.
         Q_EMIT menu_of(host.window, "View")->aboutToShow();
         QCOMPARE(_seam.last("message")->args[1].left(16), QString("'View / Update' "));
