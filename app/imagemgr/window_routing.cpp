@@ -291,8 +291,6 @@ std::optional<QString> ImageManagerWindow::_get_target_folder_for_folder_actions
 }
 
 void ImageManagerWindow::closeEvent(QCloseEvent* event) {
-    // A batch still running stops starting files; those in flight finish.
-    imagemgr::actions::cancel_batches_of(this);
     if (right_panel && right_panel->folder_view) {
         FolderViewPanel* fv = right_panel->folder_view;
         // The jobs the folder view still holds back, then those the pool queued.
@@ -311,6 +309,8 @@ void ImageManagerWindow::closeEvent(QCloseEvent* event) {
     }
     if (viewer) viewer->slideshow_pause();
     if (_search_timer && _search_timer->isActive()) _search_timer->stop();
+    // A batch still running starts no further file; those in flight finish.
+    imagemgr::actions::cancel_batches_of(this);
     event->accept();
 }
 

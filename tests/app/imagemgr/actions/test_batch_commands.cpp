@@ -23,6 +23,9 @@
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <thread>
 
 using imagemgr::actions::BatchWork;
 namespace ops = imagemgr::ops;
@@ -204,6 +207,24 @@ private Q_SLOTS:
                  QString("Resize complete. OK: 4 | Output: in-place (backup: .morel_originals/)"));
         QCOMPARE(size_of(lib("d.jpg")), QSize(1600, 1200));
         QVERIFY(w.findChildren<imagemgr::actions::BackgroundBatch*>().isEmpty());
+    }
+
+    void closing_the_window_cancels_and_waits() {
+        ImageManagerWindow& w = window_on(lib(), 0);
+        w.show();
+        std::atomic<bool> saw_cancel{false};
+        std::atomic<bool> finished{false};
+        QTimer::singleShot(0, &w, [&w] { w.close(); });
+        imagemgr::actions::run_batch_in_background(&w, "Working", [&](const ops::BatchControl& c) {
+            // Bounded, so that a close that forgets the batch fails instead of hanging.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+            saw_cancel = c.cancelled();
+            finished = true;
+        });
+        QVERIFY(saw_cancel);
+        QVERIFY(finished);
+        QVERIFY(!w.isVisible());
     }
 
     // A path listed several times is one chain on one worker: a cancel after
