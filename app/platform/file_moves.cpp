@@ -216,6 +216,12 @@ bool same_file(const QString& a, const QString& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool same_volume(const QString& path, const QString& folder) {
+    struct stat sa {}, sb {};
+    if (::lstat(name(path).constData(), &sa) != 0 || ::stat(name(folder).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev;
+}
+
 namespace testing {
 void fail_copies(bool on) { g_fail_copies.store(on); }
 void skip_flush(bool on) { g_skip_sync.store(on); }

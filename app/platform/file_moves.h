@@ -33,6 +33,9 @@ bool move_file(const QString& from, const QString& to, TargetMode mode, QString*
 // True when both paths name one file (device and inode, links followed).
 bool same_file(const QString& a, const QString& b);
 
+// True when `path` lies on the volume of `folder` (so a move is a rename).
+bool same_volume(const QString& path, const QString& folder);
+
 namespace testing {
 // Makes every copy fail after its bytes are written, before the rename.
 void fail_copies(bool on);

@@ -33,9 +33,11 @@ bool exists_entry(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
-// Runs one file operation on the batch worker while the window waits.
+// Runs one file operation on the batch worker while the window waits; a
+// move within one volume is a rename and runs here at once.
 bool run_file_job(ImageManagerWindow& w, const QString& text, const std::function<bool(QString*)>& job,
-                  QString* error) {
+                  QString* error, bool rename_only = false) {
+    if (rename_only) return job(error);
     bool ok = false;
     QString err;
     w.command_hooks.run_batch(&w, text, [&](const ops::BatchControl&) { ok = job(&err); });
@@ -227,7 +229,7 @@ void paste(ImageManagerWindow& w) {
                     return cut ? platform::move_file(source, target, platform::TargetMode::NoReplace, e)
                                : platform::copy_file_keep(source, target, platform::TargetMode::NoReplace, e);
                 },
-                &error);
+                &error, cut && platform::same_volume(source, dest));
             if (ok) ++done;
             else if (error == platform::os_error_text(EEXIST))
                 failed.append({source, QStringLiteral("Target exists: ") + target});
@@ -326,7 +328,7 @@ void move_or_copy(ImageManagerWindow& w, bool moving) {
                     return moving ? platform::move_file(source, target, mode, e)
                                   : platform::copy_file_keep(source, target, mode, e);
                 },
-                &error);
+                &error, moving && platform::same_volume(source, *dest));
             if (ok) ++done;
             else failed.append({source, error});
         } catch (const std::exception& e) {

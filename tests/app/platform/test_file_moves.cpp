@@ -218,6 +218,9 @@ private Q_SLOTS:
         QVERIFY(same_file(d("a.jpg"), d("./a.jpg")));
         QVERIFY(!same_file(d("a.jpg"), d("other.jpg")));
         QVERIFY(!same_file(d("a.jpg"), d("gone.jpg")));
+        QVERIFY(same_volume(d("a.jpg"), _dir.path()));
+        QVERIFY(!same_volume(d("a.jpg"), _shm->path()));
+        QVERIFY(!same_volume(d("gone.jpg"), _dir.path()));
     }
 };
 

@@ -263,7 +263,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(_seam.count("message"), 0);
         }
-        QCOMPARE(_jobs, 2);
+        // Copies run on the worker; a move within the volume is a rename here.
+        QCOMPARE(_jobs, mode == "copy" ? 2 : 0);
     }
 
     void paste_into_own_folder_and_missing_source() {
