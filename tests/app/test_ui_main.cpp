@@ -160,7 +160,9 @@ private Q_SLOTS:
 
         QVERIFY(w.txt_crop2_folder->isReadOnly());
         QVERIFY(w.txt_crop2_folder->text().isEmpty());
-        QCOMPARE(w.btn_crop2_browse->width(), 80);
+        // Sized to its caption, never clipped.
+        QVERIFY(w.btn_crop2_browse->minimumSizeHint().width() >=
+                w.btn_crop2_browse->fontMetrics().horizontalAdvance(w.btn_crop2_browse->text()));
         QCOMPARE(w.list->objectName(), QString("dropZoneHitArea"));
         QCOMPARE(w.list->height(), 1);
 

@@ -5,6 +5,7 @@
 #include "app/platform/ui_seam.h"
 #include "app/prefs.h"
 #include "app/ui_main.h"
+#include "app/ui_main_widgets.h"
 #include "app/version.h"
 #include "support/test_env.h"
 
@@ -239,6 +240,9 @@ private Q_SLOTS:
         w._set_project_root(tmp.filePath("job"));
         make_image(tmp.filePath("job/input/already.png"));
         w._ingest_sources({src, src + "/a.jpg"});
+        // The copy runs off the interface thread.
+        QVERIFY(w.file_job);
+        QTRY_VERIFY(!w.file_job);
         const QString input = tmp.filePath("job/input");
         QCOMPARE(w.status->text(), QString("Copied: 2 | Skipped (duplicates/errors): 1 | Into: ") + input);
         QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden),
@@ -249,6 +253,7 @@ private Q_SLOTS:
 
         // Everything again: all duplicates.
         w._ingest_sources({src});
+        QTRY_VERIFY(!w.file_job);
         QCOMPARE(w.status->text(), QString("Copied: 0 | Skipped (duplicates/errors): 3 | Into: ") + input);
 
         // Nothing that is an image.
@@ -295,6 +300,7 @@ private Q_SLOTS:
                  QString("First choose a Project Root folder (this is your job folder).\nThen drop images/folders and "
                          "they will be copied into ProjectRoot\\input\\."));
         QCOMPARE(w.project_root, tmp.filePath("job"));
+        QTRY_VERIFY(!w.file_job);
         QVERIFY(QFileInfo::exists(tmp.filePath("job/input/x.jpg")));
         QCOMPARE(json_text::to_qstring(prefs().get("last_project_dir")), QString());
     }
@@ -572,6 +578,7 @@ private Q_SLOTS:
         testenv::write_file(root + "/renamed_resized/d.txt", "x");
         QVERIFY(QFile::link(tmp.filePath("gone.jpg"), root + "/renamed_resized/e.jpg"));  // not a regular file
         w.export_zip_from("RenamedResized");
+        QTRY_VERIFY(!w.file_job);
         const QStringList archives = QDir(root).entryList({"export_renamed_resized_*.zip"}, QDir::Files);
         QCOMPARE(archives.size(), 1);
         QVERIFY(QRegularExpression("^export_renamed_resized_\\d{8}_\\d{6}\\.zip$").match(archives[0]).hasMatch());
