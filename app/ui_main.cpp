@@ -163,6 +163,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     err->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Stage"), QStringLiteral("Error")});
     err->horizontalHeader()->setStretchLastSection(true);
     err->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    err->verticalHeader()->hide();
     err->setWordWrap(false);
     err->setTextElideMode(Qt::ElideMiddle);
     err->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -221,7 +222,6 @@ void MainWindow::_build_project_setup(QVBoxLayout* left_col, QPushButton** btn_r
     size_row->addWidget(new QLabel(LABEL_CROP_PAD));
     size_row->addWidget(spin_crop_pad);
     size_row->addWidget(new QLabel(QStringLiteral("px")));
-    size_row->addStretch(1);
     card_layout->addLayout(size_row);
     left_col->addWidget(card);
 
