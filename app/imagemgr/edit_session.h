@@ -1,0 +1,149 @@
+#pragma once
+// The photo viewer's non-destructive editing model for the one image it shows:
+// the image as loaded (`original`), the working image (`preview`), an unbounded
+// undo stack of earlier working images and the last committed tuning values.
+//
+// Interface thread only; no locks. Images are 8-bit RGB (QImage::Format_RGB888)
+// and are never changed in place: every change builds a new image, so the
+// implicitly shared copies the session keeps are independent. A null QImage
+// stands for "none", an empty `path` for no path.
+//
+// One user action is one undo step. A change is computed before anything is
+// recorded, so a failure (pixel_ops::ImageError when memory runs out,
+// std::invalid_argument for a value that is not a number) reaches the caller
+// with the session exactly as it was.
+#include <QImage>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// Slider name -> value, in insertion order. Values are made whole by dropping
+// the fraction when used.
+class TuningValues {
+public:
+    using Entry = std::pair<QString, double>;
+    TuningValues() = default;
+    TuningValues(std::initializer_list<Entry> entries);
+
+    // Replaces the value of an existing key in place, else appends.
+    void set(const QString& key, double value);
+    // The value of `key`, or `fallback` when absent.
+    double value(const QString& key, double fallback = 0.0) const;
+    bool contains(const QString& key) const;
+    const std::vector<Entry>& entries() const { return _entries; }
+    bool isEmpty() const { return _entries.empty(); }
+    bool operator==(const TuningValues&) const = default;
+
+private:
+    std::vector<Entry> _entries;
+};
+
+// Crop box in pixels of the base image: left and top inclusive, right and
+// bottom exclusive.
+struct CropBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Result of writing the image file: `error` names the file and the cause.
+struct FileResult {
+    bool ok = false;
+    QString error;
+    explicit operator bool() const { return ok; }
+};
+
+class EditSession {
+public:
+    // The working image as it was just before one recorded change.
+    struct UndoState {
+        explicit UndoState(QImage image) : preview(std::move(image)) {}
+        QImage preview;
+    };
+
+    EditSession() = default;
+
+    QString path;
+    QImage original;
+    QImage preview;
+    std::vector<UndoState> _undo;
+    TuningValues tuning;
+
+    bool ready() const { return !preview.isNull() && !original.isNull() && !path.isEmpty(); }
+    bool dirty() const { return !_undo.empty(); }
+    bool can_undo() const { return dirty(); }
+
+    // Starts a session on `pil_rgb` (any format; converted to RGB, alpha dropped).
+    void load_from_pil(const QImage& pil_rgb, const QString& path);
+    // Records the current working image (nothing when there is none).
+    void _push_undo();
+    void undo();
+    void cancel();
+
+    // One-shot automatic fixes (nothing when there is no working image).
+    void apply_auto_contrast();
+    void apply_auto_color();
+    void apply_auto_enhance();
+    void apply_sharpen_light();
+    void do_auto_levels(double cutoff_percent = 1.0);
+    void do_auto_white_balance(double strength = 1.0);
+
+    // Slider previews (record nothing) and their commits (one undo entry
+    // holding `base_img`, or none for a zero setting).
+    QImage highlight_recovery_on_image(const QImage& base_img, double amount) const;
+    void commit_highlight_recovery(const QImage& base_img, double amount);
+    QImage fill_light_on_image(const QImage& base_img, double value) const;
+    bool commit_fill_light(const QImage& base_img, double value);
+    // Positive degrees turn counter-clockwise; size kept, white corners.
+    QImage rotate_on_image(const QImage& base_img, double degrees) const;
+    bool commit_rotate(const QImage& base_img, double degrees);
+    QImage apply_tuning_on_image(const QImage& base_img, const TuningValues& tuning) const;
+    bool commit_tuning(const QImage& base_img, const TuningValues& tuning);
+
+    // Crop: the preview cuts `box` (clipped to the image) out of the base;
+    // the commit refuses an empty or inverted box, or one wholly outside.
+    QImage crop_on_image(const QImage& base_img, const CropBox& box) const;
+    bool commit_crop(const QImage& base_img, const CropBox& box);
+
+    // White text on a black box at the bottom-right corner; false (nothing
+    // recorded) when there is no working image or the text is blank.
+    bool apply_text_watermark(const QString& text);
+
+    // One-shot operations, each one undo step when there is a working image.
+    void apply_denoise_light();
+    // Doubles both sides (Lanczos). A result over 2^28 pixels, or one that
+    // cannot be allocated, throws pixel_ops::ImageError with nothing changed.
+    void apply_upscale_2x();
+    void apply_rotate_left();
+    void apply_rotate_right();
+    void apply_flip_h();
+    void apply_flip_v();
+    void apply_deblur_light();
+    void apply_bg_cleanup();
+    // These two run only when the session is ready.
+    void apply_black_and_white();
+    void apply_sepia();
+
+    // The backup of `path`: "<folder>/.morel_originals/<file name>", or empty.
+    QString get_original_path() const;
+    // Copies the file's bytes to its backup once; never replaces anything,
+    // never writes through a symbolic link; failures are silent.
+    void _ensure_backup_once();
+    // Writes the working image over `path` (encoder by the extension, one
+    // durable replace that keeps the file's permissions). On failure the file,
+    // `original`, `preview` and the undo stack stay as they were. `silent`
+    // changes nothing here. Not ready: nothing is written, {false, ""}.
+    FileResult save_overwrite(bool silent = false);
+    // True when a backup exists (and neither it nor its folder is a link).
+    bool can_revert() const;
+    // Puts the backup's bytes back over `path` and empties the session (not
+    // ready until loaded again). On failure nothing changes.
+    FileResult revert_overwrite();
+
+    // The encoded bytes of `img` for the format `path`'s extension names.
+    static QByteArray encode_for_path(const QImage& img, const QString& path, QString* error);
+
+private:
+    // Pushes `before` and makes `after` the working image; nothing changes
+    // when the push fails.
+    void record(QImage before, QImage after);
+};

@@ -1,0 +1,129 @@
+// The edit session's contact with the disk: the one-time backup beside the
+// image, saving the working image over the file, and reverting to the backup.
+#include "app/imagemgr/edit_session.h"
+
+#include "app/imagemgr/pixel_ops.h"
+#include "app/platform/file_names.h"
+#include "app/platform/safe_files.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+
+namespace {
+
+const QString kOriginalsDir = QStringLiteral(".morel_originals");
+
+QString originals_dir_of(const QString& path) { return QFileInfo(path).path() + QLatin1Char('/') + kOriginalsDir; }
+
+// Anything at `p`, a dangling link included.
+bool exists_at(const QString& p) {
+    const QFileInfo info(p);
+    return info.exists() || info.isSymLink();
+}
+
+QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+
+}  // namespace
+
+QString EditSession::get_original_path() const {
+    if (path.isEmpty()) return {};
+    return originals_dir_of(path) + QLatin1Char('/') + QFileInfo(path).fileName();
+}
+
+void EditSession::_ensure_backup_once() {
+    if (path.isEmpty()) return;
+    // Failures here are silent: the save goes on without a backup. A link in
+    // place of the folder or the backup is never written through.
+    const QString dir = originals_dir_of(path);
+    const QFileInfo dir_info(dir);
+    if (dir_info.isSymLink()) return;
+    if (!dir_info.exists()) {
+        if (!QDir(QFileInfo(path).path()).mkdir(kOriginalsDir)) return;
+    } else if (!dir_info.isDir()) {
+        return;
+    }
+    const QString backup = get_original_path();
+    if (exists_at(backup)) return;
+    if (!QFileInfo(path).isFile()) return;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) return;
+    QFile out(backup);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+    const bool written = out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    // A partial backup would later revert to broken bytes: drop the one we made.
+    if (!written || out.error() != QFileDevice::NoError) out.remove();
+}
+
+QByteArray EditSession::encode_for_path(const QImage& img, const QString& target, QString* error) {
+    const QString format = platform::file_suffix_lower(QFileInfo(target).fileName()).mid(1);
+    const auto fail = [&](const QString& cause) {
+        if (error) *error = QStringLiteral("Cannot save %1: %2").arg(quoted(target), cause);
+        return QByteArray();
+    };
+    if (img.isNull()) return fail(QStringLiteral("there is no image"));
+    if (format.isEmpty()) return fail(QStringLiteral("the file name has no extension"));
+    if (format == QLatin1String("gif")) {
+        try {
+            return pixel_ops::encode_gif(img);
+        } catch (const std::exception& e) {
+            return fail(QString::fromStdString(e.what()));
+        }
+    }
+    if (!QImageWriter::supportedImageFormats().contains(format.toLatin1()))
+        return fail(QStringLiteral("no encoder for \".%1\" files").arg(format));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format.toLatin1());
+    if (!writer.write(img)) return fail(writer.errorString());
+    if (bytes.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
+    return bytes;
+}
+
+FileResult EditSession::save_overwrite(bool silent) {
+    Q_UNUSED(silent);  // the session never talks to the user either way
+    if (!ready()) return {};
+    QString error;
+    // Encode first: a file that cannot be encoded is left alone, backup included.
+    const QByteArray bytes = encode_for_path(preview, path, &error);
+    if (bytes.isEmpty()) return {false, error};
+    _ensure_backup_once();
+    if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error))
+        return {false, QStringLiteral("Cannot save %1: %2").arg(quoted(path), error)};
+    original = preview;
+    _undo.clear();
+    return {true, {}};
+}
+
+bool EditSession::can_revert() const {
+    const QString backup = get_original_path();
+    if (backup.isEmpty()) return false;
+    if (QFileInfo(originals_dir_of(path)).isSymLink()) return false;
+    const QFileInfo info(backup);
+    return info.exists() && !info.isSymLink();
+}
+
+FileResult EditSession::revert_overwrite() {
+    if (path.isEmpty() || !can_revert()) return {};
+    const QString backup = get_original_path();
+    QFile in(backup);
+    if (!in.open(QIODevice::ReadOnly))
+        return {false, QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString())};
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return {false, QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString())};
+    QString error;
+    if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error))
+        return {false, QStringLiteral("Cannot revert %1: %2").arg(quoted(path), error)};
+    _undo.clear();
+    tuning = TuningValues();
+    original = QImage();
+    preview = QImage();
+    return {true, {}};
+}

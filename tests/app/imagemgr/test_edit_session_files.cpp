@@ -1,0 +1,264 @@
+// Saving, the one-time backup and revert, in temporary folders.
+#include "app/imagemgr/edit_session.h"
+#include "image_fixtures.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using fixtures::same_pixels;
+
+namespace {
+
+QByteArray png_bytes(const QImage& img) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+// An image file on disk and a session loaded from it.
+struct Photo {
+    QString path;
+    QByteArray bytes;
+    EditSession session;
+};
+
+Photo make_photo(const QString& path, int seed = 1) {
+    Photo p;
+    p.path = path;
+    const QImage img = fixtures::pattern(16, 12, seed);
+    p.bytes = png_bytes(img);
+    testenv::write_file(path, p.bytes);
+    p.session.load_from_pil(img, path);
+    return p;
+}
+
+QString originals(const QString& dir) { return dir + "/.morel_originals"; }
+
+}  // namespace
+
+class TestEditSessionFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void first_save_makes_backup() {
+        QTemporaryDir dir;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        p.session.apply_flip_h();
+        p.session.tuning.set("Exposure", 12);
+        const FileResult r = p.session.save_overwrite();
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), p.bytes);
+        QVERIFY(same_pixels(QImage(p.path), p.session.preview));
+        QVERIFY(!p.session.dirty());
+        QVERIFY(same_pixels(p.session.original, p.session.preview));
+        QCOMPARE(p.session.tuning.value("Exposure"), 12.0);  // a save keeps the tuning
+        QVERIFY(p.session.can_revert());
+        // Later saves, in this session or a new one, keep the first state.
+        p.session.apply_flip_v();
+        QVERIFY(p.session.save_overwrite(true).ok);
+        EditSession later;
+        later.load_from_pil(QImage(p.path), p.path);
+        later.apply_rotate_left();
+        QVERIFY(later.save_overwrite().ok);
+        QCOMPARE(testenv::read_file(later.get_original_path()), p.bytes);
+    }
+
+    void older_backup_is_left_alone() {
+        QTemporaryDir dir;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        testenv::write_file(originals(dir.path()) + "/photo.png", "resize backup");
+        p.session.apply_flip_h();
+        QVERIFY(p.session.save_overwrite().ok);
+        QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), QByteArray("resize backup"));
+    }
+
+    void backups_per_folder_and_extension() {
+        QTemporaryDir dir;
+        Photo png = make_photo(dir.filePath("photo.png"), 1);
+        Photo bmp;
+        bmp.path = dir.filePath("photo.bmp");
+        bmp.bytes = "BM fake bytes";
+        testenv::write_file(bmp.path, bmp.bytes);
+        bmp.session.load_from_pil(fixtures::pattern(5, 5), bmp.path);
+        Photo other = make_photo(dir.filePath("sub/photo.png"), 2);
+        for (Photo* p : {&png, &bmp, &other}) QVERIFY(p->session.save_overwrite().ok);
+        QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), png.bytes);
+        QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.bmp"), bmp.bytes);
+        QCOMPARE(testenv::read_file(originals(dir.filePath("sub")) + "/photo.png"), other.bytes);
+    }
+
+    void save_without_edits_still_writes() {
+        QTemporaryDir dir;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        testenv::write_file(p.path, p.bytes + "trailing");  // the re-encode drops this
+        QVERIFY(p.session.save_overwrite().ok);
+        QCOMPARE(testenv::read_file(p.session.get_original_path()), p.bytes + "trailing");
+        QVERIFY(testenv::read_file(p.path) != p.bytes + "trailing");
+    }
+
+    void not_ready_writes_nothing() {
+        QTemporaryDir dir;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        EditSession no_path;
+        no_path.load_from_pil(fixtures::pattern(3, 3), QString());
+        QVERIFY(!no_path.save_overwrite().ok);
+        EditSession empty;
+        empty.path = p.path;
+        const FileResult r = empty.save_overwrite();
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.isEmpty());
+        QVERIFY(!QFileInfo::exists(originals(dir.path())));
+        QCOMPARE(testenv::read_file(p.path), p.bytes);
+    }
+
+    void originals_folder_blocked_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("plain file") << "file";
+        QTest::newRow("folder is a link") << "folder link";
+        QTest::newRow("backup is a link") << "backup link";
+    }
+    void originals_folder_blocked() {
+        // The save goes on without a backup; nothing is written through a link
+        // and revert never reads foreign bytes through one.
+        QFETCH(QString, kind);
+        QTemporaryDir dir, elsewhere;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        const QString foreign = elsewhere.filePath("photo.png");
+        if (kind == "file") testenv::write_file(originals(dir.path()), "not a folder");
+        if (kind == "folder link") QVERIFY(QFile::link(elsewhere.path(), originals(dir.path())));
+        if (kind == "backup link") {
+            QVERIFY(QDir().mkpath(originals(dir.path())));
+            testenv::write_file(foreign, "foreign bytes");
+            QVERIFY(QFile::link(foreign, originals(dir.path()) + "/photo.png"));
+        }
+        p.session.apply_flip_h();
+        QVERIFY(p.session.save_overwrite().ok);
+        QVERIFY(same_pixels(QImage(p.path), p.session.preview));
+        QVERIFY(!p.session.can_revert());
+        const QByteArray saved = testenv::read_file(p.path);
+        QVERIFY(!p.session.revert_overwrite().ok);
+        QCOMPARE(testenv::read_file(p.path), saved);
+        QVERIFY(p.session.ready());
+        if (kind == "folder link") QVERIFY(!QFileInfo::exists(foreign));
+        if (kind == "backup link") QCOMPARE(testenv::read_file(foreign), QByteArray("foreign bytes"));
+    }
+
+    void encoder_failure_keeps_file_and_edits_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unknown extension") << "photo.xyz";
+        QTest::newRow("no extension") << "photo";
+        QTest::newRow("folder in the file's place") << "folder.png";
+    }
+    void encoder_failure_keeps_file_and_edits() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name == "folder.png") QVERIFY(QDir().mkpath(path + "/inside"));
+        else testenv::write_file(path, "old bytes");
+        EditSession s;
+        s.load_from_pil(fixtures::pattern(6, 4), path);
+        s.apply_rotate_right();
+        const QImage edited = s.preview;
+        const FileResult r = s.save_overwrite();
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(path), qPrintable(r.error));
+        QCOMPARE(int(s._undo.size()), 1);
+        QVERIFY(same_pixels(s.preview, edited));
+        QVERIFY(!same_pixels(s.original, edited));
+        if (name == "folder.png") QVERIFY(QFileInfo(path + "/inside").isDir());
+        else QCOMPARE(testenv::read_file(path), QByteArray("old bytes"));
+    }
+
+    void permissions_are_kept() {
+        QTemporaryDir dir;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        const QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(p.path, perms));
+        QVERIFY(p.session.save_overwrite().ok);
+        QCOMPARE(QFile::permissions(p.path), perms);
+    }
+
+    void formats_by_extension_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("lossless");
+        QTest::newRow("jpg") << "a.jpg" << false;
+        QTest::newRow("upper-case JPEG") << "a.JPEG" << false;
+        QTest::newRow("png") << "a.png" << true;
+        QTest::newRow("tif") << "a.tif" << true;
+        QTest::newRow("gif through libvips") << "a.gif" << false;
+    }
+    void formats_by_extension() {
+        QFETCH(QString, name);
+        QFETCH(bool, lossless);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        testenv::write_file(path, "x");
+        EditSession s;
+        s.load_from_pil(fixtures::solid(8, 6, 200, 40, 40), path);
+        const FileResult r = s.save_overwrite();
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QImage back(path);
+        QCOMPARE(back.size(), QSize(8, 6));
+        if (lossless) QVERIFY(same_pixels(back, s.preview));
+    }
+
+    void revert_data() {
+        QTest::addColumn<bool>("with_backup");
+        QTest::newRow("no backup") << false;
+        QTest::newRow("backup") << true;
+    }
+    void revert() {
+        QFETCH(bool, with_backup);
+        QTemporaryDir dir;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        QCOMPARE(p.session.get_original_path(), originals(dir.path()) + "/photo.png");
+        QVERIFY(!p.session.can_revert());
+        if (with_backup) {
+            p.session.apply_flip_h();
+            QVERIFY(p.session.save_overwrite().ok);
+        }
+        p.session.apply_sepia();
+        p.session.tuning.set("Tint", 4);
+        const QByteArray before = testenv::read_file(p.path);
+        const FileResult r = p.session.revert_overwrite();
+        QCOMPARE(r.ok, with_backup);
+        if (!with_backup) {
+            QCOMPARE(testenv::read_file(p.path), before);
+            QVERIFY(p.session.ready());
+            QVERIFY(p.session.dirty());
+            return;
+        }
+        QCOMPARE(testenv::read_file(p.path), p.bytes);
+        QVERIFY(!p.session.ready());
+        QVERIFY(!p.session.dirty());
+        QVERIFY(p.session.tuning.isEmpty());
+        QCOMPARE(p.session.path, p.path);
+        QVERIFY(p.session.can_revert());
+        QCOMPARE(testenv::read_file(p.session.get_original_path()), p.bytes);
+        // Not ready: edits and saves do nothing until the file is loaded again.
+        QVERIFY(!p.session.save_overwrite().ok);
+        QCOMPARE(testenv::read_file(p.path), p.bytes);
+    }
+
+    void revert_write_failure_changes_nothing() {
+        QTemporaryDir dir;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        QVERIFY(p.session.save_overwrite().ok);
+        p.session.apply_flip_h();
+        // The file's place is taken by a folder: the write must fail.
+        QVERIFY(QFile::remove(p.path));
+        QVERIFY(QDir().mkpath(p.path + "/inside"));
+        const FileResult r = p.session.revert_overwrite();
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(p.path), qPrintable(r.error));
+        QVERIFY(p.session.ready());
+        QCOMPARE(int(p.session._undo.size()), 1);
+    }
+};
+
+MOREL_TEST_MAIN(TestEditSessionFiles)
+#include "test_edit_session_files.moc"
