@@ -96,7 +96,7 @@ QWidget* ViewerToolsPanel::_build_tab_basic() {
     title->setProperty("class", QStringLiteral("sectionTitle"));
     lay->addWidget(title);
 
-    btn_bw = _make_flash_button(QStringLiteral("Black & White"), "btnBlackWhite", &ViewerToolsPanel::toBlackAndWhite);
+    btn_bw = _make_flash_button(QStringLiteral("Black && White"), "btnBlackWhite", &ViewerToolsPanel::toBlackAndWhite);
     btn_sepia = _make_flash_button(QStringLiteral("Sepia"), "btnSepia", &ViewerToolsPanel::toSepia);
     btn_lucky = _make_flash_button(QStringLiteral("I'm Feeling Lucky"), "btnLucky", &ViewerToolsPanel::autoEnhance);
     btn_contrast =
