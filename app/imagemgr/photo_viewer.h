@@ -81,6 +81,8 @@ private:
 
 class PhotoViewer : public QWidget {
     Q_OBJECT
+    friend class TestPhotoViewer;
+
 public:
     explicit PhotoViewer(QWidget* parent = nullptr);
 
