@@ -9,6 +9,7 @@
 #include "app/styles/file_styles.h"
 #include "app/ui_main_helpers/tooltips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -178,6 +181,8 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
 
+    _noise_pool = new QThreadPool(this);
+    _noise_pool->setMaxThreadCount(1);
     scene = new QGraphicsScene(this);
     view = new ZoomView(this);
     view->setScene(scene);
@@ -376,13 +381,12 @@ void PhotoViewer::_show_current() {
         return;
     }
     _qt_current_img = decoded;
-    if (!_guarded(path, [&] { edit_session.load_from_pil(_qimage_to_pil_rgb(decoded), path); })) {
+    if (!_guarded(path, [&] { _load_session(_qimage_to_pil_rgb(decoded), path); })) {
         _update_nav_buttons();
         _sync_edit_buttons();
         return;
     }
-    const auto [label, score] = noise_detect::estimate_noise_level(edit_session.preview);
-    tools->set_noise_level(label, score);
+    _start_noise_estimate();
     tools->reset_fill_light();
     tools->reset_straighten();
     tools->reset_tuning();
@@ -395,6 +399,38 @@ void PhotoViewer::_show_current() {
         if (top->metaObject()->indexOfMethod("_update_selection_menus()") >= 0)
             QMetaObject::invokeMethod(top, "_update_selection_menus", Qt::QueuedConnection);
     }
+}
+
+// What load_from_pil does, without its defensive copy: `rgb` is a new RGB
+// image that nobody else holds, and sessions never change images in place.
+void PhotoViewer::_load_session(const QImage& rgb, const QString& path) {
+    if (rgb.isNull() || rgb.format() != QImage::Format_RGB888) {
+        edit_session.load_from_pil(rgb, path);
+        return;
+    }
+    edit_session.path = path;
+    edit_session.original = rgb;
+    edit_session.preview = rgb;
+    edit_session._undo.clear();
+    edit_session.tuning = TuningValues();
+}
+
+// The noise badge is estimated on a worker so that the picture shows first;
+// a result for an image no longer shown is dropped.
+void PhotoViewer::_start_noise_estimate() {
+    const int generation = ++_noise_generation;
+    tools->set_noise_level(QStringLiteral("—"), 0.0);
+    const QImage img = edit_session.preview;
+    QPointer<PhotoViewer> guard(this);
+    _noise_pool->start([img, generation, guard] {
+        const auto [label, score] = noise_detect::estimate_noise_level(img);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, generation, label = label, score = score] {
+                if (guard && guard->_noise_generation == generation) guard->tools->set_noise_level(label, score);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PhotoViewer::_set_pixmap(const QPixmap& px) {

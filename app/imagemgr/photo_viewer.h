@@ -28,6 +28,7 @@ class QGraphicsScene;
 class QHBoxLayout;
 class QPushButton;
 class QSlider;
+class QThreadPool;
 class QTimer;
 class CropInteractor;
 class ViewerToolsPanel;
@@ -166,6 +167,8 @@ private:
     void _set_pixmap(const QPixmap& px);
     static QImage _qimage_to_pil_rgb(const QImage& img);
     static QImage _decode(const QString& path);
+    void _load_session(const QImage& rgb, const QString& path);
+    void _start_noise_estimate();
     void _sync_zoom_label(int pct);
     void _update_nav_buttons();
     void _drop_drag_state();
@@ -231,4 +234,6 @@ private:
     void _apply_sepia();
 
     bool _slideshow_active = false;
+    QThreadPool* _noise_pool = nullptr;
+    int _noise_generation = 0;
 };
