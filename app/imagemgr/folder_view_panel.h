@@ -110,8 +110,8 @@ public:
     // Menu, opening and selection.
     void _call_window_action(const char* action_name);
     void _emit_open_viewer_for_path(const QString& path);
-    // The tile menu for `item` (owned by the panel, deleted on close); null
-    // when the tile has no path. _on_list_context_menu shows it.
+    // The tile menu for `item` (a child of the panel; the caller deletes it);
+    // null when the tile has no path. _on_list_context_menu shows it.
     QMenu* _build_context_menu(QListWidgetItem* item);
     void _on_list_context_menu(const QPoint& pos);
     void _rotate_via_viewer(const QString& path, const QString& direction);

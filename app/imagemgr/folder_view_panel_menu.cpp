@@ -48,7 +48,6 @@ QMenu* FolderViewPanel::_build_context_menu(QListWidgetItem* item) {
     const bool window_explorer = window_has(window(), "action_open_in_explorer()");
 
     auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     auto add = [menu](const char* text, auto&& fn) {
         QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, menu, fn);
     };
@@ -84,10 +83,11 @@ void FolderViewPanel::_on_list_context_menu(const QPoint& pos) {
     QListWidgetItem* item = list->itemAt(pos);
     if (!item) return;
     list->setCurrentItem(item);
-    QMenu* menu = _build_context_menu(item);
+    const QPointer<QMenu> menu = _build_context_menu(item);
     if (!menu) return;
     menu->exec(list->viewport()->mapToGlobal(pos));
-    menu->close();
+    // The chosen action ran inside exec; the menu goes once its events are done.
+    if (menu) menu->deleteLater();
 }
 
 void FolderViewPanel::_rotate_via_viewer(const QString& path, const QString& direction) {

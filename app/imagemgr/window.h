@@ -1,15 +1,174 @@
 #pragma once
-// The image manager's main window. For now only its outer contract: title,
-// icon and starting size; the caller shows it.
+// The image manager's top-level window: library bar, folder tree, content
+// stack (feed, folder view, search results) behind a welcome page, and the
+// photo viewer. Panels and menus reach its operations by name on their
+// top-level window, so every operation below is Q_INVOKABLE and its name is
+// part of the interface. Interface thread only.
+#include "app/imagemgr/state.h"
+
 #include <QMainWindow>
+#include <QPixmap>
 #include <QRect>
+#include <QSet>
 #include <QSize>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QToolBar;
+class ImageManagerMenus;
+class LeftTreePanel;
+class PhotoViewer;
+class RightStackPanel;
+class SearchController;
 
 class ImageManagerWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit ImageManagerWindow(QWidget* parent = nullptr);
+    ~ImageManagerWindow() override;
 
     // The starting size for a screen's available area.
     static QSize initial_size(const QRect& available);
+    // The placeholder tile: #f2f2f2 with a #c8c8c8 frame and both diagonals.
+    static QPixmap _make_placeholder(int size = 160);
+    // The folder names the seeding marks as No-Scan (lower case).
+    static const QStringList& INTERNAL_ORIGINALS();
+    static bool _is_morel_internal_folder(const QString& path);
+
+    // Library root and No-Scan.
+    Q_INVOKABLE void pick_library_root();
+    Q_INVOKABLE void refresh_all_staged_only();
+    Q_INVOKABLE void refresh_left_tree_only();
+    Q_INVOKABLE void stage_feed_rebuild();
+    Q_INVOKABLE void on_noscan_changed(const QStringList& noscan_list);
+    Q_INVOKABLE void reset_noscan();
+    Q_INVOKABLE void _seed_default_noscan_once();
+
+    // Routing.
+    Q_INVOKABLE void show_feed();
+    Q_INVOKABLE void open_folder_in_ui(const QString& folder_path);
+    Q_INVOKABLE void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index);
+    Q_INVOKABLE void _show_library();
+    Q_INVOKABLE void _on_stack_changed(int index);
+    Q_INVOKABLE void action_view_library();
+    Q_INVOKABLE void _dismiss_welcome();
+    QWidget* _build_welcome_widget();
+    Q_INVOKABLE void action_start_slideshow();
+    Q_INVOKABLE void _reveal_path_in_folder_view(const QString& target_path);
+    // Unused retrying form: compares absolute, normalised paths and asks again
+    // every 100 ms while tries are left.
+    Q_INVOKABLE void _reveal_path_in_folder_view_retry(const QString& path, int tries = 10);
+    bool _reveal_path_in_folder_view_norm(const QString& norm_path);
+
+    // Search.
+    Q_INVOKABLE void _on_search_scope_changed();
+    Q_INVOKABLE void _on_search_text_changed(const QString& text);
+    Q_INVOKABLE void _run_search_now();
+    std::optional<QString> _resolve_search_folder();
+    Q_INVOKABLE void _modal_select_folder_first();
+    Q_INVOKABLE void _on_search_clear_clicked();
+    Q_INVOKABLE void _clear_search_return_state();
+    Q_INVOKABLE void open_folder_from_search(const QString& folder_path);
+    Q_INVOKABLE void _back_to_search_or_default();
+    Q_INVOKABLE void _on_viewer_back_requested();
+
+    // Explorer and closing.
+    Q_INVOKABLE void open_folder_in_explorer(const QString& folder_path);
+    Q_INVOKABLE void action_open_in_explorer();
+    Q_INVOKABLE void open_path_in_explorer(const QString& path);
+    std::optional<QString> _get_target_folder_for_folder_actions();
+
+    // Sort, menu state and selection.
+    Q_INVOKABLE void action_sort_by_name();
+    Q_INVOKABLE void action_sort_by_date_modified();
+    Q_INVOKABLE void action_sort_by_file_size();
+    Q_INVOKABLE void action_sort_ascending();
+    Q_INVOKABLE void action_sort_descending();
+    Q_INVOKABLE void _apply_folder_sort_if_open();
+    Q_INVOKABLE void _update_view_menus();
+    Q_INVOKABLE void _update_folders_menu();
+    Q_INVOKABLE void _update_selection_menus();
+    Q_INVOKABLE QStringList get_selected_image_paths();
+    QObject* _find_selection_view() const;
+    Q_INVOKABLE void action_select_all();
+    Q_INVOKABLE void action_deselect_all();
+    Q_INVOKABLE void action_invert_selection();
+    Q_INVOKABLE void action_rename_selected();
+
+    // Status, refresh, cache, slider, closing, main-window link.
+    Q_INVOKABLE void _set_status_text(const QString& text);
+    Q_INVOKABLE void refresh_current_folder_view();
+    Q_INVOKABLE void action_clear_thumbnail_cache();
+    Q_INVOKABLE void on_thumb_size_changed(int val);
+    Q_INVOKABLE void close_image_manager();
+    Q_INVOKABLE void set_morel_main_window(QWidget* main_window);
+    Q_INVOKABLE void go_morel_main();
+
+    // Help (stand-ins until the help pages land).
+    Q_INVOKABLE void show_help_topic(const QString& key);
+    Q_INVOKABLE void action_help_overview();
+    Q_INVOKABLE void action_help_view_edit();
+
+    std::unique_ptr<ImageManagerMenus> menus;
+    imagemgr::ImageManagerState state;
+    QSet<QString> noscan;
+    QSet<QString> noscan_norm;
+    QToolBar* _main_toolbar = nullptr;
+    std::optional<QString> current_folder;
+    std::optional<QString> _return_target;
+    std::optional<QString> _return_path;
+    std::unique_ptr<SearchController> search_ctl;
+    QString _search_scope = QStringLiteral("library");
+    QComboBox* cmb_search_scope = nullptr;
+    QLineEdit* txt_search = nullptr;
+    int _search_min_chars = 3;
+    int _search_debounce_ms = 250;
+    QTimer* _search_timer = nullptr;
+    QPushButton* btn_search = nullptr;
+    QPushButton* btn_search_clear = nullptr;
+    QLabel* lbl_root = nullptr;
+    QLineEdit* txt_root = nullptr;
+    QCheckBox* chk_include_subfolders = nullptr;
+    QSlider* sld_thumb = nullptr;
+    QLabel* lbl_status = nullptr;
+    LeftTreePanel* left_panel = nullptr;
+    RightStackPanel* right_panel = nullptr;
+    QWidget* _welcome_widget = nullptr;
+    QStackedWidget* _right_stack = nullptr;
+    bool _feed_loaded = false;
+    PhotoViewer* viewer = nullptr;
+    QStackedWidget* stack = nullptr;
+    int _library_index = 0;
+    int _viewer_index = 1;
+    QString _folder_sort_by = QStringLiteral("name");
+    QString _folder_sort_order = QStringLiteral("asc");
+    QWidget* _morel_main_window = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _save_state_or_throw();
+    void _set_noscan(const QSet<QString>& paths);
 };
+
+namespace imagemgr {
+// The internal backup folders under `root` (the root itself when it is one),
+// in platform form, walking top-down in listing order without following
+// symbolic links and without entering them; unreadable folders are skipped.
+QStringList find_internal_originals(const QString& root);
+
+// Runs the image manager window on the running application (or a new one);
+// the process entry uses its own start-up instead.
+void main();
+}  // namespace imagemgr

@@ -1,0 +1,153 @@
+#include "app/platform/dir_reader.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FsStatus fail(int err, const QByteArray& path, QString* error) {
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": '") + decode_file_name(path) +
+                 QLatin1Char('\'');
+    return (err == EACCES || err == EPERM) ? FsStatus::PermissionDenied : FsStatus::Failed;
+}
+
+struct DirCloser {
+    DIR* d;
+    ~DirCloser() { closedir(d); }
+};
+
+}  // namespace
+
+namespace {
+
+// The folder listed last on this thread, kept open: a walk reads the entries
+// of the folder it just listed, and a lookup relative to that open folder
+// skips resolving the whole path again for every entry. Other folders are
+// looked up by their whole path, so nothing is read through a handle older
+// than the last listing.
+class FolderHandle {
+public:
+    ~FolderHandle() { reset(); }
+    int fd_for(const QByteArray& dir) const { return _fd >= 0 && dir == _dir ? _fd : -1; }
+    int reopen(const QByteArray& dir) {
+        reset();
+        _fd = open(dir.isEmpty() ? "/" : dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (_fd >= 0) _dir = dir;
+        return _fd;
+    }
+
+private:
+    void reset() {
+        if (_fd >= 0) close(_fd);
+        _fd = -1;
+        _dir.clear();
+    }
+    QByteArray _dir;
+    int _fd = -1;
+};
+
+thread_local FolderHandle t_folder;
+
+}  // namespace
+
+FsStatus DirReader::list(const QByteArray& dir, std::vector<DirListEntry>& out, QString* error) const {
+    out.clear();
+    t_folder.reopen(dir);
+    DIR* d = opendir(dir.constData());
+    if (!d) return fail(errno, dir, error);
+    const DirCloser closer{d};
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(d);
+        if (!e) {
+            if (errno != 0) return fail(errno, dir, error);
+            break;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        DirListEntry entry;
+        entry.name = QByteArray(n);
+        if (e->d_type != DT_UNKNOWN) {
+            entry.is_dir = e->d_type == DT_DIR;
+        } else {
+            // Some file systems leave the type out of the listing.
+            struct stat st;
+            if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                QByteArray path = dir;
+                if (!path.endsWith('/')) path += '/';
+                return fail(errno, path + entry.name, error);
+            }
+            entry.is_dir = S_ISDIR(st.st_mode);
+        }
+        out.push_back(std::move(entry));
+    }
+    return FsStatus::Ok;
+}
+
+FsStatus DirReader::stat(const QByteArray& path, EntryStat& out, QString* error) const {
+    struct statx sx;
+    const qsizetype slash = path.lastIndexOf('/');
+    int dir_fd = -1;
+    if (slash >= 0 && slash + 1 < path.size()) dir_fd = t_folder.fd_for(path.left(slash));
+    // Fall back to the whole path when the folder cannot be opened (no read right, say).
+    const int rc = dir_fd >= 0
+                       ? statx(dir_fd, path.constData() + slash + 1, AT_STATX_SYNC_AS_STAT,
+                               STATX_BASIC_STATS | STATX_BTIME, &sx)
+                       : statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx);
+    if (rc != 0) return fail(errno, path, error);
+    out.size = static_cast<qint64>(sx.stx_size);
+    out.modified = sx.stx_mtime.tv_sec;
+    out.created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+    return FsStatus::Ok;
+}
+
+const DirReader& system_dir_reader() {
+    static const DirReader reader;
+    return reader;
+}
+
+namespace {
+// Decodes `bytes` as UTF-8; false when they are not well-formed.
+bool decode_utf8(QByteArrayView bytes, QString& out) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    out = decoder(bytes);
+    return !decoder.hasError();
+}
+}  // namespace
+
+QString decode_file_name(const QByteArray& name) {
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) return QString::fromLatin1(name);
+    QString text;
+    if (decode_utf8(name, text)) return text;
+    // Slow path: keep every well-formed sequence, escape the other bytes.
+    text.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(name.constData());
+    const qsizetype n = name.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        QString piece;
+        if (len > 0 && i + len <= n && decode_utf8(QByteArrayView(name.constData() + i, len), piece)) {
+            text += piece;
+        } else {
+            text += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+            len = 1;
+        }
+        i += len;
+    }
+    return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,512 @@
+#include "app/imagemgr/folder_view_panel.h"
+#include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/menus.h"
+#include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/search/search_results_panel.h"
+#include "app/imagemgr/window.h"
+#include "app/platform/ui_seam.h"
+#include "fixtures.h"
+#include "support/test_env.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+QString state_file() { return qEnvironmentVariable("APPDATA") + "/Morel-Image-Tool/image_manager_state.json"; }
+
+void write_state(const QString& root, const QStringList& noscan = {}) {
+    imagemgr::ImageManagerState{root, noscan}.save();
+}
+
+void mkdirs(const QString& root, const QStringList& rels) {
+    for (const QString& r : rels) QVERIFY(QDir(root).mkpath(r));
+}
+
+}  // namespace
+
+class TestImageManagerWindow : public QObject {
+    Q_OBJECT
+    platform::RecordingUiSeam _seam;
+    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    QTemporaryDir _lib;
+
+private Q_SLOTS:
+    void initTestCase() { _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam); }
+    void init() {
+        _seam.reset();
+        QFile::remove(state_file());
+    }
+
+    void size_rule_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1920x1040") << QRect(0, 0, 1920, 1040) << QSize(1200, 800);
+        QTest::newRow("1280x900") << QRect(0, 0, 1280, 900) << QSize(1180, 800);
+        QTest::newRow("1024x728") << QRect(0, 0, 1024, 728) << QSize(924, 628);
+    }
+    void size_rule() {
+        QFETCH(QRect, available);
+        QFETCH(QSize, size);
+        QCOMPARE(ImageManagerWindow::initial_size(available), size);
+    }
+
+    void placeholder_pixels_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("default") << 160;
+        QTest::newRow("90") << 90;
+    }
+    void placeholder_pixels() {
+        QFETCH(int, size);
+        const QImage img = (size == 160 ? ImageManagerWindow::_make_placeholder()
+                                        : ImageManagerWindow::_make_placeholder(size)).toImage();
+        QCOMPARE(img.size(), QSize(size, size));
+        const QColor line(200, 200, 200), fill(242, 242, 242);
+        const int last = size - 1;
+        for (const QPoint p : {QPoint(0, 5), QPoint(last, 7), QPoint(9, 0), QPoint(11, last), QPoint(0, 0),
+                               QPoint(last, last), QPoint(last, 0), QPoint(0, last), QPoint(size / 2, size / 2),
+                               QPoint(20, 20), QPoint(last - 20, 20)})
+            QCOMPARE(img.pixelColor(p), line);
+        for (const QPoint p : {QPoint(1, 5), QPoint(size / 2, 10), QPoint(10, size / 2), QPoint(last - 1, size / 3)})
+            QCOMPARE(img.pixelColor(p), fill);
+    }
+
+    void construction_state_and_startup_order() {
+        write_state(_lib.path());
+        ImageManagerWindow w;
+        // Before the event loop runs: nothing wired has been called.
+        QCOMPARE(w.cmb_search_scope->currentText(), QString("Entire Library"));
+        QCOMPARE(w._search_scope, QString("library"));
+        QCOMPARE(w.sld_thumb->value(), 160);
+        QCOMPARE(w.right_panel->thumb_size, 160);
+        QCOMPARE(w.right_panel->folder_view->list->iconSize(), QSize(160, 160));
+        QCOMPARE(w.stack->currentIndex(), 0);
+        QVERIFY(!w._main_toolbar->isHidden());
+        QVERIFY(!w.menus->viewer_mode());
+        QCOMPARE(w._right_stack->currentIndex(), 1);
+        QCOMPARE(w.lbl_status->text(), QString("Tip: Click “Load Folders” (right side) when you’re ready."));
+        QVERIFY(w.chk_include_subfolders->isChecked() && !w.chk_include_subfolders->isEnabled());
+        QCOMPARE(w.txt_root->text(), _lib.path());
+        QVERIFY(QFileInfo::exists(state_file()));
+        QVERIFY(!w.left_panel->root);
+        QVERIFY(!w.state.defaults_seeded);
+        QVERIFY(!w.right_panel->_pending_rebuild_args);
+        QCoreApplication::processEvents();
+        QVERIFY(w.state.defaults_seeded);  // seeding first
+        QCOMPARE(w.left_panel->root.value_or(QString()), _lib.path());
+        QVERIFY(w.right_panel->_pending_rebuild_args);
+        QCOMPARE(w.right_panel->_pending_rebuild_args->max_images_per_folder, 80);
+        QCOMPARE(w.lbl_status->text(), QString("Folders Feed. Click “Load Folders” to scan when ready."));
+        QCOMPARE(w._right_stack->currentIndex(), 1);
+        QVERIFY(!w.menus->actions["sort_by_name"]->isEnabled());
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    void seeding_finds_internal_folders() {
+        QTemporaryDir lib;
+        mkdirs(lib.path(), {"Shop/.morel_originals/deeper/morel_originals", "Shop/Item 7/MOREL_ORIGINALS", "A/B/C",
+                            "A/.Morel_Originals", "Other/.morel_orig_compress"});
+        QTemporaryDir outside;
+        mkdirs(outside.path(), {"x/.morel_originals"});
+        QVERIFY(QFile::link(outside.path() + "/x", lib.path() + "/linked"));
+        QStringList found = imagemgr::find_internal_originals(lib.path());
+        found.sort();
+        QCOMPARE(found, QStringList({lib.path() + "/A/.Morel_Originals", lib.path() + "/Shop/.morel_originals",
+                                     lib.path() + "/Shop/Item 7/MOREL_ORIGINALS"}));
+        QTemporaryDir other;
+        mkdirs(other.path(), {".morel_originals/sub/morel_originals"});
+        QCOMPARE(imagemgr::find_internal_originals(other.path() + "/.morel_originals"),
+                 QStringList{other.path() + "/.morel_originals"});
+
+        write_state(lib.path(), {"/keep/me"});
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        QStringList expected = found + QStringList{"/keep/me"};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(w.state.noscan_paths, expected);
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, expected);
+        QVERIFY(w.noscan_norm.contains(imagemgr::_norm_path(lib.path() + "/Shop/.morel_originals")));
+        QCOMPARE(w.left_panel->noscan, w.noscan);
+    }
+
+    void missing_root_warns_then_takes_default() {
+        write_state(_lib.path() + "/gone");
+        ImageManagerWindow w;
+        QCOMPARE(_seam.count("message"), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(_seam.count("message"), 1);
+        QCOMPARE(_seam.last("message")->args.value(0), QString("Missing Folder"));
+        QCOMPARE(_seam.last("message")->args.value(1), "Library root not found:\n" + _lib.path() + "/gone");
+        QCOMPARE(w.state.library_root, imagemgr::_default_library_root());
+        QCOMPARE(w.txt_root->text(), imagemgr::_default_library_root());
+        QCOMPARE(imagemgr::ImageManagerState::load().library_root, imagemgr::_default_library_root());
+        QVERIFY(!w.state.defaults_seeded);  // the seeding found no root and did nothing
+        // Refresh Folders with a missing root: nothing, no message.
+        w.state.library_root = _lib.path() + "/gone";
+        w.refresh_left_tree_only();
+        QCOMPARE(_seam.count("message"), 1);
+    }
+
+    void noscan_change_and_reset_keep_everything_in_step() {
+        write_state(_lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.on_noscan_changed({"/b/x", "/B/x", "/a", "/b/x"});
+        const QStringList sorted{"/B/x", "/a", "/b/x"};
+        QCOMPARE(w.state.noscan_paths, sorted);
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, sorted);
+        QCOMPARE(w.noscan, QSet<QString>({"/b/x", "/B/x", "/a"}));
+        QCOMPARE(w.left_panel->noscan, w.noscan);
+        QCOMPARE(w.right_panel->_pending_rebuild_args->noscan_norm, w.noscan_norm);
+        w.reset_noscan();
+        QVERIFY(w.noscan.isEmpty() && w.noscan_norm.isEmpty() && w.state.noscan_paths.isEmpty());
+        QVERIFY(imagemgr::ImageManagerState::load().noscan_paths.isEmpty());
+        QVERIFY(w.left_panel->noscan.isEmpty());
+        QVERIFY(w.right_panel->_pending_rebuild_args->noscan_norm.isEmpty());
+    }
+
+    void pick_root_cancel_and_choose() {
+        write_state(_lib.path(), {"/outside"});
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        const QByteArray before = testenv::read_file(state_file());
+        w.pick_library_root();  // cancelled
+        QCOMPARE(w.state.library_root, _lib.path());
+        QCOMPARE(testenv::read_file(state_file()), before);
+        QTemporaryDir other;
+        _seam.paths << other.path() + "//sub/../";
+        QDir(other.path()).mkdir("sub");
+        w.pick_library_root();
+        QCOMPARE(w.state.library_root, other.path() + "/sub/..");
+        QCOMPARE(w.txt_root->text(), w.state.library_root);
+        QCOMPARE(w.state.noscan_paths, QStringList{"/outside"});
+    }
+
+    void routing_welcome_viewer_and_reveals() {
+        QTemporaryDir lib;
+        mkdirs(lib.path(), {"one", "two"});
+        for (const char* n : {"one/a.png", "one/b.png"}) imgfix::write_split(lib.filePath(n), 8, 8);
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.show_feed();
+        QCOMPARE(w._right_stack->currentIndex(), 1);
+        // A folder from the tree dismisses the welcome page for good.
+        w.open_folder_in_ui(lib.filePath("one"));
+        QCOMPARE(w._right_stack->currentIndex(), 0);
+        QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("one"));
+        QCOMPARE(w.lbl_status->text(), "Open (UI): " + lib.filePath("one"));
+        QVERIFY(w.menus->actions["sort_by_name"]->isEnabled());
+        w.show_feed();
+        QCOMPARE(w._right_stack->currentIndex(), 0);
+        QVERIFY(!w.current_folder);
+        QCOMPARE(w.right_panel->stack->currentIndex(), int(RightStackPanel::VIEW_FEED));
+        // The viewer hides the toolbar and puts the menus in viewer mode.
+        const QStringList images{lib.filePath("one/a.png"), lib.filePath("one/b.png")};
+        w.open_viewer(images[1], images, 1);
+        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QVERIFY(w._main_toolbar->isHidden());
+        QVERIFY(w.menus->viewer_mode());
+        QVERIFY(!w.menus->actions["view_library"]->isEnabled());
+        QCOMPARE(w.get_selected_image_paths(), QStringList{images[1]});
+        // Back: the folder of the image, its tile revealed by the deferred calls.
+        w._on_viewer_back_requested();
+        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QVERIFY(!w._main_toolbar->isHidden());
+        QVERIFY(!w.menus->viewer_mode());
+        QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("one"));
+        QListWidget* list = w.right_panel->folder_view->list;
+        QVERIFY(!list->currentItem());
+        QCoreApplication::processEvents();
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), images[1]);
+        list->clearSelection();
+        list->setCurrentItem(nullptr);
+        QTest::qWait(80);  // the 50 ms reveal runs too
+        QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), images[1]);
+        // Reveal compares exact text only.
+        list->setCurrentItem(nullptr);
+        w._reveal_path_in_folder_view(lib.filePath("one//b.png"));
+        QVERIFY(!list->currentItem());
+    }
+
+    void tree_reentry_lists_the_folder_twice() {
+        QTemporaryDir lib;
+        mkdirs(lib.path(), {"one", "two"});
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = w.left_panel->tree;
+        QTreeWidgetItem* one = nullptr;
+        QTreeWidgetItem* two = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString() == lib.filePath("one")) one = *it;
+            if ((*it)->data(0, Qt::UserRole).toString() == lib.filePath("two")) two = *it;
+        }
+        QVERIFY(one && two);
+        tree->setCurrentItem(two);  // the tree's own selection opens the folder
+        QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("two"));
+        QSignalSpy listed(w.right_panel, &RightStackPanel::selectionChanged);
+        w.open_folder_in_ui(lib.filePath("one"));
+        QCOMPARE(listed.count(), 2);  // once here, once nested through the tree
+        QCOMPARE(tree->currentItem(), one);
+        QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("one"));
+        listed.clear();
+        w.open_folder_in_ui(lib.filePath("one"));  // already current: no re-entry
+        QCOMPARE(listed.count(), 1);
+    }
+
+    void slideshow_starts_after_the_viewer_opened() {
+        QTemporaryDir lib;
+        for (const char* n : {"a.png", "b.png", "c.png"}) imgfix::write_split(lib.filePath(n), 8, 8);
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.action_start_slideshow();
+        QCOMPARE(w.lbl_status->text(), QString("Select at least one image to start slideshow."));
+        w.open_folder_in_ui(lib.path());
+        w.right_panel->folder_view->list->item(1)->setSelected(true);
+        w.right_panel->folder_view->list->item(2)->setSelected(true);
+        w.action_start_slideshow();
+        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QCOMPARE(w.viewer->_paths.size(), 2);
+        QVERIFY(!w.viewer->slideshow_active());
+        QTRY_VERIFY(w.viewer->slideshow_active());
+        w.action_start_slideshow();
+        QVERIFY(!w.viewer->slideshow_active());
+    }
+
+    void search_debounce() {
+        QTemporaryDir lib;
+        for (const char* n : {"abcd one.jpg", "abc.jpg", "zzz.jpg"}) testenv::write_file(lib.filePath(n), "x");
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        QSignalSpy fired(w._search_timer, &QTimer::timeout);
+        w.txt_search->setText("ab");
+        QVERIFY(!w._search_timer->isActive());
+        w.txt_search->setText("abc");
+        QVERIFY(w._search_timer->isActive());
+        QCOMPARE(w._search_timer->interval(), 250);
+        w.txt_search->setText("abcd");
+        QVERIFY(fired.wait(2000));
+        QCOMPARE(fired.count(), 1);
+        QCOMPARE(w.right_panel->stack->currentWidget(), w.right_panel->search_results);
+        QCOMPARE(w.right_panel->search_results->list->count(), 1);
+        QVERIFY(w.right_panel->search_results->lbl_header->text().contains("Entire Library (3 indexed)"));
+        // Shortening below three characters cancels a pending search.
+        w.txt_search->setText("zzz");
+        QVERIFY(w._search_timer->isActive());
+        w.txt_search->setText(" zz ");
+        QVERIFY(!w._search_timer->isActive());
+        // The scope change runs nothing; Enter with fewer than three does nothing.
+        w.cmb_search_scope->setCurrentIndex(0);
+        QCOMPARE(w._search_scope, QString("folder"));
+        w._run_search_now();
+        QCOMPARE(_seam.count("message"), 0);
+        w.txt_search->setText("zzz");
+        w._run_search_now();  // no folder open, nothing selected
+        QCOMPARE(_seam.last("message")->args.value(0), QString("Select a Folder"));
+        // The feed empties the box and the pending search with it.
+        w.show_feed();
+        QVERIFY(!w._search_timer->isActive());
+    }
+
+    void return_to_search_data() {
+        QTest::addColumn<QString>("path");  // how the search results were left
+        QTest::addColumn<bool>("to_results");
+        QTest::addColumn<bool>("row_selected");
+        QTest::newRow("viewer from a result") << "viewer" << true << true;
+        QTest::newRow("folder from a result, then Back") << "folder" << true << false;
+        QTest::newRow("folder from a result, viewer, Back") << "folder+viewer" << true << false;
+        QTest::newRow("tree folder clears the return") << "tree" << false << false;
+        QTest::newRow("clear button") << "clear" << false << false;
+    }
+    void return_to_search() {
+        QFETCH(QString, path);
+        QFETCH(bool, to_results);
+        QFETCH(bool, row_selected);
+        QTemporaryDir lib;
+        for (const char* n : {"cat one.jpg", "cat two.jpg"}) imgfix::write_split(lib.filePath(n), 8, 8, Qt::red, Qt::blue, "PNG");
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.txt_search->setText("cat");
+        w._run_search_now();
+        auto* results = w.right_panel->search_results;
+        QCOMPARE(results->list->count(), 2);
+        const QString second = results->list->item(1)->data(Qt::UserRole).toString();
+        if (path == "viewer") {
+            w.open_viewer(second, {second}, 0);
+            QCOMPARE(w._return_target.value_or(QString()), QString("search"));
+            QCOMPARE(w._return_path.value_or(QString()), second);
+            results->list->clearSelection();
+            w._on_viewer_back_requested();
+        } else if (path.startsWith("folder")) {
+            w.open_folder_from_search(lib.path());
+            QCOMPARE(w.lbl_status->text(), "Open (Search): " + lib.path());
+            QCOMPARE(w._return_target.value_or(QString()), QString("search"));
+            QVERIFY(!w._return_path);
+            if (path == "folder+viewer") {
+                w.right_panel->folder_view->_on_item_double_clicked(w.right_panel->folder_view->list->item(0));
+                QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+                w._on_viewer_back_requested();
+            } else {
+                w.right_panel->folder_view->btn_back->click();
+            }
+        } else if (path == "tree") {
+            w.open_folder_in_ui(lib.path());
+            QVERIFY(!w._return_target && !w._return_path);
+            w.right_panel->folder_view->btn_back->click();
+        } else {
+            w._on_search_clear_clicked();
+            QCOMPARE(w.lbl_status->text(), QString("Search cleared."));
+            QVERIFY(w.txt_search->text().isEmpty());
+            QVERIFY(!w._return_target);
+        }
+        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QCOMPARE(w.right_panel->stack->currentWidget() == results, to_results);
+        if (to_results) QCOMPARE(results->list->currentRow() == 1 && results->list->item(1)->isSelected(), row_selected);
+    }
+
+    void explorer_exactly_one_rule_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("tree");   // "" or a folder selected in the tree
+        QTest::addColumn<QString>("expect"); // "reveal", "open:tree", "open:current", "ask"
+        QTest::newRow("one image") << 1 << "" << "reveal";
+        QTest::newRow("two with tree folder") << 2 << "sub" << "open:tree";
+        QTest::newRow("two, folder open") << 2 << "" << "open:current";
+        QTest::newRow("none, nothing open: chooser") << 0 << "" << "ask";
+    }
+    void explorer_exactly_one_rule() {
+        QFETCH(int, selected);
+        QFETCH(QString, tree);
+        QFETCH(QString, expect);
+        QTemporaryDir lib;
+        mkdirs(lib.path(), {"sub"});
+        for (const char* n : {"a.png", "b.png"}) imgfix::write_split(lib.filePath(n), 8, 8);
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        if (expect != "ask") w.right_panel->open_folder_in_ui(lib.path());
+        if (expect == "open:current") w.current_folder = lib.path();
+        for (int i = 0; i < selected; ++i) w.right_panel->folder_view->list->item(i)->setSelected(true);
+        if (!tree.isEmpty()) {
+            QTreeWidget* t = w.left_panel->tree;
+            for (QTreeWidgetItemIterator it(t); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toString() == lib.filePath(tree)) {
+                    const QSignalBlocker block(t);
+                    t->setCurrentItem(*it);
+                }
+        }
+        _seam.reset();
+        w.action_open_in_explorer();
+        if (expect == "reveal") {
+            QCOMPARE(_seam.count("reveal_in_file_manager"), 1);
+            QCOMPARE(_seam.last("reveal_in_file_manager")->args.value(0), lib.filePath("a.png"));
+            QCOMPARE(_seam.count("open_url"), 0);
+        } else if (expect == "ask") {
+            QCOMPARE(_seam.count("existing_directory"), 1);
+            QCOMPARE(_seam.last("existing_directory")->args.value(0), QString("Choose Folder"));
+            QCOMPARE(_seam.count("open_url"), 0);
+        } else {
+            QCOMPARE(_seam.count("reveal_in_file_manager"), 0);
+            QCOMPARE(_seam.count("open_url"), 1);
+            const QString folder = expect == "open:tree" ? lib.filePath(tree) : lib.path();
+            QCOMPARE(QUrl(_seam.last("open_url")->args.value(0)).toLocalFile(), folder);
+        }
+    }
+
+    void close_asks_first_and_no_keeps_window() {
+        write_state(_lib.path());
+        ImageManagerWindow w;
+        w.show();
+        QCoreApplication::processEvents();
+        QVERIFY(w.close());  // no unsaved edits: closes without asking
+        QCOMPARE(_seam.count("message"), 0);
+        w.show();
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        w.viewer->edit_session.load_from_pil(img, _lib.path() + "/x.png");
+        w.viewer->edit_session.apply_flip_h();
+        _seam.buttons << QMessageBox::No;
+        QVERIFY(!w.close());
+        QCOMPARE(_seam.last("message")->args.value(0), QString("Unsaved Edits"));
+        QVERIFY(w.isVisible());
+        _seam.buttons << QMessageBox::Yes;
+        QVERIFY(w.close());
+        QVERIFY(!w.isVisible());
+    }
+
+    void close_drops_queued_thumbnails() {
+        QTemporaryDir lib;
+        for (int i = 0; i < 200; ++i) testenv::write_file(lib.filePath(QString("f%1.jpg").arg(i)), "x");
+        write_state(lib.path());
+        ImageManagerWindow w;
+        w.show();
+        QCoreApplication::processEvents();
+        w.open_folder_in_ui(lib.path());
+        QVERIFY(w.right_panel->folder_view->pending_thumbnail_count() > 0);
+        QVERIFY(w.close());
+        QCOMPARE(w.right_panel->folder_view->pending_thumbnail_count(), 0);
+    }
+
+    void refresh_infers_folder_from_selection() {
+        QTemporaryDir lib;
+        mkdirs(lib.path(), {"one"});
+        imgfix::write_split(lib.filePath("one/a.png"), 8, 8);
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.refresh_current_folder_view();  // nothing current, nothing selected
+        QVERIFY(!w.current_folder);
+        // The viewer shows an image: its folder is adopted, the page stays.
+        w.open_viewer(lib.filePath("one/a.png"), {lib.filePath("one/a.png")}, 0);
+        w.refresh_current_folder_view();
+        QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("one"));
+        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QCOMPARE(w.right_panel->folder_view->current_folder.value_or(QString()), lib.filePath("one"));
+    }
+
+    void sort_commands_reach_the_folder_view() {
+        QTemporaryDir lib;
+        for (const char* n : {"a.jpg", "b.jpg"}) testenv::write_file(lib.filePath(n), "x");
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.action_sort_descending();  // no folder yet: stored for the next one
+        w.open_folder_in_ui(lib.path());
+        QCOMPARE(w.right_panel->folder_view->list->item(0)->text(), QString("b.jpg"));
+        w.show_feed();
+        w.action_sort_ascending();  // reloads the hidden folder
+        QCOMPARE(w.right_panel->folder_view->list->item(0)->text(), QString("a.jpg"));
+        w._update_view_menus();
+        QVERIFY(!w.menus->actions["sort_by_size"]->isEnabled());
+    }
+
+    void thumb_slider_resizes_and_stages() {
+        write_state(_lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.right_panel->_pending_rebuild_args.reset();
+        w.sld_thumb->setValue(200);
+        QCOMPARE(w.right_panel->folder_view->list->gridSize(), QSize(240, 270));
+        QVERIFY(w.right_panel->_pending_rebuild_args);
+    }
+};
+
+MOREL_TEST_MAIN(TestImageManagerWindow)
+#include "test_window.moc"

@@ -1,0 +1,145 @@
+// The directory reader: what a listing holds, how types and links are told,
+// names that are not UTF-8, and the failure kinds.
+#include "app/platform/dir_reader.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using platform::DirListEntry;
+using platform::FsStatus;
+
+class TestDirReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listing_kinds_and_raw_names() {
+        QTemporaryDir dir;
+        testenv::write_file(dir.filePath("file.txt"), "abc");
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        QVERIFY(QFile::link(dir.filePath("folder"), dir.filePath("link_to_folder")));
+        const QByteArray root = QFile::encodeName(dir.path());
+        const platform::DirReader& reader = platform::system_dir_reader();
+        std::vector<DirListEntry> entries;
+        QString error;
+        QCOMPARE(reader.list(root, entries, &error), FsStatus::Ok);
+        std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
+        QCOMPARE(entries.size(), size_t(3));
+        QCOMPARE(entries[0].name, QByteArray("file.txt"));
+        QVERIFY(!entries[0].is_dir);
+        QCOMPARE(entries[1].name, QByteArray("folder"));
+        QVERIFY(entries[1].is_dir);
+        QCOMPARE(entries[2].name, QByteArray("link_to_folder"));
+        QVERIFY(!entries[2].is_dir);
+
+        platform::EntryStat st;
+        QCOMPARE(reader.stat(root + "/file.txt", st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, 3);
+        QCOMPARE(st.modified, QFileInfo(dir.filePath("file.txt")).lastModified().toSecsSinceEpoch());
+        QVERIFY(st.created > 0);
+        QCOMPARE(reader.stat(root + "/link_to_folder", st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, QFileInfo(dir.filePath("folder")).size());
+    }
+
+    void stat_after_folder_replaced() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a");
+        testenv::write_file(a + "/f", "1");
+        testenv::write_file(dir.filePath("b/g"), "22");
+        const platform::DirReader& reader = platform::system_dir_reader();
+        std::vector<DirListEntry> entries;
+        platform::EntryStat st;
+        QString error;
+        QCOMPARE(reader.list(QFile::encodeName(a), entries, &error), FsStatus::Ok);
+        QCOMPARE(reader.stat(QFile::encodeName(a + "/f"), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, 1);
+        // The folder is replaced; listing the new one reads the new entries.
+        QVERIFY(QDir(a).removeRecursively());
+        testenv::write_file(a + "/f", "333");
+        QCOMPARE(reader.list(QFile::encodeName(a), entries, &error), FsStatus::Ok);
+        QCOMPARE(reader.stat(QFile::encodeName(a + "/f"), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, 3);
+        // An entry of a folder other than the one listed last.
+        QCOMPARE(reader.stat(QFile::encodeName(dir.filePath("b/g")), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, 2);
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("list a missing folder") << "list_missing" << "No such file or directory";
+        QTest::newRow("list a file") << "list_file" << "Not a directory";
+        QTest::newRow("stat a dangling link") << "stat_dangling" << "No such file or directory";
+    }
+    void failures() {
+        QFETCH(QString, what);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        testenv::write_file(dir.filePath("plain"), "x");
+        QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+        const QByteArray root = QFile::encodeName(dir.path());
+        const platform::DirReader& reader = platform::system_dir_reader();
+        std::vector<DirListEntry> entries;
+        platform::EntryStat st;
+        QString error;
+        QByteArray path;
+        FsStatus status = FsStatus::Ok;
+        if (what == "list_missing") {
+            path = root + "/missing";
+            status = reader.list(path, entries, &error);
+        } else if (what == "list_file") {
+            path = root + "/plain";
+            status = reader.list(path, entries, &error);
+        } else {
+            path = root + "/dangling";
+            status = reader.stat(path, st, &error);
+        }
+        QCOMPARE(status, FsStatus::Failed);
+        QCOMPARE(error, cause + ": '" + QString::fromUtf8(path) + "'");
+    }
+
+    void non_utf8_name_is_listed_and_readable() {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        const QByteArray odd = "caf\xe9.txt";
+        // Made through the reader's own byte paths: Qt's file names are UTF-8 text.
+        QFile f;
+        QVERIFY(f.open(fopen((root + '/' + odd).constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write("12");
+        f.close();
+        std::vector<DirListEntry> entries;
+        QString error;
+        QCOMPARE(platform::system_dir_reader().list(root, entries, &error), FsStatus::Ok);
+        QCOMPARE(entries.size(), size_t(1));
+        QCOMPARE(entries[0].name, odd);
+        platform::EntryStat st;
+        QCOMPARE(platform::system_dir_reader().stat(root + '/' + entries[0].name, st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, 2);
+        QCOMPARE(platform::decode_file_name(entries[0].name), QString("caf\\xe9.txt"));
+    }
+
+    void decode_file_name_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QByteArray("plain.txt") << "plain.txt";
+        QTest::newRow("utf-8") << QByteArray("\xc3\xa9t\xc3\xa9") << QString::fromUtf8("\xc3\xa9t\xc3\xa9");
+        QTest::newRow("replacement character is kept") << QByteArray("a\xef\xbf\xbd") << QString::fromUtf8("a\xef\xbf\xbd");
+        QTest::newRow("stray byte") << QByteArray("a\xff" "b") << "a\\xffb";
+        QTest::newRow("cut sequence at the end") << QByteArray("x\xc3") << "x\\xc3";
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\\xc0\\xaf";
+        QTest::newRow("good after bad") << QByteArray("\xe9\xc3\xa9") << QString::fromUtf8("\\xe9\xc3\xa9");
+    }
+    void decode_file_name() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(platform::decode_file_name(bytes), text);
+    }
+};
+
+MOREL_TEST_MAIN(TestDirReader)
+#include "test_dir_reader.moc"

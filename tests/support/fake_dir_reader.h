@@ -1,0 +1,92 @@
+#pragma once
+// A directory reader for tests: it serves an in-memory tree under one real
+// root folder, in a listing order the test chooses, and can deny or fail one
+// folder or entry (permission bits do not bite when tests run as root). It can
+// also hold every call until released, to keep a scan running.
+#include "app/platform/dir_reader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSemaphore>
+
+#include <atomic>
+
+namespace testenv {
+
+class FakeDirReader : public platform::DirReader {
+public:
+    struct Node {
+        bool is_dir = false;
+        qint64 size = 0;
+        qint64 mtime = 0;
+        qint64 btime = 0;
+        QList<QByteArray> children;  // names, in listing order
+        platform::FsStatus list_status = platform::FsStatus::Ok;
+        platform::FsStatus stat_status = platform::FsStatus::Ok;
+    };
+
+    explicit FakeDirReader(const QByteArray& root) : _root(root) { nodes[root].is_dir = true; }
+
+    // Adds `rel` ("a/b.txt") under its parent, appending it to the parent's listing.
+    Node& add(const QByteArray& rel, bool is_dir, qint64 size = 0, qint64 mtime = 0) {
+        const qsizetype slash = rel.lastIndexOf('/');
+        const QByteArray parent = slash < 0 ? _root : _root + '/' + rel.left(slash);
+        nodes[parent].children << rel.mid(slash + 1);
+        Node& n = nodes[_root + '/' + rel];
+        n.is_dir = is_dir;
+        n.size = size;
+        n.mtime = mtime;
+        n.btime = mtime;
+        return n;
+    }
+    Node& node(const QByteArray& rel) { return nodes[rel.isEmpty() ? _root : _root + '/' + rel]; }
+
+    // While held, every call waits until release() (or 30 s, so a broken test ends).
+    void hold() { _held = true; }
+    void release() {
+        _held = false;
+        _gate.release(1000);
+    }
+    mutable std::atomic<int> calls{0};
+
+    platform::FsStatus list(const QByteArray& dir, std::vector<platform::DirListEntry>& out,
+                            QString* error) const override {
+        wait_if_held();
+        out.clear();
+        const Node& n = nodes.value(dir);
+        if (n.list_status != platform::FsStatus::Ok) {
+            if (error) *error = QStringLiteral("Input/output error: '") + QString::fromUtf8(dir) + u'\'';
+            return n.list_status;
+        }
+        for (const QByteArray& c : n.children) out.push_back({c, nodes.value(dir + '/' + c).is_dir});
+        return platform::FsStatus::Ok;
+    }
+
+    platform::FsStatus stat(const QByteArray& path, platform::EntryStat& out, QString* error) const override {
+        wait_if_held();
+        const auto it = nodes.constFind(path);
+        if (it == nodes.constEnd() || it->stat_status != platform::FsStatus::Ok) {
+            if (error) *error = QStringLiteral("No such file or directory: '") + QString::fromUtf8(path) + u'\'';
+            return it == nodes.constEnd() ? platform::FsStatus::Failed : it->stat_status;
+        }
+        out.size = it->size;
+        out.modified = it->mtime;
+        out.created = it->btime;
+        return platform::FsStatus::Ok;
+    }
+
+    QHash<QByteArray, Node> nodes;
+
+private:
+    void wait_if_held() const {
+        ++calls;
+        if (_held) _gate.tryAcquire(1, 30000);
+    }
+
+    QByteArray _root;
+    std::atomic<bool> _held{false};
+    mutable QSemaphore _gate;
+};
+
+}  // namespace testenv
