@@ -3,6 +3,8 @@
 // dialog_bulk_rename_ops.cpp.
 #include "app/dialog_bulk_rename.h"
 
+#include "app/core/image_exts.h"
+
 #include "app/error_reporting.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/ui_seam.h"
@@ -33,8 +35,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 
 namespace {
 
@@ -183,8 +183,8 @@ QWidget* AdvancedRenameDialog::_build_sidebar() {
     auto [filter_sec, filter_lay] = section(QStringLiteral("File Filter"));
     auto* filter_row = new QHBoxLayout;
     pattern_combo = new QComboBox;
-    pattern_combo->addItems({QStringLiteral("*"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-                             QStringLiteral("*.png"), QStringLiteral("*.webp")});
+    pattern_combo->addItem(QStringLiteral("*"));
+    for (const QString& ext : image_exts::RUN_INPUT()) pattern_combo->addItem(QLatin1Char('*') + ext);
     pattern_combo->setEditable(true);
     pattern_combo->setCurrentText(QStringLiteral("*"));
     pattern_combo->setStyleSheet(QStringLiteral(
@@ -411,11 +411,11 @@ void AdvancedRenameDialog::_on_selected_only_toggled(bool checked) {
 }
 
 bool AdvancedRenameDialog::_is_row_checked(int row) const {
-    const QTableWidgetItem* cell = table->item(row, 0);
-    return cell && cell->checkState() == Qt::Checked;
+    return _preview.is_ticked(row);
 }
 
 void AdvancedRenameDialog::_set_row_checked(int row, bool checked) {
+    _preview.set_ticked(row, checked);
     QTableWidgetItem* cell = table->item(row, 0);
     if (!cell) return;
     cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
@@ -430,87 +430,59 @@ void AdvancedRenameDialog::_dim_row(int row, bool dim) {
         if (QTableWidgetItem* it = table->item(row, c)) it->setForeground(fg);
 }
 
+void AdvancedRenameDialog::_show_tick(int row) {
+    const bool ticked = _preview.is_ticked(row);
+    _set_row_checked(row, ticked);
+    _dim_row(row, !ticked);
+}
+
 void AdvancedRenameDialog::_on_cell_clicked(int row, int /*col*/) {
     _guard([&] {
         if (!_selected_only_mode()) return;
-        const bool now = !_is_row_checked(row);
-        _set_row_checked(row, now);
-        _dim_row(row, !now);
+        _preview.toggle(row);
+        _show_tick(row);
         _update_count_label();
     });
 }
 
-bool AdvancedRenameDialog::_row_will_change(int row) const {
-    const QTableWidgetItem* cur = table->item(row, 1);
-    const QTableWidgetItem* next = table->item(row, 3);
-    return cur && next && cur->text() != next->text();
-}
-
 void AdvancedRenameDialog::_select_all() {
     _guard([&] {
-        for (int r = 0; r < table->rowCount(); ++r) {
-            _set_row_checked(r, true);
-            _dim_row(r, false);
-        }
+        _preview.tick_all();
+        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
         _update_count_label();
     });
 }
 
 void AdvancedRenameDialog::_select_none() {
     _guard([&] {
-        for (int r = 0; r < table->rowCount(); ++r) {
-            _set_row_checked(r, false);
-            _dim_row(r, true);
-        }
+        _preview.tick_none();
+        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
         _update_count_label();
     });
 }
 
 void AdvancedRenameDialog::_select_invert() {
     _guard([&] {
-        for (int r = 0; r < table->rowCount(); ++r) {
-            const bool now = !_is_row_checked(r);
-            _set_row_checked(r, now);
-            _dim_row(r, !now);
-        }
+        _preview.invert();
+        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
         _update_count_label();
     });
 }
 
 void AdvancedRenameDialog::_select_changed_only() {
     _guard([&] {
-        for (int r = 0; r < table->rowCount(); ++r) {
-            const bool now = _row_will_change(r);
-            _set_row_checked(r, now);
-            _dim_row(r, !now);
-        }
+        _preview.tick_changed_only();
+        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
         _update_count_label();
     });
 }
 
 void AdvancedRenameDialog::_update_count_label() {
-    const int total = table->rowCount();
-    int checked = 0;
-    int changed = 0;
-    const bool mode = _selected_only_mode();
-    for (int r = 0; r < total; ++r) {
-        const bool is_checked = _is_row_checked(r);
-        if (is_checked) ++checked;
-        if (_row_will_change(r) && (!mode || is_checked)) ++changed;
-    }
-    const QString files = QString::number(total) + QStringLiteral(" files  \u2022  ");
-    if (mode)
-        _preview_count_lbl->setText(files + QString::number(checked) + QStringLiteral(" checked  \u2022  ") +
-                                    QString::number(changed) + QStringLiteral(" will change"));
-    else
-        _preview_count_lbl->setText(files + QString::number(changed) + QStringLiteral(" will change"));
+    _preview_count_lbl->setText(_preview.count_text(_selected_only_mode()));
 }
 
 QStringList AdvancedRenameDialog::_checked_files() const {
-    QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        if (_is_row_checked(r) && r < _loaded_files.size()) out.append(_loaded_files.at(r));
-    return out;
+    return _preview.ticked_files();
 }
 
 // ---- folder and preview ----
@@ -533,6 +505,7 @@ std::optional<QString> AdvancedRenameDialog::_get_folder() const {
 void AdvancedRenameDialog::_on_folder_changed() {
     _guard([&] {
         _loaded_files.clear();
+        _preview.clear();
         refresh_preview(true);
     });
 }
@@ -548,23 +521,20 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         const QString filter = trimmed_filter(pattern_combo);
         const bool images_only = images_only_chk->isChecked();
 
-        QSet<QString> previously_checked;
-        if (!_loaded_files.isEmpty() && _selected_only_mode()) {
-            for (int r = 0; r < table->rowCount() && r < _loaded_files.size(); ++r)
-                if (_is_row_checked(r)) previously_checked.insert(platform::path_key(_loaded_files.at(r)));
-        }
-
+        const bool keep_ticks = _selected_only_mode();
         table->setRowCount(0);
         _preview_count_lbl->setText(QString());
 
         if (!folder) {
+            _preview.clear();
             _set_status(QStringLiteral("Choose a valid folder to preview."), !automatic);
             return;
         }
 
-        _loaded_files = _list_for_preview(*folder, filter, images_only, automatic);
+        _loaded_files = _listing.list(*folder, filter, images_only, automatic);
         const auto [op, params] = _selected_op_and_params();
         const QList<bulk_rename::RenamePair> pairs = bulk_rename::build_preview(_loaded_files, op, params);
+        _preview.set_rows(pairs, keep_ticks);
 
         // One layout pass for the whole fill instead of one per row.
         table->setUpdatesEnabled(false);
@@ -573,13 +543,12 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         const QBrush checked_bg(CHECKED_BG);
         const QBrush arrow_fg(ARROW_TEXT);
         const QBrush changed_fg(CHANGED_TEXT);
-        for (int r = 0; r < pairs.size(); ++r) {
-            const bulk_rename::RenamePair& pair = pairs.at(r);
-            const QString old_name = bulk_rename::file_name_of(pair.old_path);
-            const QString new_name = bulk_rename::file_name_of(pair.new_path);
-            const bool will_change = old_name != new_name;
-            const bool ticked =
-                previously_checked.isEmpty() || previously_checked.contains(platform::path_key(pair.old_path));
+        for (int r = 0; r < _preview.size(); ++r) {
+            const rename_preview::Row& row = _preview.row(r);
+            const QString& old_name = row.old_name;
+            const QString& new_name = row.new_name;
+            const bool will_change = row.will_change();
+            const bool ticked = row.ticked;
 
             auto* check = new QTableWidgetItem;
             check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -628,44 +597,6 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
     });
     // A throw midway must not leave the table frozen.
     if (!table->updatesEnabled()) table->setUpdatesEnabled(true);
-}
-
-namespace {
-
-std::optional<std::filesystem::file_time_type> folder_mtime(const QString& folder) {
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(std::filesystem::path(folder.toStdU16String()), ec);
-    if (ec) return std::nullopt;
-    return t;
-}
-
-}  // namespace
-
-QStringList AdvancedRenameDialog::_list_for_preview(const QString& folder, const QString& filter, bool images_only,
-                                                    bool may_reuse) {
-    using Clock = std::filesystem::file_time_type::clock;
-    const auto mtime = folder_mtime(folder);
-    ListingCache& c = _listing_cache;
-    if (may_reuse && c.valid && mtime && c.folder == folder && c.filter == filter &&
-        c.images_only == images_only && c.folder_mtime == mtime->time_since_epoch().count())
-        return c.files;
-
-    const auto started = Clock::now();
-    QStringList files = bulk_rename::list_files(folder, filter, images_only);
-    c = ListingCache{};
-    // Only a one-folder listing is fully described by the folder's change
-    // time, and only when that time lies clearly before the listing began
-    // (a change within the clock's resolution could otherwise go unseen).
-    const bool one_folder = !filter.contains(u'/') && !filter.contains(u'\\') && !filter.contains(QStringLiteral("**"));
-    if (one_folder && mtime && *mtime < started - std::chrono::seconds(2) && folder_mtime(folder) == mtime) {
-        c.valid = true;
-        c.folder = folder;
-        c.filter = filter;
-        c.images_only = images_only;
-        c.folder_mtime = mtime->time_since_epoch().count();
-        c.files = files;
-    }
-    return files;
 }
 
 // ---- commands ----

@@ -1,7 +1,9 @@
 #include "app/pipeline.h"
+#include "app/platform/file_names.h"
 
 #include "app/platform/safe_files.h"
 #include "app/platform/step_scripts.h"
+#include "engine/adapters/bat_runner.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,9 +32,7 @@ QString message_of(const std::exception& e) {
 
 // Absolute, with links resolved where the path exists.
 QString resolved_path(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    return platform::canonical_or_clean(path);
 }
 
 QString strip_trailing_space(QString text) {
@@ -212,18 +212,11 @@ QString Pipeline::_run_bat(const QString& bat_filename, const QString& workdir, 
     const QString root = resolved_path(workdir);
     if (!QFileInfo::exists(root)) fail(QStringLiteral("Missing workdir: ") + root);
 
-    const platform::ScriptCommand command = platform::step_script_command(bat_path, QStringList{root} + extra_args);
-    _log(QStringLiteral("> Running: ") + (QStringList{command.program} + command.arguments).join(QLatin1Char(' ')));
-
-    const platform::ScriptRun run = platform::run_script(command, [this] {
-        return _kill_requested.load() || (_external_kill && _external_kill->load());
-    });
-    if (!run.started) fail(run.start_error);
-
-    QString output = platform::decode_script_output(run.std_out);
-    const QString errors = platform::decode_script_output(run.std_err);
-    if (!errors.isEmpty()) output += QLatin1Char('\n') + errors;
-    output = output.trimmed();
+    bat_runner::StepHooks hooks;
+    hooks.starting = [this](const QString& command_line) { _log(QStringLiteral("> Running: ") + command_line); };
+    hooks.should_kill = [this] { return _kill_requested.load() || (_external_kill && _external_kill->load()); };
+    const bat_runner::StepRun run = bat_runner::run_step_script(bat_path, root, extra_args, hooks);
+    const QString& output = run.output;
     if (!output.isEmpty()) _log(output);
     _log(QString());
 

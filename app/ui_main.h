@@ -29,12 +29,14 @@
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QUrl;
 class QVBoxLayout;
 class ToolCard;
 
@@ -178,8 +180,14 @@ public Q_SLOTS:
     void refresh_errors();
     int _parse_max_side() const;
 
-    // ---- help viewer ----
+    // ---- help viewer (ui_main_help.cpp) ----
+    // Shows the topic's page in a new modal "Help" dialog and returns when it
+    // has closed, and with it every dialog opened from its help:// links.
     virtual void show_help_topic(const QString& key);
+    // The link rules of the help dialog `dialog`: help://<key> closes it and
+    // shows <key> nested inside this call; http, https and mailto go to the
+    // desktop; anything else does nothing.
+    void on_link_clicked(QDialog& dialog, const QUrl& url);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,7 +5,6 @@
 #include "app/dialog_bulk_rename.h"
 #include "app/dialog_dir_printer.h"
 #include "app/dialog_lot_renamer.h"
-#include "app/help/help_viewer.h"
 #include "app/platform/ui_seam.h"
 #include "app/version.h"
 
@@ -14,6 +13,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -22,6 +22,9 @@
 namespace {
 
 constexpr qsizetype MAX_OUTPUT_CHARS = 2000;
+// Enough bytes for MAX_OUTPUT_CHARS characters of UTF-8.
+constexpr qsizetype MAX_OUTPUT_BYTES = 4 * MAX_OUTPUT_CHARS;
+constexpr const char* KEPT_OUTPUT = "morel_kept_output";
 
 // The first `count` characters (code points, not UTF-16 units) of `text`.
 QString first_chars(const QString& text, qsizetype count) {
@@ -59,9 +62,28 @@ QProcess* MainWindow::_start_child(QPointer<QProcess>& slot, const QString& titl
     auto* proc = new QProcess(this);
     slot = proc;
     if (watch) {
+        // Only the start of the output is ever shown: that much is kept as it
+        // arrives, the rest is read and dropped, so a long-lived child's
+        // output never piles up.
         proc->setProcessChannelMode(QProcess::MergedChannels);
+        connect(proc, &QProcess::readyReadStandardOutput, proc, [proc] {
+            QByteArray kept = proc->property(KEPT_OUTPUT).toByteArray();
+            const QByteArray more = proc->readAllStandardOutput();
+            if (kept.size() < MAX_OUTPUT_BYTES) {
+                kept += more.left(MAX_OUTPUT_BYTES - kept.size());
+                proc->setProperty(KEPT_OUTPUT, kept);
+            }
+        });
         connect(proc, &QProcess::finished, this, &MainWindow::_on_image_manager_finished);
+    } else {
+        // Nobody reads it: the child writes straight to the launcher's own output.
+        proc->setProcessChannelMode(QProcess::ForwardedChannels);
     }
+    // A finished (or unstartable) child goes away with its buffers.
+    connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
+    connect(proc, &QProcess::errorOccurred, proc, [proc](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) proc->deleteLater();
+    });
     // One argument of a list; the child inherits folder and environment.
     proc->start(_get_exe_path(), {launch_value});
     return proc;
@@ -74,7 +96,11 @@ void MainWindow::open_image_manager() {
 
 void MainWindow::_on_image_manager_finished(int exit_code, QProcess::ExitStatus) {
     if (exit_code != 0) {
-        const QByteArray raw = _image_manager_proc ? _image_manager_proc->readAll() : QByteArray();
+        QByteArray raw;
+        if (_image_manager_proc) {
+            raw = _image_manager_proc->property(KEPT_OUTPUT).toByteArray();
+            raw += _image_manager_proc->readAll().left(std::max<qsizetype>(0, MAX_OUTPUT_BYTES - raw.size()));
+        }
         const QString output = QString::fromUtf8(raw);
         const QString shown = output.isEmpty() ? QStringLiteral("No output captured.")
                                                : first_chars(output, MAX_OUTPUT_CHARS);
@@ -117,21 +143,17 @@ void MainWindow::open_lot_renamer() {
 
 // ---- help, legal and web pages ----
 
-void MainWindow::show_help_topic(const QString& key) {
-    help::show_help_topic(this, key);
-}
-
 void MainWindow::open_help_about_morel() {
     show_help_topic(QStringLiteral("about_morel"));
 }
 void MainWindow::open_help_about_photo_program() {
-    show_help_topic(QStringLiteral("about_photo_program"));
+    show_help_topic(QStringLiteral("about_history_organizer"));
 }
 void MainWindow::open_help_about_picture_program() {
-    show_help_topic(QStringLiteral("about_picture_program"));
+    show_help_topic(QStringLiteral("about_history_manager"));
 }
 void MainWindow::open_help_about_drawing_program() {
-    show_help_topic(QStringLiteral("about_drawing_program"));
+    show_help_topic(QStringLiteral("about_history_drawing"));
 }
 void MainWindow::open_help_getting_started() {
     show_help_topic(QStringLiteral("getting_started"));

@@ -2,6 +2,9 @@
 // the project folders and run logs, the status line and the counts line.
 #include "app/ui_main.h"
 
+#include "app/core/image_exts.h"
+#include "app/core/project_input.h"
+
 #include "app/history.h"
 #include "app/paths.h"
 #include "app/platform/safe_files.h"
@@ -15,7 +18,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <exception>
@@ -29,46 +31,6 @@ constexpr qsizetype STATUS_MAX_CHARS = 140;
 // Copies `source` to `target` through a temporary sibling that is renamed into
 // place only when complete, never over an existing file. Keeps the file times
 // and permission bits.
-bool copy_via_temp(const QString& source, const QString& target, QString* error) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
-        return false;
-    }
-    const QFileInfo target_info(target);
-    QTemporaryFile out(target_info.dir().filePath(QStringLiteral(".") + target_info.fileName() +
-                                                  QStringLiteral(".XXXXXX.part")));
-    if (!out.open()) {
-        *error = out.errorString();
-        return false;
-    }
-    QByteArray buffer;
-    for (;;) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty()) break;
-        if (out.write(buffer) != buffer.size()) {
-            *error = out.errorString();
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        *error = in.errorString();
-        return false;
-    }
-    const QFileInfo source_info(source);
-    out.setPermissions(source_info.permissions());
-    if (!out.flush()) {
-        *error = out.errorString();
-        return false;
-    }
-    out.setFileTime(source_info.lastModified(), QFileDevice::FileModificationTime);
-    out.setFileTime(source_info.lastRead(), QFileDevice::FileAccessTime);
-    out.close();
-    if (!platform::rename_no_replace(out.fileName(), target, error)) return false;
-    out.setAutoRemove(false);
-    return true;
-}
-
 QStringList matching_files(const QString& folder, const QString& pattern) {
     QStringList found;
     for (const QFileInfo& info : QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
@@ -181,7 +143,7 @@ void MainWindow::add_files_clicked() {
     }
     const QStringList files =
         platform::ui().open_file_names(this, QStringLiteral("Select image files to add to input/"), project_root,
-                                       QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
+                                       QStringLiteral("Images (*%1)").arg(image_exts::RUN_INPUT().join(QStringLiteral(" *"))));
     if (files.isEmpty()) return;
     _ingest_sources(files);
 }
@@ -212,26 +174,13 @@ void MainWindow::_ingest_sources(const QStringList& sources) {
                                QStringLiteral("Could not create the folder ") + input + QStringLiteral(":\n") + error);
         return;
     }
-    int copied = 0;
-    int skipped = 0;
-    const QDir input_dir(input);
-    for (const QString& image : images) {
-        const QString target = input_dir.filePath(QFileInfo(image).fileName());
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-            ++skipped;
-            continue;
-        }
-        if (copy_via_temp(image, target, &error)) {
-            ++copied;
-        } else {
-            ++skipped;
-        }
-    }
+    const project_input::CopyResult result = project_input::copy_into_input(images, input);
+    for (const QString& failure : result.errors) qCWarning(lc_ui_main).noquote() << "Add images:" << failure;
     refresh_list_from_input();
     refresh_counts();
     status->setText(QStringLiteral("Copied: %1 | Skipped (duplicates/errors): %2 | Into: %3")
-                        .arg(copied)
-                        .arg(skipped)
+                        .arg(result.copied)
+                        .arg(result.skipped)
                         .arg(QDir::toNativeSeparators(input)));
 }
 

@@ -2,6 +2,8 @@
 // runs and Crop2, the error table and the ZIP export of an output folder.
 #include "app/ui_main.h"
 
+#include "app/core/project_input.h"
+#include "app/core/zip_export.h"
 #include "app/pipeline.h"
 #include "app/platform/safe_files.h"
 #include "app/platform/ui_seam.h"
@@ -19,10 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QUrl>
-
-#include <zip.h>
 
 #include <exception>
 #include <stdexcept>
@@ -30,73 +29,6 @@
 namespace {
 
 const QString STATUS_FAILED = QStringLiteral("Failed (see Error Queue).");
-const QStringList INPUT_IMAGE_EXTS = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
-                                      QStringLiteral(".webp")};
-
-QString lower_suffix(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : file_name.mid(dot).toLower();
-}
-
-// True when `input` directly holds a file with one of the run's image extensions.
-bool has_input_image(const QString& input) {
-    if (input.isEmpty() || !QFileInfo(input).isDir()) return false;
-    const QDir dir(input);
-    // Links count as what they point to; a dangling link or a pipe is no image.
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (info.isFile() && INPUT_IMAGE_EXTS.contains(lower_suffix(info.fileName()))) return true;
-    }
-    return false;
-}
-
-[[noreturn]] void zip_fail(const QString& what, zip_t* archive) {
-    throw std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(archive))).toStdString());
-}
-
-// Writes `files` (flat, deflated, under their bare names) into a new archive
-// at `path`; the archive appears there only once complete.
-void write_zip(const QString& path, const QStringList& files) {
-    const QFileInfo target(path);
-    QTemporaryFile reserve(target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!reserve.open()) throw std::runtime_error((path + QStringLiteral(": ") + reserve.errorString()).toStdString());
-    const QString temp = reserve.fileName();
-    reserve.close();
-
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        throw std::runtime_error((path + QStringLiteral(": ") + text).toStdString());
-    }
-    try {
-        for (const QString& file : files) {
-            zip_source_t* source = zip_source_file(archive, QFile::encodeName(file).constData(), 0, -1);
-            if (!source) zip_fail(file, archive);
-            const QByteArray name = QFileInfo(file).fileName().toUtf8();
-            const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-            if (index < 0) {
-                zip_source_free(source);
-                zip_fail(file, archive);
-            }
-            if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) < 0)
-                zip_fail(file, archive);
-        }
-        // The files are read here, while the archive is written.
-        if (zip_close(archive) < 0) zip_fail(path, archive);
-    } catch (...) {
-        zip_discard(archive);
-        QFile::remove(temp);
-        throw;
-    }
-    if (QString cause; !platform::rename_replace(temp, path, &cause)) {
-        QFile::remove(temp);
-        throw std::runtime_error((path + QStringLiteral(": ") + cause).toStdString());
-    }
-}
-
 }  // namespace
 
 // ---- the step run ----
@@ -115,7 +47,7 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
                                    QStringLiteral("Please select a Project Root folder first."));
         return;
     }
-    if (!has_input_image(folders->input)) {
+    if (!project_input::has_input_image(folders->input)) {
         status->setText(QStringLiteral("No images in input folder. Add images first."));
         return;
     }
@@ -389,19 +321,15 @@ void MainWindow::export_zip_from(const QString& source) {
         platform::ui().warning(this, title, QStringLiteral("Folder not found:\n") + source_dir);
         return;
     }
-    QStringList files;
-    for (const QFileInfo& info : QDir(source_dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (info.isFile() && INPUT_IMAGE_EXTS.contains(lower_suffix(info.fileName()))) files.append(info.filePath());
-    }
+    const QStringList files = project_input::images_in(source_dir);
     if (files.isEmpty()) {
         platform::ui().information(this, title, QStringLiteral("No images found in:\n") + source_dir);
         return;
     }
-    const QString archive = root.filePath(QStringLiteral("export_") + folder_name + QStringLiteral("_") +
-                                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                                          QStringLiteral(".zip"));
+    const QString archive = zip_export::archive_path(
+        project_root, folder_name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     try {
-        write_zip(archive, files);
+        zip_export::write_zip(archive, files);
     } catch (const std::exception& e) {
         const QString what = QString::fromUtf8(e.what());
         qCCritical(lc_ui_main).noquote() << "Export ZIP failed:" << what;

@@ -1,4 +1,5 @@
 #include "tools/bulk_rename.h"
+#include "app/platform/file_names.h"
 
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -140,14 +140,9 @@ QString log_text(const QString& path) {
     return QDir::toNativeSeparators(abs);
 }
 
-QString canonical_or_clean(const QString& p) {
-    const QString c = QFileInfo(p).canonicalFilePath();
-    return c.isEmpty() ? QDir::cleanPath(QFileInfo(p).absoluteFilePath()) : c;
-}
-
 bool is_inside(const QString& folder, const QString& base) {
-    const QString f = platform::path_key(canonical_or_clean(folder));
-    QString b = platform::path_key(canonical_or_clean(base));
+    const QString f = platform::path_key(platform::canonical_or_clean(folder));
+    QString b = platform::path_key(platform::canonical_or_clean(base));
     if (f == b) return true;
     if (!b.endsWith(u'/')) b += u'/';
     return f.startsWith(b);
@@ -287,30 +282,14 @@ QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pair
     bytes.replace("\n", "\r\n");
 #endif
 
-    // The log is written whole under a hidden temporary name, then moved to
-    // the first free name: a reader never sees half a log, and a log of the
-    // same second is never replaced.
-    QTemporaryFile tmp(logs + QStringLiteral("/.undo_log_XXXXXX.tmp"));
-    if (!tmp.open())
-        throw Error(QStringLiteral("Cannot write the undo log in '%1': %2")
-                        .arg(QDir::toNativeSeparators(logs), tmp.errorString()));
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
-        throw Error(QStringLiteral("Cannot write the undo log '%1': %2")
-                        .arg(QDir::toNativeSeparators(tmp.fileName()), tmp.errorString()));
-    tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                       QFileDevice::ReadOther);
-    tmp.close();
-    const QString tmp_path = tmp.fileName();
+    // The log appears whole at the first free name: a reader never sees half
+    // a log, and a log of the same second is never replaced.
     for (int n = 0; n < 10000; ++n) {
         const QString name = prefix + stamp + (n == 0 ? QString() : u'_' + QString::number(n)) + QStringLiteral(".json");
         const QString path = logs + u'/' + name;
         QString error;
-        if (platform::rename_no_replace(tmp_path, path, &error)) {
-            tmp.setAutoRemove(false);
-            return path;
-        }
-        if (!path_exists(path))
-            throw Error(QStringLiteral("Cannot write the undo log '%1': %2").arg(QDir::toNativeSeparators(path), error));
+        if (platform::commit_file(path, bytes, platform::CommitMode::NoReplace, &error)) return path;
+        if (!path_exists(path)) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
     }
     throw Error(QStringLiteral("Cannot write the undo log in '%1': no free name").arg(QDir::toNativeSeparators(logs)));
 }

@@ -1,4 +1,5 @@
 #include "tools/crop_from_alphaC.h"
+#include "app/core/image_exts.h"
 
 #include "app/platform/console.h"
 #include "tools/argparse.h"
@@ -42,8 +43,7 @@ RgbArray to_array(const VImage& img_rgb) {
 }
 
 const QStringList& VALID_EXTS() {
-    static const QStringList exts{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png")};
-    return exts;
+    return image_exts::SCRIPT_INPUT();
 }
 
 QStringList iter_images(const QString& folder) {
@@ -54,7 +54,7 @@ QStringList iter_images(const QString& folder) {
         it.next();
         const QFileInfo info = it.fileInfo();
         if (!info.isFile()) continue;
-        if (!VALID_EXTS().contains(script_support::suffix_lower(info.fileName()))) continue;
+        if (!image_exts::is_image_name(info.fileName(), VALID_EXTS())) continue;
         files << it.filePath();
     }
     script_support::sort_by_lower_name(files);
@@ -139,8 +139,10 @@ std::optional<Box> conservative_trim_bbox(const RgbArray& arr, double band_frac,
         return w;
     };
     const int top = trim_top(), bottom = trim_bottom(), left = trim_left(), right = trim_right();
-    const double trimmed = 1.0 - (double(right - left) * double(bottom - top)) / double(std::max<long long>(1, (long long)w * h));
-    if (trimmed < 0.01) return std::nullopt;
+    // Whole pixels: "less than 1% trimmed" holds exactly, with no rounding at the boundary.
+    const long long total = std::max<long long>(1, (long long)w * h);
+    const long long kept = (long long)(right - left) * (bottom - top);
+    if ((total - kept) * 100 < total) return std::nullopt;
     return Box{left, top, right, bottom};
 }
 
@@ -310,7 +312,7 @@ int main(const QStringList& argv) {
         int ok = 0, skipped = 0, failed = 0;
         for (const QString& src : files) {
             const QString name = QFileInfo(src).fileName();
-            const QString dst_name = script_support::stem(name) + QStringLiteral(".jpg");
+            const QString dst_name = platform::file_stem(name) + QStringLiteral(".jpg");
             const QString dst = out_dir + QLatin1Char('/') + dst_name;
             if (skip && QFileInfo::exists(dst)) {
                 out(QStringLiteral("SKIP existing -> ") + dst_name);

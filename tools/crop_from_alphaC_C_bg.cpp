@@ -1,4 +1,5 @@
 #include "tools/crop_from_alphaC_C_bg.h"
+#include "app/core/image_exts.h"
 
 #include "app/platform/console.h"
 #include "tools/argparse.h"
@@ -20,8 +21,7 @@ namespace {
 void out(const QString& line) { platform::print_output_line(line); }
 
 bool is_accepted(const QString& name) {
-    const QString ext = script_support::suffix_lower(name);
-    return ext == QLatin1String(".png") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
+    return image_exts::is_image_name(name, image_exts::SCRIPT_INPUT());
 }
 
 QByteArray jpeg_bytes(const VImage& img) {
@@ -59,9 +59,9 @@ std::optional<AlphaBox> alpha_bbox(const QByteArray& alpha, int w, int h, int ha
 
 void process_one(const QString& p, const QString& out_png_dir, const QString& out_jpg_dir, int pad) {
     const QString name = QFileInfo(p).fileName();
-    const QString stem = script_support::stem(name);
+    const QString stem = platform::file_stem(name);
     try {
-        const QString ext = script_support::suffix_lower(name);
+        const QString ext = platform::file_suffix_lower(name);
         if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
             const VImage rgb = image_io::to_rgb8(image_io::upright(image_io::load(p, 1, false)));
             script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"), jpeg_bytes(rgb));

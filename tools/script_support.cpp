@@ -74,18 +74,6 @@ void make_dirs(const QString& path) {
     if (!platform::make_dirs(path, &error)) throw ScriptError(QStringLiteral("Cannot create folder ") + shown(path) + QStringLiteral(": ") + error);
 }
 
-QString suffix_lower(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == file_name.size() - 1) return {};
-    return file_name.mid(dot).toLower();
-}
-
-QString stem(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == file_name.size() - 1) return file_name;
-    return file_name.left(dot);
-}
-
 void sort_by_lower_name(QStringList& paths) {
     std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(size_t(paths.size()));
@@ -97,45 +85,28 @@ void sort_by_lower_name(QStringList& paths) {
     for (auto& k : keyed) paths << k.second;
 }
 
-QString write_temp(const QString& folder, const QString& final_name, const QByteArray& data) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString path = folder + QStringLiteral("/.") + final_name + QLatin1Char('.') +
-                             QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path)) continue;
-            throw ScriptError(QStringLiteral("Cannot write ") + shown(path) + QStringLiteral(": ") + file.errorString());
-        }
-        const bool written = file.write(data) == data.size() && file.flush();
-        const QString why = file.errorString();
-        file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
-            QFile::remove(path);
-            throw ScriptError(QStringLiteral("Cannot write ") + shown(path) + QStringLiteral(": ") + why);
-        }
-        return path;
-    }
-    throw ScriptError(QStringLiteral("Cannot create a temporary file in ") + shown(folder));
+namespace {
+[[noreturn]] void cannot_write(const platform::PendingFile& file) {
+    throw ScriptError(QStringLiteral("Cannot write ") + shown(file.target()) + QStringLiteral(": ") + file.cause());
+}
+}  // namespace
+
+std::unique_ptr<platform::PendingFile> write_temp(const QString& target, const QByteArray& data) {
+    auto file = std::make_unique<platform::PendingFile>(target);
+    if (!file->is_open() || !file->write(data)) cannot_write(*file);
+    return file;
 }
 
-bool commit(const QString& temp_path, const QString& target, bool no_replace) {
-    if (no_replace) {
-        QString error;
-        if (platform::rename_no_replace(temp_path, target, &error)) return true;
-        QFile::remove(temp_path);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) return false;
-        throw ScriptError(QStringLiteral("Cannot write ") + shown(target) + QStringLiteral(": ") + error);
-    }
-    if (QString error; !platform::rename_replace(temp_path, target, &error)) {
-        QFile::remove(temp_path);
-        throw ScriptError(QStringLiteral("Cannot write ") + shown(target) + QStringLiteral(": ") + error);
-    }
-    return true;
+bool commit(platform::PendingFile& file, bool no_replace) {
+    bool existed = false;
+    if (file.commit(no_replace ? platform::CommitMode::NoReplace : platform::CommitMode::Replace, nullptr, &existed))
+        return true;
+    if (no_replace && existed) return false;
+    cannot_write(file);
 }
 
 void save_output(const QString& target, const QByteArray& data) {
-    const QFileInfo info(target);
-    commit(write_temp(info.path(), info.fileName(), data), target, false);
+    commit(*write_temp(target, data), false);
 }
 
 }  // namespace script_support

@@ -360,7 +360,11 @@ void TestDialogBulkRenameCommands::apply_blocked_when_logs_cannot_be_made() {
     QCOMPARE(seam.calls.size(), 1);
     QCOMPARE(seam.calls.first().icon, QMessageBox::Critical);
     QCOMPARE(seam.calls.first().args.value(0), QStringLiteral("Rename blocked"));
-    QVERIFY(!seam.calls.first().args.value(1).isEmpty());
+    // Names the folder that could not be made and why.
+    const QString text = seam.calls.first().args.value(1);
+    QVERIFY2(text.startsWith(QStringLiteral("Nothing renamed: Cannot create the folder '") + dir.filePath("logs") + "': "),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("is not a folder")), qPrintable(text));
     QVERIFY(QFileInfo::exists(dir.filePath("a.jpg")));
 }
 

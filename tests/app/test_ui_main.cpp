@@ -111,7 +111,7 @@ ModalSeen open_and_close_modal(const std::function<void()>& open) {
         if (!dialog) return;
         seen.title = dialog->windowTitle();
         if (auto* d = qobject_cast<AdvancedRenameDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "rename"};
-        if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root(), "lot"};
+        if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "lot"};
         if (auto* d = qobject_cast<DirectoryPrinterDialog*>(dialog)) seen = {seen.title, d->job_root(), "dir"};
         dialog->reject();
     });
@@ -264,6 +264,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::newRow("1920x1040") << QRect(0, 0, 1920, 1040) << false << QSize(900, 780);
         QTest::newRow("950x1000 narrows") << QRect(0, 0, 950, 1000) << false << QSize(850, 780);
+        QTest::newRow("narrow and tall") << QRect(0, 0, 800, 1000) << false << QSize(700, 780);
         QTest::newRow("exactly 900 high") << QRect(0, 0, 1600, 900) << false << QSize(900, 780);
         QTest::newRow("899 high maximizes") << QRect(0, 0, 1600, 899) << true << QSize();
         QTest::newRow("1366x768 maximizes") << QRect(0, 0, 1366, 728) << true << QSize();
@@ -388,6 +389,10 @@ private Q_SLOTS:
             << 2 << QByteArray(5000, 'x') << QString("Image Manager exited with code 2.\n\n") + QString(2000, 'x');
         QTest::newRow("2000 characters whole")
             << 2 << QByteArray(2000, 'y') << QString("Image Manager exited with code 2.\n\n") + QString(2000, 'y');
+        // A character outside the basic plane at the cut stays whole (two UTF-16 units).
+        QTest::newRow("cut after a non-BMP character")
+            << 2 << QByteArray(1999, 'x') + QByteArray("\xF0\x9F\x98\x80zzz")
+            << QString("Image Manager exited with code 2.\n\n") + QString(1999, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80");
         QTest::newRow("invalid UTF-8 replaced")
             << 4 << QByteArray("ab\xff" "cd") << QString("Image Manager exited with code 4.\n\nab\uFFFDcd");
     }
@@ -424,14 +429,14 @@ private Q_SLOTS:
         QCOMPARE(w._visual_editor_proc.data(), first.data());
         QCOMPARE(seam.last("message")->args, (QStringList{"Visual Editor", "Visual Editor is already open."}));
         testenv::write_file(flag, "");
-        QVERIFY(first->waitForFinished(10000));
-        QCoreApplication::processEvents();
-        // A failing editor shows nothing and stays in the member until the next start.
+        // A failing editor shows nothing; the finished process object is deleted.
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
         QCOMPARE(seam.count("message"), 1);
-        QCOMPARE(w._visual_editor_proc.data(), first.data());
+        QVERIFY(w._visual_editor_proc.isNull());
+        QCOMPARE(w.findChildren<QProcess*>().size(), 0);
         w.open_visual_editor();
-        QVERIFY(w._visual_editor_proc != first);
-        QVERIFY(w._visual_editor_proc->waitForFinished(10000));
+        QVERIFY(w._visual_editor_proc);
+        QTRY_VERIFY_WITH_TIMEOUT(w._visual_editor_proc.isNull(), 10000);
     }
 
     void tool_dialog_openers_data() {
@@ -479,9 +484,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         const std::pair<const char*, const char*> rows[] = {
             {"open_help_about_morel", "about_morel"},
-            {"open_help_about_photo_program", "about_photo_program"},
-            {"open_help_about_picture_program", "about_picture_program"},
-            {"open_help_about_drawing_program", "about_drawing_program"},
+            {"open_help_about_photo_program", "about_history_organizer"},
+            {"open_help_about_picture_program", "about_history_manager"},
+            {"open_help_about_drawing_program", "about_history_drawing"},
             {"open_help_getting_started", "getting_started"},
             {"open_help_projects", "projects_explained"},
             {"open_help_advanced_tools", "advanced_tools"},

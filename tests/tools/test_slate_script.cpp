@@ -60,6 +60,8 @@ private Q_SLOTS:
     void orientation_six_is_turned_upright();
     void transparent_png_and_grey_without_fill();
     void damaged_image_stops_the_run();
+    void damaged_input_never_passes_data();
+    void damaged_input_never_passes();
     void missing_input_folder();
     void empty_workdir_is_the_current_folder();
     void duplicate_base_names_data();
@@ -271,6 +273,63 @@ void TestSlateScript::damaged_image_stops_the_run() {
     QCOMPARE(again.status, 1);
     QCOMPARE(again.out.size(), 5);
     QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), (QStringList{"10_1.jpg", "10_2.jpg", "10_3.jpg"}));
+}
+
+void TestSlateScript::damaged_input_never_passes_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("crop");
+    for (const char* kind : {"truncated", "lying header"}) {
+        QTest::addRow("%s, resize only", kind) << QString::fromLatin1(kind) << false;
+        QTest::addRow("%s, unified crop", kind) << QString::fromLatin1(kind) << true;
+    }
+}
+
+// Many runs at once, each over one damaged file alone: not one may pass or
+// write an output, however the decoding threads are scheduled.
+void TestSlateScript::damaged_input_never_passes() {
+    QFETCH(QString, kind);
+    QFETCH(bool, crop);
+    const int parallel = 8;
+    const int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        QStringList works;
+        for (int i = 0; i < parallel; ++i) {
+            const QString work = _tmp->path() + QStringLiteral("/r%1_%2").arg(round).arg(i);
+            works << work;
+            fixtures::write_damaged_jpeg(work + (crop ? "/renamed_resized/a.jpg" : "/input/a.jpg"), kind);
+            auto p = std::make_unique<QProcess>();
+            if (crop) {
+                p->start(exe(QStringLiteral("crop_from_alphaC")), {"--workdir", work});
+            } else {
+                const QStringList args{"--workdir", work, "--mode", "resize_only"};
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("MOREL_SLATE_ARGS"), args.join(QChar(0x1f)));
+                p->setProcessEnvironment(env);
+                p->start(QCoreApplication::applicationFilePath(), args);
+            }
+            runs.push_back(std::move(p));
+        }
+        for (int i = 0; i < parallel; ++i) {
+            QProcess& p = *runs[size_t(i)];
+            QVERIFY(p.waitForFinished(120000));
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            if (crop) {
+                QCOMPARE(p.exitCode(), 0);
+                QVERIFY2(out.contains(QStringLiteral("FAIL a.jpg: ")), qPrintable(out));
+                QVERIFY2(out.contains(QStringLiteral("OK=0  Skipped=0  Fail=1")), qPrintable(out));
+                QCOMPARE(fixtures::entries(works[i] + QStringLiteral("/cropped")), QStringList());
+            } else {
+                QCOMPARE(p.exitCode(), 1);
+                QVERIFY2(!out.contains(QStringLiteral("OK")), qPrintable(out));
+                QVERIFY2(err.contains(QStringLiteral("a.jpg")), qPrintable(err));
+                QCOMPARE(fixtures::entries(works[i] + QStringLiteral("/resized")), QStringList());
+            }
+            // The library's own warning lines stay out of the output.
+            QVERIFY2(!(out + err).contains(QStringLiteral("VIPS-WARNING")), qPrintable(out + err));
+        }
+    }
 }
 
 void TestSlateScript::missing_input_folder() {
