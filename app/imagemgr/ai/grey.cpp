@@ -9,14 +9,14 @@ namespace imagemgr::ai {
 
 namespace {
 
-// Rows decoded at a time: a few megabytes of RGB however large the image.
+// Rows turned into RGB at a time: a few megabytes however large the image.
 constexpr int kStripRows = 128;
 
 }  // namespace
 
 GreyImage load_grey(const QString& path) {
     try {
-        const vips::VImage rgb = raster::to_rgb(raster::open_sequential(path).pixels);
+        const vips::VImage rgb = raster::to_rgb(raster::open(path).pixels);
         const int w = rgb.width();
         const int h = rgb.height();
         GreyImage g{QByteArray(qsizetype(w) * h, Qt::Uninitialized), w, h};

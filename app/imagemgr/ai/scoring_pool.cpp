@@ -1,12 +1,12 @@
 #include "app/imagemgr/ai/scoring_pool.h"
 
-#include "tools/image_io.h"
+#include "app/imagemgr/ops/batch_runner.h"
 
 namespace imagemgr::ai {
 
-int scoring_workers() {
-    // Whole images are decoded: the full-size cap keeps camera files under 2 GB.
-    return image_io::worker_count(true);
+int scoring_workers(const QStringList& paths) {
+    // Decoded RGB, its grey levels and the library's own buffers.
+    return ops::workers_for_images(paths, 6.0);
 }
 
 }  // namespace imagemgr::ai

@@ -15,14 +15,16 @@
 
 namespace imagemgr::ai {
 
-int scoring_workers();
+// Workers for scoring `paths`: one image decoded whole plus its grey copy
+// each, as many as keep the batch near 1.5 GB.
+int scoring_workers(const QStringList& paths);
 
 template <typename T>
 std::vector<T> compute_in_order(const QStringList& paths, const std::function<T(const QString&)>& compute) {
     const int n = int(paths.size());
     std::vector<T> values(static_cast<size_t>(n));
     std::vector<std::exception_ptr> failures(static_cast<size_t>(n));
-    const int workers = std::min(scoring_workers(), std::max(1, n));
+    const int workers = std::min(scoring_workers(paths), std::max(1, n));
     const raster::OneThreadPerImage one_thread;
     script_support::OrderedJobs jobs(n, workers, 2 * workers, [&](int i) {
         try {

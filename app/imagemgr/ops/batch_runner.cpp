@@ -3,6 +3,7 @@
 #include "app/imagemgr/ops/raster.h"
 
 #include <QHash>
+#include <QImageReader>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,28 @@ int find_root(std::vector<int>& parent, int i) {
 }
 
 }  // namespace
+
+int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap) {
+    raster::init();
+    double largest = 0;
+    for (const QString& p : paths) {
+        // Headers only: the sizes, not the pixels.
+        QSize size = QImageReader(p).size();
+        if (!size.isValid()) {
+            try {
+                const vips::VImage head = image_io::open_header(p);
+                size = QSize(head.width(), head.height());
+            } catch (const image_io::Error&) {
+                continue;
+            }
+        }
+        largest = std::max(largest, double(size.width()) * double(size.height()));
+    }
+    if (cap <= 0) cap = image_io::worker_count(true);
+    if (largest <= 0) return cap;
+    constexpr double kBudgetBytes = 1.5 * 1024 * 1024 * 1024;
+    return std::clamp(int(kBudgetBytes / (largest * bytes_per_pixel)), 1, cap);
+}
 
 void run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job, int workers) {
     const int n = int(keys.size());

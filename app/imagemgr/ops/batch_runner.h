@@ -14,4 +14,14 @@ namespace imagemgr::ops {
 // for camera-sized images.
 void run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job, int workers = 0);
 
+// What a batch that writes copies may hold per pixel of one image: the image
+// decoded whole, its turned copy, the encoded bytes and the encoder's own
+// buffers (WebP keeps the whole picture twice over).
+inline constexpr double kHeldBytesPerPixel = 12.0;
+
+// Workers for a batch that may hold `bytes_per_pixel` per pixel of its largest
+// image at once: as many as keep the batch near 1.5 GB, at least one, at most
+// `cap` (<= 0: the image layer's count for full-size images).
+int workers_for_images(const QStringList& paths, double bytes_per_pixel = kHeldBytesPerPixel, int cap = 0);
+
 }  // namespace imagemgr::ops

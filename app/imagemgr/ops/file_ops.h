@@ -28,12 +28,3 @@ QString ensure_original_backup(const QString& image_path, QString* error = nullp
 bool restore_original_backup(const QString& image_path, QString* error = nullptr);
 
 }  // namespace imagemgr::ops
-
-namespace imagemgr::ops {
-
-// The temporary sibling an in-place rewrite goes through: the name without its
-// last extension, then `tag`, then that extension as written
-// (IMG_1.JPG, ".morel_tmp" -> IMG_1.morel_tmp.JPG).
-QString temp_sibling(const QString& path, const QString& tag);
-
-}  // namespace imagemgr::ops

@@ -62,7 +62,7 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
             else if (_PNG_EXTS.contains(ext)) _save_png(im, dst);
             else _save_other(im, dst);
         });
-    });
+    }, workers_for_images(paths));
     return gather(paths, results, /*list_folder_on_failure=*/true);
 }
 

@@ -118,7 +118,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label) 
             const Prepared prepared = _prepare_image(raster::open_upright(paths[i]), format->encoder);
             raster::commit(dst, encode_for(prepared, format->encoder));
         });
-    });
+    }, workers_for_images(paths));
     return gather(paths, results, /*list_folder_on_failure=*/false);
 }
 

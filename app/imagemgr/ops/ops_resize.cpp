@@ -51,7 +51,7 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     raster::Image bmp;
     bool through_qt = false;
     try {
-        head = image_io::load(path);
+        head = image_io::open_header(path);
     } catch (const image_io::Error&) {
         // BMP (and only what Qt reads) goes through the Qt decoder.
         bmp = raster::open_upright(path);
@@ -62,7 +62,7 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     const PixelSize target = _compute_new_size({up.w, up.h}, settings);
     if (target == PixelSize{up.w, up.h}) {
         // Decode it all the same: a damaged file fails here rather than passing.
-        if (!through_qt) (void)head.avg();
+        if (!through_qt) (void)image_io::load(path);
         return {};
     }
     raster::Image out;
@@ -74,7 +74,9 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
         const image_io::Size stored = orientation >= 5 ? image_io::Size{target.height, target.width}
                                                        : image_io::Size{target.width, target.height};
         const int shrink = jpeg_shrink_for(head, stored);
-        VImage src = shrink > 1 ? image_io::load(path, shrink) : head;
+        // Decoded whole on this thread (at the reduced scale where allowed), so
+        // damage always fails here and never reaches the written file.
+        const VImage src = image_io::load(path, shrink);
         VImage scaled = image_io::resize_exact(src, stored);
         if (orientation != 1) scaled = image_io::upright(scaled.copy_memory());
         out = {raster::without_metadata(scaled), is_palette(head)};
@@ -103,7 +105,7 @@ Outcome resize_one(const QString& path, const ResizeSettings& settings) {
         if (backup_once_into(path, MOREL_ORIGINALS_DIRNAME, &error).isEmpty())
             outcome.warning = QStringLiteral("[ops_resize] WARNING: could not back up ") + path +
                               QStringLiteral(": ") + error;
-        raster::replace_via_temp(path, temp_sibling(path, TMP_TAG), bytes);
+        raster::commit(path, bytes);
         outcome.ok = true;
     } catch (const image_io::Error&) {
     } catch (const vips::VError&) {
@@ -119,10 +121,10 @@ OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings
     keys.reserve(size_t(paths.size()));
     for (const QString& p : paths) keys.push_back({platform::path_key(p)});
     std::vector<Outcome> outcomes(size_t(paths.size()));
-    // Every path streams through libvips (only the small result is held whole),
-    // so one image per core stays far below 2 GB even at camera sizes.
+    // An image is held decoded (a JPEG at its reduced scale where allowed)
+    // plus its small result: up to one per core, as memory allows.
     run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); },
-                  image_io::worker_count(false));
+                  workers_for_images(paths, 4.0, image_io::worker_count(false)));
     OkFail result;
     for (const Outcome& o : outcomes) {
         if (!o.warning.isEmpty()) {

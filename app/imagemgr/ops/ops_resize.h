@@ -1,6 +1,7 @@
 #pragma once
 // In-place batch resize: each image is rewritten under its own path and format
-// at the size the settings give, through a temporary sibling and one rename,
+// at the size the settings give, through a temporary sibling and one rename
+// (the platform's commit_file),
 // after its first state was copied once into ".morel_originals" beside it.
 // Synchronous; the images are worked on in parallel inside the call.
 #include "app/imagemgr/ops/resize_settings.h"
@@ -10,7 +11,6 @@
 namespace imagemgr::ops {
 
 inline const QString MOREL_ORIGINALS_DIRNAME = QStringLiteral(".morel_originals");
-inline const QString TMP_TAG = QStringLiteral(".morel_tmp");
 
 struct OkFail {
     int ok = 0;

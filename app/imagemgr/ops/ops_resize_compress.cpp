@@ -47,10 +47,10 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
     if (png_to_jpeg) {
         const QString target = jpeg_sibling(path);
         if (QFileInfo::exists(target)) backup_or_throw(target);
-        raster::replace_via_temp(target, temp_sibling(target, RC_TMP_TAG), bytes);
+        raster::commit(target, bytes);
         return;
     }
-    raster::replace_via_temp(path, temp_sibling(path, RC_TMP_TAG), bytes);
+    raster::commit(path, bytes);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
         } catch (const image_io::Error&) {
         } catch (const vips::VError&) {
         }
-    });
+    }, workers_for_images(paths));
     OkFail result;
     for (char o : ok) (o ? result.ok : result.fail) += 1;
     return result;

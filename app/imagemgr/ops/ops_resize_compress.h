@@ -10,7 +10,6 @@
 namespace imagemgr::ops {
 
 inline const QString MOREL_ORIG_COMPRESS_DIRNAME = QStringLiteral(".morel_orig_compress");
-inline const QString RC_TMP_TAG = QStringLiteral(".morel_rc_tmp");
 
 struct ResizeCompressSettings {
     bool resize_enabled = true;

@@ -60,9 +60,9 @@ Image open_bmp(const QString& path) {
 Image open_decoded(const QString& path) {
     if (starts_as_bmp(path)) return open_bmp(path);
     try {
-        VImage img = image_io::load(path, 1, false);
+        VImage img = image_io::load(path);
         const QString loader = loader_of(img);
-        Image out{img.copy_memory(), false};
+        Image out{img, false};
         if (loader.startsWith(QLatin1String("gifload"))) {
             out.palette = true;
             // A GIF decodes with an alpha band even when no colour is transparent.
@@ -113,20 +113,13 @@ Image open(const QString& path) {
 }
 
 Image open_upright(const QString& path) {
-    Image image = open(path);
+    Image out = open(path);
     try {
-        image.pixels = image_io::upright(image.pixels);
+        out.pixels = image_io::upright(out.pixels);
     } catch (const VError& e) {
         image_io::fail(path, e);
     }
-    return image;
-}
-
-Image open_sequential(const QString& path) {
-    init();
-    if (starts_as_bmp(path)) return open_bmp(path);
-    VImage img = image_io::load(path, 1, true);
-    return {img, has_field(img, "palette-bit-depth") || loader_of(img).startsWith(QLatin1String("gifload"))};
+    return out;
 }
 
 OneThreadPerImage::OneThreadPerImage() : _before(vips_concurrency_get()) { vips_concurrency_set(1); }
@@ -298,15 +291,6 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
         options->set("Q", std::clamp(quality, 1, 100));
     const QByteArray bytes = save_to(without_metadata(img), format.constData(), options);
     return suffix_lower == QLatin1String(".webp") ? without_webp_exif(bytes) : bytes;
-}
-
-void replace_via_temp(const QString& path, const QString& tmp_path, const QByteArray& bytes) {
-    QString error;
-    if (platform::write_file_via_temp(path, tmp_path, bytes, &error)) return;
-    const QFileInfo tmp(tmp_path);
-    // Only a file left by this write is removed, never a folder or a link.
-    if (!tmp.isSymLink() && tmp.isFile()) QFile::remove(tmp_path);
-    throw image_io::Error(error);
 }
 
 void commit(const QString& path, const QByteArray& bytes) {

@@ -27,16 +27,12 @@ struct Image {
 // cache, untrusted loaders blocked.
 void init();
 
-// Decodes the whole file (first frame), no orientation applied.
+// Decodes the whole file (first frame) on the calling thread, no orientation
+// applied; a damaged file fails here, every time.
 Image open(const QString& path);
-// Decodes the whole file and turns it upright by its EXIF orientation; the
-// EXIF block stays on the image, its orientation no longer turning it.
+// The same, turned upright by its EXIF orientation; the EXIF block stays on
+// the image, its orientation no longer turning it.
 Image open_upright(const QString& path);
-
-// Opens the file for one pass from top to bottom (first frame, no
-// orientation): pixels are decoded as they are read, so camera-sized images
-// never need to be held whole. BMP is decoded whole through Qt.
-Image open_sequential(const QString& path);
 
 // While alive, each libvips pipeline runs on one thread: for batches that
 // already work on one image per core.
@@ -93,11 +89,10 @@ QImage to_qimage(const vips::VImage& img);
 vips::VImage from_bytes(const QByteArray& bytes, int w, int h, int bands);
 vips::VImage from_qimage(const QImage& image);
 
-// Writes `bytes` to `tmp_path` and renames it over `path` in one step. On
-// failure the temporary file is removed (never a folder), `path` is left as it
-// was and an image_io::Error naming the file is thrown.
-void replace_via_temp(const QString& path, const QString& tmp_path, const QByteArray& bytes);
-// Creates or replaces `path` through a temporary sibling; throws on failure.
+// Creates or replaces `path` with `bytes` through the platform's one write (a
+// temporary sibling, flushed, renamed over it in one step); on failure `path`
+// is as it was, nothing is left behind and an image_io::Error naming the file
+// and the cause is thrown.
 void commit(const QString& path, const QByteArray& bytes);
 
 }  // namespace imagemgr::raster

@@ -55,7 +55,7 @@ std::optional<QDateTime> _try_exif_datetime(const QString& path) {
     QByteArray block;
     try {
         raster::init();
-        const vips::VImage img = image_io::load(path);
+        const vips::VImage img = image_io::open_header(path);
         block = raster::exif_of(img);
     } catch (...) {
         return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<QSize> _try_dimensions_qt(const QString& path) {
 std::optional<QSize> _try_dimensions_raster(const QString& path) {
     try {
         raster::init();
-        const vips::VImage img = image_io::load(path);
+        const vips::VImage img = image_io::open_header(path);
         return QSize(img.width(), img.height());
     } catch (...) {
         return std::nullopt;

@@ -182,10 +182,10 @@ private Q_SLOTS:
         QCOMPARE(sel.count(), 0);
 
         p.show_search_results({}, "cat", "Library");
-        QCOMPARE(p.search_results->lbl_header->text(),
+        QCOMPARE(p.search_results->lbl->text(),
                  QStringLiteral("Results: 0   |   Query: \"cat\"   |   Scope: Library"));
         p.show_search_results({"/lib/a.jpg", "/lib/b.jpg", "/lib/c.jpg"}, "x");
-        QCOMPARE(p.search_results->lbl_header->text(), QStringLiteral("Results: 3   |   Query: \"x\""));
+        QCOMPARE(p.search_results->lbl->text(), QStringLiteral("Results: 3   |   Query: \"x\""));
         QCOMPARE(sel.count(), 0);
         p.show_feed();
         p.restore_last_search("/lib/b.jpg");

@@ -99,20 +99,6 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(dir + "/x/morel_originals/a.jpg"), QByteArray("x"));
         QCOMPARE(testenv::read_file(dir + "/y/morel_originals/a.jpg"), QByteArray("y"));
     }
-
-    void temp_sibling_names_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("tmp");
-        QTest::newRow("capitals kept") << "IMG_0042.JPG" << "IMG_0042.morel_tmp.JPG";
-        QTest::newRow("last extension only") << "scan.final.png" << "scan.final.morel_tmp.png";
-        QTest::newRow("leading dot is no extension") << ".jpg" << ".jpg.morel_tmp";
-    }
-
-    void temp_sibling_names() {
-        QFETCH(QString, name);
-        QFETCH(QString, tmp);
-        QCOMPARE(temp_sibling("/f/" + name, ".morel_tmp"), "/f/" + tmp);
-    }
 };
 
 MOREL_TEST_MAIN(TestFileOps)

@@ -1,4 +1,5 @@
 #include "app/imagemgr/ops/ops_resize.h"
+#include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 
 #include <QDir>
@@ -136,7 +137,7 @@ private Q_SLOTS:
 
     void structural_failures_data() {
         QTest::addColumn<QString>("case_name");
-        QTest::newRow("folder in the temporary file's place") << "tmp";
+        QTest::newRow("write fails before the rename") << "tmp";
         QTest::newRow("file in the backup folder's place") << "backup";
         QTest::newRow("damaged image among good ones") << "damaged";
     }
@@ -153,11 +154,16 @@ private Q_SLOTS:
         const QStringList paths{a, folder, dir + "/missing.jpg", b};
         testenv::StderrCapture capture;
         if (case_name == "tmp") {
+            // A folder named like a temporary file is no obstacle; a write that
+            // fails before its rename leaves every image as it was.
             QVERIFY(QDir().mkpath(dir + "/b.morel_tmp.jpg"));
-            QCOMPARE(resize_images_to_subfolder(paths, s), (OkFail{1, 3}));
+            platform::testing::fail_before_rename(true);
+            const OkFail r = resize_images_to_subfolder(paths, s);
+            platform::testing::fail_before_rename(false);
+            QCOMPARE(r, (OkFail{0, 4}));
+            QCOMPARE(testenv::read_file(a), good);
             QCOMPARE(testenv::read_file(b), good);
             QVERIFY(QFileInfo(dir + "/b.morel_tmp.jpg").isDir());
-            QCOMPARE(fixtures::load(a).width(), 20);
         } else if (case_name == "backup") {
             testenv::write_file(dir + "/.morel_originals", "not a folder");
             QCOMPARE(resize_images_to_subfolder(paths, s), (OkFail{2, 2}));
@@ -171,7 +177,39 @@ private Q_SLOTS:
             QCOMPARE(testenv::read_file(a), good.left(good.size() / 2));
             QVERIFY(!QFileInfo::exists(dir + "/.morel_originals/a.jpg"));
         }
-        QCOMPARE(QDir(dir).entryList({"*.morel_tmp.*"}, QDir::Files | QDir::Hidden), QStringList{});
+        for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!platform::is_pending_temporary_name(name), qPrintable(name));
+    }
+
+    // A JPEG decoded at a reduced scale must stay within 40 dB of scaling the
+    // full-size image with Lanczos3.
+    void jpeg_shrink_on_load_keeps_quality_data() {
+        QTest::addColumn<int>("longest");
+        QTest::newRow("factor 8") << 150;
+        QTest::newRow("factor 4") << 300;
+        QTest::newRow("factor 3") << 400;
+    }
+
+    void jpeg_shrink_on_load_keeps_quality() {
+        QFETCH(int, longest);
+        VImage texture = fixtures::gradient(1200, 800, 3);
+        texture = (texture + VImage::gaussnoise(1200, 800, VImage::option()->set("sigma", 25.0))
+                                 .gaussblur(1.5))
+                      .cast(VIPS_FORMAT_UCHAR)
+                      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const QString p = put("t.jpg", fixtures::jpeg(texture, 95));
+        const VImage full = fixtures::load(p);
+        const PixelSize target = _compute_new_size({1200, 800}, ResizeSettings{ResizeMode::LONGEST_SIDE, longest});
+        const VImage reference = image_io::resize_exact(full, {target.width, target.height});
+        ResizeSettings s;
+        s.longest_side_px = longest;
+        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        // Compare what was scaled, before the final JPEG encode: decode both
+        // through the same encoder at a high quality.
+        const VImage written = fixtures::load(p);
+        const QByteArray coded = imagemgr::raster::encode_jpeg(reference, 92);
+        const VImage ref_coded = VImage::new_from_buffer(coded.constData(), size_t(coded.size()), "").copy_memory();
+        QVERIFY2(image_io::psnr(written, ref_coded) >= 40.0, qPrintable(QString::number(image_io::psnr(written, ref_coded))));
     }
 
     void empty_list() {

@@ -1,4 +1,5 @@
 #include "app/imagemgr/ops/ops_resize_compress.h"
+#include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ private Q_SLOTS:
     void failures_leave_no_trace_data() {
         QTest::addColumn<QString>("case_name");
         QTest::newRow("file in the backup folder's place") << "backup";
-        QTest::newRow("folder in the temporary file's place") << "tmp";
+        QTest::newRow("write fails before the rename") << "tmp";
         QTest::newRow("damaged image") << "damaged";
     }
 
@@ -84,14 +85,15 @@ private Q_SLOTS:
         ResizeCompressSettings s;
         s.resize_enabled = false;
         if (case_name == "backup") testenv::write_file(dir + "/.morel_orig_compress", "x");
-        if (case_name == "tmp") QVERIFY(QDir().mkpath(dir + "/a.morel_rc_tmp.jpg"));
         if (case_name == "damaged") testenv::write_file(a, good.left(300));
         const QByteArray a_before = testenv::read_file(a);
+        platform::testing::fail_before_rename(case_name == "tmp");
         const OkFail r = resize_compress_images({a, gif, dir + "/gone.jpg", dir, b}, s);
+        platform::testing::fail_before_rename(false);
         QCOMPARE(r.ok + r.fail, 5);
         QCOMPARE(testenv::read_file(a), a_before);
         QCOMPARE(testenv::read_file(gif), fixtures::png(fixtures::gradient(4, 4, 3)));
-        if (case_name == "backup") {
+        if (case_name == "backup" || case_name == "tmp") {
             QCOMPARE(r, (OkFail{0, 5}));
             QCOMPARE(testenv::read_file(b), good);
         } else {
@@ -99,8 +101,8 @@ private Q_SLOTS:
             QCOMPARE(fixtures::load(b).width(), 40);
         }
         if (case_name == "damaged") QVERIFY(!QFileInfo::exists(backup("a.jpg")));
-        if (case_name == "tmp") QVERIFY(QFileInfo(dir + "/a.morel_rc_tmp.jpg").isDir());
-        QCOMPARE(QDir(dir).entryList({"*.morel_rc_tmp.*"}, QDir::Files | QDir::Hidden), QStringList{});
+        for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!platform::is_pending_temporary_name(name), qPrintable(name));
     }
 
     void empty_list() {
