@@ -6,6 +6,7 @@
 #include "support/test_env.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QMouseEvent>
@@ -66,6 +67,14 @@ struct Fixture {
 };
 
 }  // namespace
+
+// A top-level window with the menu refresh the viewer asks for by name.
+class MenuHost : public QWidget {
+    Q_OBJECT
+public:
+    int refreshes = 0;
+    Q_INVOKABLE void _update_selection_menus() { ++refreshes; }
+};
 
 class TestPhotoViewer : public QObject {
     Q_OBJECT
@@ -611,6 +620,23 @@ private Q_SLOTS:
         QVERIFY(seam.last("message")->args.at(1).contains("x.png"));
         QVERIFY(v.edit_session.dirty());
         QVERIFY(v.tools->btn_apply->isEnabled());
+    }
+
+    // The window's menu refresh is queued after each shown image, only when
+    // the window has it; the noise badge follows from its worker.
+    void menu_refresh_and_noise_badge() {
+        write_png(path("menu.png"), fixtures::pattern(40, 30));
+        MenuHost host;
+        auto* v = new PhotoViewer(&host);
+        v->open_single(path("menu.png"));
+        QCOMPARE(host.refreshes, 0);  // queued, not called inside the show
+        QTRY_COMPARE(host.refreshes, 1);
+        QTRY_VERIFY(v->tools->lbl_noise_level->text().contains(QStringLiteral("  (")));
+        QVERIFY(!v->tools->lbl_noise_level->text().startsWith(QStringLiteral("—")));
+        QWidget plain;
+        auto* lone = new PhotoViewer(&plain);
+        lone->open_single(path("menu.png"));  // a window without it: nothing, no failure
+        QTest::qWait(10);
     }
 
     void remove_bg_opens_site() {
