@@ -6,10 +6,10 @@
 // Usage: bench_viewer_open FILE...   (run under a display, e.g. xvfb-run)
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImageReader>
 #include <QSlider>
 #include <QTimer>
@@ -19,23 +19,8 @@
 #include <limits>
 
 namespace {
-
-double peak_rss_mb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-double current_rss_mb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
+double peak_rss_mb() { return bench::peak_rss_kb() / 1024.0; }
+double current_rss_mb() { return bench::rss_kb() / 1024.0; }
 }  // namespace
 
 int main(int argc, char** argv) {
