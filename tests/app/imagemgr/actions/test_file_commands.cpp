@@ -134,8 +134,8 @@ private Q_SLOTS:
         _seam.reset();
         _seam.buttons << QMessageBox::Yes;
         w.action_delete_selected();
-        QCOMPARE(w.viewer->paths.size(), count);
-        QCOMPARE(w.viewer->index, index);
+        QCOMPARE(w.viewer->_paths.size(), count);
+        QCOMPARE(w.viewer->_index, index);
         QCOMPARE(_seam.count("message"), blocked ? 2 : 1);
         QCOMPARE(w.stack->currentIndex(), w._viewer_index);
     }
@@ -196,7 +196,7 @@ private Q_SLOTS:
         _seam.texts << "z.png";
         w.action_rename_selected();
         QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
-        QCOMPARE(w.viewer->paths, (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
+        QCOMPARE(w.viewer->_paths, (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
         QCOMPARE(w.viewer->edit_session.path, lib("src/z.png"));
         QCOMPARE(w.current_folder.value_or(QString()), lib("src"));
         QCoreApplication::processEvents();  // the 0 ms reveal
@@ -220,10 +220,10 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on({});
         w.rotate_path_via_viewer(lib("src/gone.jpg"), "left");
         w.rotate_path_via_viewer("", "left");
-        QCOMPARE(w.viewer->paths, QStringList{});
+        QCOMPARE(w.viewer->_paths, QStringList{});
         w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
         QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
-        QCOMPARE(w.viewer->paths, QStringList{lib("src/a.jpg")});
+        QCOMPARE(w.viewer->_paths, QStringList{lib("src/a.jpg")});
         QCOMPARE(w.stack->currentIndex(), w._library_index);
         QCOMPARE(_seam.count("message"), 0);
     }
