@@ -7,9 +7,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace imagemgr::actions {
+
+namespace {
+constexpr int kDialogDelayMs = 300;
+}  // namespace
 
 QString progress_text(int done, int total) {
     return QString::number(done) + QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" files done");
@@ -43,7 +48,6 @@ void BackgroundBatch::rethrow_failure() {
 void run_batch_in_background(QWidget* window, const QString& working_text, const BatchWork& work) {
     modals::ProgressDialog dialog(window, QStringLiteral("Working…"), working_text);
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.show();
     QPointer<QLabel> label = dialog.lbl;
     QPointer<QProgressBar> bar = dialog.pb;
 
@@ -62,9 +66,20 @@ void run_batch_in_background(QWidget* window, const QString& working_text, const
             },
             Qt::QueuedConnection);
     };
+    // A short batch (one small file, say) shows no dialog: for its first
+    // moments the user's input waits, then the dialog takes over.
     QEventLoop loop;
-    job->start(work, [&loop] { loop.quit(); });
-    loop.exec();
+    bool finished = false;
+    job->start(work, [&loop, &finished] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kDialogDelayMs, &loop, [&loop] { loop.quit(); });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) {
+        dialog.show();
+        loop.exec();
+    }
     job->cancel_and_wait();
     dialog.close_dialog();
     job->rethrow_failure();

@@ -44,7 +44,8 @@ private:
     std::exception_ptr _failure;
 };
 
-// The default runner: the progress dialog titled "Working…" over `window`.
+// The default runner: the progress dialog titled "Working…" over `window`,
+// shown once the batch has run for 300 ms (user input waits until then).
 void run_batch_in_background(QWidget* window, const QString& working_text, const BatchWork& work);
 
 // Cancels every batch running under `window` and waits for its files in flight.
