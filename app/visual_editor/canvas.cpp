@@ -4,7 +4,10 @@
 #include "app/visual_editor/item_ownership.h"
 #include "app/visual_editor/utils.h"
 
+#include <cmath>
+
 #include <QMenu>
+#include <QPaintEvent>
 #include <QWheelEvent>
 
 namespace visual_editor {
@@ -179,6 +182,19 @@ int EditorCanvas::eraser_radius() const {
     const ToolState* state = tool_settings();
     const int width = state ? state->stroke_width : 10;
     return std::max(4, 3 * width);
+}
+
+void EditorCanvas::paintEvent(QPaintEvent* event) {
+    // Pictures shown scaled down are drawn from a cache of the scaled
+    // picture; at full size and above they are drawn directly, as a cache
+    // would have to follow every scroll.
+    if (scene()) {
+        const bool scaled_down = std::abs(transform().m11()) < 1.0;
+        for (QGraphicsItem* item : scene()->items()) {
+            if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) picture->set_view_cache(scaled_down);
+        }
+    }
+    QGraphicsView::paintEvent(event);
 }
 
 void EditorCanvas::wheelEvent(QWheelEvent* event) {

@@ -46,6 +46,10 @@ QImage EditorScene::render_to_image() {
         if (auto* text = qgraphicsitem_cast<EditableTextItem*>(item)) {
             text->set_bare_paint(true);
             texts.push_back(text);
+        } else if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) {
+            // A cache at full size would double the memory; the canvas asks
+            // for it again when it next paints.
+            picture->set_view_cache(false);
         }
     }
     const QList<QGraphicsItem*> selected = selectedItems();

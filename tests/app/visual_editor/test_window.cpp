@@ -3,6 +3,7 @@
 #include "app/visual_editor/clipboard_io.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/file_io.h"
+#include "app/visual_editor/items.h"
 #include "app/visual_editor/properties_bar.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/styles.h"
@@ -408,6 +409,46 @@ private Q_SLOTS:
         w.crop_to_selection();
         QCOMPARE(w.status_file->text(), QStringLiteral("Cropped"));
         QVERIFY(!w.current_file_path);
+    }
+
+    // A picture shown scaled down is drawn from a cache of its scaled copy;
+    // at full size, while selected, and while flattened it is drawn directly.
+    void picture_cache_follows_the_view() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        QImage picture(600, 400, QImage::Format_RGB32);
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 600; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+        }
+        w.scene->load_base_pixmap(QPixmap::fromImage(picture));
+        EditablePixmapItem* base = nullptr;
+        for (QGraphicsItem* item : w.scene->items()) {
+            if (auto* p = qgraphicsitem_cast<EditablePixmapItem*>(item)) base = p;
+        }
+        QVERIFY(base);
+        w.canvas->resize(400, 300);
+        auto paint_at = [&](double zoom) {
+            w.canvas->set_zoom_factor(zoom);
+            (void)w.canvas->viewport()->grab();
+        };
+        paint_at(0.5);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+        const QImage flat = w.scene->render_to_image();
+        QCOMPARE(base->cacheMode(), QGraphicsItem::NoCache);
+        QVERIFY(flat.convertToFormat(QImage::Format_RGB32) == picture);
+        paint_at(0.5);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+        paint_at(1.0);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::NoCache);
+        paint_at(0.5);
+        base->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        base->setSelected(true);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::NoCache);
+        paint_at(0.5);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::NoCache);
+        base->setSelected(false);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+        rig.seam.buttons << QMessageBox::Yes;
     }
 
     void duplicate_and_delete_act_once() {
