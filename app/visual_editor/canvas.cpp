@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QWheelEvent>
@@ -165,6 +166,12 @@ void EditorCanvas::zoom_reset() {
 void EditorCanvas::fit_canvas() {
     CanvasScene* s = editor_scene();
     if (!s) return;
+    fitInView(s->canvas_rect(), Qt::KeepAspectRatio);
+    // The scene reaches past the sheet, so the fit can bring in the scroll
+    // bars, which narrow the viewport only once the view lays itself out
+    // again: do that now and fit again into what is left.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &relayout);
     fitInView(s->canvas_rect(), Qt::KeepAspectRatio);
     _zoom = transform().m11();
     Q_EMIT zoomChanged(_zoom);

@@ -75,6 +75,19 @@ private Q_SLOTS:
         QVERIFY(!w.recent_menu->actions().first()->isEnabled());
     }
 
+    // "Ready", posted before the window shows, covers the tool label once
+    // it shows; the label comes back when the message goes.
+    void ready_covers_tool_label_when_shown() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Ready"));
+        QVERIFY(!w.status_tool->isVisible());
+        w.status->clearMessage();
+        QVERIFY(w.status_tool->isVisible());
+    }
+
     void size_rule_data() {
         QTest::addColumn<QSize>("available");
         QTest::addColumn<QSize>("size");
