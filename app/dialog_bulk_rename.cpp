@@ -6,6 +6,7 @@
 #include "app/core/image_exts.h"
 
 #include "app/error_reporting.h"
+#include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/ui_seam.h"
 #include "app/startup.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -58,6 +60,26 @@ public:
         return false;
     }
 };
+
+// Breaks lines longer than `width` characters so that a message box never
+// cuts them off at its right edge (a 255-byte file name, say).
+QString wrap_long_lines(const QString& text, int width = 100) {
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.size() <= width) {
+            out << line;
+            continue;
+        }
+        for (qsizetype at = 0; at < line.size();) {
+            qsizetype len = std::min<qsizetype>(width, line.size() - at);
+            // Never between the two halves of a character outside the basic plane.
+            if (at + len < line.size() && line.at(at + len - 1).isHighSurrogate()) --len;
+            out << line.mid(at, len);
+            at += len;
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 QString first_lines(const QStringList& texts) {
     return texts.mid(0, MAX_LISTED_ERRORS).join(QLatin1Char('\n'));
@@ -522,78 +544,123 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         const bool images_only = images_only_chk->isChecked();
 
         const bool keep_ticks = _selected_only_mode();
-        table->setRowCount(0);
         _preview_count_lbl->setText(QString());
 
         if (!folder) {
+            table->setRowCount(0);
             _preview.clear();
             _set_status(QStringLiteral("Choose a valid folder to preview."), !automatic);
             return;
         }
 
-        _loaded_files = _listing.list(*folder, filter, images_only, automatic);
-        const auto [op, params] = _selected_op_and_params();
-        const QList<bulk_rename::RenamePair> pairs = bulk_rename::build_preview(_loaded_files, op, params);
-        _preview.set_rows(pairs, keep_ticks);
+        // A filter or an input that cannot work (typed half-way, say) is said
+        // in the status line, never in a box on every keystroke; the table
+        // then shows nothing rather than stale rows.
+        rename_preview::Plan plan;
+        try {
+            _loaded_files = _listing.list(*folder, filter, images_only, automatic);
+            const auto [op, params] = _selected_op_and_params();
+            plan = rename_preview::plan(_loaded_files, op, params);
+        } catch (const bulk_rename::Error& e) {
+            table->setRowCount(0);
+            _preview.clear();
+            _set_status(e.message(), true);
+            return;
+        }
+        _preview.set_rows(plan, keep_ticks);
+        const QList<bulk_rename::RenamePair>& pairs = plan.pairs;
 
-        // One layout pass for the whole fill instead of one per row.
+        // One layout pass for the whole fill instead of one per row. With as
+        // many rows as before (a keystroke), the cells are rewritten in place:
+        // making and dropping forty thousand cells per keystroke costs more
+        // than the renaming plan itself.
         table->setUpdatesEnabled(false);
-        table->setRowCount(static_cast<int>(pairs.size()));
+        const bool reuse = table->rowCount() == _preview.size() && _preview.size() > 0;
+        if (!reuse) {
+            table->setRowCount(0);
+            table->setRowCount(_preview.size());
+        }
         const bool mode = _selected_only_mode();
         const QBrush checked_bg(CHECKED_BG);
+        const QBrush plain_bg;
         const QBrush arrow_fg(ARROW_TEXT);
         const QBrush changed_fg(CHANGED_TEXT);
-        for (int r = 0; r < _preview.size(); ++r) {
-            const rename_preview::Row& row = _preview.row(r);
-            const QString& old_name = row.old_name;
-            const QString& new_name = row.new_name;
-            const bool will_change = row.will_change();
-            const bool ticked = row.ticked;
+        const QBrush refused_fg(QColor(QStringLiteral("#b00020")));
+        const QBrush default_fg;
+        QFont bold = table->font();
+        bold.setBold(true);
+        const QFont plain = table->font();
+        {
+            // The view is told once, below, instead of once per cell.
+            const QSignalBlocker quiet(table->model());
+            for (int r = 0; r < _preview.size(); ++r) {
+                const rename_preview::Row& row = _preview.row(r);
+                const bool ticked = row.ticked;
+                const bool shade = ticked && mode;
+                QTableWidgetItem* check = reuse ? table->item(r, 0) : new QTableWidgetItem;
+                QTableWidgetItem* cur = reuse ? table->item(r, 1) : new QTableWidgetItem;
+                QTableWidgetItem* arrow = reuse ? table->item(r, 2) : new QTableWidgetItem(QStringLiteral("\u2192"));
+                QTableWidgetItem* next = reuse ? table->item(r, 3) : new QTableWidgetItem;
 
-            auto* check = new QTableWidgetItem;
-            check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-            check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-            if (ticked) check->setBackground(checked_bg);
-            table->setItem(r, 0, check);
-
-            const bool shade = ticked && mode;
-            auto* cur = new QTableWidgetItem(old_name);
-            if (shade) cur->setBackground(checked_bg);
-            table->setItem(r, 1, cur);
-
-            auto* arrow = new QTableWidgetItem(QStringLiteral("\u2192"));
-            arrow->setTextAlignment(Qt::AlignCenter);
-            arrow->setForeground(arrow_fg);
-            if (shade) arrow->setBackground(checked_bg);
-            table->setItem(r, 2, arrow);
-
-            auto* next = new QTableWidgetItem(new_name);
-            if (will_change) {
-                next->setForeground(changed_fg);
-                QFont f = next->font();
-                f.setBold(true);
-                next->setFont(f);
+                check->setFlags(row.refused ? Qt::ItemIsSelectable
+                                            : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+                check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+                check->setBackground(ticked ? checked_bg : plain_bg);
+                cur->setText(row.old_name);
+                cur->setBackground(shade ? checked_bg : plain_bg);
+                cur->setForeground(default_fg);
+                arrow->setTextAlignment(Qt::AlignCenter);
+                arrow->setForeground(arrow_fg);
+                arrow->setBackground(shade ? checked_bg : plain_bg);
+                next->setText(row.new_name);
+                next->setForeground(row.refused ? refused_fg : row.will_change() ? changed_fg : default_fg);
+                next->setFont(!row.refused && row.will_change() ? bold : plain);
+                next->setBackground(shade ? checked_bg : plain_bg);
+                if (!reuse) {
+                    table->setItem(r, 0, check);
+                    table->setItem(r, 1, cur);
+                    table->setItem(r, 2, arrow);
+                    table->setItem(r, 3, next);
+                }
+                if (mode) _dim_row(r, !ticked);
             }
-            if (shade) next->setBackground(checked_bg);
-            table->setItem(r, 3, next);
-
-            if (mode) _dim_row(r, !ticked);
         }
+        table->viewport()->update();
         table->setUpdatesEnabled(true);
         _update_count_label();
 
+        // Names that are not valid UTF-8 cannot be listed at all: say so.
+        // Looked for again only when the folder (or its change time) moved.
+        const bool recursive =
+            filter.contains(u'/') || filter.contains(u'\\') || filter.contains(QStringLiteral("**"));
+        const QString scan_key = *folder + QLatin1Char('|') + QString::number(recursive) + QLatin1Char('|') +
+                                 QString::number(QFileInfo(*folder).lastModified().toMSecsSinceEpoch());
+        if (!automatic || scan_key != _undecodable_key) {
+            _undecodable = platform::undecodable_names(*folder, recursive);
+            _undecodable_key = scan_key;
+        }
+        QString left_out;
+        const QStringList& undecodable = _undecodable;
+        if (!undecodable.isEmpty())
+            left_out = QStringLiteral(" Left out (name not valid UTF-8): ") + undecodable.join(QStringLiteral(", "));
+        if (!plan.refused.isEmpty())
+            left_out += QStringLiteral(" %1 file(s) left as they are (%2).")
+                            .arg(plan.refused.size())
+                            .arg(plan.refusal_reason);
         if (pairs.isEmpty()) {
-            _set_status(QStringLiteral("No files found with current filter."), !automatic);
+            _set_status(QStringLiteral("No files found with current filter.") + left_out,
+                        !automatic || !left_out.isEmpty());
             return;
         }
         const bulk_rename::CollisionResult check = bulk_rename::detect_collisions(pairs);
         const QString lead = QStringLiteral("Previewing ") + QString::number(pairs.size()) + QStringLiteral(" file(s). ");
         if (!check.ok)
-            _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked."), true);
+            _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked.") + left_out, true);
         else if (_selected_only_mode())
-            _set_status(lead + QStringLiteral("Tick rows to include, then click Apply to Selected."));
+            _set_status(lead + QStringLiteral("Tick rows to include, then click Apply to Selected.") + left_out,
+                        !left_out.isEmpty());
         else
-            _set_status(lead + QStringLiteral("No collisions detected."));
+            _set_status(lead + QStringLiteral("No collisions detected.") + left_out, !left_out.isEmpty());
     });
     // A throw midway must not leave the table frozen.
     if (!table->updatesEnabled()) table->setUpdatesEnabled(true);
@@ -616,8 +683,10 @@ void AdvancedRenameDialog::apply_rename() {
             return;
         }
         const auto [op, params] = _selected_op_and_params();
-        // The whole listing is planned so that numbering matches the preview.
-        const QList<bulk_rename::RenamePair> all_pairs = bulk_rename::build_preview(files, op, params);
+        // The whole listing is planned so that numbering matches the preview;
+        // a file whose own name cannot be handled is left as it is.
+        const rename_preview::Plan plan = rename_preview::plan(files, op, params);
+        const QList<bulk_rename::RenamePair>& all_pairs = plan.pairs;
 
         const bool selected_only = _selected_only_mode();
         QList<bulk_rename::RenamePair> pairs;
@@ -679,7 +748,13 @@ void AdvancedRenameDialog::apply_rename() {
         if (result.undo_log) report += QStringLiteral("\nUndo log: ") + QDir::toNativeSeparators(*result.undo_log);
         if (!result.messages.isEmpty())
             report += QStringLiteral("\n\nSome issues:\n") + first_lines(result.messages);
-        platform::ui().information(this, QStringLiteral("Done"), report);
+        if (!plan.refused.isEmpty()) {
+            QStringList names;
+            for (const QString& f : plan.refused) names << rename_preview::shown_name(bulk_rename::file_name_of(f));
+            report += QStringLiteral("\n\nLeft as they are (") + plan.refusal_reason + QStringLiteral("):\n") +
+                      first_lines(names);
+        }
+        platform::ui().information(this, QStringLiteral("Done"), wrap_long_lines(report));
         refresh_preview(false);
     });
 }
@@ -702,13 +777,12 @@ void AdvancedRenameDialog::undo_last() {
                                     QStringLiteral("Undo using:\n") + QDir::toNativeSeparators(*log) +
                                         QStringLiteral("\n\nProceed?")) != QMessageBox::Yes)
             return;
-        // A project root's log may name files of the folder being renamed,
-        // which need not lie inside the root.
-        const QString also_allowed = job_root && folder ? *folder : QString();
-        const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log, also_allowed);
+        // The newest log is replayed whatever the folder field shows now; the
+        // engine checks each entry on its own.
+        const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log);
         QString report = QStringLiteral("Undid: ") + QString::number(result.count);
         if (!result.errors.isEmpty()) report += QStringLiteral("\n\nIssues:\n") + first_lines(result.errors);
-        platform::ui().information(this, QStringLiteral("Undo complete"), report);
+        platform::ui().information(this, QStringLiteral("Undo complete"), wrap_long_lines(report));
         refresh_preview(false);
     });
 }

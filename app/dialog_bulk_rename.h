@@ -49,6 +49,10 @@ struct GroupRow {
     int index = -1;
 };
 
+// The least width of a text input of the dialog: a dozen average characters
+// of its font plus its frame and padding.
+int min_text_input_width(const QWidget* input);
+
 // A new parentless caption for a sidebar section: `text` in upper case.
 QLabel* section_label(const QString& text);
 
@@ -236,4 +240,7 @@ private:
     // reused between keystrokes.
     rename_preview::PreviewModel _preview;
     rename_preview::ListingCache _listing;
+    // Names of the folder that are not valid UTF-8, and what they were read for.
+    QStringList _undecodable;
+    QString _undecodable_key;
 };

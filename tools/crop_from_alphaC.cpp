@@ -48,6 +48,7 @@ const QStringList& VALID_EXTS() {
 
 QStringList iter_images(const QString& folder) {
     if (!QFileInfo(folder).isDir()) return {};
+    script_support::refuse_undecodable_names(folder, true, VALID_EXTS());
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -151,8 +152,12 @@ std::optional<Box> conservative_trim_bbox(const VImage& img_rgb, double band_fra
 }
 
 Box expand_bbox_px(const Box& bbox, int w, int h, int pad_px) {
-    return {std::max(0, bbox.x0 - pad_px), std::max(0, bbox.y0 - pad_px), std::min(w, bbox.x1 + pad_px),
-            std::min(h, bbox.y1 + pad_px)};
+    // In 64 bits and clamped to the image: any padding, however large either
+    // way, gives coordinates inside it (a negative one may still invert the box).
+    const long long pad = pad_px;
+    const auto clamp_to = [](long long v, int limit) { return static_cast<int>(std::clamp<long long>(v, 0, limit)); };
+    return {clamp_to(bbox.x0 - pad, w), clamp_to(bbox.y0 - pad, h), clamp_to(bbox.x1 + pad, w),
+            clamp_to(bbox.y1 + pad, h)};
 }
 
 Mask keep_largest_component(const Mask& mask) {

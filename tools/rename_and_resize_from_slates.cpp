@@ -215,6 +215,7 @@ QStringList iter_input_files(const QString& input_dir) {
     QDir dir(input_dir);
     if (!dir.isReadable())
         throw ScriptError(QStringLiteral("Permission denied: '") + script_support::shown(input_dir) + QLatin1Char('\''));
+    script_support::refuse_undecodable_names(input_dir, false, VALID_EXTS());
     QStringList files;
     const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& e : entries) {

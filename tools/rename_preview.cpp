@@ -47,6 +47,75 @@ QStringList ListingCache::list(const QString& folder, const QString& filter, boo
     return files;
 }
 
+namespace {
+
+bool has_control_character(const QString& name) {
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString shown_name(const QString& name) {
+    if (!has_control_character(name)) return name;
+    QString out;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+Plan plan(const QStringList& files, const QString& op, const bulk_rename::Params& params) {
+    Plan p;
+    p.order = files;
+    p.refusal_reason = CONTROL_CHARACTER_REASON;
+    QStringList good;
+    good.reserve(files.size());
+    for (const QString& f : files) {
+        if (has_control_character(bulk_rename::file_name_of(f)))
+            p.refused.append(f);
+        else
+            good.append(f);
+    }
+    p.pairs = bulk_rename::build_preview(good, op, params);
+    return p;
+}
+
+void PreviewModel::set_rows(const Plan& plan, bool keep_ticks) {
+    if (plan.refused.isEmpty()) {
+        set_rows(plan.pairs, keep_ticks);
+        return;
+    }
+    set_rows(plan.pairs, keep_ticks);
+    // Put the refused files back in their listing places.
+    QList<Row> rows;
+    rows.reserve(plan.order.size());
+    qsizetype next_pair = 0;
+    qsizetype next_refused = 0;
+    for (const QString& f : plan.order) {
+        if (next_refused < plan.refused.size() && plan.refused.at(next_refused) == f) {
+            Row r;
+            r.old_path = f;
+            r.old_name = shown_name(bulk_rename::file_name_of(f));
+            r.new_name = QStringLiteral("(left as it is: ") + plan.refusal_reason + QLatin1Char(')');
+            r.ticked = false;
+            r.refused = true;
+            rows.append(std::move(r));
+            ++next_refused;
+        } else if (next_pair < _rows.size()) {
+            rows.append(_rows.at(next_pair++));
+        }
+    }
+    _rows = std::move(rows);
+}
+
 void PreviewModel::set_rows(const QList<bulk_rename::RenamePair>& pairs, bool keep_ticks) {
     QSet<QString> ticked_before;
     if (keep_ticks) {
@@ -67,11 +136,11 @@ void PreviewModel::set_rows(const QList<bulk_rename::RenamePair>& pairs, bool ke
 }
 
 void PreviewModel::set_ticked(int r, bool ticked) {
-    if (r >= 0 && r < size()) _rows[r].ticked = ticked;
+    if (r >= 0 && r < size()) _rows[r].ticked = ticked && !_rows[r].refused;
 }
 
 void PreviewModel::tick_all() {
-    for (Row& r : _rows) r.ticked = true;
+    for (Row& r : _rows) r.ticked = !r.refused;
 }
 
 void PreviewModel::tick_none() {
@@ -79,7 +148,7 @@ void PreviewModel::tick_none() {
 }
 
 void PreviewModel::invert() {
-    for (Row& r : _rows) r.ticked = !r.ticked;
+    for (Row& r : _rows) r.ticked = !r.ticked && !r.refused;
 }
 
 void PreviewModel::tick_changed_only() {

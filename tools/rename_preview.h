@@ -29,12 +29,33 @@ private:
     QStringList _files;
 };
 
+// The plan for a listing: one pair per file that can be renamed, and the
+// files refused one by one (a name holding a control character), so that one
+// bad name never blocks the folder. The order of `files` is kept in `order`.
+struct Plan {
+    QList<bulk_rename::RenamePair> pairs;
+    QStringList refused;        // paths, in listing order
+    QString refusal_reason;     // why they are refused
+    QStringList order;          // every listed path, in listing order
+};
+
+// Plans `files` with `op`; throws bulk_rename::Error when the operation's
+// inputs give a bad name for a file whose own name is fine.
+Plan plan(const QStringList& files, const QString& op, const bulk_rename::Params& params);
+
+// The reason given for a refused file.
+inline const QString CONTROL_CHARACTER_REASON = QStringLiteral("the name holds a control character");
+
+// A file name fit to show: control characters written as "\xNN".
+QString shown_name(const QString& name);
+
 struct Row {
     QString old_path;
-    QString old_name;
-    QString new_name;
+    QString old_name;       // as shown (control characters escaped)
+    QString new_name;       // as shown; for a refused row, why it is refused
     bool ticked = true;
-    bool will_change() const { return old_name != new_name; }
+    bool refused = false;
+    bool will_change() const { return !refused && old_name != new_name; }
 };
 
 class PreviewModel {
@@ -43,6 +64,8 @@ public:
     // ticked and one unticked before (or new) is unticked, as long as any row
     // was ticked before; otherwise every row starts ticked.
     void set_rows(const QList<bulk_rename::RenamePair>& pairs, bool keep_ticks);
+    // Rows for a plan, in listing order, refused files included (never ticked).
+    void set_rows(const Plan& plan, bool keep_ticks);
     void clear() { _rows.clear(); }
 
     int size() const { return static_cast<int>(_rows.size()); }

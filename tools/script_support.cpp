@@ -1,5 +1,7 @@
 #include "tools/script_support.h"
 
+#include "app/platform/file_names.h"
+
 #include "app/platform/console.h"
 #include "app/platform/safe_files.h"
 #include "tools/image_io.h"
@@ -72,6 +74,17 @@ QString resolved_absolute(const QString& path) {
 void make_dirs(const QString& path) {
     QString error;
     if (!platform::make_dirs(path, &error)) throw ScriptError(QStringLiteral("Cannot create folder ") + shown(path) + QStringLiteral(": ") + error);
+}
+
+void refuse_undecodable_names(const QString& folder, bool recursive, const QStringList& exts) {
+    QStringList bad;
+    for (const QString& name : platform::undecodable_names(folder, recursive)) {
+        const QString ext = platform::file_suffix_lower(name.section(QLatin1Char('/'), -1));
+        if (exts.contains(ext)) bad << name;
+    }
+    if (bad.isEmpty()) return;
+    throw ScriptError(QStringLiteral("File name(s) not valid UTF-8 in ") + shown(folder) + QStringLiteral(": ") +
+                      bad.join(QStringLiteral(", ")) + QStringLiteral(". Rename them and run again."));
 }
 
 void sort_by_lower_name(QStringList& paths) {

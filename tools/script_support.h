@@ -39,6 +39,12 @@ QString resolved_absolute(const QString& path);
 // Creates a folder with its parents; a failure is a ScriptError.
 void make_dirs(const QString& path);
 
+// Refuses, before any work, a folder holding image files (by `exts`) whose
+// names are not valid UTF-8: they could be neither read nor skipped without
+// shifting what follows. The ScriptError names each file, its undecodable
+// bytes escaped ("caf\xE9.jpg"), so the user can rename it.
+void refuse_undecodable_names(const QString& folder, bool recursive, const QStringList& exts);
+
 // Stable sort by the lower-cased text, code unit by code unit.
 void sort_by_lower_name(QStringList& paths);
 

@@ -81,7 +81,10 @@ bool commit_file(const QString& path, const QByteArray& data, CommitMode mode, Q
 
 namespace {
 
-const QString PENDING_SUFFIX = QStringLiteral(".morel.tmp");
+// Plain constants: scripts may run before main() (tests start them from a
+// static initializer), before any QString at namespace scope is made.
+constexpr char PENDING_SUFFIX_TEXT[] = ".morel.tmp";
+constexpr QLatin1String PENDING_SUFFIX(PENDING_SUFFIX_TEXT);
 std::atomic<bool> g_fail_before_rename{false};
 std::atomic<bool> g_force_named{false};
 
@@ -121,7 +124,7 @@ void sync_folder(const QString& folder) {
 
 bool is_pending_temporary_name(const QString& file_name) {
     return file_name.startsWith(QLatin1Char('.')) && file_name.endsWith(PENDING_SUFFIX) &&
-           file_name.size() > PENDING_SUFFIX.size() + 1;
+           file_name.size() > qsizetype(PENDING_SUFFIX.size()) + 1;
 }
 
 int remove_stale_temporaries(const QString& folder) {

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void bar_contents_data();
     void bar_contents();
     void bar_switching_keeps_widget_count_and_values();
+    void quick_buttons_are_readable_under_the_launcher_style();
+    void inputs_keep_a_dozen_characters_at_minimum_size();
     void quick_replace_buttons();
     void selected_mode_and_count_line();
     void check_box_click_toggles_once();
@@ -368,6 +370,56 @@ void TestDialogBulkRename::bar_switching_keeps_widget_count_and_values() {
                             "background: #fafafa;"));
     QCOMPARE(d._selected_op_and_params().second.to_json().dump(), std::string(R"({"prefix":"LOT_"})"));
     QCOMPARE(seam.calls.size(), 0);
+}
+
+void TestDialogBulkRename::quick_buttons_are_readable_under_the_launcher_style() {
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    // The launcher's window sheet: white text on its own blue buttons.
+    QWidget launcher;
+    launcher.setStyleSheet(QStringLiteral("QPushButton { background-color: #2d89ef; color: white; }"));
+    AdvancedRenameDialog d(&launcher);
+    d._op_list->on_op_clicked(3);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    int quick = 0;
+    for (QWidget* w : bar_widgets(d)) {
+        auto* b = qobject_cast<QPushButton*>(w);
+        if (!b) continue;
+        ++quick;
+        b->ensurePolished();
+        const QColor text = b->palette().color(QPalette::ButtonText);
+        const QColor back = b->palette().color(QPalette::Button);
+        QVERIFY2(std::abs(text.lightness() - back.lightness()) > 100,
+                 qPrintable(b->text() + ": " + text.name() + " on " + back.name()));
+    }
+    QCOMPARE(quick, 5);
+}
+
+// At the dialog's minimum size every text input of every operation keeps room
+// for a dozen characters, and nothing in the bar is pushed out of sight.
+void TestDialogBulkRename::inputs_keep_a_dozen_characters_at_minimum_size() {
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.setMinimumSize(AdvancedRenameDialog::minimum_size_for(QSize(1920, 1080)));
+    d.resize(d.minimumSize());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    for (int i = 0; i < adv_rename::OP_COUNT; ++i) {
+        d._op_list->on_op_clicked(i);
+        d.resize(d.minimumSize());
+        QCoreApplication::processEvents();
+        QVERIFY2(d.width() <= 1920 - 100, qPrintable(QString::number(d.width())));
+        for (QWidget* w : bar_widgets(d)) {
+            const QRect in_bar = QRect(w->mapTo(d._params_bar, QPoint(0, 0)), w->size());
+            QVERIFY2(d._params_bar->rect().contains(in_bar), qPrintable(QStringLiteral("op %1: %2,%3 %4x%5 in %6x%7").arg(i).arg(in_bar.x()).arg(in_bar.y()).arg(in_bar.width()).arg(in_bar.height()).arg(d._params_bar->width()).arg(d._params_bar->height())));
+            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w)) continue;
+            const int dozen = w->fontMetrics().averageCharWidth() * 12;
+            QVERIFY2(w->width() >= dozen,
+                     qPrintable(QStringLiteral("op %1: %2 px < %3 px").arg(i).arg(w->width()).arg(dozen)));
+        }
+    }
 }
 
 void TestDialogBulkRename::quick_replace_buttons() {
