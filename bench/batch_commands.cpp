@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
     const QStringList paths = copy_into(QDir(folder), ours_dir.path());
     const QStringList peer_files = copy_into(QDir(folder), peer_dir.path());
     const QStringList mog_files = copy_into(QDir(folder), mog_dir.path());
+    if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
+        ours_dir.setAutoRemove(false);
+        bench::say(QStringLiteral("kept ") + ours_dir.path());
+    }
     if (paths.isEmpty()) {
         std::fprintf(stderr, "no images in %s\n", qPrintable(folder));
         return 1;
@@ -130,7 +134,8 @@ int main(int argc, char** argv) {
             report.ok = r.ok, report.fail = r.fail, report.cancelled = r.cancelled;
             report.errors = r.errors, report.output_folders = r.output_folders;
         };
-        peer_script = QStringLiteral("vips copy \"$1\" \"%1/$(basename \"$1\")[Q=85]\"").arg(out);
+        // The peer writes what compress writes: optimised Huffman tables, 4:2:0, no metadata.
+        peer_script = QStringLiteral("vips copy \"$1\" \"%1/$(basename \"$1\")[Q=85,optimize_coding,strip,subsample_mode=on]\"").arg(out);
         mog_script = QStringLiteral("mogrify -path '%1' -quality 85 \"$1\"").arg(mout);
     } else if (command == QLatin1String("resize_compress")) {
         ResizeCompressDialog d(&window, paths);
@@ -156,7 +161,8 @@ int main(int argc, char** argv) {
             report.ok = r.ok, report.fail = r.fail, report.cancelled = r.cancelled;
             report.errors = r.errors, report.output_folders = r.output_folders;
         };
-        peer_script = QStringLiteral("f=$(basename \"$1\"); vips copy \"$1\" \"%1/${f%.*}.webp\"").arg(out);
+        // The peer writes what convert writes: lossy WebP at quality 85, effort 4, no metadata.
+        peer_script = QStringLiteral("f=$(basename \"$1\"); vips copy \"$1\" \"%1/${f%.*}.webp[Q=85,effort=4,strip]\"").arg(out);
         mog_script = QStringLiteral("mogrify -path '%1' -format webp \"$1\"").arg(mout);
     } else {
         std::fprintf(stderr, "unknown command %s\n", qPrintable(command));

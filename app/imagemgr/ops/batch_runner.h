@@ -30,6 +30,13 @@ std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std:
 // decoded whole, its turned copy, the encoded bytes and the encoder's own
 // buffers (WebP keeps the whole picture twice over).
 inline constexpr double kHeldBytesPerPixel = 12.0;
+// The same for an 8-bit image decoded whole (3 bytes a pixel) and written as
+// JPEG: the optimised coding keeps every DCT coefficient (3 bytes a pixel at
+// 4:2:0), the encoded bytes are held twice (about 6 measured at 24 MP).
+inline constexpr double kJpegHeldBytesPerPixel = 7.0;
+// ... and as lossy WebP: the saver's own copy of the frame, the encoder's YUV
+// picture and its token buffers (about 9 measured at 24 MP).
+inline constexpr double kWebpHeldBytesPerPixel = 10.0;
 
 // Workers for a batch that may hold `bytes_per_pixel` per pixel of its largest
 // image at once: as many as keep the batch near 1.5 GB, at least one, at most

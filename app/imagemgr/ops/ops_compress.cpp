@@ -20,6 +20,18 @@ QString compress_folder_name(const QString& subfolder_name) {
     return plain ? name : QStringLiteral("compressed");
 }
 
+namespace {
+
+// JPEG in, JPEG out, nothing re-encoded on the way: the lighter JPEG estimate.
+double held_bytes_per_pixel(const QStringList& paths, const CompressSettings& settings) {
+    if (settings.strip_metadata) return kHeldBytesPerPixel;
+    for (const QString& p : paths)
+        if (!_JPEG_EXTS.contains(platform::file_suffix_lower(QFileInfo(p).fileName()))) return kHeldBytesPerPixel;
+    return kJpegHeldBytesPerPixel;
+}
+
+}  // namespace
+
 BatchOutcome compress_images(const QStringList& paths, const CompressSettings& settings,
                              const BatchControl* control) {
     raster::init();
@@ -63,7 +75,7 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
             else if (_PNG_EXTS.contains(ext)) _save_png(im, dst);
             else _save_other(im, dst);
         });
-    }, workers_for_images(paths), control);
+    }, workers_for_images(paths, held_bytes_per_pixel(paths, settings), image_io::worker_count(false)), control);
     return gather(paths, results, /*list_folder_on_failure=*/true, &started);
 }
 

@@ -58,6 +58,17 @@ QByteArray encode_for(const Prepared& prepared, const QString& encoder) {
     return raster::encode_bmp(img);
 }
 
+// The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
+double held_bytes_per_pixel(const QStringList& paths, const QString& encoder) {
+    for (const QString& p : paths) {
+        const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
+        if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg")) return kHeldBytesPerPixel;
+    }
+    if (encoder == QLatin1String("JPEG")) return kJpegHeldBytesPerPixel;
+    if (encoder == QLatin1String("WEBP")) return kWebpHeldBytesPerPixel;
+    return kHeldBytesPerPixel;
+}
+
 }  // namespace
 
 const QList<TargetFormat>& FORMAT_MAP() {
@@ -118,7 +129,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             const Prepared prepared = _prepare_image(raster::open_upright(paths[i]), format->encoder);
             raster::commit(dst, encode_for(prepared, format->encoder));
         });
-    }, workers_for_images(paths), control);
+    }, workers_for_images(paths, held_bytes_per_pixel(paths, format->encoder), image_io::worker_count(false)), control);
     return gather(paths, results, /*list_folder_on_failure=*/false, &started);
 }
 
