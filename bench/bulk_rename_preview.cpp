@@ -8,7 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -43,8 +44,8 @@ int main(int argc, char** argv) {
     dlg.show();
     dlg.folder_edit->setText(dir.path());
     QApplication::processEvents();
-    if (dlg.table->rowCount() != count) {
-        std::fprintf(stderr, "expected %d rows, got %d\n", count, dlg.table->rowCount());
+    if (dlg.table->model()->rowCount() != count) {
+        std::fprintf(stderr, "expected %d rows, got %d\n", count, dlg.table->model()->rowCount());
         return 1;
     }
 
