@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -140,9 +141,9 @@ QVariant PreviewTable::data(const QModelIndex& index, int role) const {
     const bool ticked = row.ticked;
     switch (role) {
     case Qt::DisplayRole:
-        if (c == 1) return row.old_name;
+        if (c == 1) return row.old_name();
         if (c == 2) return QStringLiteral("\u2192");
-        if (c == 3) return row.new_name;
+        if (c == 3) return row.new_name();
         return {};
     case Qt::CheckStateRole:
         if (c == 0) return ticked ? Qt::Checked : Qt::Unchecked;
@@ -646,8 +647,15 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
             _set_status(e.message(), true);
             return;
         }
-        _preview.set_rows(plan, keep_ticks);
         const QList<bulk_rename::RenamePair>& pairs = plan.pairs;
+        // The check against the disk reads the folder and folds every new
+        // name: it runs on its own copy of the pairs while this thread updates
+        // the rows (waiting for it, should anything below throw).
+        std::future<bulk_rename::CollisionResult> check_later;
+        if (!pairs.isEmpty())
+            check_later = std::async(std::launch::async,
+                                     [copy = pairs] { return bulk_rename::detect_collisions(copy); });
+        _preview.set_rows(plan, keep_ticks);
 
         table_model->rows_rebuilt(_selected_only_mode() ? adv_rename::PreviewTable::Look::Mode
                                                         : adv_rename::PreviewTable::Look::Plain);
@@ -676,7 +684,7 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
                         !automatic || !left_out.isEmpty());
             return;
         }
-        const bulk_rename::CollisionResult check = bulk_rename::detect_collisions(pairs);
+        const bulk_rename::CollisionResult check = check_later.get();
         const QString lead = QStringLiteral("Previewing ") + QString::number(pairs.size()) + QStringLiteral(" file(s). ");
         if (!check.ok)
             _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked.") + left_out, true);

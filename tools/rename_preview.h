@@ -49,13 +49,21 @@ inline const QString CONTROL_CHARACTER_REASON = QStringLiteral("the name holds a
 // A file name fit to show: control characters written as "\xNN".
 QString shown_name(const QString& name);
 
+// One row of the preview. The names shown are made when asked for, so that
+// a keystroke over ten thousand files builds only the names on screen.
 struct Row {
     QString old_path;
-    QString old_name;       // as shown (control characters escaped)
-    QString new_name;       // as shown; for a refused row, why it is refused
+    QString new_path;       // empty for a refused row
+    QString refusal;        // for a refused row, what its new name column says
     bool ticked = true;
     bool refused = false;
-    bool will_change() const { return !refused && old_name != new_name; }
+
+    // As shown: control characters escaped.
+    QString old_name() const;
+    // As shown; for a refused row, why it is refused.
+    QString new_name() const;
+    // Both paths lie in one folder, so they differ exactly when the names do.
+    bool will_change() const { return !refused && old_path != new_path; }
 };
 
 class PreviewModel {
