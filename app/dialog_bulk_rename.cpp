@@ -651,10 +651,12 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         // The check against the disk reads the folder and folds every new
         // name: it runs on its own copy of the pairs while this thread updates
         // the rows (waiting for it, should anything below throw).
+        // While the listing is reused, so are the folder's names it reads.
         std::future<bulk_rename::CollisionResult> check_later;
         if (!pairs.isEmpty())
-            check_later = std::async(std::launch::async,
-                                     [copy = pairs] { return bulk_rename::detect_collisions(copy); });
+            check_later = std::async(std::launch::async, [copy = pairs, names = _listing.folder_names()] {
+                return bulk_rename::detect_collisions(copy, names);
+            });
         _preview.set_rows(plan, keep_ticks);
 
         table_model->rows_rebuilt(_selected_only_mode() ? adv_rename::PreviewTable::Look::Mode

@@ -214,7 +214,7 @@ QList<RenamePair> build_preview(const QStringList& files, const QString& op, con
     return plan;
 }
 
-CollisionResult detect_collisions(const QList<RenamePair>& pairs) {
+CollisionResult detect_collisions(const QList<RenamePair>& pairs, FolderListings* listings) {
     CollisionResult result;
     // Name key -> the first claimant's pair; its name is cut out only for a
     // message (a keystroke in the dialog checks ten thousand pairs).
@@ -236,7 +236,8 @@ CollisionResult detect_collisions(const QList<RenamePair>& pairs) {
     // Each folder is read once: only a target whose name is listed there can
     // exist, so the costly per-file look-ups are left for those few (a
     // keystroke in the dialog plans ten thousand files).
-    QHash<QString, QSet<QString>> listed;
+    FolderListings own;
+    FolderListings& listed = listings ? *listings : own;
     const auto may_exist = [&](const QString& path) {
         if (platform::file_names_fold_case()) return true;
         const QString folder = folder_text_of(path);

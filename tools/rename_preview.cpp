@@ -32,6 +32,7 @@ QStringList ListingCache::list(const QString& folder, const QString& filter, boo
     QStringList files = bulk_rename::list_files(folder, filter, images_only);
     _valid = false;
     _files.clear();
+    _names.clear();
     // Only a one-folder listing is fully described by the folder's change
     // time, and only when that time lies clearly before the listing began
     // (a change within the clock's resolution could otherwise go unseen).

@@ -18,7 +18,13 @@ namespace rename_preview {
 class ListingCache {
 public:
     QStringList list(const QString& folder, const QString& filter, bool images_only, bool may_reuse);
-    void clear() { _valid = false; }
+    void clear() {
+        _valid = false;
+        _names.clear();
+    }
+    // The folder's names for the collision check, kept alongside the listing
+    // and dropped with it; none while the listing may not be reused.
+    bulk_rename::FolderListings* folder_names() { return _valid ? &_names : nullptr; }
 
 private:
     bool _valid = false;
@@ -27,6 +33,7 @@ private:
     bool _images_only = false;
     qint64 _folder_mtime = 0;  // file-clock ticks of the folder's last change
     QStringList _files;
+    bulk_rename::FolderListings _names;
 };
 
 // The plan for a listing: one pair per file that can be renamed, and the

@@ -195,6 +195,21 @@ void TestDialogBulkRenameCommands::keystroke_sees_folder_changes() {
     // Another filter is another listing.
     d.pattern_combo->setCurrentText(QStringLiteral("c*"));
     QCOMPARE(testenv::preview_rows(d), 1);
+
+    // A target that shows up on disk between keystrokes is seen, though the
+    // folder's names were read for the keystroke before.
+    const auto long_ago = [&] {
+        std::filesystem::last_write_time(std::filesystem::path(dir.path().toStdString()),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    long_ago();
+    d.prefix_edit->setText(QStringLiteral("v"));
+    d.prefix_edit->setText(QStringLiteral("w"));
+    QCOMPARE(d.status_label->text(), QStringLiteral("Previewing 1 file(s). No collisions detected."));
+    make_files(dir.path(), {"vc.jpg"});
+    long_ago();
+    d.prefix_edit->setText(QStringLiteral("v"));
+    QVERIFY2(d.status_label->text().contains(QStringLiteral("COLLISIONS DETECTED")), qPrintable(d.status_label->text()));
 }
 
 void TestDialogBulkRenameCommands::browse_folder() {
