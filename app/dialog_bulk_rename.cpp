@@ -31,11 +31,14 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -210,6 +213,11 @@ AdvancedRenameDialog::AdvancedRenameDialog(QWidget* parent, const QString& job_r
 
     _input_holder = new QWidget(this);
     _input_holder->hide();
+    // One thread that stays between keystrokes: it wakes like the interface
+    // thread instead of queueing as a new thread on a busy machine.
+    _check_pool = new QThreadPool(this);
+    _check_pool->setMaxThreadCount(1);
+    _check_pool->setExpiryTimeout(-1);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -650,13 +658,18 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         const QList<bulk_rename::RenamePair>& pairs = plan.pairs;
         // The check against the disk reads the folder and folds every new
         // name: it runs on its own copy of the pairs while this thread updates
-        // the rows (waiting for it, should anything below throw).
-        // While the listing is reused, so are the folder's names it reads.
+        // the rows, and is waited for however this block is left. While the
+        // listing is reused, so are the folder's names it reads.
         std::future<bulk_rename::CollisionResult> check_later;
-        if (!pairs.isEmpty())
-            check_later = std::async(std::launch::async, [copy = pairs, names = _listing.folder_names()] {
-                return bulk_rename::detect_collisions(copy, names);
-            });
+        const auto wait_for_check = qScopeGuard([&] {
+            if (check_later.valid()) check_later.wait();
+        });
+        if (!pairs.isEmpty()) {
+            auto check = std::make_shared<std::packaged_task<bulk_rename::CollisionResult()>>(
+                [copy = pairs, names = _listing.folder_names()] { return bulk_rename::detect_collisions(copy, names); });
+            check_later = check->get_future();
+            _check_pool->start([check] { (*check)(); });
+        }
         _preview.set_rows(plan, keep_ticks);
 
         table_model->rows_rebuilt(_selected_only_mode() ? adv_rename::PreviewTable::Look::Mode

@@ -39,6 +39,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTableView;
+class QThreadPool;
 
 namespace adv_rename {
 
@@ -267,6 +268,8 @@ private:
 
     // Hidden parent of the inputs while their entry is not in the bar.
     QWidget* _input_holder = nullptr;
+    // Runs a refresh's collision check beside the row update.
+    QThreadPool* _check_pool = nullptr;
 
     // The rows and their ticks (the table only shows them), and the listing
     // reused between keystrokes.
