@@ -5,8 +5,9 @@
 // caller builds it with its own window and the project root (or an empty
 // text) and runs exec(); every effect is on disk, nothing is read back.
 //
-// Interface thread only. Everything runs synchronously inside the signal that
-// triggered it: no worker, no timer, no saved settings. Every handler catches
+// Interface thread only. Everything a signal triggers is done when its handler
+// returns (a refresh's collision check runs on a helper thread meanwhile and
+// is waited for): no timer, no saved settings. Every handler catches
 // what goes wrong inside it and reports it in a message box, so an error never
 // closes the dialog. Message boxes and the folder chooser go through
 // platform::ui().
