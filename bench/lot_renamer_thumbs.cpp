@@ -105,21 +105,11 @@ int run_dialog(const QString& dir, int size) {
 double run_vipsthumbnail(const QString& program, const QStringList& files, const QString& out_dir, int size) {
     QDir(out_dir).removeRecursively();
     QDir().mkpath(out_dir);
-    const int procs = QThread::idealThreadCount();
-    std::vector<QStringList> chunks(static_cast<size_t>(procs));
-    for (int i = 0; i < files.size(); ++i) chunks[size_t(i % procs)] << files[i];
-    std::vector<std::unique_ptr<QProcess>> running;
-    QElapsedTimer t;
-    t.start();
-    for (const QStringList& chunk : chunks) {
-        if (chunk.isEmpty()) continue;
-        auto p = std::make_unique<QProcess>();
-        p->start(program, QStringList{QStringLiteral("-s"), QString::number(size), QStringLiteral("-o"),
-                                      out_dir + QStringLiteral("/%s.png")} + chunk);
-        running.push_back(std::move(p));
-    }
-    for (auto& p : running) p->waitForFinished(-1);
-    return t.nsecsElapsed() / 1e6;
+    return bench::run_per_core(program,
+                               {QStringLiteral("-s"), QString::number(size), QStringLiteral("-o"),
+                                out_dir + QStringLiteral("/%s.png")},
+                               files)
+               .seconds * 1e3;
 }
 
 double psnr_rgb(const QImage& a, const QImage& b) {

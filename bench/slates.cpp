@@ -84,30 +84,13 @@ Timed run_script(const QString& workdir, const QString& mode) {
     return r;
 }
 
-Timed run_vipsthumbnail(const QString& program, const QStringList& files, const QString& out_dir) {
+bench::PeerRun run_vipsthumbnail(const QString& program, const QStringList& files, const QString& out_dir) {
     QDir(out_dir).removeRecursively();
     QDir().mkpath(out_dir);
-    const int procs = QThread::idealThreadCount();
-    std::vector<QStringList> chunks(static_cast<size_t>(procs));
-    for (int i = 0; i < files.size(); ++i) chunks[size_t(i % procs)] << files[i];
-    std::vector<std::unique_ptr<QProcess>> running;
-    QElapsedTimer t;
-    t.start();
-    for (const QStringList& chunk : chunks) {
-        if (chunk.isEmpty()) continue;
-        auto p = std::make_unique<QProcess>();
-        p->start(program, QStringList{QStringLiteral("-s"), QStringLiteral("1600x1600"), QStringLiteral("-o"),
-                                      out_dir + QStringLiteral("/%s.jpg[Q=92,subsample_mode=on,strip]")} + chunk);
-        running.push_back(std::move(p));
-    }
-    Timed r;
-    r.ok = true;
-    for (auto& p : running) {
-        p->waitForFinished(-1);
-        r.ok = r.ok && p->exitCode() == 0;
-    }
-    r.seconds = t.nsecsElapsed() / 1e9;
-    return r;
+    return bench::run_per_core(program,
+                               {QStringLiteral("-s"), QStringLiteral("1600x1600"), QStringLiteral("-o"),
+                                out_dir + QStringLiteral("/%s.jpg[Q=92,subsample_mode=on,strip]")},
+                               files);
 }
 
 }  // namespace
@@ -153,7 +136,7 @@ int main(int argc, char** argv) {
     if (vipsthumbnail.isEmpty()) {
         say(QStringLiteral("vipsthumbnail not found (Debian package libvips-tools); no ratio."));
     } else {
-        const Timed thumb = run_vipsthumbnail(vipsthumbnail, files, dir + QStringLiteral("/thumbs"));
+        const bench::PeerRun thumb = run_vipsthumbnail(vipsthumbnail, files, dir + QStringLiteral("/thumbs"));
         say(QStringLiteral("vipsthumbnail, %1 processes: %2 s (%3 images/s)")
                 .arg(QThread::idealThreadCount()).arg(thumb.seconds, 0, 'f', 2).arg(count / thumb.seconds, 0, 'f', 1));
         say(QStringLiteral("ratio slate script / vipsthumbnail: %1").arg(ours.seconds / thumb.seconds, 0, 'f', 2));

@@ -57,7 +57,7 @@ public:
     void set_results(const QStringList& paths, const QString& query = {}, const QString& scope_label = {});
     void set_header(const QString& text);
     void select_path(const QString& path_str);
-    QStringList get_selected_image_paths() const;
+    Q_INVOKABLE QStringList get_selected_image_paths() const;
     void _emit_open(const QString& path_str);
 
     void _open_double_clicked(QListWidgetItem* item);
