@@ -376,6 +376,9 @@ void PhotoViewer::_show_current() {
                       QLatin1Char(')'));
     const QImage decoded = _decode(path);
     if (decoded.isNull()) {
+        // Nothing on screen to edit: a session left on the previous file would
+        // let the edit buttons change, and Apply overwrite, a file not shown.
+        edit_session = EditSession();
         _update_nav_buttons();
         _sync_edit_buttons();
         return;
