@@ -426,6 +426,11 @@ private Q_SLOTS:
         QCOMPARE(v._index, 2);
         QTest::keyClick(&v, Qt::Key_A, Qt::ShiftModifier);
         QCOMPARE(v._index, 1);
+        // The arrows also step while the picture area has the focus.
+        QTest::keyClick(v.view, Qt::Key_Left);
+        QCOMPARE(v._index, 0);
+        QTest::keyClick(v.view, Qt::Key_Right);
+        QCOMPARE(v._index, 1);
         v.btn_prev->click();
         QCOMPARE(v._index, 1);  // deferred to the event loop
         QTRY_COMPARE(v._index, 0);
