@@ -1,6 +1,7 @@
 // MainWindow, job runner: the project root, the images copied into input,
 // the project folders and run logs, the status line and the counts line.
 #include "app/ui_main.h"
+#include "app/ui_main_widgets.h"
 
 #include "app/core/image_exts.h"
 #include "app/core/project_input.h"
@@ -17,7 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QUrl>
 
 #include <exception>
@@ -28,14 +31,23 @@ const QString NO_ROOT_TITLE = QStringLiteral("Select Root Folder");
 const QString NO_ROOT_TEXT = QStringLiteral("Please select a Project Root folder first.");
 constexpr qsizetype STATUS_MAX_CHARS = 140;
 
-// Copies `source` to `target` through a temporary sibling that is renamed into
-// place only when complete, never over an existing file. Keeps the file times
-// and permission bits.
+// The files of `folder` whose names match `pattern`.
 QStringList matching_files(const QString& folder, const QString& pattern) {
     QStringList found;
     for (const QFileInfo& info : QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
         found.append(info.filePath());
     return found;
+}
+
+// "<n> file(s) <what>:" and one failure per line; a long list is cut, the
+// rest being in the log.
+QString failure_list(const QStringList& failures, const QString& what) {
+    constexpr qsizetype SHOWN = 15;
+    QString text = QStringLiteral("%1 file(s) %2:\n\n").arg(failures.size()).arg(what);
+    text += failures.mid(0, SHOWN).join(QLatin1Char('\n'));
+    if (failures.size() > SHOWN)
+        text += QStringLiteral("\n\u2026 and %1 more (see the log).").arg(failures.size() - SHOWN);
+    return text;
 }
 
 }  // namespace
@@ -100,6 +112,12 @@ void MainWindow::_set_project_root(const QString& root) {
     project_root = root;
     folders = made;
     lbl_root->setText(QStringLiteral("Project Root: ") + root);
+    lbl_root->setToolTip(root);
+    // Nothing of the previous project stays on show.
+    err->setRowCount(0);
+    err->hide();
+    progress->setRange(0, 100);
+    progress->reset();
     history().add(root);
     btn_add_files->setEnabled(true);
     btn_add_folder->setEnabled(true);
@@ -174,14 +192,29 @@ void MainWindow::_ingest_sources(const QStringList& sources) {
                                QStringLiteral("Could not create the folder ") + input + QStringLiteral(":\n") + error);
         return;
     }
-    const project_input::CopyResult result = project_input::copy_into_input(images, input);
-    for (const QString& failure : result.errors) qCWarning(lc_ui_main).noquote() << "Add images:" << failure;
-    refresh_list_from_input();
-    refresh_counts();
-    status->setText(QStringLiteral("Copied: %1 | Skipped (duplicates/errors): %2 | Into: %3")
-                        .arg(result.copied)
-                        .arg(result.skipped)
-                        .arg(QDir::toNativeSeparators(input)));
+    const auto copy = [images, input](const FileJobWorker::ProgressFn& report, const std::function<bool()>& cancelled) {
+        const project_input::CopyResult result = project_input::copy_into_input(images, input, report, cancelled);
+        FileJobWorker::Outcome outcome;
+        outcome.done = result.copied;
+        outcome.skipped = result.skipped;
+        outcome.failures = result.errors;
+        outcome.cancelled = result.cancelled;
+        return outcome;
+    };
+    _start_file_job(QStringLiteral("Copying into input"), copy, [this, input](const FileJobWorker::Outcome& outcome) {
+        for (const QString& failure : outcome.failures) qCWarning(lc_ui_main).noquote() << "Add images:" << failure;
+        refresh_list_from_input();
+        refresh_counts();
+        status->setText(QStringLiteral("Copied: %1 | Skipped (duplicates/errors): %2 | Into: %3")
+                            .arg(outcome.done)
+                            .arg(outcome.skipped)
+                            .arg(QDir::toNativeSeparators(input)));
+        if (!outcome.failures.isEmpty()) {
+            platform::ui().warning(this, QStringLiteral("Add Images"),
+                                   failure_list(outcome.failures, QStringLiteral("could not be copied into ") +
+                                                                      QDir::toNativeSeparators(input)));
+        }
+    });
 }
 
 QStringList MainWindow::get_current_files() const {

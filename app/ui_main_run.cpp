@@ -2,6 +2,7 @@
 // runs and Crop2, the error table and the ZIP export of an output folder.
 #include "app/ui_main.h"
 
+#include "app/core/failure_text.h"
 #include "app/core/project_input.h"
 #include "app/core/zip_export.h"
 #include "app/pipeline.h"
@@ -23,6 +24,7 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -55,6 +57,8 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
         status->setText(QStringLiteral("No steps selected. Check at least one step to run."));
         return;
     }
+    // A run must not start on an input folder still being filled.
+    if (_file_job_busy()) return;
     stop_requested->store(false);
     btn_stop->setEnabled(true);
     btn_run_selected->setEnabled(false);
@@ -137,12 +141,20 @@ void MainWindow::refresh_errors() {
         entries.append({QStringLiteral("state.json"), QStringLiteral("read"), QString::fromUtf8(e.what())});
     }
     err->setRowCount(0);
+    // Read-only cells; the error cell leads with the line that says why, and
+    // the whole text is its tooltip.
+    const auto cell = [](const QString& text, const QString& tip) {
+        auto* item = new QTableWidgetItem(text);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        item->setToolTip(tip);
+        return item;
+    };
     for (const Pipeline::ErrorEntry& entry : entries) {
         const int row = err->rowCount();
         err->insertRow(row);
-        err->setItem(row, 0, new QTableWidgetItem(entry.source));
-        err->setItem(row, 1, new QTableWidgetItem(entry.stage));
-        err->setItem(row, 2, new QTableWidgetItem(entry.error));
+        err->setItem(row, 0, cell(entry.source, entry.source));
+        err->setItem(row, 1, cell(entry.stage, entry.stage));
+        err->setItem(row, 2, cell(failure_text::cause_line(entry.error), entry.error));
     }
 }
 
@@ -233,7 +245,10 @@ void MainWindow::on_crop2_browse_clicked() {
     if (answer != QMessageBox::Ok) return;
     const QString folder = platform::ui().existing_directory(
         this, QStringLiteral("Select Folder with Background-Removed Images"), QString());
-    if (!folder.isEmpty()) txt_crop2_folder->setText(folder);
+    if (folder.isEmpty()) return;
+    txt_crop2_folder->setText(folder);
+    // The field may be narrower than the path.
+    txt_crop2_folder->setToolTip(folder);
 }
 
 void MainWindow::on_crop2_clicked() {
@@ -328,14 +343,62 @@ void MainWindow::export_zip_from(const QString& source) {
     }
     const QString archive = zip_export::archive_path(
         project_root, folder_name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
-    try {
-        zip_export::write_zip(archive, files);
-    } catch (const std::exception& e) {
-        const QString what = QString::fromUtf8(e.what());
-        qCCritical(lc_ui_main).noquote() << "Export ZIP failed:" << what;
-        platform::ui().warning(this, QStringLiteral("Export Failed"), what);
-        return;
-    }
-    platform::ui().information(this, title, QStringLiteral("Created ZIP:\n") + archive);
-    status->setText(QStringLiteral("Exported %1 file(s) \u2192 %2").arg(files.size()).arg(QFileInfo(archive).fileName()));
+    const auto pack = [archive, files](const FileJobWorker::ProgressFn& report, const std::function<bool()>& cancelled) {
+        const int count = static_cast<int>(files.size());
+        zip_export::write_zip(
+            archive, files,
+            [&](double share) {
+                const int done = std::clamp(static_cast<int>(share * count), 0, count);
+                report(done, count, QString());
+            },
+            cancelled);
+        FileJobWorker::Outcome outcome;
+        outcome.done = count;
+        return outcome;
+    };
+    _start_file_job(QStringLiteral("Exporting ZIP"), pack, [this, title, archive](const FileJobWorker::Outcome& outcome) {
+        if (!outcome.error.isEmpty()) {
+            qCCritical(lc_ui_main).noquote() << "Export ZIP failed:" << outcome.error;
+            platform::ui().warning(this, QStringLiteral("Export Failed"), outcome.error);
+            return;
+        }
+        platform::ui().information(this, title, QStringLiteral("Created ZIP:\n") + archive);
+        status->setText(
+            QStringLiteral("Exported %1 file(s) \u2192 %2").arg(outcome.done).arg(QFileInfo(archive).fileName()));
+    });
+}
+
+// ---- file jobs ----
+
+bool MainWindow::_file_job_busy() {
+    if (!file_job || !file_job->isRunning()) return false;
+    platform::ui().information(this, QStringLiteral("Busy"),
+                               QStringLiteral("Files are still being copied or packed. Please wait until that ends."));
+    return true;
+}
+
+bool MainWindow::_start_file_job(const QString& label, FileJobWorker::Job job,
+                                 std::function<void(const FileJobWorker::Outcome&)> done) {
+    if (_file_job_busy()) return false;
+    _set_status_text(label + QStringLiteral("..."));
+    progress->setRange(0, 0);
+    auto* run = new FileJobWorker(std::move(job));
+    file_job = run;
+    connect(run, &FileJobWorker::progress, this, [this, label](int count, int total, const QString& name) {
+        progress->setRange(0, std::max(total, 1));
+        progress->setValue(count);
+        QString text = label + QStringLiteral(": ") + QString::number(count) + QLatin1Char('/') + QString::number(total);
+        if (!name.isEmpty()) text += QStringLiteral(" \u2014 ") + QFileInfo(name).fileName();
+        _set_status_text(text);
+    });
+    // Runs once the thread has ended, before the worker is released.
+    connect(run, &QThread::finished, this, [this, run, done = std::move(done)] {
+        if (file_job == run) file_job = nullptr;
+        progress->setRange(0, 1);
+        progress->setValue(0);
+        done(run->outcome());
+    });
+    connect(run, &QThread::finished, run, &QObject::deleteLater);
+    run->start();
+    return true;
 }

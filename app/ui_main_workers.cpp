@@ -117,6 +117,23 @@ void ScriptWorker::_run_child() {
     Q_EMIT finished(proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0);
 }
 
+// ---- file jobs ----
+
+FileJobWorker::FileJobWorker(Job job) : _job(std::move(job)) {}
+
+void FileJobWorker::run() {
+    const ProgressFn report = [this](int done, int total, const QString& name) { Q_EMIT progress(done, total, name); };
+    const auto cancelled = [this] { return _cancel.load(); };
+    try {
+        _outcome = _job(report, cancelled);
+    } catch (const std::exception& e) {
+        _outcome.error = QString::fromUtf8(e.what());
+    } catch (...) {
+        _outcome.error = QStringLiteral("unexpected error");
+    }
+    if (!_outcome.error.isEmpty()) qCWarning(lc_ui_main).noquote() << "File job failed:" << _outcome.error;
+}
+
 // ---- drop list ----
 
 DropList::DropList() {

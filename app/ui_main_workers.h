@@ -100,6 +100,42 @@ private:
     std::atomic<bool> _stop{false};
 };
 
+// One file job of the window (copying images into input, packing a ZIP) on
+// its own thread, so the window stays responsive on thousands of files. The
+// job gets a progress function and a cancel test; what it returns is read by
+// the window from outcome() once the thread has finished.
+class FileJobWorker : public QThread {
+    Q_OBJECT
+public:
+    struct Outcome {
+        int done = 0;          // files copied or packed
+        int skipped = 0;       // names already taken
+        QStringList failures;  // one text per failed file, naming it and the cause
+        QString error;         // the job as a whole failed: why
+        bool cancelled = false;
+    };
+    using ProgressFn = std::function<void(int done, int total, const QString& name)>;
+    using Job = std::function<Outcome(const ProgressFn& progress, const std::function<bool()>& cancelled)>;
+
+    explicit FileJobWorker(Job job);
+
+    // Any thread: asks the job to give up as soon as it can.
+    void cancel() { _cancel.store(true); }
+    // Interface thread, after the thread has finished.
+    const Outcome& outcome() const { return _outcome; }
+
+Q_SIGNALS:
+    void progress(int done, int total, const QString& name);
+
+protected:
+    void run() override;
+
+private:
+    Job _job;
+    Outcome _outcome;
+    std::atomic<bool> _cancel{false};
+};
+
 // The list that takes drops of local files and folders. It also serves as
 // drop rules for another widget (the drop zone frame) that installs it as an
 // event filter.

@@ -23,22 +23,27 @@ bool has_input_image(const QString& input) {
     return !images_in(input).isEmpty();
 }
 
-CopyResult copy_into_input(const QStringList& images, const QString& input) {
+CopyResult copy_into_input(const QStringList& images, const QString& input, const CopyProgress& progress,
+                           const std::function<bool()>& cancel) {
     CopyResult result;
     const QDir input_dir(input);
+    const int total = static_cast<int>(images.size());
+    int handled = 0;
     for (const QString& image : images) {
+        if (cancel && cancel()) {
+            result.cancelled = true;
+            break;
+        }
         const QString target = input_dir.filePath(QFileInfo(image).fileName());
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
             ++result.skipped;
-            continue;
-        }
-        QString error;
-        if (platform::copy_file(image, target, platform::CommitMode::NoReplace, &error)) {
+        } else if (QString error; platform::copy_file(image, target, platform::CommitMode::NoReplace, &error)) {
             ++result.copied;
         } else {
             ++result.skipped;
             result.errors.append(error);
         }
+        if (progress) progress(++handled, total, image);
     }
     return result;
 }

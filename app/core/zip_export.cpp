@@ -95,7 +95,7 @@ QString archive_path(const QString& project_root, const QString& folder_name, co
                                        QStringLiteral(".zip"));
 }
 
-void write_zip(const QString& path, const QStringList& files) {
+void write_zip(const QString& path, const QStringList& files, const Progress& progress, const Cancel& cancel) {
     Sink sink(path);
     if (!sink.file.is_open()) fail(path, sink.file.cause());
 
@@ -113,9 +113,22 @@ void write_zip(const QString& path, const QStringList& files) {
 
     const auto zip_cause = [&] { return QString::fromUtf8(zip_strerror(archive)); };
     try {
+        // libzip opens the files only at the end; name every unreadable one now.
+        QStringList unreadable;
         for (const QString& file : files) {
-            // libzip opens the files only at the end; name an unreadable one now.
-            if (QFile probe(file); !probe.open(QIODevice::ReadOnly)) fail(file, probe.errorString());
+            if (QFile probe(file); !probe.open(QIODevice::ReadOnly))
+                unreadable << file + QStringLiteral(": ") + probe.errorString();
+        }
+        if (!unreadable.isEmpty()) throw std::runtime_error(unreadable.join(QLatin1Char('\n')).toStdString());
+        if (progress)
+            zip_register_progress_callback_with_state(
+                archive, 0.01, [](zip_t*, double share, void* user) { (*static_cast<const Progress*>(user))(share); },
+                nullptr, const_cast<Progress*>(&progress));
+        if (cancel)
+            zip_register_cancel_callback_with_state(
+                archive, [](zip_t*, void* user) { return (*static_cast<const Cancel*>(user))() ? 1 : 0; }, nullptr,
+                const_cast<Cancel*>(&cancel));
+        for (const QString& file : files) {
             zip_source_t* entry = zip_source_file(archive, QFile::encodeName(file).constData(), 0, -1);
             if (!entry) fail(file, zip_cause());
             const QByteArray name = QFileInfo(file).fileName().toUtf8();
@@ -128,7 +141,10 @@ void write_zip(const QString& path, const QStringList& files) {
                 fail(file, zip_cause());
         }
         // The files are read here, while the archive is written.
-        if (zip_close(archive) < 0) fail(path, sink.failure.isEmpty() ? zip_cause() : sink.failure);
+        if (zip_close(archive) < 0) {
+            if (cancel && cancel()) fail(path, QStringLiteral("export cancelled"));
+            fail(path, sink.failure.isEmpty() ? zip_cause() : sink.failure);
+        }
     } catch (...) {
         zip_discard(archive);
         sink.file.discard();

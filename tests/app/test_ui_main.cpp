@@ -160,7 +160,9 @@ private Q_SLOTS:
 
         QVERIFY(w.txt_crop2_folder->isReadOnly());
         QVERIFY(w.txt_crop2_folder->text().isEmpty());
-        QCOMPARE(w.btn_crop2_browse->width(), 80);
+        // Sized to its caption, never clipped.
+        QVERIFY(w.btn_crop2_browse->minimumSizeHint().width() >=
+                w.btn_crop2_browse->fontMetrics().horizontalAdvance(w.btn_crop2_browse->text()));
         QCOMPARE(w.list->objectName(), QString("dropZoneHitArea"));
         QCOMPARE(w.list->height(), 1);
 
@@ -393,6 +395,17 @@ private Q_SLOTS:
         QTest::newRow("cut after a non-BMP character")
             << 2 << QByteArray(1999, 'x') + QByteArray("\xF0\x9F\x98\x80zzz")
             << QString("Image Manager exited with code 2.\n\n") + QString(1999, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80");
+        // A crash report's stack trace goes to the log; its message comes first.
+        QTest::newRow("stack trace left out")
+            << 3
+            << QByteArray("Stack where it was caught (innermost first):\n"
+                          "  /usr/lib/x86_64-linux-gnu/libQt6Core.so.6(+0x21c40)\n"
+                          "  morelimagetool(main+0x55)\n"
+                          "std::runtime_error: cannot open the catalogue\n")
+            << QString("Image Manager exited with code 3.\n\nstd::runtime_error: cannot open the catalogue");
+        QTest::newRow("only a stack trace")
+            << 3 << QByteArray("Stack where it was caught (innermost first):\n  frame(+0x10)\n")
+            << QString("Image Manager exited with code 3.\n\nNo message captured; the stack trace is in the log.");
         QTest::newRow("invalid UTF-8 replaced")
             << 4 << QByteArray("ab\xff" "cd") << QString("Image Manager exited with code 4.\n\nab\uFFFDcd");
     }
@@ -414,6 +427,50 @@ private Q_SLOTS:
             QCOMPARE(seam.count("message"), 1);
             QCOMPARE(seam.last("message")->args.value(1), shown);
         }
+    }
+
+    // Closing the window leaves a running image manager or visual editor
+    // alone: it runs on, and no handler of the window runs for it later.
+    void closing_leaves_children_running_data() {
+        QTest::addColumn<bool>("image_manager");
+        QTest::newRow("image manager") << true;
+        QTest::newRow("visual editor") << false;
+    }
+    void closing_leaves_children_running() {
+        QFETCH(bool, image_manager);
+        QTemporaryDir tmp;
+        const QString flag = tmp.filePath("go");
+        const QString pid_file = tmp.filePath("pid");
+        const QString alive = tmp.filePath("alive");
+        const QString script = tmp.filePath("child.sh");
+        // Writes output all the while, so a closed output channel would end it.
+        testenv::write_file(script, "#!/bin/sh\necho $$ > '" + pid_file.toUtf8() + "'\n"
+                                    "while [ ! -e '" + flag.toUtf8() + "' ]; do echo tick; touch '" +
+                                    alive.toUtf8() + "'; sleep 0.02; done\nexit 9\n");
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+        auto w = std::make_unique<TestableWindow>();
+        w->exe = script;
+        if (image_manager)
+            w->open_image_manager();
+        else
+            w->open_visual_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pid_file).size() > 0, 10000);
+        const QString pid = QString::fromUtf8(testenv::read_file(pid_file)).trimmed();
+        w->show();
+        QVERIFY(w->close());
+        w.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(QFileInfo::exists("/proc/" + pid));
+        // Still working after the window has gone.
+        QFile::remove(alive);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(alive), 10000);
+        // Its end (code 9) shows nothing.
+        testenv::write_file(flag, "");
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists("/proc/" + pid) ||
+                                     testenv::read_file("/proc/" + pid + "/stat").contains(") Z "),
+                                 10000);
+        QTest::qWait(100);
+        QCOMPARE(seam.count("message"), 0);
     }
 
     void visual_editor_one_at_a_time() {

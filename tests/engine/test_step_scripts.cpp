@@ -123,7 +123,8 @@ private Q_SLOTS:
         pipeline.kill_running_step();
         worker.join();
         qunsetenv("PID_FILE");
-        QCOMPARE(statuses.last(), QStringLiteral("Failed (see Error Queue)."));
+        // A killed step counts as stopped by the user.
+        QCOMPARE(statuses.last(), QStringLiteral("Stopped."));
         const QString pid = QString::fromLatin1(testenv::read_file(marker)).trimmed();
         QVERIFY(!pid.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/") + pid), 5000);

@@ -68,6 +68,37 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(dir + "/input/b.jpg").lastModified(), stamp);
         QCOMPARE(QDir(dir + "/input").entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg", "b.jpg"}));
     }
+
+    // Each file is reported once handled; a cancel leaves the rest alone.
+    void copy_reports_progress_and_stops_on_cancel_data() {
+        QTest::addColumn<int>("cancel_after");  // -1: never
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("whole copy") << -1 << QStringList{"a.jpg", "b.jpg", "c.jpg"};
+        QTest::newRow("cancelled after one") << 1 << QStringList{"a.jpg"};
+        QTest::newRow("cancelled at once") << 0 << QStringList{};
+    }
+    void copy_reports_progress_and_stops_on_cancel() {
+        QFETCH(int, cancel_after);
+        QFETCH(QStringList, copied);
+        QStringList sources;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            testenv::write_file(dir + "/src/" + name, name);
+            sources << dir + "/src/" + name;
+        }
+        QStringList seen;
+        const auto result = project_input::copy_into_input(
+            sources, dir + "/input",
+            [&](int done, int total, const QString& name) {
+                QCOMPARE(total, 3);
+                seen << QString::number(done) + " " + QFileInfo(name).fileName();
+            },
+            [&] { return cancel_after >= 0 && seen.size() >= cancel_after; });
+        QCOMPARE(result.copied, copied.size());
+        QCOMPARE(result.cancelled, cancel_after >= 0);
+        QCOMPARE(seen.size(), copied.size());
+        if (!seen.isEmpty()) QCOMPARE(seen.first(), QString("1 a.jpg"));
+        QCOMPARE(QDir(dir + "/input").entryList(QDir::Files | QDir::Hidden), copied);
+    }
 };
 
 MOREL_TEST_MAIN(TestProjectInput)

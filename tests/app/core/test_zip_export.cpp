@@ -73,6 +73,55 @@ private Q_SLOTS:
         QCOMPARE(leftovers(), QStringList());
     }
 
+    // Every file that cannot be opened is named, one per line.
+    void every_unreadable_file_is_named() {
+        testenv::write_file(dir + "/resized/a.jpg", "AAA");
+        const QString archive = dir + "/export.zip";
+        try {
+            zip_export::write_zip(archive, {dir + "/resized/gone1.jpg", dir + "/resized/a.jpg", dir + "/resized/gone2.jpg"});
+            QFAIL("no error");
+        } catch (const std::runtime_error& e) {
+            const QStringList lines = QString::fromUtf8(e.what()).split('\n');
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines[0].startsWith(dir + "/resized/gone1.jpg: "), e.what());
+            QVERIFY2(lines[1].startsWith(dir + "/resized/gone2.jpg: "), e.what());
+        }
+        QVERIFY(!QFile::exists(archive));
+    }
+
+    void progress_reaches_the_end_and_cancel_leaves_nothing_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("whole export") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void progress_reaches_the_end_and_cancel_leaves_nothing() {
+        QFETCH(bool, cancel);
+        QStringList files;
+        for (int i = 0; i < 5; ++i) {
+            const QString file = dir + QString("/resized/%1.jpg").arg(i);
+            testenv::write_file(file, QByteArray(200000, char('a' + i)));
+            files << file;
+        }
+        const QString archive = dir + "/export.zip";
+        QList<double> shares;
+        bool thrown = false;
+        try {
+            zip_export::write_zip(
+                archive, files, [&](double share) { shares << share; }, [&] { return cancel && !shares.isEmpty(); });
+        } catch (const std::runtime_error& e) {
+            thrown = true;
+            QVERIFY2(QString::fromUtf8(e.what()).contains("cancelled"), e.what());
+        }
+        QCOMPARE(thrown, cancel);
+        QCOMPARE(QFile::exists(archive), !cancel);
+        QVERIFY(!shares.isEmpty());
+        if (!cancel) {
+            QCOMPARE(shares.last(), 1.0);
+            QCOMPARE(read_zip(archive).size(), 5);
+        }
+        QCOMPARE(leftovers(), QStringList());
+    }
+
     void a_fault_before_the_rename_leaves_no_archive() {
         testenv::write_file(dir + "/resized/a.jpg", "AAA");
         const QString archive = dir + "/export.zip";
