@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace feed_panel {
 
@@ -353,6 +354,13 @@ void ImageFeedPanel::_schedule_visible_update() {
 std::pair<int, int> ImageFeedPanel::_tile_extent(const Tile& tile) const {
     const FolderSectionWidget* sec = _spans[static_cast<size_t>(tile.span)].section;
     const QListWidget* list = sec->list;
+    // Where the strip put the tile (it lays out on demand); the strip never
+    // scrolls, so its viewport coordinates are its content's.
+    const QRect r = list->visualItemRect(list->item(tile.row));
+    if (r.isValid()) {
+        const int top = sec->y() + list->y() + list->viewport()->y() + r.top();
+        return {top, top + r.height()};
+    }
     const QSize grid = list->gridSize();
     const int spacing = list->spacing();
     const int tile_w = std::max(1, grid.width());
@@ -442,17 +450,25 @@ void ImageFeedPanel::_start_job(int index) {
     Tile& tile = _tiles[static_cast<size_t>(index)];
     tile.state = TileState::Running;
     auto* job = new ThumbWorker(tile.path, thumb_size);
-    connect(job->signals, &ThumbSignals::done, this, [this](const QString& p, const QImage& img) {
-        _on_thumb_done(p, img);
-        if (sections.value(feed_panel::parent_folder(p))) _mark_landed(p, true);
-    });
-    connect(job->signals, &ThumbSignals::fail, this, [this](const QString& p) { _mark_landed(p, false); });
-    // The holder goes after the job's last report, also for a job the pool
-    // dropped unstarted: only then is its slot free.
-    connect(job->signals, &QObject::destroyed, this, [this] {
+    // The slot frees at the job's report, or when its holder goes without one
+    // (a job the pool dropped unstarted).
+    auto reported = std::make_shared<bool>(false);
+    auto finish = [this, reported] {
+        if (*reported) return;
+        *reported = true;
         _in_flight = std::max(0, _in_flight - 1);
         _pump_thumbnails();
+    };
+    connect(job->signals, &ThumbSignals::done, this, [this, finish](const QString& p, const QImage& img) {
+        _on_thumb_done(p, img);
+        if (sections.value(feed_panel::parent_folder(p))) _mark_landed(p, true);
+        finish();
     });
+    connect(job->signals, &ThumbSignals::fail, this, [this, finish](const QString& p) {
+        _mark_landed(p, false);
+        finish();
+    });
+    connect(job->signals, &QObject::destroyed, this, finish);
     ++_in_flight;
     threadpool->start(job);
 }

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPolygon>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QThread>
@@ -128,6 +129,17 @@ FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWi
     connect(list, &QListWidget::customContextMenuRequested, this, &FolderSectionWidget::_on_list_context_menu);
 
     setStyleSheet(file_styles::TOOLS_PANEL_STYLES);
+    // The strip's own viewport can change width after the section's resize
+    // (a section shown late gets its children's resizes afterwards).
+    list->viewport()->installEventFilter(this);
+}
+
+bool FolderSectionWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list->viewport() && event->type() == QEvent::Resize) {
+        const auto* e = static_cast<QResizeEvent*>(event);
+        if (e->size().width() != e->oldSize().width()) _update_list_height();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- size and count ---------------------------------------------------------
