@@ -332,7 +332,7 @@ void ImageFeedPanel::_mark_landed(const QString& path, bool ok) {
     if (ok) {
         t.state = TileState::Loaded;
         _loaded.insert(*it);
-    } else if (t.state == TileState::Running) {
+    } else if (t.state != TileState::Loaded) {
         t.state = TileState::Failed;
     }
 }
@@ -468,7 +468,15 @@ void ImageFeedPanel::_start_job(int index) {
         _mark_landed(p, false);
         finish();
     });
-    connect(job->signals, &QObject::destroyed, this, finish);
+    connect(job->signals, &QObject::destroyed, this, [this, finish, reported, path = tile.path] {
+        if (*reported) return;
+        // Dropped unstarted: the tile may be asked for again.
+        const auto it = _tile_index.constFind(path);
+        if (it != _tile_index.constEnd() && _tiles[static_cast<size_t>(*it)].state == TileState::Running)
+            _tiles[static_cast<size_t>(*it)].state = TileState::Idle;
+        finish();
+        _schedule_visible_update();
+    });
     ++_in_flight;
     threadpool->start(job);
 }

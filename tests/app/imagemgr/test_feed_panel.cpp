@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -396,6 +397,35 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         QTRY_COMPARE(p.running_thumbnail_count(), 0);
         QVERIFY(p.sections.isEmpty());
+    }
+
+    // Jobs the pool drops unstarted (a closing window clears it) free their
+    // slots, and their tiles load again later.
+    void dropped_jobs_free_their_slots() {
+        QTemporaryDir dir;
+        for (int i = 0; i < 3; ++i) QVERIFY(picture(dir.filePath(QStringLiteral("a/%1.png").arg(i)), 32, 16));
+        ImageFeedPanel p(placeholder);
+        p.resize(1000, 600);
+        p.show();
+        p.rebuild_all_folders_feed(dir.path(), {});
+        QTRY_COMPARE(p.loaded_thumbnail_count(), 3);
+        QTRY_COMPARE(p.running_thumbnail_count(), 0);
+
+        // No events while the pool is held: painting waits on the same pool.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore gate;
+        const int held = pool->maxThreadCount();
+        for (int i = 0; i < held; ++i) pool->start([&gate] { gate.acquire(); });
+        p.clear_thumbnail_cache();
+        p._update_visible();
+        QCOMPARE(p.running_thumbnail_count(), 3);
+        pool->clear();
+        gate.release(held);
+        pool->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(p.running_thumbnail_count(), 0);
+        QCOMPARE(p.loaded_thumbnail_count(), 0);
+        QTRY_COMPARE(p.loaded_thumbnail_count(), 3);
     }
 
     void far_off_thumbnails_return_to_the_placeholder() {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -122,6 +123,22 @@ private Q_SLOTS:
         s.resize(s.width(), s.height() + 50);
         QCoreApplication::processEvents();
         QCOMPARE(s.list->maximumHeight(), height);
+    }
+
+    // A section filled before it is laid out (as the feed builds them) ends
+    // with the height for its real width.
+    void strip_height_follows_a_late_layout() {
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        page.resize(1000, 800);
+        page.show();
+        QCoreApplication::processEvents();
+        auto* s = new FolderSectionWidget(QStringLiteral("/lib/a"));
+        for (int i = 0; i < 4; ++i)
+            s->add_placeholder_item(QStringLiteral("/lib/a/%1.jpg").arg(i), QStringLiteral("x"), placeholder(160));
+        QVERIFY(s->list->maximumHeight() > 227);  // one column while unsized
+        layout->addWidget(s);
+        QTRY_COMPARE(s->list->maximumHeight(), 227);
     }
 
     void thumb_size_relayouts_at_once() {
