@@ -3,7 +3,10 @@
 // dialog_bulk_rename_ops.cpp.
 #include "app/dialog_bulk_rename.h"
 
+#include "app/core/image_exts.h"
+
 #include "app/error_reporting.h"
+#include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/ui_seam.h"
 #include "app/startup.h"
@@ -27,14 +30,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 
 namespace {
 
@@ -58,6 +60,26 @@ public:
         return false;
     }
 };
+
+// Breaks lines longer than `width` characters so that a message box never
+// cuts them off at its right edge (a 255-byte file name, say).
+QString wrap_long_lines(const QString& text, int width = 100) {
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.size() <= width) {
+            out << line;
+            continue;
+        }
+        for (qsizetype at = 0; at < line.size();) {
+            qsizetype len = std::min<qsizetype>(width, line.size() - at);
+            // Never between the two halves of a character outside the basic plane.
+            if (at + len < line.size() && line.at(at + len - 1).isHighSurrogate()) --len;
+            out << line.mid(at, len);
+            at += len;
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 QString first_lines(const QStringList& texts) {
     return texts.mid(0, MAX_LISTED_ERRORS).join(QLatin1Char('\n'));
@@ -183,8 +205,8 @@ QWidget* AdvancedRenameDialog::_build_sidebar() {
     auto [filter_sec, filter_lay] = section(QStringLiteral("File Filter"));
     auto* filter_row = new QHBoxLayout;
     pattern_combo = new QComboBox;
-    pattern_combo->addItems({QStringLiteral("*"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-                             QStringLiteral("*.png"), QStringLiteral("*.webp")});
+    pattern_combo->addItem(QStringLiteral("*"));
+    for (const QString& ext : image_exts::RUN_INPUT()) pattern_combo->addItem(QLatin1Char('*') + ext);
     pattern_combo->setEditable(true);
     pattern_combo->setCurrentText(QStringLiteral("*"));
     pattern_combo->setStyleSheet(QStringLiteral(
@@ -411,11 +433,11 @@ void AdvancedRenameDialog::_on_selected_only_toggled(bool checked) {
 }
 
 bool AdvancedRenameDialog::_is_row_checked(int row) const {
-    const QTableWidgetItem* cell = table->item(row, 0);
-    return cell && cell->checkState() == Qt::Checked;
+    return _preview.is_ticked(row);
 }
 
 void AdvancedRenameDialog::_set_row_checked(int row, bool checked) {
+    _preview.set_ticked(row, checked);
     QTableWidgetItem* cell = table->item(row, 0);
     if (!cell) return;
     cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
@@ -430,87 +452,59 @@ void AdvancedRenameDialog::_dim_row(int row, bool dim) {
         if (QTableWidgetItem* it = table->item(row, c)) it->setForeground(fg);
 }
 
+void AdvancedRenameDialog::_show_tick(int row) {
+    const bool ticked = _preview.is_ticked(row);
+    _set_row_checked(row, ticked);
+    _dim_row(row, !ticked);
+}
+
 void AdvancedRenameDialog::_on_cell_clicked(int row, int /*col*/) {
     _guard([&] {
         if (!_selected_only_mode()) return;
-        const bool now = !_is_row_checked(row);
-        _set_row_checked(row, now);
-        _dim_row(row, !now);
+        _preview.toggle(row);
+        _show_tick(row);
         _update_count_label();
     });
 }
 
-bool AdvancedRenameDialog::_row_will_change(int row) const {
-    const QTableWidgetItem* cur = table->item(row, 1);
-    const QTableWidgetItem* next = table->item(row, 3);
-    return cur && next && cur->text() != next->text();
-}
-
 void AdvancedRenameDialog::_select_all() {
     _guard([&] {
-        for (int r = 0; r < table->rowCount(); ++r) {
-            _set_row_checked(r, true);
-            _dim_row(r, false);
-        }
+        _preview.tick_all();
+        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
         _update_count_label();
     });
 }
 
 void AdvancedRenameDialog::_select_none() {
     _guard([&] {
-        for (int r = 0; r < table->rowCount(); ++r) {
-            _set_row_checked(r, false);
-            _dim_row(r, true);
-        }
+        _preview.tick_none();
+        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
         _update_count_label();
     });
 }
 
 void AdvancedRenameDialog::_select_invert() {
     _guard([&] {
-        for (int r = 0; r < table->rowCount(); ++r) {
-            const bool now = !_is_row_checked(r);
-            _set_row_checked(r, now);
-            _dim_row(r, !now);
-        }
+        _preview.invert();
+        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
         _update_count_label();
     });
 }
 
 void AdvancedRenameDialog::_select_changed_only() {
     _guard([&] {
-        for (int r = 0; r < table->rowCount(); ++r) {
-            const bool now = _row_will_change(r);
-            _set_row_checked(r, now);
-            _dim_row(r, !now);
-        }
+        _preview.tick_changed_only();
+        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
         _update_count_label();
     });
 }
 
 void AdvancedRenameDialog::_update_count_label() {
-    const int total = table->rowCount();
-    int checked = 0;
-    int changed = 0;
-    const bool mode = _selected_only_mode();
-    for (int r = 0; r < total; ++r) {
-        const bool is_checked = _is_row_checked(r);
-        if (is_checked) ++checked;
-        if (_row_will_change(r) && (!mode || is_checked)) ++changed;
-    }
-    const QString files = QString::number(total) + QStringLiteral(" files  \u2022  ");
-    if (mode)
-        _preview_count_lbl->setText(files + QString::number(checked) + QStringLiteral(" checked  \u2022  ") +
-                                    QString::number(changed) + QStringLiteral(" will change"));
-    else
-        _preview_count_lbl->setText(files + QString::number(changed) + QStringLiteral(" will change"));
+    _preview_count_lbl->setText(_preview.count_text(_selected_only_mode()));
 }
 
 QStringList AdvancedRenameDialog::_checked_files() const {
-    QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        if (_is_row_checked(r) && r < _loaded_files.size()) out.append(_loaded_files.at(r));
-    return out;
+    return _preview.ticked_files();
 }
 
 // ---- folder and preview ----
@@ -533,6 +527,7 @@ std::optional<QString> AdvancedRenameDialog::_get_folder() const {
 void AdvancedRenameDialog::_on_folder_changed() {
     _guard([&] {
         _loaded_files.clear();
+        _preview.clear();
         refresh_preview(true);
     });
 }
@@ -548,124 +543,127 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         const QString filter = trimmed_filter(pattern_combo);
         const bool images_only = images_only_chk->isChecked();
 
-        QSet<QString> previously_checked;
-        if (!_loaded_files.isEmpty() && _selected_only_mode()) {
-            for (int r = 0; r < table->rowCount() && r < _loaded_files.size(); ++r)
-                if (_is_row_checked(r)) previously_checked.insert(platform::path_key(_loaded_files.at(r)));
-        }
-
-        table->setRowCount(0);
+        const bool keep_ticks = _selected_only_mode();
         _preview_count_lbl->setText(QString());
 
         if (!folder) {
+            table->setRowCount(0);
+            _preview.clear();
             _set_status(QStringLiteral("Choose a valid folder to preview."), !automatic);
             return;
         }
 
-        _loaded_files = _list_for_preview(*folder, filter, images_only, automatic);
-        const auto [op, params] = _selected_op_and_params();
-        const QList<bulk_rename::RenamePair> pairs = bulk_rename::build_preview(_loaded_files, op, params);
+        // A filter or an input that cannot work (typed half-way, say) is said
+        // in the status line, never in a box on every keystroke; the table
+        // then shows nothing rather than stale rows.
+        rename_preview::Plan plan;
+        try {
+            _loaded_files = _listing.list(*folder, filter, images_only, automatic);
+            const auto [op, params] = _selected_op_and_params();
+            plan = rename_preview::plan(_loaded_files, op, params);
+        } catch (const bulk_rename::Error& e) {
+            table->setRowCount(0);
+            _preview.clear();
+            _set_status(e.message(), true);
+            return;
+        }
+        _preview.set_rows(plan, keep_ticks);
+        const QList<bulk_rename::RenamePair>& pairs = plan.pairs;
 
-        // One layout pass for the whole fill instead of one per row.
+        // One layout pass for the whole fill instead of one per row. With as
+        // many rows as before (a keystroke), the cells are rewritten in place:
+        // making and dropping forty thousand cells per keystroke costs more
+        // than the renaming plan itself.
         table->setUpdatesEnabled(false);
-        table->setRowCount(static_cast<int>(pairs.size()));
+        const bool reuse = table->rowCount() == _preview.size() && _preview.size() > 0;
+        if (!reuse) {
+            table->setRowCount(0);
+            table->setRowCount(_preview.size());
+        }
         const bool mode = _selected_only_mode();
         const QBrush checked_bg(CHECKED_BG);
+        const QBrush plain_bg;
         const QBrush arrow_fg(ARROW_TEXT);
         const QBrush changed_fg(CHANGED_TEXT);
-        for (int r = 0; r < pairs.size(); ++r) {
-            const bulk_rename::RenamePair& pair = pairs.at(r);
-            const QString old_name = bulk_rename::file_name_of(pair.old_path);
-            const QString new_name = bulk_rename::file_name_of(pair.new_path);
-            const bool will_change = old_name != new_name;
-            const bool ticked =
-                previously_checked.isEmpty() || previously_checked.contains(platform::path_key(pair.old_path));
+        const QBrush refused_fg(QColor(QStringLiteral("#b00020")));
+        const QBrush default_fg;
+        QFont bold = table->font();
+        bold.setBold(true);
+        const QFont plain = table->font();
+        {
+            // The view is told once, below, instead of once per cell.
+            const QSignalBlocker quiet(table->model());
+            for (int r = 0; r < _preview.size(); ++r) {
+                const rename_preview::Row& row = _preview.row(r);
+                const bool ticked = row.ticked;
+                const bool shade = ticked && mode;
+                QTableWidgetItem* check = reuse ? table->item(r, 0) : new QTableWidgetItem;
+                QTableWidgetItem* cur = reuse ? table->item(r, 1) : new QTableWidgetItem;
+                QTableWidgetItem* arrow = reuse ? table->item(r, 2) : new QTableWidgetItem(QStringLiteral("\u2192"));
+                QTableWidgetItem* next = reuse ? table->item(r, 3) : new QTableWidgetItem;
 
-            auto* check = new QTableWidgetItem;
-            check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-            check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-            if (ticked) check->setBackground(checked_bg);
-            table->setItem(r, 0, check);
-
-            const bool shade = ticked && mode;
-            auto* cur = new QTableWidgetItem(old_name);
-            if (shade) cur->setBackground(checked_bg);
-            table->setItem(r, 1, cur);
-
-            auto* arrow = new QTableWidgetItem(QStringLiteral("\u2192"));
-            arrow->setTextAlignment(Qt::AlignCenter);
-            arrow->setForeground(arrow_fg);
-            if (shade) arrow->setBackground(checked_bg);
-            table->setItem(r, 2, arrow);
-
-            auto* next = new QTableWidgetItem(new_name);
-            if (will_change) {
-                next->setForeground(changed_fg);
-                QFont f = next->font();
-                f.setBold(true);
-                next->setFont(f);
+                check->setFlags(row.refused ? Qt::ItemIsSelectable
+                                            : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+                check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+                check->setBackground(ticked ? checked_bg : plain_bg);
+                cur->setText(row.old_name);
+                cur->setBackground(shade ? checked_bg : plain_bg);
+                cur->setForeground(default_fg);
+                arrow->setTextAlignment(Qt::AlignCenter);
+                arrow->setForeground(arrow_fg);
+                arrow->setBackground(shade ? checked_bg : plain_bg);
+                next->setText(row.new_name);
+                next->setForeground(row.refused ? refused_fg : row.will_change() ? changed_fg : default_fg);
+                next->setFont(!row.refused && row.will_change() ? bold : plain);
+                next->setBackground(shade ? checked_bg : plain_bg);
+                if (!reuse) {
+                    table->setItem(r, 0, check);
+                    table->setItem(r, 1, cur);
+                    table->setItem(r, 2, arrow);
+                    table->setItem(r, 3, next);
+                }
+                if (mode) _dim_row(r, !ticked);
             }
-            if (shade) next->setBackground(checked_bg);
-            table->setItem(r, 3, next);
-
-            if (mode) _dim_row(r, !ticked);
         }
+        table->viewport()->update();
         table->setUpdatesEnabled(true);
         _update_count_label();
 
+        // Names that are not valid UTF-8 cannot be listed at all: say so.
+        // Looked for again only when the folder (or its change time) moved.
+        const bool recursive =
+            filter.contains(u'/') || filter.contains(u'\\') || filter.contains(QStringLiteral("**"));
+        const QString scan_key = *folder + QLatin1Char('|') + QString::number(recursive) + QLatin1Char('|') +
+                                 QString::number(QFileInfo(*folder).lastModified().toMSecsSinceEpoch());
+        if (!automatic || scan_key != _undecodable_key) {
+            _undecodable = platform::undecodable_names(*folder, recursive);
+            _undecodable_key = scan_key;
+        }
+        QString left_out;
+        const QStringList& undecodable = _undecodable;
+        if (!undecodable.isEmpty())
+            left_out = QStringLiteral(" Left out (name not valid UTF-8): ") + undecodable.join(QStringLiteral(", "));
+        if (!plan.refused.isEmpty())
+            left_out += QStringLiteral(" %1 file(s) left as they are (%2).")
+                            .arg(plan.refused.size())
+                            .arg(plan.refusal_reason);
         if (pairs.isEmpty()) {
-            _set_status(QStringLiteral("No files found with current filter."), !automatic);
+            _set_status(QStringLiteral("No files found with current filter.") + left_out,
+                        !automatic || !left_out.isEmpty());
             return;
         }
         const bulk_rename::CollisionResult check = bulk_rename::detect_collisions(pairs);
         const QString lead = QStringLiteral("Previewing ") + QString::number(pairs.size()) + QStringLiteral(" file(s). ");
         if (!check.ok)
-            _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked."), true);
+            _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked.") + left_out, true);
         else if (_selected_only_mode())
-            _set_status(lead + QStringLiteral("Tick rows to include, then click Apply to Selected."));
+            _set_status(lead + QStringLiteral("Tick rows to include, then click Apply to Selected.") + left_out,
+                        !left_out.isEmpty());
         else
-            _set_status(lead + QStringLiteral("No collisions detected."));
+            _set_status(lead + QStringLiteral("No collisions detected.") + left_out, !left_out.isEmpty());
     });
     // A throw midway must not leave the table frozen.
     if (!table->updatesEnabled()) table->setUpdatesEnabled(true);
-}
-
-namespace {
-
-std::optional<std::filesystem::file_time_type> folder_mtime(const QString& folder) {
-    std::error_code ec;
-    const auto t = std::filesystem::last_write_time(std::filesystem::path(folder.toStdU16String()), ec);
-    if (ec) return std::nullopt;
-    return t;
-}
-
-}  // namespace
-
-QStringList AdvancedRenameDialog::_list_for_preview(const QString& folder, const QString& filter, bool images_only,
-                                                    bool may_reuse) {
-    using Clock = std::filesystem::file_time_type::clock;
-    const auto mtime = folder_mtime(folder);
-    ListingCache& c = _listing_cache;
-    if (may_reuse && c.valid && mtime && c.folder == folder && c.filter == filter &&
-        c.images_only == images_only && c.folder_mtime == mtime->time_since_epoch().count())
-        return c.files;
-
-    const auto started = Clock::now();
-    QStringList files = bulk_rename::list_files(folder, filter, images_only);
-    c = ListingCache{};
-    // Only a one-folder listing is fully described by the folder's change
-    // time, and only when that time lies clearly before the listing began
-    // (a change within the clock's resolution could otherwise go unseen).
-    const bool one_folder = !filter.contains(u'/') && !filter.contains(u'\\') && !filter.contains(QStringLiteral("**"));
-    if (one_folder && mtime && *mtime < started - std::chrono::seconds(2) && folder_mtime(folder) == mtime) {
-        c.valid = true;
-        c.folder = folder;
-        c.filter = filter;
-        c.images_only = images_only;
-        c.folder_mtime = mtime->time_since_epoch().count();
-        c.files = files;
-    }
-    return files;
 }
 
 // ---- commands ----
@@ -685,8 +683,10 @@ void AdvancedRenameDialog::apply_rename() {
             return;
         }
         const auto [op, params] = _selected_op_and_params();
-        // The whole listing is planned so that numbering matches the preview.
-        const QList<bulk_rename::RenamePair> all_pairs = bulk_rename::build_preview(files, op, params);
+        // The whole listing is planned so that numbering matches the preview;
+        // a file whose own name cannot be handled is left as it is.
+        const rename_preview::Plan plan = rename_preview::plan(files, op, params);
+        const QList<bulk_rename::RenamePair>& all_pairs = plan.pairs;
 
         const bool selected_only = _selected_only_mode();
         QList<bulk_rename::RenamePair> pairs;
@@ -748,7 +748,13 @@ void AdvancedRenameDialog::apply_rename() {
         if (result.undo_log) report += QStringLiteral("\nUndo log: ") + QDir::toNativeSeparators(*result.undo_log);
         if (!result.messages.isEmpty())
             report += QStringLiteral("\n\nSome issues:\n") + first_lines(result.messages);
-        platform::ui().information(this, QStringLiteral("Done"), report);
+        if (!plan.refused.isEmpty()) {
+            QStringList names;
+            for (const QString& f : plan.refused) names << rename_preview::shown_name(bulk_rename::file_name_of(f));
+            report += QStringLiteral("\n\nLeft as they are (") + plan.refusal_reason + QStringLiteral("):\n") +
+                      first_lines(names);
+        }
+        platform::ui().information(this, QStringLiteral("Done"), wrap_long_lines(report));
         refresh_preview(false);
     });
 }
@@ -771,13 +777,12 @@ void AdvancedRenameDialog::undo_last() {
                                     QStringLiteral("Undo using:\n") + QDir::toNativeSeparators(*log) +
                                         QStringLiteral("\n\nProceed?")) != QMessageBox::Yes)
             return;
-        // A project root's log may name files of the folder being renamed,
-        // which need not lie inside the root.
-        const QString also_allowed = job_root && folder ? *folder : QString();
-        const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log, also_allowed);
+        // The newest log is replayed whatever the folder field shows now; the
+        // engine checks each entry on its own.
+        const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log);
         QString report = QStringLiteral("Undid: ") + QString::number(result.count);
         if (!result.errors.isEmpty()) report += QStringLiteral("\n\nIssues:\n") + first_lines(result.errors);
-        platform::ui().information(this, QStringLiteral("Undo complete"), report);
+        platform::ui().information(this, QStringLiteral("Undo complete"), wrap_long_lines(report));
         refresh_preview(false);
     });
 }

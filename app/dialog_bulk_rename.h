@@ -14,6 +14,7 @@
 // The widget members and handlers are public so that tests can drive the
 // dialog the way a user does; nothing else reaches into them.
 #include "tools/bulk_rename_ops.h"
+#include "tools/rename_preview.h"
 
 #include <QDialog>
 #include <QList>
@@ -47,6 +48,10 @@ struct GroupRow {
     QString label;
     int index = -1;
 };
+
+// The least width of a text input of the dialog: a dozen average characters
+// of its font plus its frame and padding.
+int min_text_input_width(const QWidget* input);
 
 // A new parentless caption for a sidebar section: `text` in upper case.
 QLabel* section_label(const QString& text);
@@ -223,27 +228,19 @@ private:
 
     // The eighteen operation inputs, in wiring order.
     QList<QWidget*> _input_widgets() const;
-    // Whether `row` will change: both name cells exist and their texts differ.
-    bool _row_will_change(int row) const;
+    // Brings the row's check cell and colours in line with its tick.
+    void _show_tick(int row);
     // Runs `body`; anything it throws is logged and shown in a message box.
     void _guard(const std::function<void()>& body);
-
-    // The listing of `folder` for a preview. An automatic refresh (a keystroke
-    // in an input) may reuse the last listing when the folder, filter and
-    // images-only state are the same and the folder has not changed on disk
-    // since; a refresh the user asked for always lists anew.
-    QStringList _list_for_preview(const QString& folder, const QString& filter, bool images_only, bool may_reuse);
 
     // Hidden parent of the inputs while their entry is not in the bar.
     QWidget* _input_holder = nullptr;
 
-    struct ListingCache {
-        bool valid = false;
-        QString folder;
-        QString filter;
-        bool images_only = false;
-        qint64 folder_mtime = 0;  // file-clock ticks of the folder's last change
-        QStringList files;
-    };
-    ListingCache _listing_cache;
+    // The rows and their ticks (the table only shows them), and the listing
+    // reused between keystrokes.
+    rename_preview::PreviewModel _preview;
+    rename_preview::ListingCache _listing;
+    // Names of the folder that are not valid UTF-8, and what they were read for.
+    QStringList _undecodable;
+    QString _undecodable_key;
 };

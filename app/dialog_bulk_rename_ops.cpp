@@ -33,6 +33,10 @@ const QString HOVER_ITEM_STYLE = QStringLiteral("background: #f0fafa; border-lef
 
 }  // namespace
 
+int min_text_input_width(const QWidget* input) {
+    return input->fontMetrics().averageCharWidth() * 12 + 24;
+}
+
 QLabel* section_label(const QString& text) {
     auto* lbl = new QLabel(text.toUpper());
     lbl->setStyleSheet(SECTION_CAPTION_STYLE);
@@ -323,9 +327,11 @@ const QString CHOICE_FIELD_STYLE = QStringLiteral(
 const QString HINT_STYLE = QStringLiteral("color: #999; font-size: 12px; font-style: italic;");
 const QString NOTE_STYLE = QStringLiteral("color: #888; font-size: 11px; font-style: italic;");
 const QString EXAMPLE_STYLE = QStringLiteral("color: #00636b; font-size: 11px; font-style: italic;");
+// Text colour set here too: the launcher's own button rule (white on blue)
+// would otherwise reach these light buttons through the parent window.
 const QString QUICK_BUTTON_STYLE = QStringLiteral(
-    "QPushButton { background: #f0f0f0; border: 1px solid #ccc;border-radius: 4px; padding: 0 8px; "
-    "font-size: 11px; }QPushButton:hover { background: #e0e0e0; }");
+    "QPushButton { background: #f0f0f0; color: #222; border: 1px solid #ccc;border-radius: 4px; padding: 0 8px; "
+    "font-size: 11px; }QPushButton:hover { background: #e0e0e0; color: #222; }");
 
 QLabel* styled_label(const QString& text, const QString& style) {
     auto* lbl = new QLabel(text);
@@ -372,8 +378,15 @@ void AdvancedRenameDialog::_populate_params_bar(int index) {
         bar->addWidget(styled_label(msg, HINT_STYLE));
         bar->addStretch(1);
     };
-    // Inputs come back from the hidden holder, or from their panel the first time.
+    // Inputs come back from the hidden holder, or from their panel the first
+    // time. Text inputs keep room for a dozen characters even at the
+    // dialog's minimum size; number boxes for their largest value.
     auto input = [bar](QWidget* w, int stretch = 0) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+            w->setMinimumWidth(adv_rename::min_text_input_width(w));
+        } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+            spin->setMinimumWidth(spin->fontMetrics().horizontalAdvance(QString::number(spin->maximum())) + 40);
+        }
         bar->addWidget(w, stretch);
         w->show();
     };
@@ -491,8 +504,13 @@ void AdvancedRenameDialog::_populate_params_bar(int index) {
         bar->addWidget(_lbl(QStringLiteral("Digits:")));
         input(rn_width_spin);
         bar->addStretch(1);
-        bar->addWidget(
-            styled_label(QStringLiteral("e.g.  IMG_4822.jpg  \u2192  mirror_001.jpg"), EXAMPLE_STYLE));
+        {
+            // Wraps rather than being cut when the dialog is narrow.
+            QLabel* example = styled_label(QStringLiteral("e.g.  IMG_4822.jpg  \u2192  mirror_001.jpg"), EXAMPLE_STYLE);
+            example->setWordWrap(true);
+            example->setMinimumWidth(example->fontMetrics().horizontalAdvance(QStringLiteral("mirror_001.jpg")));
+            bar->addWidget(example, 1);
+        }
         break;
     default:
         break;

@@ -1,9 +1,198 @@
 #pragma once
-// Stand-in for the Lot Renamer dialog until the full tool replaces it.
-#include "app/placeholder_dialog.h"
+// The lot renamer: lists a folder's images as rows with thumbnails, lets the
+// user mark the rows that open a lot, previews the lot names, applies the
+// checked rows with an undo log and undoes the last batch. The rename engine
+// is tools/lot_renamer; thumbnails are made on one background load.
+//
+// The widget members and handlers are public so that tests can drive the
+// dialog in-process.
+#include "tools/lot_renamer.h"
 
-class LotRenamerDialog : public PlaceholderToolDialog {
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QMap>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTableWidgetItem;
+class QThread;
+class QTimer;
+class QToolButton;
+
+// Reads and scales the row thumbnails of one load on its own thread. Results
+// come in row order; `cancel` stops it before the next file.
+class ThumbnailWorker : public QObject {
     Q_OBJECT
 public:
+    ThumbnailWorker(const QStringList& files, int thumb_size);
+
+    // Called from the interface thread while run() works.
+    void cancel() { _cancelled->store(true); }
+    bool cancelled() const { return _cancelled->load(); }
+    // The flag itself, for a caller that must be able to cancel after the
+    // worker has deleted itself.
+    std::shared_ptr<std::atomic<bool>> cancel_flag() const { return _cancelled; }
+
+    // The thumbnail of one file: upright, its longer side `box` (Qt's
+    // KeepAspectRatio size), null when the file cannot be read.
+    static QImage make_thumbnail(const QString& path, int box);
+
+public Q_SLOTS:
+    void run();
+
+Q_SIGNALS:
+    void thumbnail_ready(int row, const QImage& image);
+    void finished();
+
+private:
+    QStringList _files;
+    int _thumb_size = 0;
+    std::shared_ptr<std::atomic<bool>> _cancelled = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Frameless modal view of one image, as large as 85 % of the screen allows.
+// Any mouse press, Escape, Return or Space closes it.
+class ImagePreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImagePreviewDialog(const QString& path, QWidget* parent = nullptr);
+
+    // Largest picture size for a screen whose available area is `available`.
+    static QSize largest_size_for(const QSize& available);
+    // False when the file could not be read as an image (nothing to show).
+    bool has_image() const { return _has_image; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool _has_image = false;
+};
+
+class LotRenamerDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int DEFAULT_THUMB_SIZE = 150;
+    static constexpr int MAX_LISTED_MESSAGES = 25;
+
+    // `job_root`: the project root, or an empty text for none.
     explicit LotRenamerDialog(QWidget* parent = nullptr, const QString& job_root = QString());
+    ~LotRenamerDialog() override;
+
+    static QSize minimum_size_for(const QSize& available);
+
+    // ---- thumbnails ----
+    void _apply_thumb_layout();
+    void _on_thumb_size_changed(int value);
+    void _stop_thumb_thread();
+    void _start_thumb_thread();
+    void _on_thumbnail_ready(int row, const QImage& image, quint64 load);
+    void _on_thumb_thread_done(quint64 load);
+    QIcon _thumb_icon_for(const QString& path) const;
+    bool thumb_load_running() const { return !_thumb_thread.isNull(); }
+
+    // ---- image preview ----
+    void _open_row_image(QTableWidgetItem* item);
+    void _on_cell_clicked(int row, int col);
+
+    // ---- rows ----
+    QToolButton* _make_delete_button(int row);
+    void _delete_row(int row);
+    void _browse_folder();
+    std::optional<QString> _get_folder() const;
+    QString _sort_mode() const;
+    QString _lot_cards_folder(const QString& folder) const;
+    void load_files(bool automatic = false);
+    std::optional<int> _selected_row() const;
+    void mark_selected_row();
+    void unmark_selected_row();
+    void _select_all_rows();
+    void _select_none_rows();
+
+    // ---- preview, apply, undo ----
+    void refresh_preview(bool automatic = false);
+    QStringList _selected_files() const;
+    void apply_selected();
+    // Moves the marks of moved files along with them.
+    void _remap_marks(const QList<lot_renamer::Pair>& moved);
+    void undo_last();
+
+    void _set_status(const QString& text, bool warn = false);
+
+    // The marks as the planning takes them: row -> lot, for listed files.
+    lot_renamer::LotStarts lot_starts() const;
+    // The same in the order the marks were made.
+    QList<std::pair<int, QString>> lot_starts_in_order() const;
+
+    // Ends the dialog by any way (Close, Escape, the window's close control)
+    // only after the thumbnail load is stopped.
+    void done(int result) override;
+
+    // ---- state ----
+    std::optional<QString> job_root;
+    QStringList files;
+    // Marks follow their files: resolved path -> lot text, in the order made.
+    QList<std::pair<QString, QString>> _marks;
+    QPointer<QThread> _thumb_thread;
+    QPointer<ThumbnailWorker> _thumb_worker;  // never called into: it lives on the load's thread
+    std::shared_ptr<std::atomic<bool>> _thumb_cancel;  // the current load's cancel flag
+    int thumb_size = DEFAULT_THUMB_SIZE;
+    QMap<QString, QIcon> _thumb_cache;
+    quint64 _thumb_load = 0;  // number of the current load
+    QTimer* _load_timer = nullptr;
+
+    // ---- widgets (owned through Qt parents) ----
+    QLineEdit* folder_edit = nullptr;
+    QComboBox* sort_combo = nullptr;
+    QComboBox* pattern_combo = nullptr;
+    QCheckBox* images_only_chk = nullptr;
+    QSpinBox* digits_spin = nullptr;
+    QLineEdit* sep_edit = nullptr;
+    QSpinBox* thumb_spin = nullptr;
+    QCheckBox* normalize_ext_chk = nullptr;
+    QCheckBox* move_cards_chk = nullptr;
+    QLineEdit* lot_input = nullptr;
+    QPushButton* btn_mark = nullptr;
+    QPushButton* btn_unmark = nullptr;
+    QPushButton* btn_load = nullptr;
+    QPushButton* btn_preview = nullptr;
+    QTableWidget* table = nullptr;
+    QLabel* status = nullptr;
+    QPushButton* btn_select_all = nullptr;
+    QPushButton* btn_select_none = nullptr;
+    QPushButton* btn_apply = nullptr;
+    QPushButton* btn_undo = nullptr;
+    QPushButton* btn_close = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    lot_renamer::PlanOptions _plan_options(const QString& folder) const;
+    QString _key_of_row(int row) const;
+    // Runs `body`, turning any error into a box that names the cause.
+    template <typename F>
+    void _guarded(const QString& title, F&& body);
+
+    QStringList _file_keys;  // resolved form of each entry of `files`
+    QIcon _trash_icon;
 };

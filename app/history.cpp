@@ -1,4 +1,5 @@
 #include "app/history.h"
+#include "app/platform/file_names.h"
 
 #include "app/json_text.h"
 #include "app/paths.h"
@@ -24,21 +25,36 @@ RecentHistory::RecentHistory(const QString& file) : _file(file) {}
 void RecentHistory::_ensure_loaded() {
     if (_loaded) return;
     _loaded = true;
+    _entries.clear();
+    _stored = 0;
     if (!QFileInfo::exists(_file)) return;
     // Undecodable or malformed content loads as an empty list, like any bad file.
     const auto parsed = json_text::read_file(_file, json_text::Expect::Array);
     if (!parsed) return;
     for (const auto& item : *parsed) {
         if (!item.is_string()) continue;
+        ++_stored;
         const QString entry = json_text::to_qstring(item);
         if (path_exists(entry)) _entries.append(entry);
     }
 }
 
+// Other processes change the list too: every change starts from what is on
+// disk now, read under the folder's lock.
+void RecentHistory::_reload() {
+    _loaded = false;
+    _ensure_loaded();
+}
+
+QString RecentHistory::_folder() const {
+    // Made first, so that the lock is taken even before the first write.
+    const QString folder = QFileInfo(_file).absolutePath();
+    platform::make_dirs(folder);
+    return folder;
+}
+
 QString RecentHistory::_key_for(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return QDir::toNativeSeparators(canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical);
+    return QDir::toNativeSeparators(platform::canonical_or_clean(path));
 }
 
 void RecentHistory::_drop_matching(const QString& key) {
@@ -50,7 +66,8 @@ void RecentHistory::_drop_matching(const QString& key) {
 }
 
 void RecentHistory::add(const QString& path) {
-    _ensure_loaded();
+    const platform::FolderLock lock(_folder());
+    _reload();
     const QString key = _key_for(path);
     _drop_matching(key);
     _entries.prepend(key);
@@ -59,20 +76,22 @@ void RecentHistory::add(const QString& path) {
 }
 
 QStringList RecentHistory::get() {
-    _ensure_loaded();
-    const qsizetype before = _entries.size();
-    _entries.removeIf([](const QString& entry) { return !path_exists(entry); });
-    if (_entries.size() != before) _save();
+    const platform::FolderLock lock(_folder());
+    _reload();
+    // Loading left out what no longer exists; the file follows.
+    if (_entries.size() != _stored) _save();
     return _entries;
 }
 
 void RecentHistory::remove(const QString& path) {
-    _ensure_loaded();
+    const platform::FolderLock lock(_folder());
+    _reload();
     _drop_matching(_key_for(path));
     _save();
 }
 
 void RecentHistory::clear() {
+    const platform::FolderLock lock(_folder());
     _entries.clear();
     _loaded = true;
     _save();
@@ -86,11 +105,9 @@ int RecentHistory::size() {
 void RecentHistory::_save() {
     json_text::Json list = json_text::Json::array();
     for (const QString& entry : _entries) list.push_back(entry.toStdString());
-    const QFileInfo target(_file);
-    const QString tmp = target.dir().filePath(target.completeBaseName() + QStringLiteral(".tmp"));
     QString error;
-    if (platform::make_dirs(target.absolutePath(), &error) &&
-        platform::write_file_via_temp(_file, tmp, json_text::dump(list, false), &error)) {
+    if (platform::make_dirs(_folder(), &error) &&
+        platform::commit_file(_file, json_text::dump(list, false), platform::CommitMode::Replace, &error)) {
         return;
     }
     platform::print_error_line(QStringLiteral("[history] WARNING: could not save history: ") + error);

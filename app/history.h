@@ -1,6 +1,7 @@
 #pragma once
-// The recent-projects list over recent.json, newest first. Loaded lazily on
-// first use, written whole after every change. Interface thread only.
+// The recent-projects list over recent.json, newest first. Several processes
+// share the file: every call re-reads it, and a change is written durably
+// under the folder's lock. One thread per instance.
 #include <QString>
 #include <QStringList>
 
@@ -18,11 +19,14 @@ public:
 private:
     void _ensure_loaded();
     void _save();
+    void _reload();
+    QString _folder() const;
     static QString _key_for(const QString& path);
     void _drop_matching(const QString& key);
 
     QString _file;
     QStringList _entries;
+    qsizetype _stored = 0;  // text entries in the file at the last load
     bool _loaded = false;
 };
 

@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     startup::open_daily_log(QStringLiteral("morel_imgmgr_"));
 
     ImageManagerWindow window;
+    // The splash goes when the window shows, without a wait loop of its own.
+    startup::close_splash_when_shown(*splash, window);
     window.show();
-    splash->finish(&window);
     return app.exec();
 }
 

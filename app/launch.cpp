@@ -55,9 +55,7 @@ int run_launcher(int argc, char** argv) {
 
     try {
         MainWindow window;
-        window.show();
-        splash->finish(&window);
-        updater::start_update_check(&window);
+        show_launcher_window(window, *splash, [](QWidget* parent) { updater::start_update_check(parent); });
         return app.exec();
     } catch (...) {
         startup::handle_uncaught(error_reporting::capture_current_exception(), is_frozen);
@@ -66,6 +64,12 @@ int run_launcher(int argc, char** argv) {
 }
 
 }  // namespace
+
+void show_launcher_window(QWidget& window, QSplashScreen& splash, const std::function<void(QWidget*)>& start_check) {
+    startup::close_splash_when_shown(splash, window);
+    if (start_check) start_check(&window);
+    window.show();
+}
 
 int run_tool(const std::function<int()>& entry) {
     try {

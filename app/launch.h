@@ -8,6 +8,9 @@
 
 #include <functional>
 
+class QSplashScreen;
+class QWidget;
+
 namespace launch {
 
 // What a launch value starts.
@@ -39,6 +42,11 @@ QString usage_text(const QString& program, const QString& error);
 // Runs a tool's entry and returns its status; an exception that escapes it
 // is reported on standard error and gives status 1.
 int run_tool(const std::function<int()>& entry);
+
+// Shows the launcher's main window: the update check (`start_check`, given
+// the window) starts first, and the splash closes as the window shows, before
+// any start-up dialog of the window can run.
+void show_launcher_window(QWidget& window, QSplashScreen& splash, const std::function<void(QWidget*)>& start_check);
 
 // The whole program: dispatch, then the tool or the launcher. Returns the
 // process exit status (2 for a missing launch value, 1 for an error that

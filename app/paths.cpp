@@ -2,6 +2,7 @@
 
 #include "app/platform/console.h"
 #include "app/platform/path_identity.h"
+#include "app/platform/file_times.h"
 #include "app/platform/safe_files.h"
 #include "app/platform/user_dirs.h"
 
@@ -67,7 +68,10 @@ void clear_temp() {
     if (!temp.exists()) return;
     const QFileInfoList entries =
         temp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const qint64 cutoff = QDateTime::currentSecsSinceEpoch() - qint64(TEMP_KEEP_HOURS) * 3600;
     for (const QFileInfo& entry : entries) {
+        // A running image manager or visual editor may be using it.
+        if (platform::newest_modified_secs(entry.absoluteFilePath()) >= cutoff) continue;
         if (entry.isSymLink() || entry.isFile()) {
             QFile::remove(entry.absoluteFilePath());  // removes a link itself, never its target
         } else if (entry.isDir()) {

@@ -24,8 +24,14 @@ constexpr int HISTORY_MAX = 20;
 // made costs one warning line on standard error; the others are still made.
 void ensure_dirs();
 
-// Empties TEMP_DIR (keeping the folder). Links are removed, never followed;
-// whatever cannot be deleted is skipped silently.
+// Entries of TEMP_DIR changed within this many hours are kept by clear_temp.
+constexpr int TEMP_KEEP_HOURS = 24;
+
+// Empties TEMP_DIR (keeping the folder) of what is older than TEMP_KEEP_HOURS:
+// the image manager and the visual editor run beside the launcher and may be
+// using the newer entries (a folder counts by the newest thing inside it).
+// Links are removed, never followed; whatever cannot be deleted is skipped
+// silently.
 void clear_temp();
 
 // Deletes the "*.log" files directly in LOG_DIR last changed more than

@@ -1,7 +1,9 @@
 #include "app/pipeline.h"
+#include "app/platform/file_names.h"
 
 #include "app/platform/safe_files.h"
 #include "app/platform/step_scripts.h"
+#include "engine/adapters/bat_runner.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,9 +32,7 @@ QString message_of(const std::exception& e) {
 
 // Absolute, with links resolved where the path exists.
 QString resolved_path(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    return platform::canonical_or_clean(path);
 }
 
 QString strip_trailing_space(QString text) {
@@ -102,14 +102,17 @@ void Pipeline::run_steps(const QStringList& steps, const ProgressCallback& progr
     _set_run_meta(QStringLiteral("running"), QStringLiteral("starting"), QString());
 
     const QString failed_status = QStringLiteral("Failed (see Error Queue).");
+    const auto record_stop = [&](const QString& step) {
+        const QString why = QStringLiteral("Stopped by user.");
+        _set_run_meta(QStringLiteral("stopped"), step, why);
+        _log(why);
+        status_cb(QStringLiteral("Stopped."));
+    };
     int idx = 0;
     for (const QString& step : steps) {
         ++idx;
         if (stop_flag()) {
-            const QString why = QStringLiteral("Stopped by user.");
-            _set_run_meta(QStringLiteral("stopped"), step, why);
-            _log(why);
-            status_cb(QStringLiteral("Stopped."));
+            record_stop(step);
             return;
         }
         const auto& table = STEP_BATS();
@@ -133,6 +136,12 @@ void Pipeline::run_steps(const QStringList& steps, const ProgressCallback& progr
             continue;
         } catch (const std::exception& e) {
             error = message_of(e);
+        }
+        // A step killed on request (the window closing) was stopped, not failed:
+        // its output is only the progress it had made.
+        if (_kill_was_requested()) {
+            record_stop(step);
+            return;
         }
         _set_run_meta(QStringLiteral("failed"), step, error);
         _log(QStringLiteral("ERROR: ") + error);
@@ -164,6 +173,10 @@ QList<Pipeline::ErrorEntry> Pipeline::get_error_list() const {
 
 void Pipeline::kill_running_step() {
     _kill_requested.store(true);
+}
+
+bool Pipeline::_kill_was_requested() const {
+    return _kill_requested.load() || (_external_kill && _external_kill->load());
 }
 
 void Pipeline::_start_log() {
@@ -212,18 +225,11 @@ QString Pipeline::_run_bat(const QString& bat_filename, const QString& workdir, 
     const QString root = resolved_path(workdir);
     if (!QFileInfo::exists(root)) fail(QStringLiteral("Missing workdir: ") + root);
 
-    const platform::ScriptCommand command = platform::step_script_command(bat_path, QStringList{root} + extra_args);
-    _log(QStringLiteral("> Running: ") + (QStringList{command.program} + command.arguments).join(QLatin1Char(' ')));
-
-    const platform::ScriptRun run = platform::run_script(command, [this] {
-        return _kill_requested.load() || (_external_kill && _external_kill->load());
-    });
-    if (!run.started) fail(run.start_error);
-
-    QString output = platform::decode_script_output(run.std_out);
-    const QString errors = platform::decode_script_output(run.std_err);
-    if (!errors.isEmpty()) output += QLatin1Char('\n') + errors;
-    output = output.trimmed();
+    bat_runner::StepHooks hooks;
+    hooks.starting = [this](const QString& command_line) { _log(QStringLiteral("> Running: ") + command_line); };
+    hooks.should_kill = [this] { return _kill_was_requested(); };
+    const bat_runner::StepRun run = bat_runner::run_step_script(bat_path, root, extra_args, hooks);
+    const QString& output = run.output;
     if (!output.isEmpty()) _log(output);
     _log(QString());
 

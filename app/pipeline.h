@@ -72,8 +72,9 @@ public:
     QList<ErrorEntry> get_error_list() const;
 
     // Thread-safe, from any thread: kills the step script running now, and any
-    // started later by this pipeline, at once. The step then fails with the
-    // kill's exit code. Used when the launcher window closes.
+    // started later by this pipeline, at once. The run is then recorded as
+    // "stopped" ("Stopped by user.") and ends with "Stopped.". Used when the
+    // launcher window closes.
     void kill_running_step();
 
     // Also kill the running step script whenever `*flag` is true. For an owner
@@ -90,6 +91,7 @@ public:
     const QString& log_file() const { return _log_file; }
 
 private:
+    bool _kill_was_requested() const;
     void _start_log();
     void _log(const QString& text);
     void _set_run_meta(const QString& status, const QString& stage = QString(), const QString& error = QString());

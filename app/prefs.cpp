@@ -43,6 +43,7 @@ Prefs::Prefs(const QString& file) : _file(file), _data(Json::object()) {
 void Prefs::load() {
     if (!QFileInfo::exists(_file) && !QFileInfo(_file).isSymLink()) {
         _data = DEFAULTS();
+        _replace_all = true;
         _write();
         return;
     }
@@ -52,12 +53,14 @@ void Prefs::load() {
         platform::print_error_line(QStringLiteral("[prefs] WARNING: could not load settings (") + error +
                                    QStringLiteral("); resetting to defaults."));
         _data = DEFAULTS();
+        _replace_all = true;
         _write();
         return;
     }
     Json data = DEFAULTS();
     for (const auto& [key, value] : parsed->items()) data[key] = value;
     _data = std::move(data);
+    _changed.clear();
 }
 
 Prefs::Json Prefs::get(const QString& key, const Json& fallback) const {
@@ -78,11 +81,15 @@ QString Prefs::get_path(const QString& key) const {
 
 void Prefs::set(const QString& key, const Json& value) {
     _data[key.toStdString()] = value;
+    _changed.insert(key.toStdString());
     _write();
 }
 
 void Prefs::set_many(const std::vector<std::pair<QString, Json>>& updates) {
-    for (const auto& [key, value] : updates) _data[key.toStdString()] = value;
+    for (const auto& [key, value] : updates) {
+        _data[key.toStdString()] = value;
+        _changed.insert(key.toStdString());
+    }
     _write();
 }
 
@@ -92,6 +99,7 @@ void Prefs::save() {
 
 void Prefs::reset_to_defaults() {
     _data = DEFAULTS();
+    _replace_all = true;
     _write();
 }
 
@@ -103,15 +111,33 @@ QString Prefs::description() const {
 void Prefs::_write() {
     QString error;
     const QFileInfo target(_file);
+    if (!platform::make_dirs(target.absolutePath(), &error)) {
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + error);
+        return;
+    }
+    // Other processes write this file too: under the folder's lock, take what
+    // is on disk now and put only this writer's changes over it.
+    const platform::FolderLock lock(target.absolutePath());
+    Json merged = _data;
+    if (!_replace_all) {
+        if (auto on_disk = json_text::read_file(_file, json_text::Expect::Object)) {
+            merged = DEFAULTS();
+            for (const auto& [key, value] : on_disk->items()) merged[key] = value;
+            for (const std::string& key : _changed) {
+                if (auto it = _data.find(key); it != _data.end()) merged[key] = *it;
+            }
+        }
+    }
     QByteArray text;
     try {
-        text = json_text::dump(_data, false);
+        text = json_text::dump(merged, false);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    const QString tmp = target.dir().filePath(target.completeBaseName() + QStringLiteral(".tmp"));
-    if (error.isEmpty() && platform::make_dirs(target.absolutePath(), &error) &&
-        platform::write_file_via_temp(_file, tmp, text, &error)) {
+    if (error.isEmpty() && platform::commit_file(_file, text, platform::CommitMode::Replace, &error)) {
+        _data = std::move(merged);
+        _changed.clear();
+        _replace_all = false;
         return;
     }
     platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + error);

@@ -1,10 +1,13 @@
 #pragma once
-// The launcher's per-user settings over settings.json: 19 defaults, every
-// change written whole through settings.tmp and an atomic move. Interface
-// thread of the launcher only.
+// The per-user settings over settings.json: 19 defaults. The launcher, the
+// image manager and the visual editor share the file, so every write re-reads
+// it and puts only the keys this process changed over what is there, then
+// commits it durably. One thread per instance.
 #include "app/json_text.h"
 
 #include <QString>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,8 @@ private:
 
     QString _file;
     Json _data;
+    std::set<std::string> _changed;   // keys set since the last write
+    bool _replace_all = false;        // defaults or a broken file: write all of _data
 };
 
 // The process-wide store, created (and the file loaded) on first use.

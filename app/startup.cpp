@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSplashScreen>
 
 #include <algorithm>
@@ -115,6 +116,43 @@ std::unique_ptr<QSplashScreen> show_startup_splash(QApplication& app, const QStr
     splash->show();
     app.processEvents();
     return splash;
+}
+
+namespace {
+
+// Watches a window for its first show and then closes the splash it belongs to.
+class SplashCloser : public QObject {
+public:
+    SplashCloser(QSplashScreen& splash, QWidget& window) : QObject(&splash), _splash(splash), _window(&window) {
+        window.installEventFilter(this);
+    }
+    ~SplashCloser() override {
+        if (_window) _window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _window && event->type() == QEvent::Show) {
+            _window->removeEventFilter(this);
+            _window = nullptr;
+            _splash.close();
+        }
+        return false;
+    }
+
+private:
+    QSplashScreen& _splash;
+    QPointer<QWidget> _window;
+};
+
+}  // namespace
+
+void close_splash_when_shown(QSplashScreen& splash, QWidget& window) {
+    if (window.isVisible()) {
+        splash.close();
+        return;
+    }
+    new SplashCloser(splash, window);
 }
 
 // ---- day's log ----

@@ -42,8 +42,14 @@ QImage render_splash(const QString& title, const QString& logo_path);
 
 // Draws the splash with the logo "assets/morel_splash2.png" under the base
 // folder, shows it on top of other windows and lets `app` paint it once.
-// The caller finishes it on its main window.
+// The caller hands it to close_splash_when_shown.
 std::unique_ptr<QSplashScreen> show_startup_splash(QApplication& app, const QString& title);
+
+// Closes `splash` as soon as `window` is shown (at once when it is already
+// visible). Unlike QSplashScreen::finish it runs no event loop of its own, so
+// nothing scheduled for the window (a start-up dialog) runs while the splash
+// still stands over it.
+void close_splash_when_shown(QSplashScreen& splash, QWidget& window);
 
 // ---- day's log ----
 

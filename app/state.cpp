@@ -60,7 +60,7 @@ void save_state(const QString& state_path, const Json& state) {
     // Serialise first: an object that cannot be written leaves the file untouched.
     const QByteArray text = json_text::dump(state, true);
     QString error;
-    if (!platform::write_file_atomic(state_path, text, &error)) throw std::runtime_error(error.toStdString());
+    if (!platform::commit_file(state_path, text, platform::CommitMode::Replace, &error)) throw std::runtime_error(error.toStdString());
 }
 
 }  // namespace project_state

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -94,13 +95,21 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     script_worker = nullptr;
     _pending_crop_after_pipeline = false;
 
-    // Page frame: a content column of at most 1400 px, centred in the window.
+    // Page frame: a content column of at most 1400 px, centred in the window,
+    // inside a scroll area: where the page cannot fit the screen (a small
+    // screen with the error table open) it scrolls instead of growing the
+    // window past the screen.
     auto* root = new QWidget;
     setCentralWidget(root);
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* page_scroll = new QScrollArea;
+    page_scroll->setObjectName(QStringLiteral("pageScroll"));
+    page_scroll->setFrameShape(QFrame::NoFrame);
+    page_scroll->setWidgetResizable(true);
+    layout->addWidget(page_scroll);
     auto* center_wrapper = new QWidget;
-    layout->addWidget(center_wrapper);
+    center_wrapper->setObjectName(QStringLiteral("pageContent"));
     auto* center_layout = new QHBoxLayout(center_wrapper);
     center_layout->setContentsMargins(20, 10, 20, 10);
     auto* content_container = new QWidget;
@@ -129,17 +138,9 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     _build_run_controls(left_col);
     _build_right_column(right_col);
 
-    // The error table: hidden until a run fails, so the user can read why.
-    err = new QTableWidget(0, 3);
-    err->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Stage"), QStringLiteral("Error")});
-    err->horizontalHeader()->setStretchLastSection(true);
-    err->setFixedHeight(110);
-    err->hide();
-
     middle_row->addLayout(left_col, 3);
     middle_row->addLayout(right_col, 3);
     content_layout->addLayout(middle_row);
-    content_layout->addWidget(err);
 
     progress = new QProgressBar;
     status = new QLabel(STATUS_READY);
@@ -153,10 +154,36 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     content_layout->addWidget(progress);
     content_layout->addWidget(status);
 
+    // The error table: hidden until a run fails. It sits under the status line
+    // that points to it, and the free height of the page lies below it, so
+    // showing or hiding it never moves a control above it; on a screen too
+    // low for it the page scrolls.
+    err = new QTableWidget(0, 3);
+    err->setObjectName(QStringLiteral("errorTable"));
+    err->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Stage"), QStringLiteral("Error")});
+    err->horizontalHeader()->setStretchLastSection(true);
+    err->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    err->verticalHeader()->hide();
+    err->setWordWrap(false);
+    err->setTextElideMode(Qt::ElideMiddle);
+    err->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A run records at most one failure: the header and one row, so the page
+    // with the table still fits a 900 x 780 window.
+    err->verticalHeader()->setDefaultSectionSize(err->verticalHeader()->minimumSectionSize() + 8);
+    err->setFixedHeight(err->horizontalHeader()->sizeHint().height() + err->verticalHeader()->defaultSectionSize() +
+                        2 * err->frameWidth() + 2);
+    err->hide();
+    content_layout->addWidget(err);
+    content_layout->addStretch(1);
+
+    page_scroll->setWidget(center_wrapper);
     _apply_startup_state(btn_root);
+    _apply_minimum_size();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    _release_children();
+}
 
 // ---- sections ----
 
@@ -169,8 +196,8 @@ void MainWindow::_build_project_setup(QVBoxLayout* left_col, QPushButton** btn_r
     card_layout->setSpacing(12);
 
     auto* root_row = tight_row(12);
-    lbl_root = new QLabel(LABEL_PROJECT_ROOT + QStringLiteral(" ") + TEXT_PROJECT_ROOT_NOT_SELECTED);
-    lbl_root->setTextFormat(Qt::PlainText);
+    // A long project path elides in the middle; it never widens the window.
+    lbl_root = new ElidedLabel(LABEL_PROJECT_ROOT + QStringLiteral(" ") + TEXT_PROJECT_ROOT_NOT_SELECTED);
     auto* btn_root = new QPushButton(BTN_SELECT_ROOT_FOLDER);
     root_row->addWidget(lbl_root, 1);
     root_row->addWidget(btn_root);
@@ -183,6 +210,9 @@ void MainWindow::_build_project_setup(QVBoxLayout* left_col, QPushButton** btn_r
     quality->setEditable(true);
     quality->setInsertPolicy(QComboBox::NoInsert);
     quality->setCurrentIndex(1);
+    // Its longest entry must not set the card's width: the list pops up wider.
+    quality->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    quality->setMinimumContentsLength(12);
     spin_crop_pad = new QSpinBox;
     spin_crop_pad->setRange(0, 300);
     spin_crop_pad->setValue(24);
@@ -192,12 +222,13 @@ void MainWindow::_build_project_setup(QVBoxLayout* left_col, QPushButton** btn_r
     size_row->addWidget(new QLabel(LABEL_CROP_PAD));
     size_row->addWidget(spin_crop_pad);
     size_row->addWidget(new QLabel(QStringLiteral("px")));
-    size_row->addStretch(1);
     card_layout->addLayout(size_row);
     left_col->addWidget(card);
 
     lbl_counts = new QLabel(QStringLiteral("Input: 0 | RenamedResized: 0 | Cropped: 0 | Logs: 0"));
     lbl_counts->setObjectName(QStringLiteral("statusCounts"));
+    // Large counts wrap rather than widen the column.
+    lbl_counts->setWordWrap(true);
     left_col->addWidget(lbl_counts);
 
     left_col->addWidget(section_title(QStringLiteral("Add Images")));
@@ -266,39 +297,42 @@ void MainWindow::_build_lower_split(QVBoxLayout* left_col) {
     btn_open_logs = new QPushButton(BTN_OPEN_LOGS);
     btn_view_last_log = new QPushButton(BTN_VIEW_LAST_LOG);
     btn_clear_logs = new QPushButton(BTN_CLEAR_LOGS);
+    // Three short rows keep the card narrow enough for a 900 px window.
     auto* first_row = tight_row(4);
     first_row->addWidget(btn_open_input);
     first_row->addWidget(btn_open_renamed_resized);
-    first_row->addWidget(btn_open_resized);
     auto* second_row = tight_row(4);
+    second_row->addWidget(btn_open_resized);
     second_row->addWidget(btn_open_renamed_only);
-    second_row->addWidget(btn_open_logs);
-    second_row->addWidget(btn_view_last_log);
-    second_row->addWidget(btn_clear_logs);
+    auto* third_row = tight_row(4);
+    third_row->addWidget(btn_open_logs);
+    third_row->addWidget(btn_view_last_log);
+    third_row->addWidget(btn_clear_logs);
     folders_layout->addLayout(first_row);
     folders_layout->addLayout(second_row);
+    folders_layout->addLayout(third_row);
     folder_col->addWidget(folders_card);
 
-    // Background tools row.
-    folder_col->addWidget(section_title(SECTION_BACKGROUND_TOOLS));
+    // Background tools: "Remove BG" beside the section title, the Crop2 row
+    // under it, so the folder field keeps a useful width in a 900 px window.
     btn_remove_bg = new QPushButton(QStringLiteral("Remove BG"));
     btn_remove_bg->setToolTip(QStringLiteral("Opens Morel Image Tool online background removal service"));
-    auto* separator = new QLabel(QStringLiteral("|"));
-    separator->setStyleSheet(QStringLiteral("color: #cccccc; padding: 0 4px;"));
+    auto* tools_title_row = tight_row(8);
+    tools_title_row->addWidget(section_title(SECTION_BACKGROUND_TOOLS));
+    tools_title_row->addWidget(btn_remove_bg);
+    tools_title_row->addStretch(1);
+    folder_col->addLayout(tools_title_row);
     txt_crop2_folder = new QLineEdit;
     txt_crop2_folder->setReadOnly(true);
     txt_crop2_folder->setPlaceholderText(QStringLiteral("Select folder with BG-removed images (PNG or JPG)..."));
+    txt_crop2_folder->setMinimumWidth(120);
     btn_crop2_browse = new QPushButton(QStringLiteral("Browse..."));
-    btn_crop2_browse->setFixedWidth(80);
     btn_crop2 = new QPushButton(QStringLiteral("Crop2"));
     btn_crop2->setToolTip(QStringLiteral("Alpha-crop BG-removed PNGs into cropped_png/ and cropped_jpg/ subfolders"));
     auto* tools_row = tight_row(6);
-    tools_row->addWidget(btn_remove_bg);
-    tools_row->addWidget(separator);
     tools_row->addWidget(txt_crop2_folder, 1);
     tools_row->addWidget(btn_crop2_browse);
     tools_row->addWidget(btn_crop2);
-    tools_row->addStretch(1);
     folder_col->addLayout(tools_row);
 
     // Processing options card.
@@ -348,6 +382,9 @@ void MainWindow::_build_run_controls(QVBoxLayout* left_col) {
     run_row->addWidget(btn_run_selected);
     run_row->addWidget(btn_stop);
     run_row->addWidget(btn_retry_failed);
+    // The buttons keep their own width, so nothing that changes the page's
+    // width (a scroll bar appearing) moves them.
+    run_row->addStretch(1);
     left_col->addLayout(run_row);
 
     connect(btn_run_selected, &QPushButton::clicked, this, &MainWindow::run_selected_steps);
@@ -465,6 +502,19 @@ std::optional<QSize> MainWindow::initial_size(const QRect& available) {
     return QSize(std::min(900, available.width() - 100), std::min(780, available.height() - 100));
 }
 
+QSize MainWindow::minimum_size(const QSize& content_min, const QRect& available) {
+    // Room for the window's title bar and borders, which the minimum leaves out.
+    const QSize room = (available.size() - QSize(FRAME_ALLOWANCE_W, FRAME_ALLOWANCE_H)).expandedTo(QSize(0, 0));
+    return content_min.boundedTo(room);
+}
+
+void MainWindow::_apply_minimum_size() {
+    const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect available = scr ? scr->availableGeometry() : QRect(0, 0, 900, 780);
+    auto* content = findChild<QWidget*>(QStringLiteral("pageContent"));
+    setMinimumSize(minimum_size(content->minimumSizeHint(), available));
+}
+
 void MainWindow::_set_initial_size() {
     const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect available = scr ? scr->availableGeometry() : QRect();
@@ -506,5 +556,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         script_worker->stop();
         script_worker->wait(3000);
     }
+    if (file_job && file_job->isRunning()) {
+        file_job->cancel();
+        file_job->wait(3000);
+    }
+    // The image manager and the visual editor are the user's own windows:
+    // closing the launcher leaves them open.
+    _release_children();
     event->accept();
 }

@@ -29,13 +29,16 @@
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QUrl;
 class QVBoxLayout;
+class ElidedLabel;
 class ToolCard;
 
 class MainWindow : public QMainWindow, public ui_crop_tools::CropStepWindow {
@@ -47,6 +50,12 @@ public:
     // The starting size for a screen's available area; nothing when the area
     // is under 900 px high (the window then starts maximized).
     static std::optional<QSize> initial_size(const QRect& available);
+    // The window's minimum for a page whose content needs `content_min`: never
+    // more than the screen's available area less the window frame; what does
+    // not fit scrolls.
+    static QSize minimum_size(const QSize& content_min, const QRect& available);
+    static constexpr int FRAME_ALLOWANCE_W = 16;
+    static constexpr int FRAME_ALLOWANCE_H = 48;
 
     // ---- state ----
     QPointer<QProcess> _image_manager_proc;
@@ -57,10 +66,12 @@ public:
     std::shared_ptr<std::atomic<bool>> stop_requested;
     QPointer<Worker> worker;
     QPointer<ScriptWorker> script_worker;
+    // The copy into input or the ZIP export running now, if any.
+    QPointer<FileJobWorker> file_job;
     bool _pending_crop_after_pipeline = false;
 
     // ---- widgets ----
-    QLabel* lbl_root = nullptr;
+    ElidedLabel* lbl_root = nullptr;
     QComboBox* quality = nullptr;
     QSpinBox* spin_crop_pad = nullptr;
     QLabel* lbl_counts = nullptr;
@@ -178,8 +189,14 @@ public Q_SLOTS:
     void refresh_errors();
     int _parse_max_side() const;
 
-    // ---- help viewer ----
+    // ---- help viewer (ui_main_help.cpp) ----
+    // Shows the topic's page in a new modal "Help" dialog and returns when it
+    // has closed, and with it every dialog opened from its help:// links.
     virtual void show_help_topic(const QString& key);
+    // The link rules of the help dialog `dialog`: help://<key> closes it and
+    // shows <key> nested inside this call; http, https and mailto go to the
+    // desktop; anything else does nothing.
+    void on_link_clicked(QDialog& dialog, const QUrl& url);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -189,12 +206,23 @@ protected:
     virtual QString _step_scripts_dir() const { return QString(); }
 
 private:
+    // Starts `job` on a FileJobWorker with its progress on the bar and the
+    // status line (`label`: 3/10 - name); `done` runs on this thread when it
+    // has ended. False, after telling the user, while another file job runs.
+    bool _start_file_job(const QString& label, FileJobWorker::Job job,
+                         std::function<void(const FileJobWorker::Outcome&)> done);
+    // Whether a file job runs now; if so the user is told (box titled "Busy").
+    bool _file_job_busy();
     void _build_project_setup(QVBoxLayout* left_col, QPushButton** btn_root);
     void _build_lower_split(QVBoxLayout* left_col);
     void _build_run_controls(QVBoxLayout* left_col);
     void _build_right_column(QVBoxLayout* right_col);
     void _apply_startup_state(QPushButton* btn_root);
+    void _apply_minimum_size();
     void _open_web_page(const QString& path);
+    // Lets running children go their own way: they are no longer watched and
+    // outlive the window (and the launcher).
+    void _release_children();
     QProcess* _start_child(QPointer<QProcess>& slot, const QString& title, const QString& running_text,
                            const QString& launch_value, bool watch);
 

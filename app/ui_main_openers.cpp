@@ -2,18 +2,23 @@
 // help, legal and web openers.
 #include "app/ui_main.h"
 
+#include "app/core/failure_text.h"
 #include "app/dialog_bulk_rename.h"
 #include "app/dialog_dir_printer.h"
 #include "app/dialog_lot_renamer.h"
-#include "app/help/help_viewer.h"
+#include "app/paths.h"
 #include "app/platform/ui_seam.h"
 #include "app/version.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -22,6 +27,29 @@
 namespace {
 
 constexpr qsizetype MAX_OUTPUT_CHARS = 2000;
+// Enough bytes for MAX_OUTPUT_CHARS characters of UTF-8.
+constexpr qsizetype MAX_OUTPUT_BYTES = 4 * MAX_OUTPUT_CHARS;
+// The property holding the file that the image manager's output goes to.
+constexpr const char* OUTPUT_FILE = "morel_output_file";
+
+// A new, empty file in the program's temporary folder for a child's output;
+// empty when none can be made (the child then writes nowhere).
+QString new_output_file() {
+    QTemporaryFile file(QDir(paths::TEMP_DIR()).filePath(QStringLiteral("image_manager_XXXXXX.out")));
+    file.setAutoRemove(false);
+    if (!file.open()) return QString();
+    return file.fileName();
+}
+
+// The first `limit` bytes of `path`, and the file removed.
+QByteArray take_output(const QString& path, qsizetype limit) {
+    if (path.isEmpty()) return QByteArray();
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.read(limit);
+    file.remove();
+    return bytes;
+}
 
 // The first `count` characters (code points, not UTF-16 units) of `text`.
 QString first_chars(const QString& text, qsizetype count) {
@@ -58,13 +86,45 @@ QProcess* MainWindow::_start_child(QPointer<QProcess>& slot, const QString& titl
     }
     auto* proc = new QProcess(this);
     slot = proc;
+    // The child must be able to outlive the launcher (closing the window
+    // leaves it running), so none of its channels is a pipe to the launcher.
+    proc->setStandardInputFile(QProcess::nullDevice());
     if (watch) {
+        // Its output goes to a file; only the start of it is ever shown.
+        const QString output = new_output_file();
+        proc->setProperty(OUTPUT_FILE, output);
         proc->setProcessChannelMode(QProcess::MergedChannels);
+        proc->setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
         connect(proc, &QProcess::finished, this, &MainWindow::_on_image_manager_finished);
+    } else {
+        // Nobody reads it: the child writes straight to the launcher's own output.
+        proc->setProcessChannelMode(QProcess::ForwardedChannels);
     }
+    // A finished (or unstartable) child goes away with its buffers.
+    connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
+    connect(proc, &QProcess::errorOccurred, proc, [proc](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        take_output(proc->property(OUTPUT_FILE).toString(), 0);
+        proc->deleteLater();
+    });
     // One argument of a list; the child inherits folder and environment.
     proc->start(_get_exe_path(), {launch_value});
     return proc;
+}
+
+void MainWindow::_release_children() {
+    for (QPointer<QProcess>* slot : {&_image_manager_proc, &_visual_editor_proc}) {
+        QProcess* proc = slot->data();
+        *slot = nullptr;
+        if (!proc) continue;
+        // No handler of this window may run for it any more.
+        proc->disconnect();
+        if (proc->state() == QProcess::NotRunning) continue;  // goes with the window
+        // Destroying a QProcess kills its child; the user's image manager or
+        // editor runs on as an independent program, so its process object is
+        // let go of and deliberately never destroyed.
+        proc->setParent(nullptr);
+    }
 }
 
 void MainWindow::open_image_manager() {
@@ -74,13 +134,22 @@ void MainWindow::open_image_manager() {
 
 void MainWindow::_on_image_manager_finished(int exit_code, QProcess::ExitStatus) {
     if (exit_code != 0) {
-        const QByteArray raw = _image_manager_proc ? _image_manager_proc->readAll() : QByteArray();
-        const QString output = QString::fromUtf8(raw);
-        const QString shown = output.isEmpty() ? QStringLiteral("No output captured.")
-                                               : first_chars(output, MAX_OUTPUT_CHARS);
+        const QByteArray raw =
+            _image_manager_proc ? take_output(_image_manager_proc->property(OUTPUT_FILE).toString(), MAX_OUTPUT_BYTES)
+                                : QByteArray();
+        // The message first; a stack trace in the output goes to the log only.
+        const failure_text::CrashOutput output = failure_text::split_trace(QString::fromUtf8(raw));
+        if (!output.trace.isEmpty())
+            qCWarning(lc_ui_main).noquote() << "Image Manager exited with code" << exit_code << "\n" << output.trace;
+        QString shown = first_chars(output.message, MAX_OUTPUT_CHARS);
+        if (shown.isEmpty())
+            shown = output.trace.isEmpty() ? QStringLiteral("No output captured.")
+                                           : QStringLiteral("No message captured; the stack trace is in the log.");
         platform::ui().critical(this, QStringLiteral("Image Manager Error"),
                                 QStringLiteral("Image Manager exited with code ") + QString::number(exit_code) +
                                     QStringLiteral(".\n\n") + shown);
+    } else if (_image_manager_proc) {
+        take_output(_image_manager_proc->property(OUTPUT_FILE).toString(), 0);
     }
     _image_manager_proc = nullptr;
 }
@@ -117,21 +186,17 @@ void MainWindow::open_lot_renamer() {
 
 // ---- help, legal and web pages ----
 
-void MainWindow::show_help_topic(const QString& key) {
-    help::show_help_topic(this, key);
-}
-
 void MainWindow::open_help_about_morel() {
     show_help_topic(QStringLiteral("about_morel"));
 }
 void MainWindow::open_help_about_photo_program() {
-    show_help_topic(QStringLiteral("about_photo_program"));
+    show_help_topic(QStringLiteral("about_history_organizer"));
 }
 void MainWindow::open_help_about_picture_program() {
-    show_help_topic(QStringLiteral("about_picture_program"));
+    show_help_topic(QStringLiteral("about_history_manager"));
 }
 void MainWindow::open_help_about_drawing_program() {
-    show_help_topic(QStringLiteral("about_drawing_program"));
+    show_help_topic(QStringLiteral("about_history_drawing"));
 }
 void MainWindow::open_help_getting_started() {
     show_help_topic(QStringLiteral("getting_started"));

@@ -1,6 +1,10 @@
 // MainWindow, job runner: the project root, the images copied into input,
 // the project folders and run logs, the status line and the counts line.
 #include "app/ui_main.h"
+#include "app/ui_main_widgets.h"
+
+#include "app/core/image_exts.h"
+#include "app/core/project_input.h"
 
 #include "app/history.h"
 #include "app/paths.h"
@@ -14,8 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
+#include <QTableWidget>
 #include <QUrl>
 
 #include <exception>
@@ -26,54 +31,23 @@ const QString NO_ROOT_TITLE = QStringLiteral("Select Root Folder");
 const QString NO_ROOT_TEXT = QStringLiteral("Please select a Project Root folder first.");
 constexpr qsizetype STATUS_MAX_CHARS = 140;
 
-// Copies `source` to `target` through a temporary sibling that is renamed into
-// place only when complete, never over an existing file. Keeps the file times
-// and permission bits.
-bool copy_via_temp(const QString& source, const QString& target, QString* error) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
-        return false;
-    }
-    const QFileInfo target_info(target);
-    QTemporaryFile out(target_info.dir().filePath(QStringLiteral(".") + target_info.fileName() +
-                                                  QStringLiteral(".XXXXXX.part")));
-    if (!out.open()) {
-        *error = out.errorString();
-        return false;
-    }
-    QByteArray buffer;
-    for (;;) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty()) break;
-        if (out.write(buffer) != buffer.size()) {
-            *error = out.errorString();
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        *error = in.errorString();
-        return false;
-    }
-    const QFileInfo source_info(source);
-    out.setPermissions(source_info.permissions());
-    if (!out.flush()) {
-        *error = out.errorString();
-        return false;
-    }
-    out.setFileTime(source_info.lastModified(), QFileDevice::FileModificationTime);
-    out.setFileTime(source_info.lastRead(), QFileDevice::FileAccessTime);
-    out.close();
-    if (!platform::rename_no_replace(out.fileName(), target, error)) return false;
-    out.setAutoRemove(false);
-    return true;
-}
-
+// The files of `folder` whose names match `pattern`.
 QStringList matching_files(const QString& folder, const QString& pattern) {
     QStringList found;
     for (const QFileInfo& info : QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
         found.append(info.filePath());
     return found;
+}
+
+// "<n> file(s) <what>:" and one failure per line; a long list is cut, the
+// rest being in the log.
+QString failure_list(const QStringList& failures, const QString& what) {
+    constexpr qsizetype SHOWN = 15;
+    QString text = QStringLiteral("%1 file(s) %2:\n\n").arg(failures.size()).arg(what);
+    text += failures.mid(0, SHOWN).join(QLatin1Char('\n'));
+    if (failures.size() > SHOWN)
+        text += QStringLiteral("\n\u2026 and %1 more (see the log).").arg(failures.size() - SHOWN);
+    return text;
 }
 
 }  // namespace
@@ -138,6 +112,12 @@ void MainWindow::_set_project_root(const QString& root) {
     project_root = root;
     folders = made;
     lbl_root->setText(QStringLiteral("Project Root: ") + root);
+    lbl_root->setToolTip(root);
+    // Nothing of the previous project stays on show.
+    err->setRowCount(0);
+    err->hide();
+    progress->setRange(0, 100);
+    progress->reset();
     history().add(root);
     btn_add_files->setEnabled(true);
     btn_add_folder->setEnabled(true);
@@ -181,7 +161,7 @@ void MainWindow::add_files_clicked() {
     }
     const QStringList files =
         platform::ui().open_file_names(this, QStringLiteral("Select image files to add to input/"), project_root,
-                                       QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
+                                       QStringLiteral("Images (*%1)").arg(image_exts::RUN_INPUT().join(QStringLiteral(" *"))));
     if (files.isEmpty()) return;
     _ingest_sources(files);
 }
@@ -212,27 +192,29 @@ void MainWindow::_ingest_sources(const QStringList& sources) {
                                QStringLiteral("Could not create the folder ") + input + QStringLiteral(":\n") + error);
         return;
     }
-    int copied = 0;
-    int skipped = 0;
-    const QDir input_dir(input);
-    for (const QString& image : images) {
-        const QString target = input_dir.filePath(QFileInfo(image).fileName());
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-            ++skipped;
-            continue;
+    const auto copy = [images, input](const FileJobWorker::ProgressFn& report, const std::function<bool()>& cancelled) {
+        const project_input::CopyResult result = project_input::copy_into_input(images, input, report, cancelled);
+        FileJobWorker::Outcome outcome;
+        outcome.done = result.copied;
+        outcome.skipped = result.skipped;
+        outcome.failures = result.errors;
+        outcome.cancelled = result.cancelled;
+        return outcome;
+    };
+    _start_file_job(QStringLiteral("Copying into input"), copy, [this, input](const FileJobWorker::Outcome& outcome) {
+        for (const QString& failure : outcome.failures) qCWarning(lc_ui_main).noquote() << "Add images:" << failure;
+        refresh_list_from_input();
+        refresh_counts();
+        status->setText(QStringLiteral("Copied: %1 | Skipped (duplicates/errors): %2 | Into: %3")
+                            .arg(outcome.done)
+                            .arg(outcome.skipped)
+                            .arg(QDir::toNativeSeparators(input)));
+        if (!outcome.failures.isEmpty()) {
+            platform::ui().warning(this, QStringLiteral("Add Images"),
+                                   failure_list(outcome.failures, QStringLiteral("could not be copied into ") +
+                                                                      QDir::toNativeSeparators(input)));
         }
-        if (copy_via_temp(image, target, &error)) {
-            ++copied;
-        } else {
-            ++skipped;
-        }
-    }
-    refresh_list_from_input();
-    refresh_counts();
-    status->setText(QStringLiteral("Copied: %1 | Skipped (duplicates/errors): %2 | Into: %3")
-                        .arg(copied)
-                        .arg(skipped)
-                        .arg(QDir::toNativeSeparators(input)));
+    });
 }
 
 QStringList MainWindow::get_current_files() const {

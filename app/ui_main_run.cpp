@@ -2,6 +2,9 @@
 // runs and Crop2, the error table and the ZIP export of an output folder.
 #include "app/ui_main.h"
 
+#include "app/core/failure_text.h"
+#include "app/core/project_input.h"
+#include "app/core/zip_export.h"
 #include "app/pipeline.h"
 #include "app/platform/safe_files.h"
 #include "app/platform/ui_seam.h"
@@ -19,84 +22,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QUrl>
 
-#include <zip.h>
-
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
 namespace {
 
 const QString STATUS_FAILED = QStringLiteral("Failed (see Error Queue).");
-const QStringList INPUT_IMAGE_EXTS = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
-                                      QStringLiteral(".webp")};
-
-QString lower_suffix(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : file_name.mid(dot).toLower();
-}
-
-// True when `input` directly holds a file with one of the run's image extensions.
-bool has_input_image(const QString& input) {
-    if (input.isEmpty() || !QFileInfo(input).isDir()) return false;
-    const QDir dir(input);
-    // Links count as what they point to; a dangling link or a pipe is no image.
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (info.isFile() && INPUT_IMAGE_EXTS.contains(lower_suffix(info.fileName()))) return true;
-    }
-    return false;
-}
-
-[[noreturn]] void zip_fail(const QString& what, zip_t* archive) {
-    throw std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(archive))).toStdString());
-}
-
-// Writes `files` (flat, deflated, under their bare names) into a new archive
-// at `path`; the archive appears there only once complete.
-void write_zip(const QString& path, const QStringList& files) {
-    const QFileInfo target(path);
-    QTemporaryFile reserve(target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!reserve.open()) throw std::runtime_error((path + QStringLiteral(": ") + reserve.errorString()).toStdString());
-    const QString temp = reserve.fileName();
-    reserve.close();
-
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        throw std::runtime_error((path + QStringLiteral(": ") + text).toStdString());
-    }
-    try {
-        for (const QString& file : files) {
-            zip_source_t* source = zip_source_file(archive, QFile::encodeName(file).constData(), 0, -1);
-            if (!source) zip_fail(file, archive);
-            const QByteArray name = QFileInfo(file).fileName().toUtf8();
-            const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-            if (index < 0) {
-                zip_source_free(source);
-                zip_fail(file, archive);
-            }
-            if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) < 0)
-                zip_fail(file, archive);
-        }
-        // The files are read here, while the archive is written.
-        if (zip_close(archive) < 0) zip_fail(path, archive);
-    } catch (...) {
-        zip_discard(archive);
-        QFile::remove(temp);
-        throw;
-    }
-    if (QString cause; !platform::rename_replace(temp, path, &cause)) {
-        QFile::remove(temp);
-        throw std::runtime_error((path + QStringLiteral(": ") + cause).toStdString());
-    }
-}
-
 }  // namespace
 
 // ---- the step run ----
@@ -115,7 +49,7 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
                                    QStringLiteral("Please select a Project Root folder first."));
         return;
     }
-    if (!has_input_image(folders->input)) {
+    if (!project_input::has_input_image(folders->input)) {
         status->setText(QStringLiteral("No images in input folder. Add images first."));
         return;
     }
@@ -123,6 +57,8 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
         status->setText(QStringLiteral("No steps selected. Check at least one step to run."));
         return;
     }
+    // A run must not start on an input folder still being filled.
+    if (_file_job_busy()) return;
     stop_requested->store(false);
     btn_stop->setEnabled(true);
     btn_run_selected->setEnabled(false);
@@ -205,12 +141,20 @@ void MainWindow::refresh_errors() {
         entries.append({QStringLiteral("state.json"), QStringLiteral("read"), QString::fromUtf8(e.what())});
     }
     err->setRowCount(0);
+    // Read-only cells; the error cell leads with the line that says why, and
+    // the whole text is its tooltip.
+    const auto cell = [](const QString& text, const QString& tip) {
+        auto* item = new QTableWidgetItem(text);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        item->setToolTip(tip);
+        return item;
+    };
     for (const Pipeline::ErrorEntry& entry : entries) {
         const int row = err->rowCount();
         err->insertRow(row);
-        err->setItem(row, 0, new QTableWidgetItem(entry.source));
-        err->setItem(row, 1, new QTableWidgetItem(entry.stage));
-        err->setItem(row, 2, new QTableWidgetItem(entry.error));
+        err->setItem(row, 0, cell(entry.source, entry.source));
+        err->setItem(row, 1, cell(entry.stage, entry.stage));
+        err->setItem(row, 2, cell(failure_text::cause_line(entry.error), entry.error));
     }
 }
 
@@ -301,7 +245,10 @@ void MainWindow::on_crop2_browse_clicked() {
     if (answer != QMessageBox::Ok) return;
     const QString folder = platform::ui().existing_directory(
         this, QStringLiteral("Select Folder with Background-Removed Images"), QString());
-    if (!folder.isEmpty()) txt_crop2_folder->setText(folder);
+    if (folder.isEmpty()) return;
+    txt_crop2_folder->setText(folder);
+    // The field may be narrower than the path.
+    txt_crop2_folder->setToolTip(folder);
 }
 
 void MainWindow::on_crop2_clicked() {
@@ -389,25 +336,69 @@ void MainWindow::export_zip_from(const QString& source) {
         platform::ui().warning(this, title, QStringLiteral("Folder not found:\n") + source_dir);
         return;
     }
-    QStringList files;
-    for (const QFileInfo& info : QDir(source_dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (info.isFile() && INPUT_IMAGE_EXTS.contains(lower_suffix(info.fileName()))) files.append(info.filePath());
-    }
+    const QStringList files = project_input::images_in(source_dir);
     if (files.isEmpty()) {
         platform::ui().information(this, title, QStringLiteral("No images found in:\n") + source_dir);
         return;
     }
-    const QString archive = root.filePath(QStringLiteral("export_") + folder_name + QStringLiteral("_") +
-                                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                                          QStringLiteral(".zip"));
-    try {
-        write_zip(archive, files);
-    } catch (const std::exception& e) {
-        const QString what = QString::fromUtf8(e.what());
-        qCCritical(lc_ui_main).noquote() << "Export ZIP failed:" << what;
-        platform::ui().warning(this, QStringLiteral("Export Failed"), what);
-        return;
-    }
-    platform::ui().information(this, title, QStringLiteral("Created ZIP:\n") + archive);
-    status->setText(QStringLiteral("Exported %1 file(s) \u2192 %2").arg(files.size()).arg(QFileInfo(archive).fileName()));
+    const QString archive = zip_export::archive_path(
+        project_root, folder_name, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const auto pack = [archive, files](const FileJobWorker::ProgressFn& report, const std::function<bool()>& cancelled) {
+        const int count = static_cast<int>(files.size());
+        zip_export::write_zip(
+            archive, files,
+            [&](double share) {
+                const int done = std::clamp(static_cast<int>(share * count), 0, count);
+                report(done, count, QString());
+            },
+            cancelled);
+        FileJobWorker::Outcome outcome;
+        outcome.done = count;
+        return outcome;
+    };
+    _start_file_job(QStringLiteral("Exporting ZIP"), pack, [this, title, archive](const FileJobWorker::Outcome& outcome) {
+        if (!outcome.error.isEmpty()) {
+            qCCritical(lc_ui_main).noquote() << "Export ZIP failed:" << outcome.error;
+            platform::ui().warning(this, QStringLiteral("Export Failed"), outcome.error);
+            return;
+        }
+        platform::ui().information(this, title, QStringLiteral("Created ZIP:\n") + archive);
+        status->setText(
+            QStringLiteral("Exported %1 file(s) \u2192 %2").arg(outcome.done).arg(QFileInfo(archive).fileName()));
+    });
+}
+
+// ---- file jobs ----
+
+bool MainWindow::_file_job_busy() {
+    if (!file_job || !file_job->isRunning()) return false;
+    platform::ui().information(this, QStringLiteral("Busy"),
+                               QStringLiteral("Files are still being copied or packed. Please wait until that ends."));
+    return true;
+}
+
+bool MainWindow::_start_file_job(const QString& label, FileJobWorker::Job job,
+                                 std::function<void(const FileJobWorker::Outcome&)> done) {
+    if (_file_job_busy()) return false;
+    _set_status_text(label + QStringLiteral("..."));
+    progress->setRange(0, 0);
+    auto* run = new FileJobWorker(std::move(job));
+    file_job = run;
+    connect(run, &FileJobWorker::progress, this, [this, label](int count, int total, const QString& name) {
+        progress->setRange(0, std::max(total, 1));
+        progress->setValue(count);
+        QString text = label + QStringLiteral(": ") + QString::number(count) + QLatin1Char('/') + QString::number(total);
+        if (!name.isEmpty()) text += QStringLiteral(" \u2014 ") + QFileInfo(name).fileName();
+        _set_status_text(text);
+    });
+    // Runs once the thread has ended, before the worker is released.
+    connect(run, &QThread::finished, this, [this, run, done = std::move(done)] {
+        if (file_job == run) file_job = nullptr;
+        progress->setRange(0, 1);
+        progress->setValue(0);
+        done(run->outcome());
+    });
+    connect(run, &QThread::finished, run, &QObject::deleteLater);
+    run->start();
+    return true;
 }

@@ -8,12 +8,12 @@
 // window on the interface thread through queued connections. A worker is
 // created without a parent and deletes itself (deleteLater) once its thread
 // has finished, so it is never destroyed while running.
+#include "app/core/script_lines.h"
 #include "app/utils_paths.h"
 
 #include <QByteArray>
 #include <QListWidget>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -29,54 +29,10 @@ class QDragMoveEvent;
 class QDropEvent;
 
 namespace ui_main_workers {
-
-// The decimal digits at the start of `text` as an integer, saturated at
-// INT_MAX; nullopt when `text` does not start with a digit.
-std::optional<int> leading_number(QStringView text);
-
-// Splits a byte stream into lines ended by "\n", "\r\n" or a lone "\r". A
-// "\r" at the end of a chunk is held until the next byte shows whether a
-// "\n" follows.
-class LineSplitter {
-public:
-    QList<QByteArray> feed(const QByteArray& chunk);
-    // The last, unterminated line (if any); the splitter is empty afterwards.
-    std::optional<QByteArray> finish();
-
-private:
-    QByteArray _pending;
-    bool _pending_cr = false;
-};
-
-// The launcher's reading of a script's output lines: a total line ("Found N
-// file" or "FILES: N", anywhere, any case) and item lines ("OK"/"FAIL", one
-// to five blanks and a name; or "BG OK: name -> out"). One parser per run.
-class ScriptLineParser {
-public:
-    struct Result {
-        bool skip = true;            // empty after trimming: nothing is sent
-        QString status;              // the status text to send
-        bool has_progress = false;   // a total or item line
-        int done = 0;
-        int total = 0;
-        QString name;                // item name; empty for a total line
-    };
-
-    ScriptLineParser();
-    Result handle(const QString& raw_line);
-
-    int total() const { return _total; }
-    int done() const { return _done; }
-
-private:
-    int _total = 0;
-    int _done = 0;
-    bool _total_announced = false;
-    QRegularExpression _rx_found;
-    QRegularExpression _rx_bg;
-    QRegularExpression _rx_crop;
-};
-
+// The line reading lives in app/core/script_lines.h; these names stay for callers.
+using script_lines::leading_number;
+using script_lines::LineSplitter;
+using script_lines::ScriptLineParser;
 }  // namespace ui_main_workers
 
 // One pipeline run. Built on the interface thread; run() executes on the
@@ -142,6 +98,42 @@ private:
     void _run_child();
 
     std::atomic<bool> _stop{false};
+};
+
+// One file job of the window (copying images into input, packing a ZIP) on
+// its own thread, so the window stays responsive on thousands of files. The
+// job gets a progress function and a cancel test; what it returns is read by
+// the window from outcome() once the thread has finished.
+class FileJobWorker : public QThread {
+    Q_OBJECT
+public:
+    struct Outcome {
+        int done = 0;          // files copied or packed
+        int skipped = 0;       // names already taken
+        QStringList failures;  // one text per failed file, naming it and the cause
+        QString error;         // the job as a whole failed: why
+        bool cancelled = false;
+    };
+    using ProgressFn = std::function<void(int done, int total, const QString& name)>;
+    using Job = std::function<Outcome(const ProgressFn& progress, const std::function<bool()>& cancelled)>;
+
+    explicit FileJobWorker(Job job);
+
+    // Any thread: asks the job to give up as soon as it can.
+    void cancel() { _cancel.store(true); }
+    // Interface thread, after the thread has finished.
+    const Outcome& outcome() const { return _outcome; }
+
+Q_SIGNALS:
+    void progress(int done, int total, const QString& name);
+
+protected:
+    void run() override;
+
+private:
+    Job _job;
+    Outcome _outcome;
+    std::atomic<bool> _cancel{false};
 };
 
 // The list that takes drops of local files and folders. It also serves as

@@ -22,14 +22,6 @@ QString join(const QString& base, const QString& name) {
     return QDir(base).filePath(name);
 }
 
-// The part of the name from its last dot on; none when the dot is the first
-// or the last character (".jpg" alone, "name.").
-QString suffix_of(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == name.size() - 1) return QString();
-    return name.mid(dot);
-}
-
 struct Gatherer {
     QStringList result;
     QSet<QString> taken;
@@ -37,7 +29,7 @@ struct Gatherer {
     void add_file(const QString& candidate) {
         const QFileInfo info(candidate);
         if (!info.exists() || !info.isFile()) return;
-        if (!IMG_EXTS.contains(suffix_of(info.fileName()).toLower())) return;
+        if (!image_exts::is_image_name(info.fileName(), image_exts::PROJECT())) return;
         QString resolved = info.canonicalFilePath();
         if (resolved.isEmpty()) resolved = candidate;
         const QString key = platform::path_key(resolved);

@@ -1,6 +1,8 @@
 #pragma once
 // The project folder layout and the gathering of image files for a project.
 // Interface thread of the launcher; the pipeline worker only reads the record.
+#include "app/core/image_exts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,10 +10,7 @@ namespace utils_paths {
 
 // Accepted image suffixes, lower case with the dot; a file's suffix is
 // lower-cased before the lookup.
-inline const QStringList IMG_EXTS = {
-    QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"), QStringLiteral(".webp"),
-    QStringLiteral(".bmp"), QStringLiteral(".tif"),  QStringLiteral(".tiff"), QStringLiteral(".heic"),
-};
+inline const QStringList& IMG_EXTS = image_exts::PROJECT();
 
 // The paths of one project. The output folders (renamed_only, resized,
 // renamed_resized, cropped) have no entry: join `root` with the name.

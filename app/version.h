@@ -12,7 +12,11 @@ extern const char* const COMPANY_NAME;
 extern const char* const COMPANY_SHORT;
 extern const char* const COPYRIGHT;
 extern const char* const SUPPORT_EMAIL;
+// The mailbox the help pages name for help with the program (not SUPPORT_EMAIL).
+extern const char* const HELP_EMAIL;
 extern const char* const WEBSITE_URL;
+// The product's page at the second donation service, inserted as it stands.
+extern const char* const DONATE_ALT_URL;
 extern const char* const ICON_PATH;
 extern const char* const DESCRIPTION;
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -50,11 +51,13 @@ int main(int argc, char** argv) {
     const QString keys = QStringLiteral("LOT123_abc");
     std::vector<double> refresh_ms;
     std::vector<double> with_paint_ms;
+    std::vector<double> cpu_ms;  // processor time of the keystroke, paint included
     // Type the prefix, then delete it again: the last keystroke leaves every
     // name unchanged, the costliest case for the check against the disk.
     const int strokes = static_cast<int>(keys.size()) * 2;
     for (int i = 0; i < strokes; ++i) {
         QElapsedTimer t;
+        const std::clock_t cpu_start = std::clock();
         t.start();
         if (i < keys.size())
             dlg.prefix_edit->insert(QString(keys.at(i)));  // one keystroke: textChanged -> refresh
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents();  // the repaint that follows
         refresh_ms.push_back(refresh);
         with_paint_ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu_ms.push_back(1000.0 * double(std::clock() - cpu_start) / CLOCKS_PER_SEC);
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -74,5 +78,9 @@ int main(int argc, char** argv) {
     std::printf("refresh:          median %.1f ms, worst %.1f ms\n", median(refresh_ms), worst(refresh_ms));
     std::printf("refresh + repaint: median %.1f ms, worst %.1f ms\n", median(with_paint_ms), worst(with_paint_ms));
     std::printf("target 150 ms (worst keystroke): %s\n", worst(with_paint_ms) < 150.0 ? "met" : "NOT met");
+    std::printf("files=%d keystrokes=%d refresh_median_ms=%.1f refresh_worst_ms=%.1f paint_median_ms=%.1f "
+                "paint_worst_ms=%.1f cpu_median_ms=%.1f cpu_worst_ms=%.1f\n",
+                count, strokes, median(refresh_ms), worst(refresh_ms), median(with_paint_ms), worst(with_paint_ms),
+                median(cpu_ms), worst(cpu_ms));
     return 0;
 }

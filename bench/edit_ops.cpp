@@ -9,6 +9,7 @@
 #include "app/imagemgr/noise_detect.h"
 #include "app/imagemgr/ops/ops_deblur.h"
 #include "tools/image_io.h"
+#include "bench/bench_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,34 +38,6 @@ double best_ms(const std::function<void()>& fn, const std::function<void()>& bef
     return best;
 }
 
-long rss_kb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-QImage photo(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB888);
-    quint32 s = 777;
-    for (int y = 0; y < h; ++y) {
-        uchar* p = img.scanLine(y);
-        for (int x = 0; x < w; ++x, p += 3) {
-            s ^= s << 13; s ^= s >> 17; s ^= s << 5;
-            p[0] = uchar(120 + 60 * std::sin(x * 0.003) + (s & 15));
-            p[1] = uchar(110 + 50 * std::sin((x + y) * 0.002) + ((s >> 4) & 15));
-            p[2] = uchar(100 + 70 * std::cos(y * 0.0015) + ((s >> 8) & 15));
-        }
-    }
-    return img;
-}
-
-void render(const VImage& img) {
-    size_t n = 0;
-    g_free(img.write_to_memory(&n));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +45,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     image_io::init(QString::fromLocal8Bit(argv[0]));
     const int w = 6000, h = 4000;
-    const QImage base = photo(w, h);
+    const QImage base = bench::photo(w, h, 777);
     const QString fake_path = QStringLiteral("/nonexistent/bench.jpg");
     EditSession s;
     const auto fresh = [&] { s.load_from_pil(base, fake_path); };
@@ -87,24 +60,24 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
 
     rows.push_back({"rotate_left", best_ms([&] { s.apply_rotate_left(); }, fresh),
-                    best_ms([&] { render(in.rot(VIPS_ANGLE_D270)); })});
+                    best_ms([&] { bench::render(in.rot(VIPS_ANGLE_D270)); })});
     rows.push_back({"denoise_light", best_ms([&] { s.apply_denoise_light(); }, fresh),
-                    best_ms([&] { render(in.rank(3, 3, 4)); })});
+                    best_ms([&] { bench::render(in.rank(3, 3, 4)); })});
     rows.push_back({"upscale_2x", best_ms([&] { s.apply_upscale_2x(); }, fresh),
-                    best_ms([&] { render(in.resize(2.0, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3))); })});
+                    best_ms([&] { bench::render(in.resize(2.0, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3))); })});
     const VImage sepia = VImage::new_matrixv(3, 3, 0.393, 0.769, 0.189, 0.349, 0.686, 0.168, 0.272, 0.534, 0.131);
     rows.push_back({"sepia", best_ms([&] { s.apply_sepia(); }, fresh),
-                    best_ms([&] { render(in.recomb(sepia).cast(VIPS_FORMAT_UCHAR)); })});
+                    best_ms([&] { bench::render(in.recomb(sepia).cast(VIPS_FORMAT_UCHAR)); })});
     const std::vector<float> k = ops_deblur::gaussian_weights(2.0);
     VImage mask = VImage::new_matrix(int(k.size()), 1);
     for (size_t i = 0; i < k.size(); ++i) *VIPS_MATRIX(mask.get_image(), int(i), 0) = k[i];
     rows.push_back({"deblur_light", best_ms([&] { s.apply_deblur_light(); }, fresh),
                     best_ms([&] {
-                        render(in.convsep(mask, VImage::option()->set("precision", VIPS_PRECISION_FLOAT))
+                        bench::render(in.convsep(mask, VImage::option()->set("precision", VIPS_PRECISION_FLOAT))
                                    .cast(VIPS_FORMAT_UCHAR));
                     })});
     rows.push_back({"noise_estimate", best_ms([&] { noise_detect::estimate_noise_level(base); }),
-                    best_ms([&] { render(in.stats()); })});
+                    best_ms([&] { bench::render(in.stats()); })});
 
     QTemporaryDir dir;
     const QByteArray original_bytes = image_io::encode_jpeg(in, 90);
@@ -135,7 +108,7 @@ int main(int argc, char** argv) {
     QString last;
     for (const Row& r : rows)
         last += QStringLiteral("%1_ms=%2 %1_peer_ms=%3 ").arg(QLatin1String(r.name)).arg(r.ms, 0, 'f', 1).arg(r.peer_ms, 0, 'f', 1);
-    last += QStringLiteral("rss_mb=%1").arg(rss_kb() / 1024);
+    last += QStringLiteral("rss_mb=%1").arg(bench::rss_kb() / 1024);
     std::printf("%s\n", qPrintable(last));
     return 0;
 }

@@ -7,6 +7,7 @@
 // vips_tuning_ms vips_rotate_ms rss_mb (resident memory after 50 commits).
 #include "app/imagemgr/edit_session.h"
 #include "tools/image_io.h"
+#include "bench/bench_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,42 +36,13 @@ double median_ms(int runs, const std::function<void()>& fn) {
     return t[t.size() / 2];
 }
 
-long rss_kb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-QImage photo(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB888);
-    quint32 s = 12345;
-    for (int y = 0; y < h; ++y) {
-        uchar* p = img.scanLine(y);
-        for (int x = 0; x < w; ++x, p += 3) {
-            s ^= s << 13; s ^= s >> 17; s ^= s << 5;
-            p[0] = uchar(120 + 60 * std::sin(x * 0.003) + (s & 15));
-            p[1] = uchar(110 + 50 * std::sin((x + y) * 0.002) + ((s >> 4) & 15));
-            p[2] = uchar(100 + 70 * std::cos(y * 0.0015) + ((s >> 8) & 15));
-        }
-    }
-    return img;
-}
-
-// Computes every pixel into memory, as the session's previews do.
-void render(const VImage& img) {
-    size_t n = 0;
-    g_free(img.write_to_memory(&n));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     image_io::init(QString::fromLocal8Bit(argv[0]));
     const int w = 6000, h = 4000, runs = 7;
-    const QImage base = photo(w, h);
+    const QImage base = bench::photo(w, h, 12345);
     const TuningValues tuning{{"Exposure", 20}, {"Contrast", 15}, {"Saturation", 25}, {"Temperature", 10},
                               {"Tint", -8},     {"Highlights", 30}, {"Shadows", 20}};
     EditSession s;
@@ -96,7 +68,7 @@ int main(int argc, char** argv) {
         a = (y + (a - y) * 1.16).cast(VIPS_FORMAT_UCHAR);
         a = a.linear({1.04, 1.026, 0.96}, {0.0, 0.0, 0.0}).cast(VIPS_FORMAT_UCHAR);
         a = a.maplut(lut);
-        render(a);
+        bench::render(a);
     });
     const double rad = 5.0 * std::numbers::pi / 180.0;
     const double vips_rotate_ms = median_ms(runs, [&] {
@@ -107,7 +79,7 @@ int main(int argc, char** argv) {
                                   ->set("odx", 0.0)
                                   ->set("ody", 0.0)
                                   ->set("background", std::vector<double>{255, 255, 255}));
-        render(r);
+        bench::render(r);
     });
 
     s = EditSession();  // only the 50 commits below stay in memory
@@ -117,7 +89,7 @@ int main(int argc, char** argv) {
         const QImage drag_base = m.preview;
         m.commit_tuning(drag_base, TuningValues{{"Exposure", 1 + (i % 3)}});
     }
-    const double rss_mb = rss_kb() / 1024.0;
+    const double rss_mb = bench::rss_kb() / 1024.0;
     const double image_mb = double(w) * h * 3 / (1024.0 * 1024.0);
     std::printf("image_mb=%.1f undo_entries=%d\n", image_mb, int(m._undo.size()));
     std::printf("tuning_ms=%.1f tuning_commit_ms=%.1f rotate_ms=%.1f rotate_commit_ms=%.1f vips_tuning_ms=%.1f "

@@ -7,6 +7,7 @@
 // EXIF orientation 6), then reports wall times, their ratio, the script's peak
 // resident memory and the PSNR of the shrink-on-load output against a
 // full-size Lanczos3 scaling.
+#include "bench/bench_support.h"
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 
@@ -28,33 +29,9 @@ using vips::VImage;
 
 namespace {
 
-void say(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
-long peak_rss_kb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// A photo-like 6000x4000 image: smooth colour fields, edges and sensor noise,
-// so that files have camera-like size and decode cost.
-VImage camera_image(int seed) {
-    const int w = 6000, h = 4000;
-    VImage xy = VImage::xyz(w, h);
-    VImage x = xy.extract_band(0), y = xy.extract_band(1);
-    const double f = 0.002 + 0.0005 * seed;
-    VImage r = (x * f).sin() * 60 + 120 + (y * 0.03).sin() * 10;
-    VImage g = ((x + y) * f * 1.3).sin() * 50 + 110;
-    VImage b = (y * f * 0.7).cos() * 70 + 100 + ((x * 0.05).sin() * (y * 0.04).cos()) * 15;
-    VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 6.0)->set("seed", seed));
-    VImage img = VImage::bandjoin({r, g, b}) + noise;
-    return img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-}
+using bench::camera_image;
+using bench::peak_rss_kb;
+using bench::say;
 
 QStringList build_corpus(const QString& input, int count) {
     QDir().mkpath(input);
@@ -107,30 +84,13 @@ Timed run_script(const QString& workdir, const QString& mode) {
     return r;
 }
 
-Timed run_vipsthumbnail(const QString& program, const QStringList& files, const QString& out_dir) {
+bench::PeerRun run_vipsthumbnail(const QString& program, const QStringList& files, const QString& out_dir) {
     QDir(out_dir).removeRecursively();
     QDir().mkpath(out_dir);
-    const int procs = QThread::idealThreadCount();
-    std::vector<QStringList> chunks(static_cast<size_t>(procs));
-    for (int i = 0; i < files.size(); ++i) chunks[size_t(i % procs)] << files[i];
-    std::vector<std::unique_ptr<QProcess>> running;
-    QElapsedTimer t;
-    t.start();
-    for (const QStringList& chunk : chunks) {
-        if (chunk.isEmpty()) continue;
-        auto p = std::make_unique<QProcess>();
-        p->start(program, QStringList{QStringLiteral("-s"), QStringLiteral("1600x1600"), QStringLiteral("-o"),
-                                      out_dir + QStringLiteral("/%s.jpg[Q=92,subsample_mode=on,strip]")} + chunk);
-        running.push_back(std::move(p));
-    }
-    Timed r;
-    r.ok = true;
-    for (auto& p : running) {
-        p->waitForFinished(-1);
-        r.ok = r.ok && p->exitCode() == 0;
-    }
-    r.seconds = t.nsecsElapsed() / 1e9;
-    return r;
+    return bench::run_per_core(program,
+                               {QStringLiteral("-s"), QStringLiteral("1600x1600"), QStringLiteral("-o"),
+                                out_dir + QStringLiteral("/%s.jpg[Q=92,subsample_mode=on,strip]")},
+                               files);
 }
 
 }  // namespace
@@ -176,7 +136,7 @@ int main(int argc, char** argv) {
     if (vipsthumbnail.isEmpty()) {
         say(QStringLiteral("vipsthumbnail not found (Debian package libvips-tools); no ratio."));
     } else {
-        const Timed thumb = run_vipsthumbnail(vipsthumbnail, files, dir + QStringLiteral("/thumbs"));
+        const bench::PeerRun thumb = run_vipsthumbnail(vipsthumbnail, files, dir + QStringLiteral("/thumbs"));
         say(QStringLiteral("vipsthumbnail, %1 processes: %2 s (%3 images/s)")
                 .arg(QThread::idealThreadCount()).arg(thumb.seconds, 0, 'f', 2).arg(count / thumb.seconds, 0, 'f', 1));
         say(QStringLiteral("ratio slate script / vipsthumbnail: %1").arg(ours.seconds / thumb.seconds, 0, 'f', 2));

@@ -1,4 +1,5 @@
 #include "tools/bulk_rename.h"
+#include "app/platform/file_names.h"
 
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
@@ -6,10 +7,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -69,12 +72,24 @@ bool names_same_file(const QString& from, const QString& to) {
     return platform::same_path(resolved(from), resolved(to)) || same_entry_case_only(from, to);
 }
 
-bool two_phase_rename(const QString& from, const QString& to, QString* error) {
-    const QString folder = folder_text_of(from);
+// The name a case-only rename of `from` passes through first. The first
+// choice depends only on the name, so that an undo after a crash between the
+// two steps finds the file there.
+QString intermediate_name(const QString& from, int attempt) {
+    const QByteArray key = file_name_of(from).toUtf8();
+    const QString tag = attempt == 0 ? QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16))
+                                     : QString::number(QRandomGenerator::global()->generate(), 16);
+    return folder_text_of(from) + QStringLiteral(".morel_rename_") + tag + QStringLiteral(".tmp");
+}
+
+void step_done(const detail::StepHook& hook) {
+    if (hook) hook();
+}
+
+bool two_phase_rename(const QString& from, const QString& to, QString* error, const detail::StepHook& hook = {}) {
     QString tmp;
     for (int attempt = 0;; ++attempt) {
-        tmp = folder + QStringLiteral(".morel_rename_") +
-              QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+        tmp = intermediate_name(from, attempt);
         QString err;
         if (platform::rename_no_replace(from, tmp, &err)) break;
         if (attempt >= 20 || !path_exists(tmp)) {
@@ -82,6 +97,7 @@ bool two_phase_rename(const QString& from, const QString& to, QString* error) {
             return false;
         }
     }
+    step_done(hook);
     QString err;
     if (platform::rename_no_replace(tmp, to, &err)) return true;
     QString back_err;
@@ -97,8 +113,9 @@ bool will_rename(const QString& from, const QString& to) {
     return same_entry_case_only(from, to) || !platform::same_path(resolved(from), resolved(to));
 }
 
-Outcome rename_one(const QString& from, const QString& to, QString* error) {
-    if (same_entry_case_only(from, to)) return two_phase_rename(from, to, error) ? Outcome::Renamed : Outcome::Failed;
+Outcome rename_one(const QString& from, const QString& to, QString* error, const detail::StepHook& hook) {
+    if (same_entry_case_only(from, to))
+        return two_phase_rename(from, to, error, hook) ? Outcome::Renamed : Outcome::Failed;
     if (platform::same_path(resolved(from), resolved(to))) return Outcome::Skipped;
     return platform::rename_no_replace(from, to, error) ? Outcome::Renamed : Outcome::Failed;
 }
@@ -140,27 +157,22 @@ QString log_text(const QString& path) {
     return QDir::toNativeSeparators(abs);
 }
 
-QString canonical_or_clean(const QString& p) {
-    const QString c = QFileInfo(p).canonicalFilePath();
-    return c.isEmpty() ? QDir::cleanPath(QFileInfo(p).absoluteFilePath()) : c;
-}
-
-bool is_inside(const QString& folder, const QString& base) {
-    const QString f = platform::path_key(canonical_or_clean(folder));
-    QString b = platform::path_key(canonical_or_clean(base));
-    if (f == b) return true;
-    if (!b.endsWith(u'/')) b += u'/';
-    return f.startsWith(b);
-}
-
 bool has_dot_dot(const QString& path) {
     const QStringList parts = path.split(QRegularExpression(QStringLiteral("[/\\\\]")));
     return parts.contains(QStringLiteral(".."));
 }
 
 // Why a log entry must not be acted on, or empty when it may.
-QString entry_fault(const QString& old_p, const QString& new_p, const QString& base, const QString& also_allowed) {
+// The entry may name any folder: Undo Last replays the newest log whatever
+// the folder field shows, so only the entry's own form is checked.
+QString entry_fault(const QString& old_p, const QString& new_p) {
     if (old_p.contains(QChar(u'\0')) || new_p.contains(QChar(u'\0'))) return QStringLiteral("the entry holds a NUL character");
+    for (const QString& p : {old_p, new_p}) {
+        for (const QChar c : p) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return QStringLiteral("the entry holds a control character");
+        }
+    }
     if (!QDir::isAbsolutePath(old_p) || !QDir::isAbsolutePath(new_p))
         return QStringLiteral("the entry holds a path that is not absolute");
     if (has_dot_dot(old_p) || has_dot_dot(new_p)) return QStringLiteral("the entry holds a '..' component");
@@ -168,8 +180,6 @@ QString entry_fault(const QString& old_p, const QString& new_p, const QString& b
     if (!platform::same_path(old_dir, new_dir)) return QStringLiteral("the entry's paths are in different folders");
     if (file_name_of(old_p).isEmpty() || file_name_of(new_p).isEmpty())
         return QStringLiteral("the entry does not name a file");
-    if (!is_inside(old_dir, base) && (also_allowed.isEmpty() || !is_inside(old_dir, also_allowed)))
-        return QStringLiteral("the entry lies outside '%1'").arg(QDir::toNativeSeparators(base));
     return QString();
 }
 
@@ -218,8 +228,24 @@ CollisionResult detect_collisions(const QList<RenamePair>& pairs) {
             claimed.insert(key, file_name_of(pair.old_path));
         }
     }
+    // Each folder is read once: only a target whose name is listed there can
+    // exist, so the costly per-file look-ups are left for those few (a
+    // keystroke in the dialog plans ten thousand files).
+    QHash<QString, QSet<QString>> listed;
+    const auto may_exist = [&](const QString& path) {
+        if (platform::file_names_fold_case()) return true;
+        const QString folder = folder_text_of(path);
+        auto it = listed.find(folder);
+        if (it == listed.end()) {
+            const QStringList names = platform::entry_names(folder);
+            it = listed.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
+        }
+        return it->contains(file_name_of(path));
+    };
     for (const RenamePair& pair : pairs) {
-        if (path_exists(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
+        // A name left as it is names its own file.
+        if (pair.new_path == pair.old_path) continue;
+        if (may_exist(pair.new_path) && path_exists(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
             result.messages.append(
                 QStringLiteral("Exists: '%1' already exists on disk.").arg(file_name_of(pair.new_path)));
     }
@@ -232,12 +258,17 @@ CollisionResult detect_collisions(const QList<RenamePair>& pairs) {
 namespace detail {
 
 RenameRun rename_pairs(const QList<RenamePair>& pairs) {
+    return rename_pairs(pairs, {});
+}
+
+RenameRun rename_pairs(const QList<RenamePair>& pairs, const StepHook& hook) {
     RenameRun run;
     for (const RenamePair& pair : pairs) {
         QString error;
-        switch (rename_one(pair.old_path, pair.new_path, &error)) {
+        switch (rename_one(pair.old_path, pair.new_path, &error, hook)) {
         case Outcome::Renamed:
             run.applied.append(pair);
+            step_done(hook);
             break;
         case Outcome::Skipped:
             break;
@@ -260,14 +291,9 @@ QString ensure_logs_dir(const QString& base_folder) {
     return logs;
 }
 
-QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
-                       const json_text::Json& meta, const QString& prefix) {
-    const QString logs = ensure_logs_dir(base_folder);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+namespace {
 
-    json_text::Json doc = json_text::Json::object();
-    doc["created_local"] = stamp.toStdString();
-    doc["meta"] = meta.is_object() ? meta : json_text::Json::object();
+json_text::Json log_pairs(const QList<RenamePair>& pairs_applied) {
     json_text::Json pairs = json_text::Json::array();
     for (const RenamePair& pair : pairs_applied) {
         json_text::Json entry = json_text::Json::object();
@@ -275,8 +301,10 @@ QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pair
         entry["new"] = log_text(pair.new_path).toStdString();
         pairs.push_back(std::move(entry));
     }
-    doc["pairs"] = std::move(pairs);
+    return pairs;
+}
 
+QByteArray log_bytes(const json_text::Json& doc) {
     QByteArray bytes;
     try {
         bytes = json_text::dump(doc, /*ensure_ascii=*/true);
@@ -286,31 +314,39 @@ QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pair
 #ifdef Q_OS_WIN
     bytes.replace("\n", "\r\n");
 #endif
+    return bytes;
+}
 
-    // The log is written whole under a hidden temporary name, then moved to
-    // the first free name: a reader never sees half a log, and a log of the
-    // same second is never replaced.
-    QTemporaryFile tmp(logs + QStringLiteral("/.undo_log_XXXXXX.tmp"));
-    if (!tmp.open())
-        throw Error(QStringLiteral("Cannot write the undo log in '%1': %2")
-                        .arg(QDir::toNativeSeparators(logs), tmp.errorString()));
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
-        throw Error(QStringLiteral("Cannot write the undo log '%1': %2")
-                        .arg(QDir::toNativeSeparators(tmp.fileName()), tmp.errorString()));
-    tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                       QFileDevice::ReadOther);
-    tmp.close();
-    const QString tmp_path = tmp.fileName();
+}  // namespace
+
+void detail::write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied) {
+    QString error;
+    std::optional<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object, &error);
+    if (!doc) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
+    (*doc)["pairs"] = log_pairs(pairs_applied);
+    if (!platform::commit_file(path, log_bytes(*doc), platform::CommitMode::Replace, &error))
+        throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
+}
+
+QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
+                       const json_text::Json& meta, const QString& prefix) {
+    const QString logs = ensure_logs_dir(base_folder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+
+    json_text::Json doc = json_text::Json::object();
+    doc["created_local"] = stamp.toStdString();
+    doc["meta"] = meta.is_object() ? meta : json_text::Json::object();
+    doc["pairs"] = log_pairs(pairs_applied);
+    const QByteArray bytes = log_bytes(doc);
+
+    // The log appears whole at the first free name: a reader never sees half
+    // a log, and a log of the same second is never replaced.
     for (int n = 0; n < 10000; ++n) {
         const QString name = prefix + stamp + (n == 0 ? QString() : u'_' + QString::number(n)) + QStringLiteral(".json");
         const QString path = logs + u'/' + name;
         QString error;
-        if (platform::rename_no_replace(tmp_path, path, &error)) {
-            tmp.setAutoRemove(false);
-            return path;
-        }
-        if (!path_exists(path))
-            throw Error(QStringLiteral("Cannot write the undo log '%1': %2").arg(QDir::toNativeSeparators(path), error));
+        if (platform::commit_file(path, bytes, platform::CommitMode::NoReplace, &error)) return path;
+        if (!path_exists(path)) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
     }
     throw Error(QStringLiteral("Cannot write the undo log in '%1': no free name").arg(QDir::toNativeSeparators(logs)));
 }
@@ -345,40 +381,62 @@ std::optional<QString> find_latest_undo_log(const QString& base_folder, const QS
 
 ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
                           const json_text::Json& meta) {
+    return detail::apply_renames(pairs, base_folder_for_log, meta, {});
+}
+
+namespace detail {
+
+ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
+                          const json_text::Json& meta, const StepHook& hook) {
     if (pairs.isEmpty()) return {};
     CollisionResult check = detect_collisions(pairs);
     if (!check.ok) return {0, std::nullopt, check.messages};
 
-    const bool any_change = std::any_of(pairs.cbegin(), pairs.cend(), [](const RenamePair& p) {
-        return will_rename(p.old_path, p.new_path);
-    });
-    if (!any_change) return {};
+    QList<RenamePair> planned;
+    for (const RenamePair& p : pairs)
+        if (will_rename(p.old_path, p.new_path)) planned.append(p);
+    if (planned.isEmpty()) return {};
+    const json_text::Json log_meta = meta.is_object() ? meta : json_text::Json::object();
 
-    // Without a place for the log nothing is renamed: an unlogged batch
-    // could not be undone.
+    // The way back is on disk before the first rename: the log lists every
+    // planned pair (undoing one never done reports it as missing), so a kill
+    // or power cut midway still leaves a log that leads every file back.
+    // Without it nothing is renamed: an unlogged batch could not be undone.
+    QString log;
     try {
         ensure_logs_dir(base_folder_for_log);
+        log = write_undo_log(base_folder_for_log, planned, log_meta);
     } catch (const Error& e) {
         return {0, std::nullopt, {QStringLiteral("Nothing renamed: %1").arg(e.message())}};
     }
+    step_done(hook);
 
-    detail::RenameRun run = detail::rename_pairs(pairs);
+    RenameRun run = rename_pairs(pairs, hook);
     ApplyResult result;
     result.count = static_cast<int>(run.applied.size());
     result.messages = run.messages;
-    if (run.applied.isEmpty()) return result;
+    if (run.applied.isEmpty()) {
+        // Nothing was done: no log, so Undo Last still finds the batch before.
+        QFile::remove(log);
+        return result;
+    }
+    result.undo_log = log;
+    if (run.applied.size() == planned.size()) return result;
+    // Now only the pairs done, under the same name. Should that fail, the
+    // planned log stays: it still undoes everything that was done.
     try {
-        result.undo_log = write_undo_log(base_folder_for_log, run.applied,
-                                         meta.is_object() ? meta : json_text::Json::object());
+        write_undo_log_at(log, run.applied);
     } catch (const Error& e) {
         throw UndoLogError(result.count, e.message());
     }
     return result;
 }
 
+}  // namespace detail
+
 // ---------------------------------------------------------------- undo
 
-UndoResult undo_from_log(const QString& log_path, const QString& also_allowed) {
+UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*/) {
     if (!path_exists(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
     QString error;
     const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
@@ -386,10 +444,6 @@ UndoResult undo_from_log(const QString& log_path, const QString& also_allowed) {
     const auto member = doc->find("pairs");
     const json_text::Json pairs = member == doc->end() ? json_text::Json::array() : *member;
     if (!pairs.is_array()) return {0, {QStringLiteral("Failed to read undo log: 'pairs' is not a list")}};
-
-    // The folder the log belongs to: the parent of its logs folder.
-    const QString log_abs = QFileInfo(log_path).absoluteFilePath();
-    const QString base = QFileInfo(QFileInfo(log_abs).absolutePath()).absolutePath();
 
     UndoResult result;
     for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
@@ -400,7 +454,7 @@ UndoResult undo_from_log(const QString& log_path, const QString& also_allowed) {
         if (well_formed) {
             old_p = QDir::fromNativeSeparators(json_text::to_qstring(entry["old"]));
             new_p = QDir::fromNativeSeparators(json_text::to_qstring(entry["new"]));
-            fault = entry_fault(old_p, new_p, base, also_allowed);
+            fault = entry_fault(old_p, new_p);
         } else {
             fault = QStringLiteral("the entry is not an object with text members 'old' and 'new'");
         }
@@ -411,6 +465,14 @@ UndoResult undo_from_log(const QString& log_path, const QString& also_allowed) {
         }
         const QString new_text = json_text::to_qstring(entry["new"]);
         if (!path_exists(new_p)) {
+            // A crash between the two steps of a case-only rename leaves the
+            // file under its intermediate name.
+            const QString caught = intermediate_name(old_p, 0);
+            if (!path_exists(old_p) && QFileInfo(caught).isFile() &&
+                platform::rename_no_replace(caught, old_p)) {
+                ++result.count;
+                continue;
+            }
             result.errors.append(QStringLiteral("Missing file to undo: '%1'").arg(new_text));
             continue;
         }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace bulk_rename {
@@ -83,19 +84,22 @@ QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pair
 std::optional<QString> find_latest_undo_log(const QString& base_folder, const QString& prefix = UNDO_LOG_PREFIX);
 
 // Checks the pairs with detect_collisions (refused: count 0, no log, the
-// messages), makes sure the logs folder of `base_folder_for_log` exists before
-// the first rename (cannot: count 0, one message, nothing renamed), renames
-// every pair whose name changes, and logs the renamed ones. A failed rename
-// gives one "Failed '...' -> '...': cause" message and the others go on.
-// Throws UndoLogError when files were renamed but the log could not be written.
+// messages), then writes the undo log with every pair whose name changes
+// before the first rename (cannot: count 0, one message, nothing renamed),
+// renames them, and rewrites the log with the pairs actually done (removes it
+// when none was). A kill at any point leaves a log that undoes what was done.
+// A failed rename gives one "Failed '...' -> '...': cause" message and the
+// others go on. Throws UndoLogError when the final log could not be written
+// (the planned one stays and still undoes the renames).
 ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
                           const json_text::Json& meta = json_text::Json::object());
 
 // Plays the log at `log_path` backwards (last rename first). Every entry is
-// checked first: both paths absolute, in one folder, inside the folder the log
-// belongs to (the parent of the log's `logs` folder) or inside `also_allowed`
-// when given (the folder a project-root log renamed), no "..", no NUL; an entry
-// that fails is reported and skipped. Never replaces a file; leaves the log as it is.
+// checked first: both paths absolute, in one folder, no "..", no NUL or other
+// control character; an entry that fails is reported and skipped. An entry
+// may name any folder (`also_allowed` is no longer used). A file caught under
+// the intermediate name of a case-only rename is led back too. Never replaces
+// a file; leaves the log as it is.
 UndoResult undo_from_log(const QString& log_path, const QString& also_allowed = QString());
 
 namespace detail {
@@ -105,9 +109,21 @@ struct RenameRun {
     QStringList messages;
 };
 
+// Called after every step that changes the disk during an apply (the log
+// written, each rename, each half of a case-only rename); tests stop there.
+using StepHook = std::function<void()>;
+
 // Carries out already-checked pairs in order, without any check of its own
 // beyond never replacing a file; pairs whose name does not change are skipped.
 RenameRun rename_pairs(const QList<RenamePair>& pairs);
+RenameRun rename_pairs(const QList<RenamePair>& pairs, const StepHook& hook);
+
+// apply_renames with `hook` called after each step.
+ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
+                          const json_text::Json& meta, const StepHook& hook);
+
+// Replaces the pairs of the undo log at `path` (same name, other fields kept).
+void write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied);
 
 }  // namespace detail
 

@@ -1,4 +1,5 @@
 #include "tools/bulk_rename_ops.h"
+#include "app/core/image_exts.h"
 
 #include "app/platform/path_identity.h"
 
@@ -541,11 +542,8 @@ QString transform_stem(const QString& stem, const QString& op, const Params& par
 }
 
 bool is_image_file(const QString& p) {
-    static const QStringList exts = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
-                                     QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".tif"),
-                                     QStringLiteral(".tiff")};
     const QString ext = to_lower_full(split_stem_ext(file_name_of(p)).second);
-    return !ext.isEmpty() && exts.contains(ext);
+    return !ext.isEmpty() && image_exts::RENAME().contains(ext);
 }
 
 QStringList list_files(const QString& folder, const QString& pattern, bool images_only) {

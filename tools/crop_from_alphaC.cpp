@@ -1,4 +1,5 @@
 #include "tools/crop_from_alphaC.h"
+#include "app/core/image_exts.h"
 
 #include "app/platform/console.h"
 #include "tools/argparse.h"
@@ -42,19 +43,19 @@ RgbArray to_array(const VImage& img_rgb) {
 }
 
 const QStringList& VALID_EXTS() {
-    static const QStringList exts{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png")};
-    return exts;
+    return image_exts::SCRIPT_INPUT();
 }
 
 QStringList iter_images(const QString& folder) {
     if (!QFileInfo(folder).isDir()) return {};
+    script_support::refuse_undecodable_names(folder, true, VALID_EXTS());
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         if (!info.isFile()) continue;
-        if (!VALID_EXTS().contains(script_support::suffix_lower(info.fileName()))) continue;
+        if (!image_exts::is_image_name(info.fileName(), VALID_EXTS())) continue;
         files << it.filePath();
     }
     script_support::sort_by_lower_name(files);
@@ -139,8 +140,10 @@ std::optional<Box> conservative_trim_bbox(const RgbArray& arr, double band_frac,
         return w;
     };
     const int top = trim_top(), bottom = trim_bottom(), left = trim_left(), right = trim_right();
-    const double trimmed = 1.0 - (double(right - left) * double(bottom - top)) / double(std::max<long long>(1, (long long)w * h));
-    if (trimmed < 0.01) return std::nullopt;
+    // Whole pixels: "less than 1% trimmed" holds exactly, with no rounding at the boundary.
+    const long long total = std::max<long long>(1, (long long)w * h);
+    const long long kept = (long long)(right - left) * (bottom - top);
+    if ((total - kept) * 100 < total) return std::nullopt;
     return Box{left, top, right, bottom};
 }
 
@@ -149,8 +152,12 @@ std::optional<Box> conservative_trim_bbox(const VImage& img_rgb, double band_fra
 }
 
 Box expand_bbox_px(const Box& bbox, int w, int h, int pad_px) {
-    return {std::max(0, bbox.x0 - pad_px), std::max(0, bbox.y0 - pad_px), std::min(w, bbox.x1 + pad_px),
-            std::min(h, bbox.y1 + pad_px)};
+    // In 64 bits and clamped to the image: any padding, however large either
+    // way, gives coordinates inside it (a negative one may still invert the box).
+    const long long pad = pad_px;
+    const auto clamp_to = [](long long v, int limit) { return static_cast<int>(std::clamp<long long>(v, 0, limit)); };
+    return {clamp_to(bbox.x0 - pad, w), clamp_to(bbox.y0 - pad, h), clamp_to(bbox.x1 + pad, w),
+            clamp_to(bbox.y1 + pad, h)};
 }
 
 Mask keep_largest_component(const Mask& mask) {
@@ -310,7 +317,7 @@ int main(const QStringList& argv) {
         int ok = 0, skipped = 0, failed = 0;
         for (const QString& src : files) {
             const QString name = QFileInfo(src).fileName();
-            const QString dst_name = script_support::stem(name) + QStringLiteral(".jpg");
+            const QString dst_name = platform::file_stem(name) + QStringLiteral(".jpg");
             const QString dst = out_dir + QLatin1Char('/') + dst_name;
             if (skip && QFileInfo::exists(dst)) {
                 out(QStringLiteral("SKIP existing -> ") + dst_name);

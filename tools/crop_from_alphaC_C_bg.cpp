@@ -1,7 +1,9 @@
 #include "tools/crop_from_alphaC_C_bg.h"
+#include "app/core/image_exts.h"
 
 #include "app/platform/console.h"
 #include "tools/argparse.h"
+#include "tools/crop_from_alphaC.h"
 #include "tools/image_io.h"
 #include "tools/script_support.h"
 
@@ -20,8 +22,7 @@ namespace {
 void out(const QString& line) { platform::print_output_line(line); }
 
 bool is_accepted(const QString& name) {
-    const QString ext = script_support::suffix_lower(name);
-    return ext == QLatin1String(".png") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
+    return image_exts::is_image_name(name, image_exts::SCRIPT_INPUT());
 }
 
 QByteArray jpeg_bytes(const VImage& img) {
@@ -59,9 +60,9 @@ std::optional<AlphaBox> alpha_bbox(const QByteArray& alpha, int w, int h, int ha
 
 void process_one(const QString& p, const QString& out_png_dir, const QString& out_jpg_dir, int pad) {
     const QString name = QFileInfo(p).fileName();
-    const QString stem = script_support::stem(name);
+    const QString stem = platform::file_stem(name);
     try {
-        const QString ext = script_support::suffix_lower(name);
+        const QString ext = platform::file_suffix_lower(name);
         if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
             const VImage rgb = image_io::to_rgb8(image_io::upright(image_io::load(p, 1, false)));
             script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"), jpeg_bytes(rgb));
@@ -78,8 +79,8 @@ void process_one(const QString& p, const QString& out_png_dir, const QString& ou
             out(QStringLiteral("SKIP ") + name + QStringLiteral(" \u2014 no alpha content found"));
             return;
         }
-        const image_io::Box padded{std::max(0, box->x0 - pad), std::max(0, box->y0 - pad),
-                                   std::min(rgba.width(), box->x1 + pad), std::min(rgba.height(), box->y1 + pad)};
+        const image_io::Box padded = crop_from_alphaC::expand_bbox_px({box->x0, box->y0, box->x1, box->y1}, rgba.width(),
+                                                                      rgba.height(), pad);
         const VImage crop = image_io::crop_box(rgba, padded);
         script_support::save_output(out_png_dir + QLatin1Char('/') + name, image_io::encode_png(crop));
         script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"),
@@ -118,6 +119,7 @@ int main(const QStringList& argv) {
 
         QDir dir(in_dir);
         if (!dir.isReadable()) throw ScriptError(QStringLiteral("Permission denied: '") + in_dir + QLatin1Char('\''));
+        script_support::refuse_undecodable_names(in_dir, false, image_exts::SCRIPT_INPUT());
         QStringList files;
         for (const QFileInfo& e : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
             if (e.isFile() && is_accepted(e.fileName())) files << in_dir + QLatin1Char('/') + e.fileName();

@@ -58,6 +58,33 @@ QByteArray take_blob(VipsBlob* blob) {
     return bytes;
 }
 
+// Decodes `lazy` whole into a new memory image by pulling its pixels here, on
+// the calling thread, strip by strip from the top. The library's thread pool
+// is not involved, so a decoder failure is seen by this call every time
+// (with worker threads, a failed tile could go unnoticed by the writer).
+VImage decode_on_this_thread(const VImage& lazy) {
+    VipsImage* in = lazy.get_image();
+    VipsImage* out = vips_image_new_memory();
+    VipsRegion* region = nullptr;
+    const auto give_up = [&] {
+        if (region) g_object_unref(region);
+        g_object_unref(out);
+        throw VError();
+    };
+    if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, in, nullptr) || vips_image_write_prepare(out))
+        give_up();
+    region = vips_region_new(in);
+    constexpr int STRIP = 64;
+    for (int top = 0; top < in->Ysize; top += STRIP) {
+        VipsRect strip{0, top, in->Xsize, std::min(STRIP, in->Ysize - top)};
+        if (vips_region_prepare(region, &strip)) give_up();
+        for (int y = top; y < top + strip.height; ++y)
+            if (vips_image_write_line(out, y, VIPS_REGION_ADDR(region, 0, y))) give_up();
+    }
+    g_object_unref(region);
+    return VImage(out);
+}
+
 }  // namespace
 
 QString describe(const QString& path, const VError& e) { return path + QStringLiteral(": ") + vips_message(e); }
@@ -73,6 +100,11 @@ void init(const QString& argv0) {
     std::call_once(once, [&] {
         const QByteArray name = argv0.isEmpty() ? QByteArray("morelimagetool") : QFile::encodeName(argv0);
         if (VIPS_INIT(name.constData()) != 0) throw Error(QStringLiteral("cannot start the image library"));
+        // Decoder warnings become errors (see open_header), each reported on
+        // the file's own line; the library's own warning lines stay out of
+        // the scripts' output.
+        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+                          nullptr);
     });
     vips_cache_set_max(0);
 }
@@ -95,13 +127,26 @@ Size resize_target(Size size, int max_side, bool prevent_upscale) {
     return {w, h};
 }
 
-VImage load(const QString& path, int shrink, bool sequential) {
+VImage open_header(const QString& path, int shrink) {
     try {
         vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
-        vips::VOption* options = VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
-        if (sequential) options->set("access", VIPS_ACCESS_SEQUENTIAL);
+        // Any decoder warning (truncated data, a header that claims more than
+        // the file holds) is a failure, never a grey or black area.
+        vips::VOption* options = VImage::option()->set("fail_on", VIPS_FAIL_ON_WARNING);
+        options->set("access", VIPS_ACCESS_SEQUENTIAL);
         if (shrink > 1) options->set("shrink", shrink);
         return VImage::new_from_source(source, "", options);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+VImage load(const QString& path, int shrink, bool /*sequential*/) {
+    try {
+        // Decoded whole, here on the calling thread: a damaged file fails now,
+        // every time, instead of somewhere inside a later pipeline whose
+        // failed tiles a save may not report.
+        return decode_on_this_thread(open_header(path, shrink));
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -172,13 +217,13 @@ VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
 
 VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
     try {
-        VImage img = load(path);
+        VImage img = open_header(path);
         const int orientation = orientation_of(img);
         const bool turned = orientation >= 5;
         const Size up = upright_size(img);
         const Size target = resize ? resize_target(up, max_side, prevent_upscale) : up;
         if (target == up) {
-            img = to_rgb8(img);
+            img = to_rgb8(load(path));
         } else {
             // Scale in the stored frame and turn afterwards: the result is the
             // same, and turning the small image needs far less memory.
@@ -189,7 +234,9 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
                 // Leave at least a factor of 1.5 for the Lanczos3 step: the result
                 // then stays above 40 dB PSNR against full-size scaling.
                 const int shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
-                if (shrink > 1) img = load(path, shrink);
+                img = load(path, shrink);
+            } else {
+                img = load(path);
             }
             img = resize_exact(to_rgb8(img), stored_target);
         }
@@ -248,6 +295,50 @@ double psnr(const VImage& a, const VImage& b) {
     const double mse = (diff * diff).avg();
     if (mse <= 0) return INFINITY;
     return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+Size thumbnail_size(Size size, int box) {
+    if (size.w <= 0 || size.h <= 0 || box <= 0) return {0, 0};
+    const qint64 w = size.w, h = size.h, b = box;
+    // Same arithmetic as QSize::scaled, so a thumbnail matches a full decode
+    // scaled by Qt pixel for pixel in size.
+    const qint64 width_at_full_height = b * w / h;
+    if (width_at_full_height <= b) return {int(std::max<qint64>(1, width_at_full_height)), box};
+    return {box, int(std::max<qint64>(1, b * h / w))};
+}
+
+Thumbnail thumbnail(const QString& path, int box) {
+    init(QString());
+    try {
+        VImage img = load(path);
+        const int orientation = orientation_of(img);
+        const Size up = upright_size(img);
+        Size target = thumbnail_size(up, box);
+        if (target.w <= 0)
+            throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
+        if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
+        if (target == up) {
+            img = to_rgba8(img);
+        } else {
+            // Decoded at a DCT scale that leaves at least a factor of 1.5 for
+            // the Lanczos3 step, scaled in the stored frame, turned afterwards.
+            const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
+            if (is_jpeg(img)) {
+                const double factor =
+                    std::min(double(img.width()) / stored_target.w, double(img.height()) / stored_target.h);
+                const int shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+                // The scaled-down decode is small: read whole on this thread, so
+                // a damaged file fails here whatever threads libvips uses.
+                img = load(path, shrink, /*sequential=*/false).copy_memory();
+            }
+            img = resize_exact(to_rgba8(img), stored_target);
+        }
+        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
+        img = without_orientation(img);
+        return {{img.width(), img.height()}, pixels(img)};
+    } catch (const VError& e) {
+        fail(path, e);
+    }
 }
 
 }  // namespace image_io

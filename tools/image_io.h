@@ -47,8 +47,15 @@ struct Size {
 // when `max_side` <= 0 or when upscaling is prevented and the image fits.
 Size resize_target(Size size, int max_side, bool prevent_upscale = true);
 
-// Opens `path` lazily, format recognised by content. `shrink` > 1 asks a JPEG
-// decoder for a DCT-scaled image (1/2, 1/4, 1/8). Damaged files fail.
+// Opens `path` for its header only (size, orientation, format by content);
+// the pixels are not decoded yet. `shrink` > 1 asks a JPEG decoder for a
+// DCT-scaled image (1/2, 1/4, 1/8).
+vips::VImage open_header(const QString& path, int shrink = 1);
+
+// Decodes `path` whole into memory on the calling thread. Any decoder
+// warning (truncated data, a header that claims more than the file holds)
+// fails, every time, with an Error naming the file; nothing shared between
+// threads decides it. (`sequential` is no longer used.)
 vips::VImage load(const QString& path, int shrink = 1, bool sequential = true);
 
 // True when `img` came from a JPEG decoder.
@@ -113,6 +120,24 @@ double psnr(const vips::VImage& a, const vips::VImage& b);
 QString describe(const QString& path, const vips::VError& e);
 // Wraps a libvips failure into an Error naming `path`.
 [[noreturn]] void fail(const QString& path, const vips::VError& e);
+
+// A small upright copy of an image for lists of thumbnails.
+struct Thumbnail {
+    Size size;           // width and height in pixels
+    QByteArray rgba;     // 8-bit RGBA, rows packed (width * 4 bytes each)
+};
+
+// The size Qt's KeepAspectRatio fitting gives an upright `size` in a square
+// of `box`: the longer side becomes `box`, the other keeps the aspect with
+// its fraction dropped (at least 1). Smaller images are enlarged.
+Size thumbnail_size(Size size, int box);
+
+// Decodes the file at `path` at a reduced scale where the format allows
+// (JPEG shrink on load), turns it upright and scales it to thumbnail_size with
+// Lanczos3. An image that already fits the box comes back at its own size
+// (the caller enlarges it as it draws). Damaged files fail with an Error
+// naming the file. Safe on any thread.
+Thumbnail thumbnail(const QString& path, int box);
 
 // Threads libvips itself uses per image; 1 when images run in parallel.
 void set_threads_per_image(int threads);

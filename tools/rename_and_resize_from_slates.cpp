@@ -1,4 +1,5 @@
 #include "tools/rename_and_resize_from_slates.h"
+#include "app/core/image_exts.h"
 
 #include "app/platform/console.h"
 #include "app/platform/path_identity.h"
@@ -103,7 +104,7 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
     const int workers = std::min<int>(image_io::worker_count(!settings.resize || settings.max_side <= 0), std::max<int>(1, int(jobs.size())));
     if (workers > 1) image_io::set_threads_per_image(1);
     const bool shrink = g_shrink_on_load.load();
-    std::vector<QString> temps(jobs.size());
+    std::vector<std::unique_ptr<platform::PendingFile>> temps(jobs.size());
 
     script_support::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
         const Step& step = steps[jobs[size_t(j)]];
@@ -111,7 +112,7 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             const vips::VImage img = image_io::load_output_image(step.src, settings.resize, settings.max_side,
                                                                  settings.prevent_upscale, shrink);
             const QByteArray bytes = image_io::encode_jpeg(img, settings.jpeg_quality);
-            temps[size_t(j)] = script_support::write_temp(out_dir, step.out_name, bytes);
+            temps[size_t(j)] = script_support::write_temp(out_dir + QLatin1Char('/') + step.out_name, bytes);
             return {};
         } catch (...) {
             return job_error(step.src, std::current_exception());
@@ -131,9 +132,8 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             const int j = next_job++;
             const QString error = runner.take(j);
             if (!error.isEmpty()) throw ScriptError(error);
-            const QString target = out_dir + QLatin1Char('/') + step.out_name;
-            const QString temp = std::exchange(temps[size_t(j)], QString());
-            if (script_support::commit(temp, target, settings.skip_existing)) {
+            const auto temp = std::exchange(temps[size_t(j)], nullptr);
+            if (script_support::commit(*temp, settings.skip_existing)) {
                 out(step.line);
                 ++counters.ok;
             } else {
@@ -142,8 +142,8 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             }
         }
     } catch (...) {
-        for (int j : runner.stop())
-            if (!temps[size_t(j)].isEmpty()) QFile::remove(temps[size_t(j)]);
+        // Unfinished outputs are dropped with their temporaries.
+        runner.stop();
         throw;
     }
     return counters;
@@ -204,9 +204,8 @@ const QRegularExpression& LOT_PATTERN() {
     return re;
 }
 
-const QSet<QString>& VALID_EXTS() {
-    static const QSet<QString> exts{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png")};
-    return exts;
+const QStringList& VALID_EXTS() {
+    return image_exts::SCRIPT_INPUT();
 }
 
 QStringList iter_input_files(const QString& input_dir) {
@@ -216,11 +215,12 @@ QStringList iter_input_files(const QString& input_dir) {
     QDir dir(input_dir);
     if (!dir.isReadable())
         throw ScriptError(QStringLiteral("Permission denied: '") + script_support::shown(input_dir) + QLatin1Char('\''));
+    script_support::refuse_undecodable_names(input_dir, false, VALID_EXTS());
     QStringList files;
     const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& e : entries) {
         if (!e.isFile()) continue;
-        if (!VALID_EXTS().contains(script_support::suffix_lower(e.fileName()))) continue;
+        if (!image_exts::is_image_name(e.fileName(), VALID_EXTS())) continue;
         files << script_support::join(input_dir, e.fileName());
     }
     script_support::sort_by_lower_name(files);
@@ -234,7 +234,7 @@ void process_resize_only(const QStringList& files, const QString& out_dir, int m
     std::vector<Step> steps;
     for (const QString& path : files) {
         const QString name = QFileInfo(path).fileName();
-        const QString out_name = script_support::stem(name) + QStringLiteral(".jpg");
+        const QString out_name = platform::file_stem(name) + QStringLiteral(".jpg");
         Step step;
         if (existing.skip(out_name)) {
             step.line = skip_existing_line(out_name);

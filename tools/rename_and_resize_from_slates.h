@@ -18,7 +18,7 @@ argparse::Parser make_parser(const QString& prog);
 // before .jpg/.jpeg/.png, any case. Group 1 is the lot number as written.
 const QRegularExpression& LOT_PATTERN();
 // Extensions of the images read, lower case.
-const QSet<QString>& VALID_EXTS();
+const QStringList& VALID_EXTS();
 
 // Files directly in `input_dir` with a valid extension, sorted by their
 // lower-cased name (stable). Throws script_support::ScriptError.

@@ -1,5 +1,7 @@
 #include "tools/script_support.h"
 
+#include "app/platform/file_names.h"
+
 #include "app/platform/console.h"
 #include "app/platform/safe_files.h"
 #include "tools/image_io.h"
@@ -74,16 +76,15 @@ void make_dirs(const QString& path) {
     if (!platform::make_dirs(path, &error)) throw ScriptError(QStringLiteral("Cannot create folder ") + shown(path) + QStringLiteral(": ") + error);
 }
 
-QString suffix_lower(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == file_name.size() - 1) return {};
-    return file_name.mid(dot).toLower();
-}
-
-QString stem(const QString& file_name) {
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == file_name.size() - 1) return file_name;
-    return file_name.left(dot);
+void refuse_undecodable_names(const QString& folder, bool recursive, const QStringList& exts) {
+    QStringList bad;
+    for (const QString& name : platform::undecodable_names(folder, recursive)) {
+        const QString ext = platform::file_suffix_lower(name.section(QLatin1Char('/'), -1));
+        if (exts.contains(ext)) bad << name;
+    }
+    if (bad.isEmpty()) return;
+    throw ScriptError(QStringLiteral("File name(s) not valid UTF-8 in ") + shown(folder) + QStringLiteral(": ") +
+                      bad.join(QStringLiteral(", ")) + QStringLiteral(". Rename them and run again."));
 }
 
 void sort_by_lower_name(QStringList& paths) {
@@ -97,45 +98,28 @@ void sort_by_lower_name(QStringList& paths) {
     for (auto& k : keyed) paths << k.second;
 }
 
-QString write_temp(const QString& folder, const QString& final_name, const QByteArray& data) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString path = folder + QStringLiteral("/.") + final_name + QLatin1Char('.') +
-                             QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path)) continue;
-            throw ScriptError(QStringLiteral("Cannot write ") + shown(path) + QStringLiteral(": ") + file.errorString());
-        }
-        const bool written = file.write(data) == data.size() && file.flush();
-        const QString why = file.errorString();
-        file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
-            QFile::remove(path);
-            throw ScriptError(QStringLiteral("Cannot write ") + shown(path) + QStringLiteral(": ") + why);
-        }
-        return path;
-    }
-    throw ScriptError(QStringLiteral("Cannot create a temporary file in ") + shown(folder));
+namespace {
+[[noreturn]] void cannot_write(const platform::PendingFile& file) {
+    throw ScriptError(QStringLiteral("Cannot write ") + shown(file.target()) + QStringLiteral(": ") + file.cause());
+}
+}  // namespace
+
+std::unique_ptr<platform::PendingFile> write_temp(const QString& target, const QByteArray& data) {
+    auto file = std::make_unique<platform::PendingFile>(target);
+    if (!file->is_open() || !file->write(data)) cannot_write(*file);
+    return file;
 }
 
-bool commit(const QString& temp_path, const QString& target, bool no_replace) {
-    if (no_replace) {
-        QString error;
-        if (platform::rename_no_replace(temp_path, target, &error)) return true;
-        QFile::remove(temp_path);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) return false;
-        throw ScriptError(QStringLiteral("Cannot write ") + shown(target) + QStringLiteral(": ") + error);
-    }
-    if (QString error; !platform::rename_replace(temp_path, target, &error)) {
-        QFile::remove(temp_path);
-        throw ScriptError(QStringLiteral("Cannot write ") + shown(target) + QStringLiteral(": ") + error);
-    }
-    return true;
+bool commit(platform::PendingFile& file, bool no_replace) {
+    bool existed = false;
+    if (file.commit(no_replace ? platform::CommitMode::NoReplace : platform::CommitMode::Replace, nullptr, &existed))
+        return true;
+    if (no_replace && existed) return false;
+    cannot_write(file);
 }
 
 void save_output(const QString& target, const QByteArray& data) {
-    const QFileInfo info(target);
-    commit(write_temp(info.path(), info.fileName(), data), target, false);
+    commit(*write_temp(target, data), false);
 }
 
 }  // namespace script_support

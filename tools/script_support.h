@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/platform/safe_files.h"
+
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace script_support {
@@ -36,24 +39,25 @@ QString resolved_absolute(const QString& path);
 // Creates a folder with its parents; a failure is a ScriptError.
 void make_dirs(const QString& path);
 
-// Lower-cased extension from the last dot (a name that is only a dot and an
-// extension has none), and the name without it.
-QString suffix_lower(const QString& file_name);
-QString stem(const QString& file_name);
+// Refuses, before any work, a folder holding image files (by `exts`) whose
+// names are not valid UTF-8: they could be neither read nor skipped without
+// shifting what follows. The ScriptError names each file, its undecodable
+// bytes escaped ("caf\xE9.jpg"), so the user can rename it.
+void refuse_undecodable_names(const QString& folder, bool recursive, const QStringList& exts);
 
 // Stable sort by the lower-cased text, code unit by code unit.
 void sort_by_lower_name(QStringList& paths);
 
-// Writes `data` to a fresh hidden temporary file in `folder` (named after
-// `final_name`) and returns its path; nothing is left behind on failure.
-QString write_temp(const QString& folder, const QString& final_name, const QByteArray& data);
+// Writes `data` to a temporary file for `target` that appears there only when
+// committed; a failure is a ScriptError naming `target` and the cause.
+std::unique_ptr<platform::PendingFile> write_temp(const QString& target, const QByteArray& data);
 
-// Moves a finished temporary file onto `target`, replacing it unless
+// Puts a finished temporary file at its target, replacing it unless
 // `no_replace` is set. Returns false only when `no_replace` is set and the
-// target exists; any other failure throws (the temporary file is removed).
-bool commit(const QString& temp_path, const QString& target, bool no_replace);
+// target exists; any other failure throws. The temporary is gone either way.
+bool commit(platform::PendingFile& file, bool no_replace);
 
-// Writes `data` to `target` through a temporary sibling, replacing it.
+// Writes `data` to `target` through a temporary file, replacing it.
 void save_output(const QString& target, const QByteArray& data);
 
 }  // namespace script_support

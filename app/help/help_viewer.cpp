@@ -1,6 +1,9 @@
 #include "app/help/help_viewer.h"
 
+#include "app/error_reporting.h"
+#include "app/help/help_topics.h"
 #include "app/platform/ui_seam.h"
+#include "app/startup.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -8,50 +11,53 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <optional>
-
 namespace help {
 
-const QString NOT_AVAILABLE_PAGE = QStringLiteral("<h1>Help</h1><p>This topic is not available yet.</p>");
+void run_help_dialog(QWidget* parent, const QString& page,
+                     const std::function<void(QDialog&, const QUrl&)>& on_link) {
+    // A followed link runs the next dialog inside on_link, so this exec()
+    // returns only after that one has closed too.
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Help"));
+    dialog.resize(700, 520);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* browser = new QTextBrowser(&dialog);
+    // Links are an allow-list handled by on_link; the browser never follows one itself.
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPointSize(10);
+    browser->setFont(font);
+    browser->setHtml(page);
+    QObject::connect(browser, &QTextBrowser::anchorClicked, &dialog, [&dialog, &on_link](const QUrl& url) {
+        try {
+            on_link(dialog, url);
+        } catch (...) {
+            startup::handle_uncaught(error_reporting::capture_current_exception(), startup::is_packaged_build());
+        }
+    });
+    layout->addWidget(browser);
+    auto* close = new QPushButton(QStringLiteral("Close"), &dialog);
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(close);
+    dialog.exec();
+}
 
-QString page_for_topic(const QString&) {
-    return NOT_AVAILABLE_PAGE;
+QString follow_link(const QUrl& url) {
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("help")) return url.host();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        platform::ui().open_url(url);
+    return QString();
 }
 
 void show_help_topic(QWidget* parent, const QString& key) {
-    // Set by a "help" link; an empty key still opens a viewer (the page for
-    // an unknown topic).
-    std::optional<QString> next_topic;
-    {
-        QDialog dlg(parent);
-        dlg.setWindowTitle(QStringLiteral("Help"));
-        dlg.resize(700, 520);
-        auto* layout = new QVBoxLayout(&dlg);
-        auto* browser = new QTextBrowser;
-        QFont font(QStringLiteral("Segoe UI"));
-        font.setPointSize(10);
-        browser->setFont(font);
-        browser->setOpenLinks(false);
-        browser->setOpenExternalLinks(false);
-        browser->setHtml(page_for_topic(key));
-        layout->addWidget(browser);
-        auto* close = new QPushButton(QStringLiteral("Close"));
-        QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::accept);
-        layout->addWidget(close);
-
-        QObject::connect(browser, &QTextBrowser::anchorClicked, &dlg, [&](const QUrl& url) {
-            const QString scheme = url.scheme().toLower();
-            if (scheme == QStringLiteral("help")) {
-                next_topic = url.host();
-                dlg.accept();
-            } else if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https") ||
-                       scheme == QStringLiteral("mailto")) {
-                platform::ui().open_url(url);
-            }
-        });
-        dlg.exec();
-    }
-    if (next_topic) show_help_topic(parent, *next_topic);
+    run_help_dialog(parent, page_for_topic(key), [parent](QDialog& dialog, const QUrl& url) {
+        const QString topic = follow_link(url);
+        if (topic.isEmpty()) return;
+        dialog.accept();
+        show_help_topic(parent, topic);
+    });
 }
 
 }  // namespace help

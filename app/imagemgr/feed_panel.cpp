@@ -119,8 +119,6 @@ void ImageFeedPanel::_add_status_and_stretch() {
     feed_layout->addStretch(1);
 }
 
-void ImageFeedPanel::set_wait_text(const QString& text) { lbl_status->setText(text); }
-
 void ImageFeedPanel::set_thumb_size(int px) {
     thumb_size = px;
     for (const auto& [key, section] : sections) section->set_thumb_size(px);

@@ -41,8 +41,6 @@ Q_SIGNALS:
     void scan_state(bool busy);
     void selectionChanged();
 };
-// The name the content stack used for the carrier before the feed landed.
-using FeedSignals = ImageFeedSignals;
 
 namespace feed_panel {
 // Tests by the last suffix, lower-cased: a bare file name against the media
@@ -106,14 +104,6 @@ public:
     void clear_thumbnail_cache();
     // Reloads one tile (at thumbnail size, upright), e.g. after a rotation.
     void _refresh_thumbnail_for_path(const QString& path);
-
-    // The content stack on main still calls these two: a full rebuild with the
-    // window's arguments, and a line of text in the status line.
-    void rebuild(const QString& library_root, const QSet<QString>& noscan_norm, std::optional<int> max_folders,
-                 int max_images_per_folder) {
-        rebuild_all_folders_feed_async(library_root, noscan_norm, max_folders, max_images_per_folder);
-    }
-    void set_wait_text(const QString& text);
 
     // Thumbnail queue. Recomputes which tiles are near the viewport: queues
     // their jobs nearest first and lets far-off thumbnails go.

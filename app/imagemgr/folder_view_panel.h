@@ -43,7 +43,7 @@ Q_SIGNALS:
     void back_to_feed();
     void open_in_explorer(const QString& folder);
     // Never emitted by the panel; the host relays it as it is.
-    void open_viewer(const QString& path, const QVariant& paths, int index);
+    void open_viewer(const QString& path, const QStringList& paths, int index);
     void selectionChanged();
 };
 
@@ -116,7 +116,7 @@ public:
     void _on_list_context_menu(const QPoint& pos);
     void _rotate_via_viewer(const QString& path, const QString& direction);
     void _emit_explorer();
-    QStringList get_selected_image_paths() const;
+    Q_INVOKABLE QStringList get_selected_image_paths() const;
     void _on_item_double_clicked(QListWidgetItem* item);
     Q_INVOKABLE void select_all();
     Q_INVOKABLE void clear_selection();

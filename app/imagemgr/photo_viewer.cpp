@@ -1,95 +1,515 @@
 #include "app/imagemgr/photo_viewer.h"
 
+#include "app/imagemgr/noise_detect.h"
+#include "app/imagemgr/pixel_ops.h"
+#include "app/imagemgr/tools/crop_interactor.h"
+#include "app/imagemgr/ui_fx.h"
+#include "app/imagemgr/utils/file_info.h"
+#include "app/imagemgr/viewer_tools_panel.h"
+#include "app/styles/file_styles.h"
+#include "app/ui_main_helpers/tooltips.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QFrame>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QSlider>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
-#include <algorithm>
-#include <cstdio>
+#include <cmath>
+
+// Zoom view ------------------------------------------------------------------
+
+ZoomView::ZoomView(QWidget* parent) : QGraphicsView(parent) {
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    setBackgroundBrush(QColor(30, 30, 30));
+    setFrameShape(QFrame::NoFrame);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    setResizeAnchor(QGraphicsView::AnchorUnderMouse);
+}
+
+void ZoomView::set_zoom_pct(int pct) {
+    pct = std::max(10, std::min(400, pct));
+    if (pct == _zoom_pct) return;
+    resetTransform();
+    scale(pct / 100.0, pct / 100.0);
+    _zoom_pct = pct;
+    _apply_pixmap_transform_mode();
+    Q_EMIT zoomChanged(_zoom_pct);
+}
+
+void ZoomView::set_grid_enabled(bool enabled) {
+    _grid_enabled = enabled;
+    viewport()->update();
+}
+
+void ZoomView::_apply_pixmap_transform_mode() { setRenderHint(QPainter::SmoothPixmapTransform, true); }
+
+void ZoomView::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int step = event->angleDelta().y() > 0 ? 10 : -10;
+        set_zoom_pct(_zoom_pct + step);
+        event->accept();
+        return;
+    }
+    QGraphicsView::wheelEvent(event);
+}
+
+std::array<QLine, 4> ZoomView::grid_lines(const QSize& size) {
+    const int W = size.width(), H = size.height();
+    const int x1 = static_cast<int>(W / 3.0), x2 = static_cast<int>(2.0 * W / 3.0);
+    const int y1 = static_cast<int>(H / 3.0), y2 = static_cast<int>(2.0 * H / 3.0);
+    const int right = W - 1, bottom = H - 1;
+    return {QLine(x1, 0, x1, bottom), QLine(x2, 0, x2, bottom), QLine(0, y1, right, y1), QLine(0, y2, right, y2)};
+}
+
+void ZoomView::drawForeground(QPainter* painter, const QRectF& rect) {
+    QGraphicsView::drawForeground(painter, rect);
+    if (!_grid_enabled) return;
+    painter->save();
+    // Viewport pixels: the grid stays put on screen whatever the zoom or scroll.
+    painter->resetTransform();
+    painter->setPen(QPen(QColor(255, 255, 255, 170), 1));
+    for (const QLine& l : grid_lines(viewport()->size())) painter->drawLine(l);
+    painter->restore();
+}
+
+// File-name label --------------------------------------------------------------
+
+namespace {
+const QString kSep = QStringLiteral(" | ");
+
+// The first `n` code points of `s`, or the last `n` when `from_end`.
+QString code_points(const QString& s, qsizetype n, bool from_end) {
+    const QList<uint> cps = s.toUcs4();
+    const qsizetype count = std::min<qsizetype>(n, cps.size());
+    const QList<uint> part = from_end ? cps.mid(cps.size() - count) : cps.mid(0, count);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(part.constData()), part.size());
+}
+}  // namespace
+
+TruncatingLabel::TruncatingLabel(const QString& text, QWidget* parent, int max_filename_chars)
+    : QLabel(parent), max_filename_chars(max_filename_chars) {
+    setTextFormat(Qt::PlainText);
+    setToolTipDuration(0);
+    if (!text.isEmpty()) setText(text);
+}
+
+void TruncatingLabel::setText(const QString& text) {
+    _full_text = text;
+    const qsizetype at = _full_text.indexOf(kSep);
+    if (at >= 0) {
+        setToolTip(_full_text.left(at));
+        QLabel::setText(_truncate_filename_only(_full_text));
+    } else {
+        setToolTip(QString());
+        QLabel::setText(_full_text);
+    }
+}
+
+QString TruncatingLabel::_truncate_filename_only(const QString& s) const {
+    const qsizetype at = s.indexOf(kSep);
+    if (at < 0) return s;
+    const QString filename = s.left(at);
+    const QString rest = s.mid(at + kSep.size());
+    if (filename.toUcs4().size() <= max_filename_chars) return s;
+    const int head = std::max(10, max_filename_chars - 15);
+    return code_points(filename, head, false) + QStringLiteral("…") + code_points(filename, 10, true) + kSep + rest;
+}
+
+// Construction ---------------------------------------------------------------------
 
 PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    btn_back = new QPushButton(QStringLiteral("← Back to Library"), this);
-    btn_slideshow = new QPushButton(QStringLiteral("▶  Slideshow"), this);
-    btn_slideshow->setCheckable(true);
-    bar->addWidget(btn_back);
-    bar->addStretch(1);
-    bar->addWidget(btn_slideshow);
-    layout->addLayout(bar);
-    connect(btn_back, &QPushButton::clicked, this, &PhotoViewer::backRequested);
-    connect(btn_slideshow, &QPushButton::clicked, this, &PhotoViewer::_slideshow_toggle);
-    _slideshow_timer.setInterval(3000);
-    connect(&_slideshow_timer, &QTimer::timeout, this, [this] {
-        if (paths.isEmpty()) return;
-        index = (index + 1) % int(paths.size());
-        _show_current();
+    using tooltips::TOOLTIPS;
+    btn_back = new QPushButton(QStringLiteral("← Back to Library"));
+    btn_prev = new QPushButton(QStringLiteral("◀ Prev"));
+    btn_next = new QPushButton(QStringLiteral("Next ▶"));
+    btn_fit = new QPushButton(QStringLiteral("Fit"));
+    btn_fit->setObjectName(QStringLiteral("FitBtn"));
+    btn_revert = new QPushButton(QStringLiteral("Revert"));
+    btn_revert->setToolTip(QStringLiteral("Revert to original (overwrite edited file)"));
+    btn_back->setToolTip(TOOLTIPS.at(u"im_viewer_back"));
+    btn_prev->setToolTip(TOOLTIPS.at(u"im_viewer_prev"));
+    btn_next->setToolTip(TOOLTIPS.at(u"im_viewer_next"));
+    btn_fit->setToolTip(TOOLTIPS.at(u"im_viewer_fit"));
+
+    lbl_info = new TruncatingLabel(QString(), nullptr, 28);
+    lbl_info->setObjectName(QStringLiteral("InfoLabel"));
+    lbl_info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    zoom_slider = new QSlider(Qt::Horizontal);
+    zoom_slider->setRange(10, 400);
+    zoom_slider->setValue(100);
+    zoom_slider->setFixedWidth(220);
+    zoom_slider->setToolTip(QStringLiteral("Ctrl+Mousewheel to zoom"));
+    lbl_zoom = new QLabel(QStringLiteral("100%"));
+    lbl_zoom->setMinimumWidth(46);
+    lbl_zoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
+    top->addWidget(btn_back);
+    top->addSpacing(6);
+    top->addWidget(btn_prev);
+    top->addWidget(btn_next);
+    top->addSpacing(6);
+    top->addWidget(btn_fit);
+    top->addSpacing(6);
+    top->addWidget(btn_revert);
+    top->addSpacing(10);
+    top->addSpacing(10);
+    top->addWidget(lbl_info, 1);
+    top->addSpacing(10);
+    top->addWidget(new QLabel(QStringLiteral("Zoom:")));
+    top->addWidget(zoom_slider);
+    top->addWidget(lbl_zoom);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+
+    _noise_pool = new QThreadPool(this);
+    _noise_pool->setMaxThreadCount(1);
+    scene = new QGraphicsScene(this);
+    view = new ZoomView(this);
+    view->setScene(scene);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    view->viewport()->installEventFilter(this);
+
+    _cropper = new CropInteractor(view->viewport(), this);
+    connect(_cropper, &CropInteractor::changed, this, &PhotoViewer::_update_crop_size_label);
+    connect(_cropper, &CropInteractor::finished, this, &PhotoViewer::_update_crop_size_label);
+    connect(_cropper, &CropInteractor::canceled, this, &PhotoViewer::_crop_canceled_tail);
+
+    tools = new ViewerToolsPanel(this);
+    auto* main_row = new QHBoxLayout;
+    main_row->setContentsMargins(0, 0, 0, 0);
+    main_row->setSpacing(10);
+    main_row->addWidget(view, 1);
+    main_row->addWidget(tools, 0);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(10, 10, 10, 10);
+    root->setSpacing(8);
+    root->addLayout(top);
+    root->addWidget(divider);
+    root->addLayout(main_row, 1);
+
+    connect(btn_back, &QPushButton::clicked, this, [this] {
+        flash_button(btn_back);
+        Q_EMIT backRequested();
     });
-    _label = new QLabel(this);
-    _label->setAlignment(Qt::AlignCenter);
-    _label->setTextFormat(Qt::PlainText);
-    layout->addWidget(_label);
+    connect(btn_prev, &QPushButton::clicked, this, [this] {
+        flash_button(btn_prev);
+        QTimer::singleShot(0, this, &PhotoViewer::prev_image);
+    });
+    connect(btn_next, &QPushButton::clicked, this, [this] {
+        flash_button(btn_next);
+        QTimer::singleShot(0, this, &PhotoViewer::next_image);
+    });
+    connect(btn_fit, &QPushButton::clicked, this, [this] {
+        flash_button(btn_fit);
+        fit_to_window();
+    });
+    connect(btn_revert, &QPushButton::clicked, this, [this] {
+        flash_button(btn_revert);
+        _apply_revert();
+    });
+    connect(zoom_slider, &QSlider::valueChanged, view, &ZoomView::set_zoom_pct);
+    connect(view, &ZoomView::zoomChanged, this, &PhotoViewer::_sync_zoom_label);
+    _sync_zoom_label(100);
+
+    const ViewerToolsPanel* t = tools;
+    connect(t, &ViewerToolsPanel::autoEnhance, this, &PhotoViewer::_apply_auto_enhance);
+    connect(t, &ViewerToolsPanel::autoContrast, this, &PhotoViewer::_apply_auto_contrast);
+    connect(t, &ViewerToolsPanel::autoColor, this, &PhotoViewer::_apply_auto_color);
+    connect(t, &ViewerToolsPanel::sharpenLight, this, &PhotoViewer::_apply_sharpen_light);
+    connect(t, &ViewerToolsPanel::fillLightPressed, this, &PhotoViewer::_fill_pressed);
+    connect(t, &ViewerToolsPanel::fillLightChanged, this, &PhotoViewer::_fill_changed_preview);
+    connect(t, &ViewerToolsPanel::fillLightReleased, this, &PhotoViewer::_fill_released_commit);
+    connect(t, &ViewerToolsPanel::autoLevels, this, &PhotoViewer::_apply_auto_levels);
+    connect(t, &ViewerToolsPanel::autoWhiteBalance, this, &PhotoViewer::_apply_auto_white_balance);
+    connect(t, &ViewerToolsPanel::highlightRecoveryChanged, this, &PhotoViewer::_highlight_changed_preview);
+    connect(t, &ViewerToolsPanel::highlightRecoveryReleased, this, &PhotoViewer::_highlight_commit);
+    connect(t, &ViewerToolsPanel::straightenPressed, this, &PhotoViewer::_straight_pressed);
+    connect(t, &ViewerToolsPanel::straightenChanged, this, &PhotoViewer::_straight_changed_preview);
+    connect(t, &ViewerToolsPanel::straightenReleased, this, &PhotoViewer::_straight_released_commit);
+    connect(t, &ViewerToolsPanel::straightenReset, this, &PhotoViewer::_straight_reset);
+    connect(t, &ViewerToolsPanel::tunePressed, this, &PhotoViewer::_tune_pressed);
+    connect(t, &ViewerToolsPanel::tuneChanged, this, &PhotoViewer::_tune_changed_preview);
+    connect(t, &ViewerToolsPanel::tuneReleased, this, &PhotoViewer::_tune_released_commit);
+    connect(t, &ViewerToolsPanel::tuneResetAll, this, &PhotoViewer::_tune_reset_all);
+    connect(t, &ViewerToolsPanel::cropPresetChanged, this, &PhotoViewer::_crop_set_preset);
+    connect(t, &ViewerToolsPanel::cropStart, this, &PhotoViewer::_crop_start);
+    connect(t, &ViewerToolsPanel::cropApply, this, &PhotoViewer::_crop_apply);
+    connect(t, &ViewerToolsPanel::cropCancel, this, &PhotoViewer::_crop_cancel);
+    connect(t, &ViewerToolsPanel::textApply, this, &PhotoViewer::_text_apply);
+    connect(t, &ViewerToolsPanel::rotateLeft, this, &PhotoViewer::_rotate_left);
+    connect(t, &ViewerToolsPanel::rotateRight, this, &PhotoViewer::_rotate_right);
+    connect(t, &ViewerToolsPanel::flipH, this, &PhotoViewer::_flip_h);
+    connect(t, &ViewerToolsPanel::flipV, this, &PhotoViewer::_flip_v);
+    connect(t, &ViewerToolsPanel::deblurLight, this, &PhotoViewer::_deblur_light);
+    connect(t, &ViewerToolsPanel::removeBG, this, &PhotoViewer::_ai_remove_bg);
+    connect(t, &ViewerToolsPanel::denoiseLight, this, &PhotoViewer::_ai_denoise);
+    connect(t, &ViewerToolsPanel::upscale2x, this, &PhotoViewer::_ai_upscale);
+    connect(t, &ViewerToolsPanel::applyClicked, this, &PhotoViewer::_apply_save);
+    connect(t, &ViewerToolsPanel::cancelClicked, this, &PhotoViewer::_apply_cancel);
+    connect(t, &ViewerToolsPanel::undoClicked, this, &PhotoViewer::_apply_undo);
+    connect(t, &ViewerToolsPanel::toBlackAndWhite, this, &PhotoViewer::_apply_black_and_white);
+    connect(t, &ViewerToolsPanel::toSepia, this, &PhotoViewer::_apply_sepia);
+
+    _update_nav_buttons();
+    _sync_edit_buttons();
+    setStyleSheet(file_styles::TOOLS_PANEL_STYLES);
+
+    _slideshow_active = false;
+    _slideshow_loop = true;
+    _slideshow_timer = new QTimer(this);
+    connect(_slideshow_timer, &QTimer::timeout, this, &PhotoViewer::_slideshow_tick);
+    btn_slideshow = new QPushButton(QStringLiteral("▶  Slideshow"));
+    btn_slideshow->setCheckable(true);
+    btn_slideshow->setToolTip(QStringLiteral("Start / pause slideshow  (F5)"));
+    connect(btn_slideshow, &QPushButton::clicked, this, [this] { _slideshow_toggle(); });
+    _cbo_slideshow_speed = new QComboBox;
+    _cbo_slideshow_speed->addItem(QStringLiteral("Slow  (6 s)"), 6000);
+    _cbo_slideshow_speed->addItem(QStringLiteral("Normal (3 s)"), 3000);
+    _cbo_slideshow_speed->addItem(QStringLiteral("Fast  (1 s)"), 1000);
+    _cbo_slideshow_speed->setCurrentIndex(1);
+    _cbo_slideshow_speed->setFixedWidth(130);
+    connect(_cbo_slideshow_speed, &QComboBox::currentIndexChanged, this, [this] { _slideshow_apply_speed(); });
+    _chk_slideshow_loop = new QCheckBox(QStringLiteral("Loop"));
+    _chk_slideshow_loop->setChecked(true);
+    connect(_chk_slideshow_loop, &QCheckBox::toggled, this, [this](bool on) { _slideshow_loop = on; });
+    _slideshow_row = new QHBoxLayout;
+    _slideshow_row->setContentsMargins(0, 0, 0, 0);
+    _slideshow_row->setSpacing(8);
+    _slideshow_row->addWidget(btn_slideshow);
+    _slideshow_row->addWidget(new QLabel(QStringLiteral("Speed:")));
+    _slideshow_row->addWidget(_cbo_slideshow_speed);
+    _slideshow_row->addWidget(_chk_slideshow_loop);
+    _slideshow_row->addStretch(1);
+    root->insertLayout(2, _slideshow_row);
 }
 
-QString PhotoViewer::current_path() const {
-    return index >= 0 && index < paths.size() ? paths[index] : QString();
+bool PhotoViewer::eventFilter(QObject* obj, QEvent* event) {
+    if (obj == view->viewport() && event->type() == QEvent::Paint) {
+        // After the view has painted: tell watchers once the frame is done.
+        const bool handled = QWidget::eventFilter(obj, event);
+        QTimer::singleShot(0, this, &PhotoViewer::viewportPainted);
+        return handled;
+    }
+    return QWidget::eventFilter(obj, event);
 }
 
-void PhotoViewer::set_paths(const QStringList& list, int start) {
-    paths = list;
-    index = paths.isEmpty() ? -1 : std::clamp(start, 0, int(paths.size()) - 1);
+// Display and navigation ---------------------------------------------------------------
+
+void PhotoViewer::open_images(const QStringList& paths, int index) {
+    _paths = paths;
+    _index = _paths.isEmpty() ? -1 : std::max(0, std::min(int(_paths.size()) - 1, index));
     _show_current();
 }
 
-void PhotoViewer::open_single(const QString& path) { set_paths({path}, 0); }
+void PhotoViewer::open_single(const QString& path) { open_images(QStringList{path}, 0); }
 
-void PhotoViewer::_show_current() {
-    const QString path = current_path();
-    if (path.isEmpty()) return;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage img = reader.read();
-    if (img.isNull()) {
-        _label->setText(QFileInfo(path).fileName());
-        return;
-    }
-    edit_session.load_from_pil(img, path);
-    _label->setPixmap(QPixmap::fromImage(img.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+QString PhotoViewer::get_current_path() const {
+    if (_paths.isEmpty() || _index < 0 || _index >= _paths.size()) return {};
+    return _paths.at(_index);
 }
 
-void PhotoViewer::rotate_left_and_save() { _rotate_and_save(-90); }
-void PhotoViewer::rotate_right_and_save() { _rotate_and_save(90); }
+QImage PhotoViewer::_qimage_to_pil_rgb(const QImage& img) {
+    if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32) return pixel_ops::to_rgb(img);
+    // Row by row over the thread pool: the stored colour of every pixel is
+    // kept and alpha dropped (no compositing onto a background).
+    QImage out = pixel_ops::new_rgb(img.width(), img.height());
+    const int w = img.width();
+    pixel_ops::for_rows(img.height(), w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const auto* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            uchar* d = out.scanLine(y);
+            for (int x = 0; x < w; ++x, d += 3) {
+                d[0] = uchar(qRed(s[x]));
+                d[1] = uchar(qGreen(s[x]));
+                d[2] = uchar(qBlue(s[x]));
+            }
+        }
+    });
+    return out;
+}
 
-void PhotoViewer::_rotate_and_save(int degrees) {
-    if (edit_session.preview.isNull() || edit_session.path.isEmpty()) return;
-    if (degrees < 0)
-        edit_session.apply_rotate_left();
-    else
-        edit_session.apply_rotate_right();
-    const FileResult saved = edit_session.save_overwrite(true);
-    if (!saved) {
-        std::fprintf(stderr, "%s\n", qPrintable(saved.error));
+void PhotoViewer::_drop_drag_state() {
+    _fill_dragging = _straight_dragging = _tune_dragging = false;
+    _fill_base = _straight_base = _tune_base = _highlight_base = QImage();
+    _tune_working = TuningValues();
+    _highlight_value = 0;
+}
+
+void PhotoViewer::_show_current() {
+    scene->clear();
+    pix_item = nullptr;
+    _qt_current_img = QImage();
+    _drop_drag_state();
+    _crop_cancel();
+    if (_paths.isEmpty() || _index < 0) {
+        lbl_info->setText(QString());
+        _update_nav_buttons();
+        _sync_edit_buttons();
         return;
     }
-    _label->setPixmap(QPixmap::fromImage(
-        edit_session.preview.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (_index >= _paths.size()) return;
+    const QString path = _paths.at(_index);
+    const imagemgr::utils::ImageFileInfo info = imagemgr::utils::read_image_file_info(path);
+    lbl_info->setText(QFileInfo(path).fileName() + QStringLiteral("  |  ") + info.date_str + QStringLiteral("  |  ") +
+                      info.pixels_str + QStringLiteral("  |  ") + info.size_mb_str + QStringLiteral("    (") +
+                      QString::number(_index + 1) + QStringLiteral(" of ") + QString::number(_paths.size()) +
+                      QLatin1Char(')'));
+    const QImage decoded = _decode(path);
+    if (decoded.isNull()) {
+        _update_nav_buttons();
+        _sync_edit_buttons();
+        return;
+    }
+    _qt_current_img = decoded;
+    if (!_guarded(path, [&] { _load_session(_qimage_to_pil_rgb(decoded), path); })) {
+        _update_nav_buttons();
+        _sync_edit_buttons();
+        return;
+    }
+    _start_noise_estimate();
+    tools->reset_fill_light();
+    tools->reset_straighten();
+    tools->reset_tuning();
+    view->set_grid_enabled(false);
+    _set_pixmap(QPixmap::fromImage(decoded));
+    QTimer::singleShot(0, this, &PhotoViewer::fit_to_window);
+    _update_nav_buttons();
+    _sync_edit_buttons();
+    if (QWidget* top = window(); top && top != this) {
+        if (top->metaObject()->indexOfMethod("_update_selection_menus()") >= 0)
+            QMetaObject::invokeMethod(top, "_update_selection_menus", Qt::QueuedConnection);
+    }
+}
+
+// What load_from_pil does, without its defensive copy: `rgb` is a new RGB
+// image that nobody else holds, and sessions never change images in place.
+void PhotoViewer::_load_session(const QImage& rgb, const QString& path) {
+    if (rgb.isNull() || rgb.format() != QImage::Format_RGB888) {
+        edit_session.load_from_pil(rgb, path);
+        return;
+    }
+    edit_session.path = path;
+    edit_session.original = rgb;
+    edit_session.preview = rgb;
+    edit_session._undo.clear();
+    edit_session.tuning = TuningValues();
+}
+
+// The noise badge is estimated on a worker so that the picture shows first;
+// a result for an image no longer shown is dropped.
+void PhotoViewer::_start_noise_estimate() {
+    const int generation = ++_noise_generation;
+    tools->set_noise_level(QStringLiteral("—"), 0.0);
+    const QImage img = edit_session.preview;
+    QPointer<PhotoViewer> guard(this);
+    _noise_pool->start([img, generation, guard] {
+        const auto [label, score] = noise_detect::estimate_noise_level(img);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, generation, label = label, score = score] {
+                if (guard && guard->_noise_generation == generation) guard->tools->set_noise_level(label, score);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PhotoViewer::_set_pixmap(const QPixmap& px) {
+    scene->clear();
+    pix_item = new QGraphicsPixmapItem(px);
+    pix_item->setTransformationMode(Qt::SmoothTransformation);
+    scene->addItem(pix_item);
+    scene->setSceneRect(QRectF(px.rect()));
+}
+
+void PhotoViewer::fit_to_window() {
+    if (!pix_item) return;
+    const QRectF r = pix_item->sceneBoundingRect();
+    if (r.isNull() || r.width() <= 0 || r.height() <= 0) return;
+    const QRect vp = view->viewport()->rect();
+    const double avail_w = std::max(1, vp.width() - 40);
+    const double avail_h = std::max(1, vp.height() - 40);
+    const double scale = std::min({avail_w / r.width(), avail_h / r.height(), 1.0});
+    const int pct = std::max(10, std::min(400, static_cast<int>(std::nearbyint(scale * 100.0))));
+    view->set_zoom_pct(pct);
+    view->centerOn(pix_item);
+    _sync_zoom_label(pct);
+}
+
+void PhotoViewer::_sync_zoom_label(int pct) {
+    lbl_zoom->setText(QString::number(pct) + QLatin1Char('%'));
+    if (zoom_slider->value() != pct) {
+        const QSignalBlocker block(zoom_slider);
+        zoom_slider->setValue(pct);
+    }
+}
+
+void PhotoViewer::_update_nav_buttons() {
+    btn_prev->setEnabled(!_paths.isEmpty() && _index > 0);
+    btn_next->setEnabled(!_paths.isEmpty() && _index < _paths.size() - 1);
+}
+
+void PhotoViewer::prev_image() {
+    if (_index > 0) {
+        --_index;
+        _show_current();
+    }
+}
+
+void PhotoViewer::next_image() {
+    if (!_paths.isEmpty() && _index < _paths.size() - 1) {
+        ++_index;
+        _show_current();
+    }
+}
+
+void PhotoViewer::reload_current() {
+    if (_paths.isEmpty() || _index < 0 || _index >= _paths.size()) return;
+    _qt_current_img = QImage();
+    edit_session.path.clear();
+    edit_session.original = QImage();
+    edit_session.preview = QImage();
+    edit_session._undo.clear();
+    _show_current();
+}
+
+// Slideshow and keys ------------------------------------------------------------------
+
+int PhotoViewer::_slideshow_interval_ms() const {
+    const int ms = _cbo_slideshow_speed->currentData().toInt();
+    return ms > 0 ? ms : 3000;
 }
 
 void PhotoViewer::slideshow_play() {
-    if (paths.isEmpty()) return;
+    if (_paths.isEmpty()) return;
     _slideshow_active = true;
     btn_slideshow->setChecked(true);
     btn_slideshow->setText(QStringLiteral("⏸  Pause"));
-    _slideshow_timer.start();
+    _slideshow_timer->start(_slideshow_interval_ms());
 }
 
 void PhotoViewer::slideshow_pause() {
     _slideshow_active = false;
-    _slideshow_timer.stop();
+    _slideshow_timer->stop();
     btn_slideshow->setChecked(false);
     btn_slideshow->setText(QStringLiteral("▶  Slideshow"));
 }
@@ -99,4 +519,46 @@ void PhotoViewer::_slideshow_toggle() {
         slideshow_pause();
     else
         slideshow_play();
+}
+
+void PhotoViewer::_slideshow_apply_speed() {
+    if (_slideshow_active) _slideshow_timer->start(_slideshow_interval_ms());
+}
+
+void PhotoViewer::_slideshow_tick() {
+    if (_paths.isEmpty()) {
+        slideshow_pause();
+        return;
+    }
+    if (_index >= _paths.size() - 1) {
+        if (_slideshow_loop) {
+            _index = 0;
+            _show_current();
+        } else {
+            slideshow_pause();
+        }
+        return;
+    }
+    next_image();
+}
+
+void PhotoViewer::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_A) {
+        prev_image();
+    } else if (key == Qt::Key_Right || key == Qt::Key_D) {
+        next_image();
+    } else if (key == Qt::Key_F5) {
+        _slideshow_toggle();
+    } else if (key == Qt::Key_Escape && _slideshow_active) {
+        slideshow_pause();
+    } else if (key == Qt::Key_Escape && _cropper && _cropper->is_active()) {
+        _crop_cancel();
+    } else if (key == Qt::Key_Escape && edit_session.ready() && edit_session.dirty()) {
+        _apply_cancel();
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }

@@ -3,36 +3,188 @@
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/search/search_results_panel.h"
+#include "app/ui_main_helpers/tooltips.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMetaMethod>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// The index of a callable no-argument method `name` of `obj`, or -1.
+int find_method(const QObject* obj, const char* name) {
+    if (!obj) return -1;
+    const QMetaObject* mo = obj->metaObject();
+    const int idx = mo->indexOfMethod(QByteArray(name).append("()").constData());
+    if (idx < 0 || mo->method(idx).methodType() == QMetaMethod::Signal) return -1;
+    return idx;
+}
+
+// A QObject held in the dynamic or declared property `name`, or null.
+QObject* object_attr(const QObject* obj, const char* name) {
+    if (!obj) return nullptr;
+    return obj->property(name).value<QObject*>();
+}
+
+}  // namespace
+
 RightStackPanel::RightStackPanel(PlaceholderFn make_placeholder_fn, QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    stack = new QStackedWidget(this);
-    layout->addWidget(stack);
+    thumb_size = 160;
+    _loaded_once = false;
+    stack = new QStackedWidget;
     feed = new ImageFeedPanel(make_placeholder_fn, this);
     folder_view = new FolderViewPanel(make_placeholder_fn, this);
-    search_results = new SearchResultsPanel(this);
-    stack->addWidget(feed);
-    stack->addWidget(folder_view);
-    stack->addWidget(search_results);
-    feed->set_wait_text(QStringLiteral("Click “Load Folders” to open a feed of all folders with images."));
+
+    connect(feed->signals, &ImageFeedSignals::open_in_ui, this, &RightStackPanel::open_folder_in_ui);
+    connect(feed->signals, &ImageFeedSignals::open_in_explorer, this, &RightStackPanel::open_in_explorer);
+    connect(feed->signals, &ImageFeedSignals::scan_state, this, &RightStackPanel::_on_scan_state);
+    connect(feed->signals, &ImageFeedSignals::open_viewer, this, &RightStackPanel::open_viewer);
+    connect(feed->signals, &ImageFeedSignals::selectionChanged, this, &RightStackPanel::selectionChanged);
 
     connect(folder_view->signals, &FolderViewSignals::back_to_feed, this, &RightStackPanel::folder_back_requested);
     connect(folder_view->signals, &FolderViewSignals::open_in_explorer, this, &RightStackPanel::open_in_explorer);
-    connect(folder_view->signals, &FolderViewSignals::open_viewer, this,
-            [this](const QString& p, const QVariant& paths, int i) { Q_EMIT open_viewer(p, paths.toStringList(), i); });
+    connect(folder_view->signals, &FolderViewSignals::open_viewer, this, &RightStackPanel::open_viewer);
     connect(folder_view->signals, &FolderViewSignals::selectionChanged, this, &RightStackPanel::selectionChanged);
-    connect(feed->signals, &FeedSignals::open_in_explorer, this, &RightStackPanel::open_in_explorer);
-    connect(feed->signals, &FeedSignals::open_viewer, this, &RightStackPanel::open_viewer);
-    connect(search_results, &SearchResultsPanel::open_in_explorer, this, &RightStackPanel::open_in_explorer);
+
+    stack->addWidget(feed);
+    stack->addWidget(folder_view);
+    stack->setCurrentIndex(VIEW_FEED);
+
+    btn_load = new QPushButton(QStringLiteral("Load Folders"));
+    btn_load->setFixedWidth(120);
+    connect(btn_load, &QPushButton::clicked, this, &RightStackPanel::_on_load_clicked);
+    btn_load->setToolTip(tooltips::TOOLTIPS.at(u"im_load_folders_btn"));
+    btn_close_feed = new QPushButton(QStringLiteral("Close Feed"));
+    btn_close_feed->setFixedWidth(110);
+    connect(btn_close_feed, &QPushButton::clicked, this, &RightStackPanel::close_feed);
+    btn_close_feed->setToolTip(tooltips::TOOLTIPS.at(u"im_close_feed"));
+    lbl_wait = new QLabel(QStringLiteral("Click “Load Folders” to scan and show folders with images."));
+    lbl_wait->setStyleSheet(QStringLiteral("color:#666;"));
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(10);
+    bar->addWidget(btn_load, 0);
+    bar->addWidget(btn_close_feed, 0);
+    bar->addWidget(lbl_wait, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(6);
+    outer->addLayout(bar);
+    outer->addWidget(stack, 1);
+
+    _pending_rebuild_args.reset();
+    _wire_selection_signals();
+
+    search_results = new SearchResultsPanel(this);
+    stack->addWidget(search_results);
+    _search_index = stack->indexOf(search_results);
     connect(search_results, &SearchResultsPanel::open_viewer, this, &RightStackPanel::open_viewer);
+    connect(search_results, &SearchResultsPanel::open_in_explorer, this, &RightStackPanel::open_in_explorer);
     connect(search_results, &SearchResultsPanel::open_folder_in_manager, this,
             &RightStackPanel::open_folder_from_search);
-    connect(search_results, &SearchResultsPanel::selectionChanged, this, &RightStackPanel::selectionChanged);
+    _last_search.reset();
+    connect(search_results->list, &QListWidget::itemSelectionChanged, this, &RightStackPanel::selectionChanged);
 }
+
+// Search ---------------------------------------------------------------------
+
+void RightStackPanel::show_search_results(const QStringList& paths, const QString& query, const QString& scope_label) {
+    // Remembered before the page is touched, whatever happens next.
+    _last_search = LastSearch{paths, query, scope_label};
+    try {
+        search_results->set_results(paths, query, scope_label);
+        stack->setCurrentIndex(_search_index);
+    } catch (...) {
+    }
+}
+
+void RightStackPanel::restore_last_search(const std::optional<QString>& select_path) {
+    if (!_last_search) return;
+    try {
+        const LastSearch last = *_last_search;
+        show_search_results(last.paths, last.query, last.scope_label);
+        if (select_path && !select_path->isEmpty()) search_results->select_path(*select_path);
+    } catch (...) {
+    }
+}
+
+// Selection -------------------------------------------------------------------
+
+QStringList RightStackPanel::get_selected_image_paths() {
+    QWidget* page = stack->currentWidget();
+    const int idx = find_method(page, "get_selected_image_paths");
+    if (idx < 0) return {};
+    const QMetaMethod m = page->metaObject()->method(idx);
+    if (m.returnType() != QMetaType::QStringList) return {};
+    QStringList out;
+    m.invoke(page, Qt::DirectConnection, Q_RETURN_ARG(QStringList, out));
+    return out;
+}
+
+void RightStackPanel::_run_page_command(std::initializer_list<const char*> names) {
+    QWidget* page = stack->currentWidget();
+    for (const char* name : names) {
+        const int idx = find_method(page, name);
+        if (idx < 0) continue;
+        page->metaObject()->method(idx).invoke(page, Qt::DirectConnection);
+        Q_EMIT selectionChanged();
+        return;
+    }
+}
+
+void RightStackPanel::select_all() { _run_page_command({"select_all", "action_select_all", "selectAll"}); }
+
+void RightStackPanel::clear_selection() {
+    _run_page_command({"clear_selection", "deselect_all", "action_deselect_all", "clearSelection"});
+}
+
+void RightStackPanel::invert_selection() {
+    _run_page_command({"invert_selection", "action_invert_selection", "invertSelection"});
+}
+
+void RightStackPanel::_refresh_thumbnail_for_path(const QString& path) {
+    if (feed->isVisible()) {
+        try {
+            feed->_refresh_thumbnail_for_path(path);
+            return;
+        } catch (...) {
+        }
+    }
+    try {
+        folder_view->_refresh_thumbnail_for_path(path);
+    } catch (...) {
+    }
+}
+
+bool RightStackPanel::try_wire(QObject* obj) {
+    if (!obj) return false;
+    static const QMetaMethod target = QMetaMethod::fromSignal(&RightStackPanel::selectionChanged);
+    const QMetaObject* mo = obj->metaObject();
+    for (const char* name : {"selectionChanged", "selection_changed", "selectedChanged", "currentChanged"}) {
+        for (int i = 0; i < mo->methodCount(); ++i) {
+            const QMetaMethod m = mo->method(i);
+            if (m.methodType() != QMetaMethod::Signal || m.name() != name) continue;
+            if (connect(obj, m, this, target)) return true;
+        }
+    }
+    return false;
+}
+
+void RightStackPanel::_wire_selection_signals() {
+    try_wire(feed);
+    try_wire(folder_view);
+    try_wire(feed ? feed->signals : nullptr);
+    try_wire(folder_view ? folder_view->signals : nullptr);
+    try_wire(object_attr(feed, "grid"));
+    try_wire(object_attr(folder_view, "grid"));
+}
+
+// Pages and the feed scan -----------------------------------------------------
 
 void RightStackPanel::set_thumb_size(int px) {
     thumb_size = px;
@@ -46,6 +198,15 @@ void RightStackPanel::show_feed() {
     Q_EMIT selectionChanged();
 }
 
+void RightStackPanel::close_feed() {
+    if (feed->is_busy()) return;
+    feed->clear();
+    _loaded_once = false;
+    show_feed();
+    lbl_wait->setText(QStringLiteral("Feed closed. Click “Load Folders” to scan and show folders with images."));
+    Q_EMIT selectionChanged();
+}
+
 void RightStackPanel::open_folder_in_ui(const QString& folder_path) {
     if (feed->is_busy()) return;
     stack->setCurrentIndex(VIEW_FOLDER);
@@ -53,68 +214,36 @@ void RightStackPanel::open_folder_in_ui(const QString& folder_path) {
     Q_EMIT selectionChanged();
 }
 
+void RightStackPanel::_on_scan_state(bool busy) {
+    btn_load->setEnabled(!busy);
+    btn_close_feed->setEnabled(!busy);
+    if (busy) {
+        lbl_wait->setText(QStringLiteral("Please wait… scanning (UI will stay responsive)."));
+    } else {
+        _loaded_once = true;
+        lbl_wait->setText(QStringLiteral("Loaded. Select a folder on the left to open it."));
+    }
+}
+
 void RightStackPanel::stage_feed_rebuild(const QString& library_root, const QSet<QString>& noscan_norm,
                                          std::optional<int> max_folders, int max_images_per_folder) {
-    pending_rebuild = PendingRebuild{library_root, noscan_norm, max_folders, max_images_per_folder};
-    feed->set_wait_text(feed_scanned ? QStringLiteral("Settings changed. Click “Load Folders” to refresh the feed.")
-                                     : QStringLiteral("Click “Load Folders” to open a feed of all folders with images."));
+    _pending_rebuild_args = PendingRebuild{library_root, noscan_norm, max_folders, max_images_per_folder};
+    lbl_wait->setText(_loaded_once
+                          ? QStringLiteral("Settings changed. Click “Load Folders” to refresh the feed.")
+                          : QStringLiteral("Click “Load Folders” to open a feed of all folders with images."));
 }
 
 void RightStackPanel::_on_load_clicked() {
     if (feed->is_busy()) return;
-    if (!pending_rebuild) {
-        feed->set_wait_text(QStringLiteral("Please pick a Library Root first."));
+    if (!_pending_rebuild_args) {
+        lbl_wait->setText(QStringLiteral("Please pick a Library Root first."));
         return;
     }
-    stack->setCurrentIndex(VIEW_FEED);
-    feed->set_wait_text(QStringLiteral("Starting scan…"));
-    feed->rebuild(pending_rebuild->library_root, pending_rebuild->noscan_norm, pending_rebuild->max_folders,
-                  pending_rebuild->max_images_per_folder);
-    feed_scanned = true;
+    const PendingRebuild args = *_pending_rebuild_args;
+    show_feed();
+    lbl_wait->setText(QStringLiteral("Starting scan…"));
+    feed->rebuild_all_folders_feed_async(args.library_root, args.noscan_norm, args.max_folders,
+                                         args.max_images_per_folder);
     Q_EMIT feed_loaded();
     Q_EMIT selectionChanged();
-}
-
-void RightStackPanel::_refresh_thumbnail_for_path(const QString& path) {
-    try {
-        folder_view->_refresh_thumbnail_for_path(path);
-    } catch (...) {
-    }
-}
-
-QStringList RightStackPanel::get_selected_image_paths() const {
-    QWidget* page = stack->currentWidget();
-    if (page == folder_view) return folder_view->get_selected_image_paths();
-    if (page == feed) return feed->get_selected_image_paths();
-    if (page == search_results) return search_results->get_selected_image_paths();
-    return {};
-}
-
-void RightStackPanel::select_all() {
-    if (stack->currentWidget() == folder_view) folder_view->select_all();
-    Q_EMIT selectionChanged();
-}
-
-void RightStackPanel::clear_selection() {
-    if (stack->currentWidget() == folder_view) folder_view->clear_selection();
-    Q_EMIT selectionChanged();
-}
-
-void RightStackPanel::invert_selection() {
-    if (stack->currentWidget() == folder_view) folder_view->invert_selection();
-    Q_EMIT selectionChanged();
-}
-
-void RightStackPanel::show_search_results(const QStringList& paths, const QString& query,
-                                          const QString& scope_label) {
-    _last_search = LastSearch{paths, query, scope_label};
-    search_results->set_results(paths, query, scope_label);
-    stack->setCurrentWidget(search_results);
-}
-
-void RightStackPanel::restore_last_search(const std::optional<QString>& select_path) {
-    if (!_last_search) return;
-    const LastSearch last = *_last_search;
-    show_search_results(last.paths, last.query, last.scope_label);
-    if (select_path && !select_path->isEmpty()) search_results->select_path(*select_path);
 }

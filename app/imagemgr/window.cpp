@@ -7,7 +7,9 @@
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/search/controller.h"
+#include "app/imagemgr/search/search_results_panel.h"
 #include "app/platform/ui_seam.h"
 #include "app/ui_main_helpers/tooltips.h"
 #include "app/version.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -177,6 +180,10 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
             &ImageManagerWindow::_back_to_search_or_default);
     connect(right_panel, &RightStackPanel::selectionChanged, this, &ImageManagerWindow::_update_selection_menus);
     connect(right_panel, &RightStackPanel::feed_loaded, this, &ImageManagerWindow::_dismiss_welcome);
+    connect(right_panel->search_results, &SearchResultsPanel::copy_path, this,
+            [](const QString& path) { QGuiApplication::clipboard()->setText(path); });
+    connect(right_panel->search_results, &SearchResultsPanel::show_properties, this,
+            [](const QString& path) { imagemgr::ops::open_properties(path); });
 
     viewer = new PhotoViewer(this);
     connect(viewer, &PhotoViewer::backRequested, this, &ImageManagerWindow::_on_viewer_back_requested);

@@ -1,6 +1,8 @@
 #pragma once
 // Splitting file names and forming the one path under which a file is kept.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -17,5 +19,20 @@ QString file_suffix_lower(const QString& file_name);
 // The canonical path (links resolved) when the file exists, else the cleaned
 // absolute path.
 QString canonical_or_clean(const QString& path);
+
+// The file name's bytes as text: valid UTF-8 decoded, every other byte
+// written as "\xNN" (upper-case hex), so a name the system cannot show as
+// text can still be named in a message ("caf\xE9.jpg").
+QString escaped_file_name(const QByteArray& name);
+
+// The entries of `folder` (and, with `recursive`, of its sub-folders, links
+// not followed) whose names are not valid UTF-8: their paths below `folder`,
+// escaped as escaped_file_name does, sorted. Such names cannot be opened
+// through a QString path, so callers report them instead of skipping them.
+QStringList undecodable_names(const QString& folder, bool recursive);
+
+// The names directly in `folder` (any kind of entry, hidden ones included),
+// read in one pass without looking at each entry; empty when unreadable.
+QStringList entry_names(const QString& folder);
 
 }  // namespace platform

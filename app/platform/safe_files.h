@@ -15,15 +15,92 @@ enum class CommitMode { Replace, NoReplace };
 // and the system's cause.
 bool commit_file(const QString& path, const QByteArray& data, CommitMode mode, QString* error = nullptr);
 
-// Replaces the whole file at `path` with `data` in one step: the bytes go to a
-// temporary sibling, are flushed to disk and then renamed over the target, so
-// readers see either the old or the new content. On failure the target is
-// untouched, `error` (when given) names the cause, and false is returned.
+// The streaming form of commit_file, for contents written in parts (a copy,
+// an archive): the bytes go to a temporary file in the target's folder and
+// appear at the target only on commit(). The temporary is unnamed where the
+// file system allows (nothing is left behind even after a kill); elsewhere it
+// is a hidden sibling, which the next run in that folder removes. Destroyed
+// without commit(), it leaves nothing behind.
+class PendingFile {
+public:
+    explicit PendingFile(const QString& target);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // False when the temporary file could not be made; error() says why.
+    bool is_open() const { return _fd >= 0; }
+    // The last failure: the system's cause and the target's path.
+    const QString& error() const { return _error; }
+    // The system's cause of the last failure alone ("No space left on device").
+    const QString& cause() const { return _cause; }
+    const QString& target() const { return _target; }
+    // The open descriptor (read and write), for writers that take one.
+    int handle() const { return _fd; }
+
+    // Appends bytes; false (with error()) on a short write.
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
+
+    // Flushes the file, puts it at the target (replacing it or not, as `mode`
+    // says) and flushes the folder. With NoReplace an existing target makes
+    // this fail with `*target_existed` set (when given). Either way the
+    // temporary is gone afterwards.
+    bool commit(CommitMode mode, QString* error = nullptr, bool* target_existed = nullptr);
+
+    // Drops the temporary file; the target is untouched.
+    void discard();
+
+private:
+    bool _fail(int err);
+
+    QString _target;
+    QString _named_temp;  // empty while the temporary is unnamed
+    QString _error;
+    QString _cause;
+    int _fd = -1;
+};
+
+// Copies `source` to `target` the way commit_file writes (the copy appears
+// whole or not at all), keeping the source's permissions and modification
+// time. `error` names the file that failed and the cause.
+bool copy_file(const QString& source, const QString& target, CommitMode mode, QString* error = nullptr);
+
+// Holds an advisory lock on a folder while alive, so that processes sharing a
+// file in it (settings, recent projects) read, merge and write in turn. A
+// folder that cannot be opened gives no lock and no error: the write still
+// goes through commit_file.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int _fd = -1;
+};
+
+// Removes the hidden temporaries a killed process left in `folder` (those of
+// files no running process is still writing). Returns how many went.
+int remove_stale_temporaries(const QString& folder);
+
+// True for the name of one of PendingFile's hidden temporaries.
+bool is_pending_temporary_name(const QString& file_name);
+
+namespace testing {
+// Makes every commit fail after the bytes are written and before the rename,
+// as a crash there would; for tests of the callers.
+void fail_before_rename(bool on);
+// Forces the named temporary even where unnamed ones work.
+void force_named_temporaries(bool on);
+}  // namespace testing
+
+// commit_file with CommitMode::Replace (kept for existing callers).
 bool write_file_atomic(const QString& path, const QByteArray& data, QString* error = nullptr);
 
-// Same as write_file_atomic, but through the named temporary file `tmp_path`
-// (which must lie in the target's folder). A temporary file left by a failed
-// move stays until the next write replaces it.
+// Kept for existing callers: a fixed temporary name lets two writers clobber
+// each other, so `tmp_path` is ignored and this is commit_file(Replace).
 bool write_file_via_temp(const QString& path, const QString& tmp_path, const QByteArray& data,
                          QString* error = nullptr);
 

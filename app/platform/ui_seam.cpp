@@ -1,5 +1,6 @@
 #include "app/platform/ui_seam.h"
 
+#include <QColorDialog>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -114,6 +115,7 @@ void RecordingUiSeam::reset() {
     paths.clear();
     path_lists.clear();
     texts.clear();
+    colors.clear();
 }
 
 int RecordingUiSeam::count(const QString& kind) const {
@@ -185,6 +187,31 @@ bool RecordingUiSeam::open_url(const QUrl& url) {
 bool RecordingUiSeam::reveal_in_file_manager(const QString& path) {
     calls.append({QStringLiteral("reveal_in_file_manager"), {path}});
     return true;
+}
+
+QColor RecordingUiSeam::color(QWidget*, const QColor& initial, const QString& title) {
+    calls.append({QStringLiteral("color"), {title, initial.name()}});
+    return colors.isEmpty() ? QColor() : colors.takeFirst();
+}
+
+void RecordingUiSeam::rich_text_box(QWidget*, const QString& title, const QString& rich_text) {
+    calls.append({QStringLiteral("rich_text_box"), {title, rich_text}});
+}
+
+QColor UiSeam::color(QWidget*, const QColor&, const QString&) {
+    return {};
+}
+
+void UiSeam::rich_text_box(QWidget*, const QString&, const QString&) {}
+
+QColor DesktopUiSeam::color(QWidget* parent, const QColor& initial, const QString& title) {
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+void DesktopUiSeam::rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) {
+    QMessageBox box(QMessageBox::Information, title, rich_text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
 }
 
 // ---- installation ----

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -45,6 +46,13 @@ public:
     // manager cannot select a file).
     virtual bool reveal_in_file_manager(const QString& path) = 0;
 
+    // A colour chooser without an alpha channel; an invalid colour when the
+    // user cancels. A box with fixed rich text of the program's own (never
+    // outside text). Neither is pure: seams that predate them answer as a
+    // user who cancels.
+    virtual QColor color(QWidget* parent, const QColor& initial, const QString& title);
+    virtual void rich_text_box(QWidget* parent, const QString& title, const QString& rich_text);
+
     // Convenience wrappers over message().
     void information(QWidget* parent, const QString& title, const QString& text);
     void warning(QWidget* parent, const QString& title, const QString& text);
@@ -73,6 +81,8 @@ public:
                      bool* ok) override;
     bool open_url(const QUrl& url) override;
     bool reveal_in_file_manager(const QString& path) override;
+    QColor color(QWidget* parent, const QColor& initial, const QString& title) override;
+    void rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) override;
 };
 
 // Records every call and answers from queues filled by the test. With an
@@ -91,6 +101,7 @@ public:
     QStringList paths;              // answers of the single-path choosers
     QList<QStringList> path_lists;  // answers of open_file_names
     QStringList texts;              // answers of get_item / get_text (accepted)
+    QList<QColor> colors;           // answers of color (accepted)
 
     // Forgets the recorded calls and every queued answer.
     void reset();
@@ -113,6 +124,8 @@ public:
                      bool* ok) override;
     bool open_url(const QUrl& url) override;
     bool reveal_in_file_manager(const QString& path) override;
+    QColor color(QWidget* parent, const QColor& initial, const QString& title) override;
+    void rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) override;
 };
 
 // The seam in use: the desktop one unless a test installed another.

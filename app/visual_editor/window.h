@@ -1,9 +1,152 @@
 #pragma once
-// The visual editor's main window (title and starting size for now).
-#include <QMainWindow>
+// The visual editor's main window: owns the scene, the canvas, the tool
+// settings record, the property bar, the tool column, the status bar, the
+// menus and the autosave timer, and wires them together. Dialogs and boxes go
+// through the desktop seam; the New Canvas dialog through a replaceable hook.
+#include "app/visual_editor/canvas_scene.h"
+#include "app/visual_editor/tools.h"
 
-class VisualEditorWindow : public QMainWindow {
+#include <QMainWindow>
+#include <QPointer>
+#include <QSettings>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+
+namespace visual_editor {
+
+class EditorCanvas;
+class EditorScene;
+class PropertiesBar;
+class ToolBarPanel;
+
+inline constexpr int TOOLBAR_W = 104;
+inline constexpr int MAX_RECENT = 8;
+inline constexpr int AUTOSAVE_MS = 120000;
+
+// The starting size for a screen's available area (none: no screen).
+QSize starting_window_size(const std::optional<QSize>& available);
+
+class VisualEditorWindow : public QMainWindow, public ToolStateSource {
     Q_OBJECT
 public:
+    using NewCanvasHook = std::function<std::optional<std::pair<int, int>>(QWidget* parent)>;
+
     VisualEditorWindow();
+    ~VisualEditorWindow() override;
+
+    ToolState* tool_state() override { return &_tool_state; }
+    void set_new_canvas_hook(NewCanvasHook hook) { _new_canvas_hook = std::move(hook); }
+
+    std::optional<QString> current_file_path;
+    std::optional<QString> autosave_path() const { return _autosave_path; }
+
+    PropertiesBar* props_bar = nullptr;
+    ToolBarPanel* tool_panel = nullptr;
+    EditorScene* scene = nullptr;
+    EditorCanvas* canvas = nullptr;
+    QStatusBar* status = nullptr;
+    QLabel* status_tool = nullptr;
+    QLabel* status_image = nullptr;
+    QLabel* status_file = nullptr;
+    QLabel* status_selection = nullptr;
+    QLabel* status_autosave = nullptr;
+    QAction* act_new_canvas = nullptr;
+    QAction* act_open = nullptr;
+    QAction* act_import_image = nullptr;
+    QAction* act_paste = nullptr;
+    QAction* act_close_project = nullptr;
+    QAction* act_save = nullptr;
+    QAction* act_save_as = nullptr;
+    QAction* act_copy_canvas = nullptr;
+    QAction* act_exit = nullptr;
+    QMenu* recent_menu = nullptr;
+    QAction* act_undo = nullptr;
+    QAction* act_redo = nullptr;
+    QAction* act_delete = nullptr;
+    QAction* act_duplicate = nullptr;
+    QAction* act_crop_selection = nullptr;
+    QAction* act_rotate_left = nullptr;
+    QAction* act_rotate_right = nullptr;
+    QAction* act_flip_h = nullptr;
+    QAction* act_flip_v = nullptr;
+    QAction* act_zoom_in = nullptr;
+    QAction* act_zoom_out = nullptr;
+    QAction* act_zoom_reset = nullptr;
+    QAction* act_fit = nullptr;
+    QAction* act_about = nullptr;
+
+    // Handlers and commands (public so the wiring and tests reach them).
+    void _update_status(const QString& text);
+    void _set_active_tool(const QString& tool_id);
+    void _set_stroke_width(int width);
+    void _set_outline_color(const QColor& color);
+    void _set_fill_color(const QColor& color);
+    void _set_fill_enabled(bool enabled);
+    void _on_font_size_changed(int size);
+    void _on_text_color_changed(const QColor& color);
+    void _on_opacity_changed(int percent);
+    void _on_image_loaded(int width, int height);
+    void _on_selection_rect_changed(const QVariant& rect);
+    void _sync_zoom_label();
+    void _on_scene_selection_changed();
+
+    bool _confirm_discard();
+    void _start_floating_import(const QPixmap& pixmap);
+    void new_canvas();
+    void close_project();
+    void open_image();
+    void import_image();
+    void paste_image();
+    void crop_to_selection();
+    void rotate_left();
+    void rotate_right();
+    void flip_horizontal();
+    void flip_vertical();
+    void save_image();
+    void save_image_as();
+    void copy_canvas_to_clipboard();
+    void _show_about();
+
+    QStringList _recent_files() const;
+    void _add_recent_file(const QString& path);
+    void _rebuild_recent_menu();
+    void _open_recent(const QString& path);
+    void _clear_recent();
+
+    void _do_autosave();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _build_ui();
+    void _build_menu();
+    void _wire_signals();
+    void _build_shortcuts();
+    void _setup_autosave();
+    void show_file_name(const QString& path);
+    void save_through_dialog(const QImage& image, const QString& suggestion);
+    bool warn_if_flatten_failed(const QImage& image);
+
+    ToolState _tool_state;
+    std::unique_ptr<QSettings> _settings;
+    std::optional<QString> _autosave_path;
+    QTimer* _autosave_timer = nullptr;
+    NewCanvasHook _new_canvas_hook;
+    bool _flatten_failed = false;
 };
+
+}  // namespace visual_editor
+
+// The component's one name at the top level.
+using VisualEditorWindow = visual_editor::VisualEditorWindow;

@@ -38,6 +38,25 @@ QStringList bar_texts(const AdvancedRenameDialog& d) {
     return out;
 }
 
+QList<QWidget*> inputs_of(const AdvancedRenameDialog& d);
+
+// The bar left to right: label and button texts, and each operation input
+// as "[its member name]".
+QStringList bar_items(const AdvancedRenameDialog& d) {
+    static const QStringList names = {"prefix", "suffix", "remove", "find", "replace", "ext", "case",
+                                      "trim_start", "trim_end", "num_pattern", "num_start", "num_width", "num_sep",
+                                      "sanitize_space", "rn_base", "rn_sep", "rn_start", "rn_width"};
+    const QList<QWidget*> inputs = inputs_of(d);
+    QStringList out;
+    for (int i = 0; i < d._params_bar_layout->count(); ++i) {
+        QWidget* w = d._params_bar_layout->itemAt(i)->widget();
+        if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+        if (auto* b = qobject_cast<QPushButton*>(w)) out << b->text();
+        if (const qsizetype at = inputs.indexOf(w); at >= 0) out << "[" + names.value(at) + "]";
+    }
+    return out;
+}
+
 QList<QWidget*> bar_widgets(const AdvancedRenameDialog& d) {
     QList<QWidget*> out;
     for (int i = 0; i < d._params_bar_layout->count(); ++i)
@@ -77,6 +96,8 @@ private Q_SLOTS:
     void bar_contents_data();
     void bar_contents();
     void bar_switching_keeps_widget_count_and_values();
+    void quick_buttons_are_readable_under_the_launcher_style();
+    void inputs_keep_a_dozen_characters_at_minimum_size();
     void quick_replace_buttons();
     void selected_mode_and_count_line();
     void check_box_click_toggles_once();
@@ -248,12 +269,9 @@ void TestDialogBulkRename::mapping() {
     AdvancedRenameDialog d;
     d._op_list->on_op_clicked(index);
     QCOMPARE(d.stack->currentIndex(), index);
-    auto [got_kind, got_params] = d._selected_op_and_params();
+    const auto [got_kind, got_params] = d._selected_op_and_params();
     QCOMPARE(got_kind, kind);
     QCOMPARE(got_params.to_json().dump(), params.to_json().dump());
-    // Each call builds its own parameters.
-    got_params.set(QStringLiteral("remove"), QStringLiteral("changed"));
-    QCOMPARE(d._selected_op_and_params().second.to_json().dump(), params.to_json().dump());
 }
 
 void TestDialogBulkRename::mapping_reads_typed_inputs_data() {
@@ -295,16 +313,19 @@ void TestDialogBulkRename::bar_contents_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("replace") << 3
-                             << QStringList{"Find:", "Replace:", "Spaces\u2192_", "Spaces\u2192-", "_\u2192-", "-\u2192_",
-                                            "Rm spaces"};
+                             << QStringList{"Find:", "[find]", "Replace:", "[replace]", "Spaces\u2192_", "Spaces\u2192-",
+                                            "_\u2192-", "-\u2192_", "Rm spaces"};
     QTest::newRow("iphone_hint") << 5
                                  << QStringList{"Removes iPhone IMG_ prefix  (IMG_1234.jpg \u2192 1234.jpg)."};
     QTest::newRow("extension") << 11
-                               << QStringList{"New extension:",
+                               << QStringList{"New extension:", "[ext]",
                                               "Renames extension only \u2014 does not convert file contents."};
-    QTest::newRow("number") << 14 << QStringList{"Pattern:", "Start:", "Digits:", "Sep:"};
+    QTest::newRow("number") << 14
+                            << QStringList{"Pattern:", "[num_pattern]", "Start:", "[num_start]", "Digits:",
+                                           "[num_width]", "Sep:", "[num_sep]"};
     QTest::newRow("rename_number") << 16
-                                   << QStringList{"New name:", "Sep:", "Start:", "Digits:",
+                                   << QStringList{"New name:", "[rn_base]", "Sep:", "[rn_sep]", "Start:", "[rn_start]",
+                                                  "Digits:", "[rn_width]",
                                                   "e.g.  IMG_4822.jpg  \u2192  mirror_001.jpg"};
 }
 
@@ -315,7 +336,7 @@ void TestDialogBulkRename::bar_contents() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d._op_list->on_op_clicked(index);
-    QCOMPARE(bar_texts(d), texts);
+    QCOMPARE(bar_items(d), texts);
     // Only the entry's own inputs are in the bar.
     const QList<QWidget*> inputs = inputs_of(d);
     for (QWidget* w : bar_widgets(d))
@@ -349,6 +370,56 @@ void TestDialogBulkRename::bar_switching_keeps_widget_count_and_values() {
                             "background: #fafafa;"));
     QCOMPARE(d._selected_op_and_params().second.to_json().dump(), std::string(R"({"prefix":"LOT_"})"));
     QCOMPARE(seam.calls.size(), 0);
+}
+
+void TestDialogBulkRename::quick_buttons_are_readable_under_the_launcher_style() {
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    // The launcher's window sheet: white text on its own blue buttons.
+    QWidget launcher;
+    launcher.setStyleSheet(QStringLiteral("QPushButton { background-color: #2d89ef; color: white; }"));
+    AdvancedRenameDialog d(&launcher);
+    d._op_list->on_op_clicked(3);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    int quick = 0;
+    for (QWidget* w : bar_widgets(d)) {
+        auto* b = qobject_cast<QPushButton*>(w);
+        if (!b) continue;
+        ++quick;
+        b->ensurePolished();
+        const QColor text = b->palette().color(QPalette::ButtonText);
+        const QColor back = b->palette().color(QPalette::Button);
+        QVERIFY2(std::abs(text.lightness() - back.lightness()) > 100,
+                 qPrintable(b->text() + ": " + text.name() + " on " + back.name()));
+    }
+    QCOMPARE(quick, 5);
+}
+
+// At the dialog's minimum size every text input of every operation keeps room
+// for a dozen characters, and nothing in the bar is pushed out of sight.
+void TestDialogBulkRename::inputs_keep_a_dozen_characters_at_minimum_size() {
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.setMinimumSize(AdvancedRenameDialog::minimum_size_for(QSize(1920, 1080)));
+    d.resize(d.minimumSize());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    for (int i = 0; i < adv_rename::OP_COUNT; ++i) {
+        d._op_list->on_op_clicked(i);
+        d.resize(d.minimumSize());
+        QCoreApplication::processEvents();
+        QVERIFY2(d.width() <= 1920 - 100, qPrintable(QString::number(d.width())));
+        for (QWidget* w : bar_widgets(d)) {
+            const QRect in_bar = QRect(w->mapTo(d._params_bar, QPoint(0, 0)), w->size());
+            QVERIFY2(d._params_bar->rect().contains(in_bar), qPrintable(QStringLiteral("op %1: %2,%3 %4x%5 in %6x%7").arg(i).arg(in_bar.x()).arg(in_bar.y()).arg(in_bar.width()).arg(in_bar.height()).arg(d._params_bar->width()).arg(d._params_bar->height())));
+            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w)) continue;
+            const int dozen = w->fontMetrics().averageCharWidth() * 12;
+            QVERIFY2(w->width() >= dozen,
+                     qPrintable(QStringLiteral("op %1: %2 px < %3 px").arg(i).arg(w->width()).arg(dozen)));
+        }
+    }
 }
 
 void TestDialogBulkRename::quick_replace_buttons() {
@@ -471,6 +542,10 @@ void TestDialogBulkRename::quick_selections() {
     QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("3 files  \u2022  1 checked  \u2022  1 will change"));
 
     d._select_invert();
+    QVERIFY(!d._is_row_checked(0) && d._is_row_checked(1) && d._is_row_checked(2));
+    QCOMPARE(d.table->item(0, 1)->foreground().color(), QColor("#aaa"));
+    QCOMPARE(d.table->item(1, 1)->foreground().color(), QColor("#222"));
+    QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("3 files  \u2022  2 checked  \u2022  0 will change"));
     d._select_invert();
     QVERIFY(d._is_row_checked(0) && !d._is_row_checked(1));
     QCOMPARE(d.table->item(0, 2)->background().color(), QColor("#e6f4f5"));

@@ -4,6 +4,8 @@
 #include "app/json_text.h"
 #include "app/platform/ui_seam.h"
 #include "support/test_env.h"
+
+#include <fstream>
 #include "tools/bulk_rename.h"
 
 #include <QCheckBox>
@@ -70,6 +72,9 @@ private Q_SLOTS:
     void project_root_collects_logs();
     void undo_stops_data();
     void undo_stops();
+    void invalid_prefix_typed_shows_no_box();
+    void control_character_name_blocks_nothing_else();
+    void undecodable_name_is_named_as_left_out();
     void errors_end_in_a_box();
 };
 
@@ -360,7 +365,11 @@ void TestDialogBulkRenameCommands::apply_blocked_when_logs_cannot_be_made() {
     QCOMPARE(seam.calls.size(), 1);
     QCOMPARE(seam.calls.first().icon, QMessageBox::Critical);
     QCOMPARE(seam.calls.first().args.value(0), QStringLiteral("Rename blocked"));
-    QVERIFY(!seam.calls.first().args.value(1).isEmpty());
+    // Names the folder that could not be made and why.
+    const QString text = seam.calls.first().args.value(1);
+    QVERIFY2(text.startsWith(QStringLiteral("Nothing renamed: Cannot create the folder '") + dir.filePath("logs") + "': "),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("is not a folder")), qPrintable(text));
     QVERIFY(QFileInfo::exists(dir.filePath("a.jpg")));
 }
 
@@ -409,9 +418,14 @@ void TestDialogBulkRenameCommands::project_root_collects_logs() {
     const auto log = bulk_rename::find_latest_undo_log(root.path());
     QVERIFY(log);
 
+    // The folder field moves on (or the dialog is opened again): Undo Last
+    // still replays the newest log of the project root.
+    QTemporaryDir other;
+    d.folder_edit->setText(other.path());
+    AdvancedRenameDialog reopened(nullptr, root.path());
     seam.calls.clear();
     seam.buttons << QMessageBox::Yes;
-    d.undo_last();
+    reopened.undo_last();
     QCOMPARE(boxes(seam).value(1), QStringLiteral("information|Undo complete|Undid: 1"));
     QCOMPARE(names_in(elsewhere.path()), QStringList{"a.jpg"});
 }
@@ -447,6 +461,78 @@ void TestDialogBulkRenameCommands::undo_stops() {
     QCOMPARE(names_in(dir.path()), before);
 }
 
+// Typing "a/x" into the prefix letter by letter: no box at any keystroke; the
+// status line says why while the prefix cannot work, and the table is empty.
+void TestDialogBulkRenameCommands::invalid_prefix_typed_shows_no_box() {
+    QTemporaryDir dir;
+    make_files(dir.path(), {"a.jpg", "b.jpg"});
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.folder_edit->setText(dir.path());
+    QCOMPARE(d.table->rowCount(), 2);
+    QTest::keyClicks(d.prefix_edit, QStringLiteral("a"));
+    QCOMPARE(d.table->rowCount(), 2);
+    QTest::keyClicks(d.prefix_edit, QStringLiteral("/"));
+    QCOMPARE(d.table->rowCount(), 0);
+    QVERIFY2(d.status_label->text().contains(QStringLiteral("path separator")), qPrintable(d.status_label->text()));
+    QVERIFY(!d.status_label->text().contains(QStringLiteral("No collisions")));
+    QVERIFY(d.status_label->styleSheet().contains(QStringLiteral("#b00020")));
+    QTest::keyClicks(d.prefix_edit, QStringLiteral("x"));
+    QCOMPARE(d.table->rowCount(), 0);
+    QCOMPARE(seam.calls.size(), 0);
+    QTest::keyClick(d.prefix_edit, Qt::Key_Backspace);
+    QTest::keyClick(d.prefix_edit, Qt::Key_Backspace);
+    QCOMPARE(d.table->rowCount(), 2);
+    QVERIFY(d.status_label->text().contains(QStringLiteral("No collisions detected.")));
+}
+
+// One name holding a control character among good ones: its row says why it
+// is refused, the others preview, and Apply renames them and names it.
+void TestDialogBulkRenameCommands::control_character_name_blocks_nothing_else() {
+    QTemporaryDir dir;
+    make_files(dir.path(), {"a.jpg", QStringLiteral("b\u0001.jpg"), "c.jpg"});
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.folder_edit->setText(dir.path());
+    d.prefix_edit->setText(QStringLiteral("p_"));
+    QCOMPARE(seam.calls.size(), 0);
+    QCOMPARE(d.table->rowCount(), 3);
+    QCOMPARE(d.table->item(0, 3)->text(), QStringLiteral("p_a.jpg"));
+    QCOMPARE(d.table->item(1, 1)->text(), QStringLiteral("b\\x01.jpg"));
+    QVERIFY2(d.table->item(1, 3)->text().contains(QStringLiteral("control character")),
+             qPrintable(d.table->item(1, 3)->text()));
+    QCOMPARE(d.table->item(2, 3)->text(), QStringLiteral("p_c.jpg"));
+    QVERIFY(d.status_label->text().contains(QStringLiteral("1 file(s) left as they are")));
+
+    d.apply_rename();
+    QCOMPARE(names_in(dir.path()), (QStringList{QStringLiteral("b\u0001.jpg"), "p_a.jpg", "p_c.jpg"}));
+    const Call* done = seam.last(QStringLiteral("message"));
+    QVERIFY(done);
+    QVERIFY2(done->args.value(1).startsWith(QStringLiteral("Renamed: 2")), qPrintable(done->args.value(1)));
+    QVERIFY2(done->args.value(1).contains(QStringLiteral("b\\x01.jpg")), qPrintable(done->args.value(1)));
+}
+
+// A name that is not valid UTF-8 cannot be listed: the status line says it is
+// left out, by name with its undecodable byte escaped.
+void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
+    QTemporaryDir dir;
+    make_files(dir.path(), {"a.jpg"});
+    {
+        std::ofstream raw((QFile::encodeName(dir.path()) + "/caf\xE9.jpg").toStdString());
+        raw << "x";
+    }
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.folder_edit->setText(dir.path());
+    QCOMPARE(d.table->rowCount(), 1);
+    QVERIFY2(d.status_label->text().contains(QStringLiteral("Left out (name not valid UTF-8): caf\\xE9.jpg")),
+             qPrintable(d.status_label->text()));
+    QCOMPARE(seam.calls.size(), 0);
+}
+
 void TestDialogBulkRenameCommands::errors_end_in_a_box() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg"});
@@ -455,15 +541,15 @@ void TestDialogBulkRenameCommands::errors_end_in_a_box() {
     AdvancedRenameDialog d;
     d.show();
     d.folder_edit->setText(dir.path());
-    // A filter that is not relative to the folder: the engine refuses it.
+    // A filter that is not relative to the folder: the engine refuses it. The
+    // preview says so in its status line (error colour) over an empty
+    // table; only Apply opens a box.
     d.pattern_combo->setCurrentText(QStringLiteral("/x"));
-    QVERIFY(seam.count(QStringLiteral("message")) >= 1);
-    const Call* c = seam.last(QStringLiteral("message"));
-    QCOMPARE(c->icon, QMessageBox::Critical);
-    QCOMPARE(c->args.value(0), QStringLiteral("Advanced Rename"));
-    QVERIFY2(c->args.value(1).contains(QStringLiteral("/x")), qPrintable(c->args.value(1)));
+    QCOMPARE(seam.calls.size(), 0);
+    QVERIFY2(d.status_label->text().contains(QStringLiteral("/x")), qPrintable(d.status_label->text()));
+    QVERIFY(d.status_label->styleSheet().contains(QStringLiteral("#b00020")));
+    QCOMPARE(d.table->rowCount(), 0);
 
-    seam.calls.clear();
     d.apply_rename();
     QCOMPARE(seam.calls.size(), 1);
     QCOMPARE(seam.calls.first().icon, QMessageBox::Critical);

@@ -1,6 +1,9 @@
 #include "app/history.h"
 #include "app/paths.h"
 #include "support/test_env.h"
+#include "app/platform/safe_files.h"
+
+#include <QThread>
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,11 +128,34 @@ private Q_SLOTS:
     void save_failure_warns_and_keeps_the_list() {
         RecentHistory h;
         h.add(folder("A"));
-        QDir().mkpath(paths::HISTORY_DIR() + "/recent.tmp");
+        platform::testing::fail_before_rename(true);
         testenv::StderrCapture err;
         h.add(folder("B"));
+        platform::testing::fail_before_rename(false);
         QVERIFY(err.text().startsWith("[history] WARNING: could not save history: "));
         QCOMPARE(h.size(), 2);
+    }
+
+    void two_processes_adding_at_once_keep_both() {
+        // Two instances stand for the launcher and the image manager.
+        const int rounds = 10;
+        QStringList mine, theirs;
+        for (int i = 0; i < rounds; ++i) {
+            mine << folder(QString("mine%1").arg(i));
+            theirs << folder(QString("theirs%1").arg(i));
+        }
+        auto add_all = [&](const QStringList& list) {
+            RecentHistory h;
+            for (const QString& p : list) h.add(p);
+        };
+        QThread* other = QThread::create(add_all, theirs);
+        other->start();
+        add_all(mine);
+        other->wait();
+        delete other;
+        const QStringList got = RecentHistory().get();
+        QCOMPARE(got.size(), 2 * rounds);
+        for (const QString& p : mine + theirs) QVERIFY2(got.contains(p), qPrintable(p));
     }
 };
 

@@ -1,5 +1,13 @@
 #include "app/launch.h"
+#include "app/paths.h"
+#include "app/prefs.h"
+#include "app/startup.h"
+#include "app/ui_main.h"
 #include "support/test_env.h"
+
+#include <QDialog>
+#include <QSplashScreen>
+#include <QTimer>
 
 #include <QDate>
 #include <QDir>
@@ -14,6 +22,38 @@ using launch::Target;
 class TestLaunch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // At start-up the update check goes out first and the splash is gone by
+    // the time the welcome dialog shows, whatever the user does with it.
+    void splash_gone_and_update_check_started_before_the_welcome() {
+        paths::ensure_dirs();
+        prefs().set("show_welcome", true);
+        auto splash = startup::show_startup_splash(*qApp, "Morel Image Tool");
+        MainWindow window;
+        QStringList order;
+        bool splash_up_under_welcome = true;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            order << "welcome";
+            splash_up_under_welcome = splash->isVisible();
+            dialog->reject();
+        });
+        poll.start();
+        launch::show_launcher_window(window, *splash, [&](QWidget* parent) {
+            QCOMPARE(parent, &window);
+            order << "update check";
+        });
+        QVERIFY(window.isVisible());
+        QVERIFY(!splash->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(order.contains("welcome"), 10000);
+        QCOMPARE(order, (QStringList{"update check", "welcome"}));
+        QVERIFY(!splash_up_under_welcome);
+        prefs().set("show_welcome", false);
+        window.close();
+    }
+
     void parse_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("ok");

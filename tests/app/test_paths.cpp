@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(paths::PREFS_DIR()).isDir());
     }
 
-    void clear_temp_empties_without_following_links() {
+    void clear_temp_removes_only_old_entries_without_following_links() {
         paths::ensure_dirs();
         const QString temp = paths::TEMP_DIR();
         const QString outside = testenv::sandbox_root() + "/outside";
@@ -90,15 +90,23 @@ private Q_SLOTS:
         testenv::write_file(temp + "/a.txt", "a");
         testenv::write_file(temp + "/.hidden", "h");
         testenv::write_file(temp + "/tree/deep/b.txt", "b");
+        testenv::write_file(temp + "/fresh.txt", "f");
+        testenv::write_file(temp + "/in_use/old.txt", "o");
+        testenv::write_file(temp + "/in_use/now.txt", "n");
         QVERIFY(QFile::link(outside, temp + "/link_to_folder"));
         QVERIFY(QFile::link(outside, temp + "/tree/inner_link"));
         QVERIFY(QFile::link(temp + "/missing", temp + "/broken_link"));
+        for (const QString& old : {"a.txt", ".hidden", "tree/deep/b.txt", "tree/deep", "tree/inner_link", "tree",
+                                   "link_to_folder", "broken_link", "in_use/old.txt", "in_use"})
+            set_age_days(temp + "/" + old, 2);
+        set_age_days(outside, 0);  // a link goes by its own age, not its target's
 
         paths::clear_temp();
 
         QVERIFY(QFileInfo(temp).isDir());
         QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList());
+                 QStringList({"fresh.txt", "in_use"}));
+        QCOMPARE(QDir(temp + "/in_use").entryList(QDir::Files), QStringList({"now.txt", "old.txt"}));
         QCOMPARE(testenv::read_file(outside + "/keep.txt"), QByteArray("keep"));
     }
 

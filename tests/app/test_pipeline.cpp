@@ -417,8 +417,14 @@ private Q_SLOTS:
         else
             pipeline.kill_running_step();
         worker.join();
-        QCOMPARE(rec.statuses.last(), QStringLiteral("Failed (see Error Queue)."));
-        QCOMPARE(pipeline.get_error_list().value(0).error, QStringLiteral("RUN_RESIZE_ONLY.sh failed (-9)"));
+        // A killed step is a stop, not a failure.
+        QCOMPARE(rec.statuses.last(), QStringLiteral("Stopped."));
+        QVERIFY(pipeline.get_error_list().isEmpty());
+        const auto run = pipeline.state().at("run");
+        QCOMPARE(json_text::to_qstring(run.at("status")), QStringLiteral("stopped"));
+        QCOMPARE(json_text::to_qstring(run.at("stage")), QStringLiteral("resize_only"));
+        QCOMPARE(json_text::to_qstring(run.at("error")), QStringLiteral("Stopped by user."));
+        QCOMPARE(project_state::load_state(folders_for(root).state).at("run"), run);
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/crop_ran")));
     }
 

@@ -1,6 +1,9 @@
 #include "app/paths.h"
 #include "app/prefs.h"
 #include "support/test_env.h"
+#include "app/platform/safe_files.h"
+
+#include <QThread>
 
 #include <QDir>
 #include <QFile>
@@ -135,11 +138,12 @@ private Q_SLOTS:
     void write_failure_warns_keeps_memory_and_old_file() {
         Prefs p;
         const QByteArray before = testenv::read_file(file());
-        // A folder where settings.tmp must go makes every write fail.
-        QDir().mkpath(paths::PREFS_DIR() + "/settings.tmp");
+        // A crash between writing and renaming, twice.
+        platform::testing::fail_before_rename(true);
         testenv::StderrCapture err;
         p.set("theme", "light");
         p.set("theme", "blue");
+        platform::testing::fail_before_rename(false);
         const QStringList lines = err.text().split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith("[prefs] WARNING: could not save settings: "));
@@ -152,6 +156,39 @@ private Q_SLOTS:
         QDir(paths::PREFS_DIR()).removeRecursively();
         p.set("theme", "x");
         QVERIFY(QFileInfo::exists(file()));
+    }
+
+    void two_writers_at_once_lose_neither_change() {
+        // Two instances stand for the launcher and the image manager, each
+        // writing its own keys many times while the other does too.
+        Prefs().save();
+        const int rounds = 40;
+        auto writer = [](const QString& prefix) {
+            Prefs p;
+            for (int i = 0; i < rounds; ++i) p.set(prefix + QString::number(i), i);
+        };
+        QThread* other = QThread::create(writer, QString("viewer_"));
+        other->start();
+        writer("launcher_");
+        other->wait();
+        delete other;
+        Prefs after;
+        for (int i = 0; i < rounds; ++i) {
+            QCOMPARE(after.get("launcher_" + QString::number(i)), Json(i));
+            QCOMPARE(after.get("viewer_" + QString::number(i)), Json(i));
+        }
+        QCOMPARE(QDir(paths::PREFS_DIR()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+    }
+
+    void a_write_keeps_what_another_process_changed() {
+        Prefs mine;
+        Prefs theirs;
+        theirs.set("theme", "light");
+        mine.set("thumb_size", 200);
+        Prefs after;
+        QCOMPARE(after.get("theme"), Json("light"));
+        QCOMPARE(after.get("thumb_size"), Json(200));
+        QCOMPARE(mine.get("theme"), Json("light"));
     }
 
     void singleton_is_one_instance() {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcStartupTest, "morel.test")
@@ -218,6 +219,31 @@ private Q_SLOTS:
         QVERIFY(splash->isVisible());
         QVERIFY(splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(splash->pixmap().size(), QSize(600, 300));
+    }
+
+    // The splash closes when the window shows, or at once when it is showing.
+    void splash_closes_when_the_window_shows_data() {
+        QTest::addColumn<bool>("already_shown");
+        QTest::newRow("shown later") << false;
+        QTest::newRow("already shown") << true;
+    }
+    void splash_closes_when_the_window_shows() {
+        QFETCH(bool, already_shown);
+        auto splash = startup::show_startup_splash(*qApp, "Morel Image Tool");
+        QWidget window;
+        if (already_shown) window.show();
+        startup::close_splash_when_shown(*splash, window);
+        QCOMPARE(splash->isVisible(), !already_shown);
+        window.show();
+        QVERIFY(!splash->isVisible());
+        // The window going before the splash is harmless.
+        if (!already_shown) {
+            auto other = std::make_unique<QWidget>();
+            auto second = startup::show_startup_splash(*qApp, "Morel Image Tool");
+            startup::close_splash_when_shown(*second, *other);
+            other.reset();
+            QVERIFY(second->isVisible());
+        }
     }
 };
 

@@ -111,7 +111,7 @@ ModalSeen open_and_close_modal(const std::function<void()>& open) {
         if (!dialog) return;
         seen.title = dialog->windowTitle();
         if (auto* d = qobject_cast<AdvancedRenameDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "rename"};
-        if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root(), "lot"};
+        if (auto* d = qobject_cast<LotRenamerDialog*>(dialog)) seen = {seen.title, d->job_root.value_or(QString()), "lot"};
         if (auto* d = qobject_cast<DirectoryPrinterDialog*>(dialog)) seen = {seen.title, d->job_root(), "dir"};
         dialog->reject();
     });
@@ -160,7 +160,9 @@ private Q_SLOTS:
 
         QVERIFY(w.txt_crop2_folder->isReadOnly());
         QVERIFY(w.txt_crop2_folder->text().isEmpty());
-        QCOMPARE(w.btn_crop2_browse->width(), 80);
+        // Sized to its caption, never clipped.
+        QVERIFY(w.btn_crop2_browse->minimumSizeHint().width() >=
+                w.btn_crop2_browse->fontMetrics().horizontalAdvance(w.btn_crop2_browse->text()));
         QCOMPARE(w.list->objectName(), QString("dropZoneHitArea"));
         QCOMPARE(w.list->height(), 1);
 
@@ -264,6 +266,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::newRow("1920x1040") << QRect(0, 0, 1920, 1040) << false << QSize(900, 780);
         QTest::newRow("950x1000 narrows") << QRect(0, 0, 950, 1000) << false << QSize(850, 780);
+        QTest::newRow("narrow and tall") << QRect(0, 0, 800, 1000) << false << QSize(700, 780);
         QTest::newRow("exactly 900 high") << QRect(0, 0, 1600, 900) << false << QSize(900, 780);
         QTest::newRow("899 high maximizes") << QRect(0, 0, 1600, 899) << true << QSize();
         QTest::newRow("1366x768 maximizes") << QRect(0, 0, 1366, 728) << true << QSize();
@@ -388,6 +391,21 @@ private Q_SLOTS:
             << 2 << QByteArray(5000, 'x') << QString("Image Manager exited with code 2.\n\n") + QString(2000, 'x');
         QTest::newRow("2000 characters whole")
             << 2 << QByteArray(2000, 'y') << QString("Image Manager exited with code 2.\n\n") + QString(2000, 'y');
+        // A character outside the basic plane at the cut stays whole (two UTF-16 units).
+        QTest::newRow("cut after a non-BMP character")
+            << 2 << QByteArray(1999, 'x') + QByteArray("\xF0\x9F\x98\x80zzz")
+            << QString("Image Manager exited with code 2.\n\n") + QString(1999, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80");
+        // A crash report's stack trace goes to the log; its message comes first.
+        QTest::newRow("stack trace left out")
+            << 3
+            << QByteArray("Stack where it was caught (innermost first):\n"
+                          "  /usr/lib/x86_64-linux-gnu/libQt6Core.so.6(+0x21c40)\n"
+                          "  morelimagetool(main+0x55)\n"
+                          "std::runtime_error: cannot open the catalogue\n")
+            << QString("Image Manager exited with code 3.\n\nstd::runtime_error: cannot open the catalogue");
+        QTest::newRow("only a stack trace")
+            << 3 << QByteArray("Stack where it was caught (innermost first):\n  frame(+0x10)\n")
+            << QString("Image Manager exited with code 3.\n\nNo message captured; the stack trace is in the log.");
         QTest::newRow("invalid UTF-8 replaced")
             << 4 << QByteArray("ab\xff" "cd") << QString("Image Manager exited with code 4.\n\nab\uFFFDcd");
     }
@@ -411,6 +429,50 @@ private Q_SLOTS:
         }
     }
 
+    // Closing the window leaves a running image manager or visual editor
+    // alone: it runs on, and no handler of the window runs for it later.
+    void closing_leaves_children_running_data() {
+        QTest::addColumn<bool>("image_manager");
+        QTest::newRow("image manager") << true;
+        QTest::newRow("visual editor") << false;
+    }
+    void closing_leaves_children_running() {
+        QFETCH(bool, image_manager);
+        QTemporaryDir tmp;
+        const QString flag = tmp.filePath("go");
+        const QString pid_file = tmp.filePath("pid");
+        const QString alive = tmp.filePath("alive");
+        const QString script = tmp.filePath("child.sh");
+        // Writes output all the while, so a closed output channel would end it.
+        testenv::write_file(script, "#!/bin/sh\necho $$ > '" + pid_file.toUtf8() + "'\n"
+                                    "while [ ! -e '" + flag.toUtf8() + "' ]; do echo tick; touch '" +
+                                    alive.toUtf8() + "'; sleep 0.02; done\nexit 9\n");
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+        auto w = std::make_unique<TestableWindow>();
+        w->exe = script;
+        if (image_manager)
+            w->open_image_manager();
+        else
+            w->open_visual_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pid_file).size() > 0, 10000);
+        const QString pid = QString::fromUtf8(testenv::read_file(pid_file)).trimmed();
+        w->show();
+        QVERIFY(w->close());
+        w.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(QFileInfo::exists("/proc/" + pid));
+        // Still working after the window has gone.
+        QFile::remove(alive);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(alive), 10000);
+        // Its end (code 9) shows nothing.
+        testenv::write_file(flag, "");
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists("/proc/" + pid) ||
+                                     testenv::read_file("/proc/" + pid + "/stat").contains(") Z "),
+                                 10000);
+        QTest::qWait(100);
+        QCOMPARE(seam.count("message"), 0);
+    }
+
     void visual_editor_one_at_a_time() {
         QTemporaryDir tmp;
         const QString flag = tmp.filePath("go");
@@ -424,14 +486,14 @@ private Q_SLOTS:
         QCOMPARE(w._visual_editor_proc.data(), first.data());
         QCOMPARE(seam.last("message")->args, (QStringList{"Visual Editor", "Visual Editor is already open."}));
         testenv::write_file(flag, "");
-        QVERIFY(first->waitForFinished(10000));
-        QCoreApplication::processEvents();
-        // A failing editor shows nothing and stays in the member until the next start.
+        // A failing editor shows nothing; the finished process object is deleted.
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
         QCOMPARE(seam.count("message"), 1);
-        QCOMPARE(w._visual_editor_proc.data(), first.data());
+        QVERIFY(w._visual_editor_proc.isNull());
+        QCOMPARE(w.findChildren<QProcess*>().size(), 0);
         w.open_visual_editor();
-        QVERIFY(w._visual_editor_proc != first);
-        QVERIFY(w._visual_editor_proc->waitForFinished(10000));
+        QVERIFY(w._visual_editor_proc);
+        QTRY_VERIFY_WITH_TIMEOUT(w._visual_editor_proc.isNull(), 10000);
     }
 
     void tool_dialog_openers_data() {
@@ -479,9 +541,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         const std::pair<const char*, const char*> rows[] = {
             {"open_help_about_morel", "about_morel"},
-            {"open_help_about_photo_program", "about_photo_program"},
-            {"open_help_about_picture_program", "about_picture_program"},
-            {"open_help_about_drawing_program", "about_drawing_program"},
+            {"open_help_about_photo_program", "about_history_organizer"},
+            {"open_help_about_picture_program", "about_history_manager"},
+            {"open_help_about_drawing_program", "about_history_drawing"},
             {"open_help_getting_started", "getting_started"},
             {"open_help_projects", "projects_explained"},
             {"open_help_advanced_tools", "advanced_tools"},

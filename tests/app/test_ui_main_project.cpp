@@ -4,7 +4,9 @@
 #include "app/pipeline.h"
 #include "app/platform/ui_seam.h"
 #include "app/prefs.h"
+#include "app/state.h"
 #include "app/ui_main.h"
+#include "app/ui_main_widgets.h"
 #include "app/version.h"
 #include "support/test_env.h"
 
@@ -61,6 +63,14 @@ QString fake_steps(const QString& dir, const QString& gate, int code) {
         make_executable(QDir(dir).filePath(file), text);
     }
     return dir;
+}
+
+// The run record of the project at `root`: status, stage, error.
+QStringList run_record(const QString& root) {
+    const auto state = project_state::load_state(QDir(root).filePath("state.json"));
+    const auto run = state.at("run");
+    return {json_text::to_qstring(run.at("status")), json_text::to_qstring(run.at("stage")),
+            json_text::to_qstring(run.at("error"))};
 }
 
 QStringList zip_names(const QString& path) {
@@ -239,6 +249,9 @@ private Q_SLOTS:
         w._set_project_root(tmp.filePath("job"));
         make_image(tmp.filePath("job/input/already.png"));
         w._ingest_sources({src, src + "/a.jpg"});
+        // The copy runs off the interface thread.
+        QVERIFY(w.file_job);
+        QTRY_VERIFY(!w.file_job);
         const QString input = tmp.filePath("job/input");
         QCOMPARE(w.status->text(), QString("Copied: 2 | Skipped (duplicates/errors): 1 | Into: ") + input);
         QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden),
@@ -249,6 +262,7 @@ private Q_SLOTS:
 
         // Everything again: all duplicates.
         w._ingest_sources({src});
+        QTRY_VERIFY(!w.file_job);
         QCOMPARE(w.status->text(), QString("Copied: 0 | Skipped (duplicates/errors): 3 | Into: ") + input);
 
         // Nothing that is an image.
@@ -295,6 +309,7 @@ private Q_SLOTS:
                  QString("First choose a Project Root folder (this is your job folder).\nThen drop images/folders and "
                          "they will be copied into ProjectRoot\\input\\."));
         QCOMPARE(w.project_root, tmp.filePath("job"));
+        QTRY_VERIFY(!w.file_job);
         QVERIFY(QFileInfo::exists(tmp.filePath("job/input/x.jpg")));
         QCOMPARE(json_text::to_qstring(prefs().get("last_project_dir")), QString());
     }
@@ -358,6 +373,7 @@ private Q_SLOTS:
         QCOMPARE(w.status->text(), QString("Stopping after current step..."));
         testenv::write_file(gate, "");
         QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Stopped."), 10000);
+        QCOMPARE(run_record(w.project_root), (QStringList{"stopped", "resize_only", "Stopped by user."}));
         QTRY_VERIFY(w.btn_run_selected->isEnabled());
         QVERIFY(w.btn_retry_failed->isEnabled() && !w.btn_stop->isEnabled());
         QVERIFY(QFileInfo::exists(tmp.filePath("job/ran_rename_only")));
@@ -393,6 +409,71 @@ private Q_SLOTS:
         QCOMPARE(w.lbl_counts->text(), QString("Input: 1 | RenamedResized: 0 | Cropped: 0 | Logs: 1"));
     }
 
+    // The error cell leads with the line that names the cause; the cells are
+    // read-only and the whole text is the tooltip. Another project clears the
+    // table and the progress bar.
+    void failed_run_shows_its_cause() {
+        QTemporaryDir tmp;
+        TestWindow w;
+        w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
+        make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"),
+                        "#!/bin/sh\n"
+                        "echo 'Mode=resize_only | Found 4 file(s)'\n"
+                        "echo 'IMG_0001.jpg -> IMG_0001.jpg'\n"
+                        "echo 'IMG_0003.jpg: VipsJpeg: Premature end of input file' >&2\n"
+                        "echo '(process:4711): VIPS-WARNING **: 10:01:02.345: error in tile 0 x 72' >&2\n"
+                        "exit 1\n");
+        w._set_project_root(tmp.filePath("job"));
+        make_image(tmp.filePath("job/input/a.png"));
+        w.cb_resize_only->setChecked(true);
+        w.btn_run_selected->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Failed (see Error Queue)."), 10000);
+        QTRY_VERIFY(!w.err->isHidden());
+        QCOMPARE(w.err->rowCount(), 1);
+        QTableWidgetItem* cell = w.err->item(0, 2);
+        QCOMPARE(cell->text(), QString("IMG_0003.jpg: VipsJpeg: Premature end of input file"));
+        QVERIFY2(cell->toolTip().startsWith("Mode=resize_only | Found 4 file(s)\nIMG_0001.jpg"), qPrintable(cell->toolTip()));
+        QVERIFY(cell->toolTip().contains("Premature end of input file"));
+        for (int column = 0; column < 3; ++column) QVERIFY(!(w.err->item(0, column)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(w.err->editTriggers(), QAbstractItemView::NoEditTriggers);
+        // The run record keeps the whole output.
+        QCOMPARE(run_record(w.project_root).value(0), QString("failed"));
+        QVERIFY(run_record(w.project_root).value(2).startsWith("Mode=resize_only"));
+        QCOMPARE(w.progress->text(), QString("100%"));
+
+        w._set_project_root(tmp.filePath("other"));
+        QVERIFY(w.err->isHidden());
+        QCOMPARE(w.err->rowCount(), 0);
+        QCOMPARE(w.progress->value(), w.progress->minimum() - 1);
+        QCOMPARE(w.progress->text(), QString());
+    }
+
+    // A file that cannot be copied is named with its cause at the end; the
+    // others are copied.
+    void failed_copy_into_input_is_named() {
+        QTemporaryDir tmp;
+        make_image(tmp.filePath("src/good.jpg"));
+        // Reading fails with an I/O error, for root too.
+        QVERIFY(QFile::link("/proc/self/mem", tmp.filePath("src/bad.jpg")));
+        MainWindow w;
+        w._set_project_root(tmp.filePath("job"));
+        seam.calls.clear();
+        w._ingest_sources({tmp.filePath("src")});
+        QTRY_VERIFY(!w.file_job);
+        const QString input = tmp.filePath("job/input");
+        QCOMPARE(w.status->text(), QString("Copied: 1 | Skipped (duplicates/errors): 1 | Into: ") + input);
+        const auto* box = seam.last("message");
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Warning);
+        QCOMPARE(box->args.value(0), QString("Add Images"));
+        const QString text = box->args.value(1);
+        QVERIFY2(text.startsWith("1 file(s) could not be copied into " + input + ":\n\n"), qPrintable(text));
+        // Added files are named by their real path.
+        const QString bad = QFileInfo(tmp.filePath("src/bad.jpg")).canonicalFilePath();
+        QVERIFY2(text.contains(bad) && text.contains("Input/output error"), qPrintable(text));
+        QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden), QStringList{"good.jpg"});
+    }
+
     void closing_during_a_run_does_not_crash() {
         QTemporaryDir tmp;
         auto* w = new TestWindow;
@@ -408,9 +489,10 @@ private Q_SLOTS:
         QVERIFY(w->close());
         QVERIFY(w->stop_requested->load());
         delete w;
-        // The killed step fails the run; the worker ends and releases itself.
+        // The killed step stops the run; the worker ends and releases itself.
         QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
         QVERIFY(!QFileInfo::exists(tmp.filePath("job/ran_resize_only")));
+        QCOMPARE(run_record(tmp.filePath("job")), (QStringList{"stopped", "rename_only", "Stopped by user."}));
     }
 
     void run_through_the_real_step_scripts() {
@@ -572,6 +654,7 @@ private Q_SLOTS:
         testenv::write_file(root + "/renamed_resized/d.txt", "x");
         QVERIFY(QFile::link(tmp.filePath("gone.jpg"), root + "/renamed_resized/e.jpg"));  // not a regular file
         w.export_zip_from("RenamedResized");
+        QTRY_VERIFY(!w.file_job);
         const QStringList archives = QDir(root).entryList({"export_renamed_resized_*.zip"}, QDir::Files);
         QCOMPARE(archives.size(), 1);
         QVERIFY(QRegularExpression("^export_renamed_resized_\\d{8}_\\d{6}\\.zip$").match(archives[0]).hasMatch());

@@ -43,9 +43,9 @@ private Q_SLOTS:
         _bats = _exe_dir + QStringLiteral("/engine/bats");
         QVERIFY(QDir().mkpath(_bats));
         const QDir shipped(QStringLiteral(MOREL_SOURCE_DIR "/engine/bats"));
-        const QStringList names = shipped.entryList({QStringLiteral("*.sh")}, QDir::Files);
-        QCOMPARE(names, (QStringList{"RUN_CROP.sh", "RUN_RENAME_ONLY.sh", "RUN_RENAME_RESIZE.sh", "RUN_RESIZE_ONLY.sh"}));
-        for (const QString& name : names) QVERIFY(QFile::copy(shipped.filePath(name), _bats + '/' + name));
+        QCOMPARE(shipped.entryList({QStringLiteral("*.sh")}, QDir::Files),
+                 (QStringList{"RUN_CROP.sh", "RUN_RENAME_ONLY.sh", "RUN_RENAME_RESIZE.sh", "RUN_RESIZE_ONLY.sh"}));
+        for (const QString& name : shipped.entryList(QDir::Files)) QVERIFY(QFile::copy(shipped.filePath(name), _bats + '/' + name));
     }
 
     void init() {
@@ -123,7 +123,8 @@ private Q_SLOTS:
         pipeline.kill_running_step();
         worker.join();
         qunsetenv("PID_FILE");
-        QCOMPARE(statuses.last(), QStringLiteral("Failed (see Error Queue)."));
+        // A killed step counts as stopped by the user.
+        QCOMPARE(statuses.last(), QStringLiteral("Stopped."));
         const QString pid = QString::fromLatin1(testenv::read_file(marker)).trimmed();
         QVERIFY(!pid.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/") + pid), 5000);

@@ -67,6 +67,35 @@ inline void write_truncated_jpeg(const QString& path) {
     outf.write(bytes.left(bytes.size() / 2));
 }
 
+// A 400x300 JPEG of noise, damaged: "truncated" keeps half of its bytes,
+// "lying header" claims 65500x65500 pixels over the same data.
+inline void write_damaged_jpeg(const QString& path, const QString& kind) {
+    image_io::init(QStringLiteral("test"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const VImage noise = VImage::gaussnoise(400, 300, VImage::option()->set("sigma", 60.0));
+    const VImage rgb = VImage::bandjoin({noise, noise.rot180(), noise.fliphor()})
+                           .cast(VIPS_FORMAT_UCHAR)
+                           .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    void* buf = nullptr;
+    size_t len = 0;
+    rgb.write_to_buffer(".jpg", &buf, &len, VImage::option()->set("Q", 90));
+    QByteArray bytes(static_cast<const char*>(buf), qsizetype(len));
+    g_free(buf);
+    if (kind == QLatin1String("truncated")) {
+        bytes = bytes.left(bytes.size() / 2);
+    } else {
+        const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        QVERIFY(sof > 0);
+        for (const qsizetype at : {sof + 5, sof + 7}) {
+            bytes[at] = char(65500 >> 8);
+            bytes[at + 1] = char(65500 & 0xFF);
+        }
+    }
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+}
+
 inline VImage open(const QString& path) {
     image_io::init(QStringLiteral("test"));
     return image_io::load(path, 1, false);

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using bulk_rename::Params;
 using bulk_rename::RenamePair;
@@ -30,7 +35,7 @@ private Q_SLOTS:
     void apply_nothing_to_do();
     void apply_refused_plan_changes_nothing();
     void apply_round_trip_and_undo();
-    void undo_of_a_project_root_log_needs_the_renamed_folder();
+    void undo_of_a_project_root_log_reaches_the_renamed_folder();
     void apply_failure_in_the_middle();
     void apply_case_only_rename_and_undo();
     void apply_without_logs_folder_renames_nothing();
@@ -45,6 +50,8 @@ private Q_SLOTS:
     void undo_unreadable_logs_data();
     void undo_unreadable_logs();
     void undo_twice();
+    void apply_killed_at_any_step_is_undone();
+    void undo_finds_a_file_left_between_the_steps_of_a_case_only_rename();
     void undo_refuses_crafted_entries_data();
     void undo_refuses_crafted_entries();
 };
@@ -62,6 +69,13 @@ void touch(const QString& dir, const QString& name, const QByteArray& content = 
 QStringList names_in(const QString& dir) {
     QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     return names;
+}
+
+// An earlier batch's log: changed a day ago.
+void age(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
 }
 
 QList<RenamePair> pairs_from(const QString& dir, const QStringList& moves) {
@@ -291,21 +305,18 @@ void TestBulkRename::apply_round_trip_and_undo() {
     QVERIFY(QFileInfo::exists(*result.undo_log));  // the log stays
 }
 
-void TestBulkRename::undo_of_a_project_root_log_needs_the_renamed_folder() {
-    // The log lies in the project root's logs folder; the photos live elsewhere.
+void TestBulkRename::undo_of_a_project_root_log_reaches_the_renamed_folder() {
+    // The log lies in the project root's logs folder; the photos live
+    // elsewhere. Undo replays it whatever folder the dialog shows now.
     QTemporaryDir project, elsewhere;
     touch(elsewhere.path(), "a.jpg");
     const auto result = bulk_rename::apply_renames(pairs_from(elsewhere.path(), {"a.jpg>b.jpg"}), project.path());
     QCOMPARE(result.count, 1);
     QVERIFY(result.undo_log);
 
-    const auto refused = bulk_rename::undo_from_log(*result.undo_log);
-    QCOMPARE(refused.count, 0);
-    QCOMPARE(refused.errors.size(), 1);
-    QCOMPARE(names_in(elsewhere.path()), QStringList{"b.jpg"});
-
-    const auto undone = bulk_rename::undo_from_log(*result.undo_log, elsewhere.path());
+    const auto undone = bulk_rename::undo_from_log(*result.undo_log);
     QCOMPARE(undone.count, 1);
+    QVERIFY2(undone.errors.isEmpty(), qPrintable(undone.errors.join(u'\n')));
     QCOMPARE(names_in(elsewhere.path()), QStringList{"a.jpg"});
 }
 
@@ -530,6 +541,66 @@ void TestBulkRename::undo_unreadable_logs() {
     }
 }
 
+// A child process applies four renames and is killed after the log is
+// written, after each rename, or not at all; Undo Last then restores every
+// original name, and a batch that renamed nothing leaves no log.
+void TestBulkRename::apply_killed_at_any_step_is_undone() {
+    const QStringList originals{"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    const int steps = 1 + int(originals.size());
+    for (int kill_at = 1; kill_at <= steps + 1; ++kill_at) {
+        QTemporaryDir dir;
+        for (const QString& n : originals) touch(dir.path(), n, n.toUtf8());
+        touch(dir.path() + "/logs", "rename_undo_19990101_000000.json", "{\"pairs\": []}");
+        age(dir.path() + "/logs/rename_undo_19990101_000000.json");
+        const QList<RenamePair> plan =
+            pairs_from(dir.path(), {"a.jpg>lot_1.jpg", "b.jpg>lot_2.jpg", "c.jpg>lot_3.jpg", "d.jpg>lot_4.jpg"});
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int done = 0;
+            bulk_rename::detail::apply_renames(plan, dir.path(), Json::object(), [&] {
+                if (++done == kill_at) ::raise(SIGKILL);
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(WIFSIGNALED(status), kill_at <= steps);
+        const auto log = bulk_rename::find_latest_undo_log(dir.path());
+        QVERIFY(log);
+        QVERIFY2(!log->endsWith("rename_undo_19990101_000000.json"), qPrintable(*log));
+        const auto undone = bulk_rename::undo_from_log(*log);
+        QCOMPARE(undone.count, kill_at - 1 > int(originals.size()) ? int(originals.size()) : kill_at - 1);
+        QStringList after = names_in(dir.path());
+        after.removeAll("logs");
+        QCOMPARE(after, originals);
+        for (const QString& n : originals) QCOMPARE(testenv::read_file(join(dir.path(), n)), n.toUtf8());
+    }
+    // Nothing renamed (the only rename fails): no log hides the batch before.
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");
+    touch(dir.path() + "/logs", "rename_undo_19990101_000000.json", "{\"pairs\": []}");
+    const auto failed = bulk_rename::detail::apply_renames(pairs_from(dir.path(), {"a.jpg>b.jpg"}), dir.path(),
+                                                           Json::object(), [&] { QFile::remove(join(dir.path(), "a.jpg")); });
+    QCOMPARE(failed.count, 0);
+    QVERIFY(!failed.undo_log);
+    QCOMPARE(QDir(dir.path() + "/logs").entryList(QDir::Files), QStringList{"rename_undo_19990101_000000.json"});
+}
+
+void TestBulkRename::undo_finds_a_file_left_between_the_steps_of_a_case_only_rename() {
+    QTemporaryDir dir;
+    // The first step of "Photo.JPG" -> "photo.jpg" moved it to its intermediate name.
+    const QString intermediate = ".morel_rename_" +
+        QString::fromLatin1(QCryptographicHash::hash("Photo.JPG", QCryptographicHash::Sha1).toHex().left(16)) + ".tmp";
+    touch(dir.path(), intermediate, "pixels");
+    Json pairs = Json::array();
+    pairs.push_back(pair_json(join(dir.path(), "Photo.JPG"), join(dir.path(), "photo.jpg")));
+    write_log(dir.path(), "rename_undo_1.json", log_of(pairs));
+    const auto undone = bulk_rename::undo_from_log(join(dir.path(), "logs/rename_undo_1.json"));
+    QCOMPARE(undone.count, 1);
+    QCOMPARE(testenv::read_file(join(dir.path(), "Photo.JPG")), QByteArray("pixels"));
+    QVERIFY(!QFileInfo::exists(join(dir.path(), intermediate)));
+}
+
 void TestBulkRename::undo_twice() {
     QTemporaryDir dir;
     touch(dir.path(), "a.jpg");
@@ -548,8 +619,7 @@ void TestBulkRename::undo_refuses_crafted_entries_data() {
     // %L a link inside it that points outside.
     QTest::addColumn<QString>("old_p");
     QTest::addColumn<QString>("new_p");
-    QTest::newRow("outside the folder") << "%O/x.jpg" << "%O/y.jpg";
-    QTest::newRow("through a link to outside") << "%L/x.jpg" << "%L/y.jpg";
+    QTest::newRow("control character") << QString("%B/x\u0001.jpg") << "%B/y.jpg";
     QTest::newRow("relative paths") << "x.jpg" << "y.jpg";
     QTest::newRow("dot dot escaping") << "%B/../outside/x.jpg" << "%B/../outside/y.jpg";
     QTest::newRow("dot dot staying inside") << "%B/sub/../x.jpg" << "%B/sub/../y.jpg";

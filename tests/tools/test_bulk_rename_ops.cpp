@@ -239,7 +239,7 @@ namespace {
 // A folder with files in mixed case, a hidden file, a folder named like an
 // image, nested folders, a link to a file and a link to a folder.
 void make_listing_fixture(const QString& root) {
-    for (const char* name : {"B.jpg", "a.jpg", "C.JPG", "notes.txt", ".hidden.jpg", "sub/deep.jpg",
+    for (const char* name : {"B.jpg", "a.jpg", "C.JPG", "c.txt", "notes.txt", ".hidden.jpg", "sub/deep.jpg",
                              "sub/inner/z.png", "x.jpg/inside.jpg"})
         testenv::write_file(root + u'/' + QString::fromLatin1(name), "x");
     QVERIFY(QFile::link(root + QStringLiteral("/a.jpg"), root + QStringLiteral("/link.jpg")));
@@ -264,13 +264,15 @@ void TestBulkRenameOps::list_files_data() {
     QTest::newRow("all images sorted by lower-cased name")
         << "*" << true << QStringList{".hidden.jpg", "a.jpg", "B.jpg", "C.JPG", "link.jpg"};
     QTest::newRow("all files") << "*" << false
-                               << QStringList{".hidden.jpg", "a.jpg", "B.jpg", "C.JPG", "link.jpg", "notes.txt"};
+                               << QStringList{".hidden.jpg", "a.jpg", "B.jpg", "C.JPG", "c.txt", "link.jpg",
+                                              "notes.txt"};
     QTest::newRow("case-sensitive match") << "*.jpg" << true
                                           << QStringList{".hidden.jpg", "a.jpg", "B.jpg", "link.jpg"};
     QTest::newRow("question mark") << "?.jpg" << true << QStringList{"a.jpg", "B.jpg"};
     QTest::newRow("bracket set") << "[aB].jpg" << true << QStringList{"a.jpg", "B.jpg"};
     QTest::newRow("negated bracket") << "[!a].jpg" << true << QStringList{"B.jpg"};
-    QTest::newRow("bracket range") << "[a-c]*" << false << QStringList{"a.jpg"};
+    // Both ends of the range count; upper-case B and C do not.
+    QTest::newRow("bracket range") << "[a-c]*" << false << QStringList{"a.jpg", "c.txt"};
     QTest::newRow("sub-folder segment") << "sub/*" << true << QStringList{"sub/deep.jpg"};
     QTest::newRow("backslash separates too") << "sub\\*" << true << QStringList{"sub/deep.jpg"};
     QTest::newRow("double star not through links")

@@ -137,6 +137,13 @@ void TestCropHelpers::expand_boxes_data() {
     QTest::addColumn<image_io::Box>("got");
     QTest::addColumn<image_io::Box>("expected");
     QTest::newRow("px_clamped") << expand_bbox_px({3, 3, 98, 98}, 100, 100, 6) << image_io::Box{0, 0, 100, 100};
+    // Not square, so that width and height taken for each other show.
+    QTest::newRow("px_clamped_wide") << expand_bbox_px({3, 5, 90, 58}, 100, 60, 6) << image_io::Box{0, 0, 96, 60};
+    QTest::newRow("px_clamped_tall") << expand_bbox_px({5, 3, 58, 90}, 60, 100, 6) << image_io::Box{0, 0, 60, 96};
+    QTest::newRow("px_largest_pad") << expand_bbox_px({3, 5, 90, 58}, 100, 60, 2147483647)
+                                    << image_io::Box{0, 0, 100, 60};
+    QTest::newRow("px_most_negative_pad") << expand_bbox_px({3, 5, 90, 58}, 100, 60, -2147483647 - 1)
+                                          << image_io::Box{100, 60, 0, 0};
     QTest::newRow("px_inside") << expand_bbox_px({10, 20, 30, 40}, 100, 100, 6) << image_io::Box{4, 14, 36, 46};
     QTest::newRow("frac_min_margin") << expand_bbox_frac(100, 50, 300, 150, 1000, 800, 0.06, 20, 6)
                                      << image_io::Box{74, 24, 326, 176};
@@ -146,6 +153,10 @@ void TestCropHelpers::expand_boxes_data() {
     QTest::newRow("frac_half_up_to_even") << expand_bbox_frac(100, 100, 525, 200, 2000, 2000, 0.06, 0, 0)
                                           << image_io::Box{74, 74, 551, 226};
     QTest::newRow("frac_clamped") << expand_bbox_frac(5, 5, 95, 95, 100, 100, 0.06, 20, 6) << image_io::Box{0, 0, 100, 100};
+    QTest::newRow("frac_clamped_wide") << expand_bbox_frac(5, 5, 95, 35, 100, 60, 0.06, 20, 6)
+                                       << image_io::Box{0, 0, 100, 60};
+    QTest::newRow("frac_clamped_tall") << expand_bbox_frac(5, 5, 35, 95, 60, 100, 0.06, 20, 6)
+                                       << image_io::Box{0, 0, 60, 100};
 }
 
 void TestCropHelpers::expand_boxes() {

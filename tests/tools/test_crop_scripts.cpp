@@ -1,5 +1,7 @@
 // Crop2 and the unified crop, run as real processes over generated images.
 #include "support/test_env.h"
+
+#include <fstream>
 #include "script_fixtures.h"
 #include "tools/crop_from_alphaC_C_bg.h"
 
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void crop2_boxes_data();
     void crop2_boxes();
     void crop2_early_exits();
+    void crop2_refuses_undecodable_names();
     void crop2_bad_command_line();
     void unified_project_run_then_skip();
     void unified_alpha_cases_data();
@@ -122,6 +125,11 @@ void TestCropScripts::crop2_boxes_data() {
     QTest::newRow("alpha_13_inside_pad_0") << 13 << "0" << "OK   p.png" << QList<int>{1, 1, 4};
     QTest::newRow("alpha_12_is_haze") << 12 << "0" << QString::fromUtf8("SKIP p.png \u2014 no alpha content found") << QList<int>{};
     QTest::newRow("pad_clamped_at_top_left") << 255 << "24" << "OK   p.png" << QList<int>{35, 45, 4};
+    // The padding arithmetic never overflows: a huge one clamps to the image.
+    QTest::newRow("largest_pad_clamps_to_the_image") << 255 << "2147483647" << "OK   p.png" << QList<int>{64, 48, 4};
+    QTest::newRow("most_negative_pad") << 255 << "-2147483648"
+                                       << "FAIL p.png: invalid crop box (64, 48, 0, 0) for a 64 x 48 image"
+                                       << QList<int>{};
     QTest::newRow("negative_pad_inverts_box") << 255 << "-3"
                                               << "FAIL p.png: invalid crop box (13, 23, 8, 18) for a 64 x 48 image"
                                               << QList<int>{};
@@ -141,6 +149,19 @@ void TestCropScripts::crop2_boxes() {
     } else {
         QCOMPARE(dims(_in + QStringLiteral("/cropped_png/p.png")), size);
     }
+}
+
+void TestCropScripts::crop2_refuses_undecodable_names() {
+    fixtures::write_png(_in + QStringLiteral("/b.png"), rgba(100, 80, 40, 30, 10, 10));
+    {
+        std::ofstream raw((QFile::encodeName(_in) + "/caf\xE9.png").toStdString(), std::ios::binary);
+        raw << "x";
+    }
+    const fixtures::Run r = crop2({"--in_dir", _in});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("caf\\xE9.png")), qPrintable(r.err));
+    QCOMPARE(fixtures::entries(_in + QStringLiteral("/cropped_png")), QStringList());
+    QCOMPARE(fixtures::entries(_in + QStringLiteral("/cropped_jpg")), QStringList());
 }
 
 void TestCropScripts::crop2_early_exits() {

@@ -4,7 +4,10 @@
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 
+#include <QScopeGuard>
+
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -60,6 +63,11 @@ private Q_SLOTS:
     void orientation_six_is_turned_upright();
     void transparent_png_and_grey_without_fill();
     void damaged_image_stops_the_run();
+    void undecodable_name_is_refused_up_front_data();
+    void undecodable_name_is_refused_up_front();
+    void full_disk_names_the_output_and_the_cause();
+    void damaged_input_never_passes_data();
+    void damaged_input_never_passes();
     void missing_input_folder();
     void empty_workdir_is_the_current_folder();
     void duplicate_base_names_data();
@@ -271,6 +279,117 @@ void TestSlateScript::damaged_image_stops_the_run() {
     QCOMPARE(again.status, 1);
     QCOMPARE(again.out.size(), 5);
     QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), (QStringList{"10_1.jpg", "10_2.jpg", "10_3.jpg"}));
+}
+
+void TestSlateScript::undecodable_name_is_refused_up_front_data() {
+    QTest::addColumn<QString>("script");
+    QTest::newRow("slate script") << "slate";
+    QTest::newRow("unified crop") << "unified";
+}
+
+// "caf\xE9.jpg" beside three good images: refused by name with status 1
+// before anything is written, never silently left out.
+void TestSlateScript::undecodable_name_is_refused_up_front() {
+    QFETCH(QString, script);
+    const QString in = _work + (script == "unified" ? QStringLiteral("/renamed_resized/") : QStringLiteral("/input/"));
+    for (const char* n : {"a-10.jpg", "b.jpg", "d.jpg"}) fixtures::write_image(in + QLatin1String(n), 32, 24);
+    {
+        std::ofstream raw((QFile::encodeName(in) + "caf\xE9.jpg").toStdString(), std::ios::binary);
+        raw << "x";
+    }
+    fixtures::Run r;
+    if (script == "slate") r = slate({"--workdir", _work});
+    if (script == "unified") r = fixtures::run(exe(QStringLiteral("crop_from_alphaC")), {"--workdir", _work});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("caf\\xE9.jpg")), qPrintable(r.err));
+    for (const char* out : {"/renamed_resized", "/resized", "/renamed_only", "/cropped"})
+        if (!(script == "unified" && QLatin1String(out) == "/renamed_resized"))
+            QCOMPARE(fixtures::entries(_work + QLatin1String(out)), QStringList());
+}
+
+// A disk that fills up: the message names the output file the user will look
+// for and the system's cause, and no temporary file is left behind.
+void TestSlateScript::full_disk_names_the_output_and_the_cause() {
+    const QString mount_point = _tmp->path() + QStringLiteral("/small");
+    QDir().mkpath(mount_point);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=256k", "tmpfs", mount_point});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("cannot mount a small tmpfs here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mount_point}); });
+    const QString work = mount_point + QStringLiteral("/job");
+    fixtures::write_image(work + QStringLiteral("/input/a.jpg"), 64, 48);
+    QDir().mkpath(work + QStringLiteral("/resized"));
+    {
+        // Fill what is left.
+        QFile filler(mount_point + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const fixtures::Run r = slate({"--workdir", work, "--mode", "resize_only"});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Cannot write ") + work + QStringLiteral("/resized/a.jpg: No space left on device")),
+             qPrintable(r.err));
+    QCOMPARE(fixtures::entries(work + QStringLiteral("/resized")), QStringList());
+}
+
+void TestSlateScript::damaged_input_never_passes_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("crop");
+    for (const char* kind : {"truncated", "lying header"}) {
+        QTest::addRow("%s, resize only", kind) << QString::fromLatin1(kind) << false;
+        QTest::addRow("%s, unified crop", kind) << QString::fromLatin1(kind) << true;
+    }
+}
+
+// Many runs at once, each over one damaged file alone: not one may pass or
+// write an output, however the decoding threads are scheduled.
+void TestSlateScript::damaged_input_never_passes() {
+    QFETCH(QString, kind);
+    QFETCH(bool, crop);
+    const int parallel = 8;
+    const int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        QStringList works;
+        for (int i = 0; i < parallel; ++i) {
+            const QString work = _tmp->path() + QStringLiteral("/r%1_%2").arg(round).arg(i);
+            works << work;
+            fixtures::write_damaged_jpeg(work + (crop ? "/renamed_resized/a.jpg" : "/input/a.jpg"), kind);
+            auto p = std::make_unique<QProcess>();
+            if (crop) {
+                p->start(exe(QStringLiteral("crop_from_alphaC")), {"--workdir", work});
+            } else {
+                const QStringList args{"--workdir", work, "--mode", "resize_only"};
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("MOREL_SLATE_ARGS"), args.join(QChar(0x1f)));
+                p->setProcessEnvironment(env);
+                p->start(QCoreApplication::applicationFilePath(), args);
+            }
+            runs.push_back(std::move(p));
+        }
+        for (int i = 0; i < parallel; ++i) {
+            QProcess& p = *runs[size_t(i)];
+            QVERIFY(p.waitForFinished(120000));
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            if (crop) {
+                QCOMPARE(p.exitCode(), 0);
+                QVERIFY2(out.contains(QStringLiteral("FAIL a.jpg: ")), qPrintable(out));
+                QVERIFY2(out.contains(QStringLiteral("OK=0  Skipped=0  Fail=1")), qPrintable(out));
+                QCOMPARE(fixtures::entries(works[i] + QStringLiteral("/cropped")), QStringList());
+            } else {
+                QCOMPARE(p.exitCode(), 1);
+                QVERIFY2(!out.contains(QStringLiteral("OK")), qPrintable(out));
+                QVERIFY2(err.contains(QStringLiteral("a.jpg")), qPrintable(err));
+                QCOMPARE(fixtures::entries(works[i] + QStringLiteral("/resized")), QStringList());
+            }
+            // The library's own warning lines stay out of the output.
+            QVERIFY2(!(out + err).contains(QStringLiteral("VIPS-WARNING")), qPrintable(out + err));
+        }
+    }
 }
 
 void TestSlateScript::missing_input_folder() {

@@ -1,68 +1,169 @@
 #include "app/imagemgr/search/controller.h"
 
-#include "app/imagemgr/constants.h"
 #include "app/imagemgr/state.h"
+#include "app/platform/dir_kinds.h"
+#include "app/platform/file_names.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
-void SearchController::set_scope(const QString& s) {
-    if (s != QLatin1String("folder") && s != QLatin1String("library"))
+namespace imagemgr::search {
+
+namespace {
+
+QString join(const QString& dir, const QString& name) {
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
+bool suffix_in(const QString& name, const QSet<QString>& exts) {
+    return exts.contains(platform::file_suffix_lower(name));
+}
+
+// A top-down walk from `top`; `prune` may drop sub-folders (by index into
+// the folder's listing) before they are visited. Links to folders count as
+// sub-folders and are never entered. An unreadable folder is skipped whole.
+template <typename Prune>
+void walk_images(const QString& top, const QSet<QString>& exts, QStringList& out, Prune&& prune) {
+    std::vector<QString> pending{top};
+    std::vector<platform::KindEntry> entries;
+    while (!pending.empty()) {
+        const QString dir = std::move(pending.back());
+        pending.pop_back();
+        if (!platform::list_entry_kinds(dir, entries)) continue;
+        for (const platform::KindEntry& e : entries) {
+            if (e.kind == platform::EntryKind::Dir) {
+                if (e.is_link) continue;
+                const QString sub = join(dir, e.name);
+                if (!prune(sub)) pending.push_back(sub);
+            } else if (suffix_in(e.name, exts)) {
+                out.append(join(dir, e.name));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+const QSet<QString>& DEFAULT_IMAGE_EXTS() {
+    static const QSet<QString> exts{".jpg", ".jpeg", ".png", ".webp", ".bmp", ".tif", ".tiff"};
+    return exts;
+}
+
+QString _norm_abs(const QString& p) {
+    return imagemgr::_norm_path(p);
+}
+
+bool _is_image_file(const QString& p, const QSet<QString>& exts) {
+    const QFileInfo info(p);
+    return info.isFile() && suffix_in(info.fileName(), exts);
+}
+
+QStringList _iter_folder_images(const QString& folder, const QSet<QString>& exts, bool recursive) {
+    QStringList out;
+    if (recursive) {
+        walk_images(_norm_abs(folder), exts, out, [](const QString&) { return false; });
+        return out;
+    }
+    const QString base = imagemgr::platform_form(folder);
+    std::vector<platform::KindEntry> entries;
+    platform::list_entry_kinds(base, entries);
+    for (const platform::KindEntry& e : entries)
+        if (e.kind == platform::EntryKind::File && suffix_in(e.name, exts)) out.append(join(base, e.name));
+    return out;
+}
+
+QStringList _iter_library_images(const QString& root, const QSet<QString>& exts,
+                                 const std::optional<QSet<QString>>& noscan_norm) {
+    QStringList out;
+    const QSet<QString> none;
+    const QSet<QString>& noscan = noscan_norm ? *noscan_norm : none;
+    walk_images(_norm_abs(root), exts, out, [&noscan](const QString& sub) {
+        return !noscan.isEmpty() && noscan.contains(_norm_abs(sub));
+    });
+    return out;
+}
+
+void sort_index_paths(QStringList& paths) {
+    struct Key {
+        QString parent;
+        QString name;
+    };
+    std::vector<Key> keys;
+    keys.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& p : paths) {
+        const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+        keys.push_back({(slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : p.left(slash)).toLower(),
+                        p.mid(slash + 1).toLower()});
+    }
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        const Key& ka = keys[static_cast<std::size_t>(a)];
+        const Key& kb = keys[static_cast<std::size_t>(b)];
+        const int c = QString::compare(ka.parent, kb.parent, Qt::CaseSensitive);
+        if (c != 0) return c < 0;
+        return QString::compare(ka.name, kb.name, Qt::CaseSensitive) < 0;
+    });
+    QStringList sorted;
+    sorted.reserve(paths.size());
+    for (qsizetype i : order) sorted.append(paths[i]);
+    paths = std::move(sorted);
+}
+
+}  // namespace imagemgr::search
+
+using namespace imagemgr::search;
+
+SearchController::SearchController(const std::optional<QSet<QString>>& e) {
+    exts = (e && !e->isEmpty()) ? *e : DEFAULT_IMAGE_EXTS();
+}
+
+void SearchController::set_scope(const QString& scope) {
+    if (scope != QLatin1String("folder") && scope != QLatin1String("library"))
         throw std::invalid_argument("scope must be 'folder' or 'library'");
-    scope = s;
+    _scope = scope;
+}
+
+std::optional<SearchDatasetInfo> SearchController::indexed_info() const {
+    if (!_indexed_key || _indexed_key->isEmpty() || !_indexed_scope || _indexed_scope->isEmpty()) return std::nullopt;
+    return SearchDatasetInfo{*_indexed_scope, *_indexed_key, _indexed_count};
+}
+
+SearchDatasetInfo SearchController::_rebuild(const QString& scope, const QString& key, QStringList paths) {
+    sort_index_paths(paths);
+    engine.build_from_paths(paths);
+    // Written together, only once the engine holds the new listing.
+    _indexed_scope = scope;
+    _indexed_key = key;
+    _indexed_count = static_cast<int>(paths.size());
+    return SearchDatasetInfo{scope, key, _indexed_count};
 }
 
 SearchDatasetInfo SearchController::ensure_index_folder(const QString& folder) {
-    const QString key = imagemgr::_norm_path(folder);
-    if (_info.scope == QLatin1String("folder") && _info.key == key) return _info;
-    _paths.clear();
-    QDirIterator it(folder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        if (imagemgr::is_image_file(p)) _paths.append(p);
+    const QString key = _norm_abs(folder);
+    if (_indexed_scope == QLatin1String("folder") && _indexed_key == key)
+        return SearchDatasetInfo{QStringLiteral("folder"), key, _indexed_count};
+    bool recursive = false;
+    if (!library_root.isEmpty()) {
+        const QString form = imagemgr::platform_form(folder);
+        const qsizetype slash = form.lastIndexOf(QLatin1Char('/'));
+        const QString parent = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : form.left(slash);
+        recursive = _norm_abs(parent) == _norm_abs(library_root);
     }
-    _paths.sort();
-    _info = {QStringLiteral("folder"), key, int(_paths.size())};
-    return _info;
+    return _rebuild(QStringLiteral("folder"), key, _iter_folder_images(folder, exts, recursive));
 }
 
-SearchDatasetInfo SearchController::ensure_index_library(const QString& root, const QSet<QString>& noscan_norm) {
-    const QString key = imagemgr::_norm_path(root);
-    if (_info.scope == QLatin1String("library") && _info.key == key) return _info;
-    _paths.clear();
-    QStringList folders{root};
-    while (!folders.isEmpty()) {
-        const QString folder = folders.takeFirst();
-        if (noscan_norm.contains(imagemgr::_norm_path(folder))) continue;
-        const QDir dir(folder);
-        for (const QFileInfo& info :
-             dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-            if (info.isDir() && !info.isSymLink())
-                folders.append(info.filePath());
-            else if (info.isFile() && imagemgr::is_image_file(info.fileName()))
-                _paths.append(info.filePath());
-        }
-    }
-    _info = {QStringLiteral("library"), key, int(_paths.size())};
-    return _info;
+SearchDatasetInfo SearchController::ensure_index_library(const QString& root,
+                                                         const std::optional<QSet<QString>>& noscan_norm) {
+    const QString key = _norm_abs(root);
+    if (_indexed_scope == QLatin1String("library") && _indexed_key == key)
+        return SearchDatasetInfo{QStringLiteral("library"), key, _indexed_count};
+    return _rebuild(QStringLiteral("library"), key, _iter_library_images(root, exts, noscan_norm));
 }
 
 QStringList SearchController::search(const QString& query, int limit) const {
-    const QStringList words = query.toLower().split(QRegularExpression(QStringLiteral("[^\\w]+")), Qt::SkipEmptyParts);
-    if (words.isEmpty()) return {};
-    static const QRegularExpression split(QStringLiteral("[^\\w]+|_"));
-    QStringList out;
-    for (const QString& p : _paths) {
-        const QStringList name_words = QFileInfo(p).completeBaseName().toLower().split(split, Qt::SkipEmptyParts);
-        const bool all = std::all_of(words.begin(), words.end(), [&](const QString& w) {
-            return std::any_of(name_words.begin(), name_words.end(), [&](const QString& n) { return n.startsWith(w); });
-        });
-        if (all) out.append(p);
-        if (out.size() >= limit) break;
-    }
-    return out;
+    return engine.search(query, limit);
 }

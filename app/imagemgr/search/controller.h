@@ -1,10 +1,48 @@
 #pragma once
-// Stand-in for the file-name search until its own module lands: one index at
-// a time (a folder's image files, or the library's without its No-Scan
-// folders) and matching at the beginning of words, case-insensitively.
+// Between the image manager window and the search engine: lists the image
+// files of one folder (scope "folder") or of the whole library below a root
+// (scope "library", No-Scan folders left out), sorts them and loads them into
+// the engine, and remembers which scope and place the engine holds, so the
+// next request for the same one lists nothing. The one index is never
+// invalidated: files changed on disk, a changed No-Scan set or a newly set
+// library_root show only after another scope or place has been indexed.
+// Interface thread only.
+#include "app/imagemgr/search/engine.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+
+namespace imagemgr::search {
+
+// The suffixes the search indexes (narrower than the image manager's own
+// set: no GIF, HEIC or HEIF).
+const QSet<QString>& DEFAULT_IMAGE_EXTS();
+
+// Absolute, lexically normalised and case-normalised for the platform; never
+// looks at the disk.
+QString _norm_abs(const QString& p);
+
+// An existing regular file (links followed) whose lower-cased suffix is in exts.
+bool _is_image_file(const QString& p, const QSet<QString>& exts);
+
+// The images directly in `folder` (paths: the folder as given, joined with the
+// name), or with `recursive` those of every folder below it too (paths begin
+// with the folder's normalised form). Unreadable folders give nothing.
+QStringList _iter_folder_images(const QString& folder, const QSet<QString>& exts, bool recursive = false);
+
+// The images below `root` (paths begin with its normalised form), without the
+// folders whose normalised path is in noscan_norm and all below them; the root
+// itself is never left out. Links to folders are not entered.
+QStringList _iter_library_images(const QString& root, const QSet<QString>& exts,
+                                 const std::optional<QSet<QString>>& noscan_norm = std::nullopt);
+
+// Sorted by (lower-cased parent folder, lower-cased file name), stably.
+void sort_index_paths(QStringList& paths);
+
+}  // namespace imagemgr::search
 
 struct SearchDatasetInfo {
     QString scope;
@@ -14,17 +52,31 @@ struct SearchDatasetInfo {
 
 class SearchController {
 public:
-    SearchController() = default;
+    // An empty or absent suffix set means DEFAULT_IMAGE_EXTS; given suffixes
+    // are taken as they are (lower case with the dot, to match anything).
+    explicit SearchController(const std::optional<QSet<QString>>& exts = std::nullopt);
 
     // Throws std::invalid_argument for anything but "folder" or "library".
     void set_scope(const QString& scope);
+    QString current_scope() const { return _scope; }
+    std::optional<SearchDatasetInfo> indexed_info() const;
+
     SearchDatasetInfo ensure_index_folder(const QString& folder);
-    SearchDatasetInfo ensure_index_library(const QString& root, const QSet<QString>& noscan_norm = {});
+    SearchDatasetInfo ensure_index_library(const QString& root,
+                                           const std::optional<QSet<QString>>& noscan_norm = std::nullopt);
     QStringList search(const QString& query, int limit = 500) const;
 
-    QString scope = QStringLiteral("folder");
+    QSet<QString> exts;
+    imagemgr::search::SearchEngine engine;
+    // When set, a folder directly inside it is indexed with all its
+    // sub-folders; the window leaves it unset, so folder indexes are flat.
+    QString library_root;
 
 private:
-    SearchDatasetInfo _info;
-    QStringList _paths;
+    SearchDatasetInfo _rebuild(const QString& scope, const QString& key, QStringList paths);
+
+    QString _scope = QStringLiteral("folder");
+    std::optional<QString> _indexed_scope;
+    std::optional<QString> _indexed_key;
+    int _indexed_count = 0;
 };

@@ -1,52 +1,258 @@
 #include "app/imagemgr/search/search_results_panel.h"
 
+#include "app/ui_main_helpers/tooltips.h"
+
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+using tooltips::TOOLTIPS;
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kThumbRows = 80;
+
+// The rows' looks live in the list's one style sheet: a sheet on each of
+// hundreds of row widgets would be parsed once per widget.
+const char* const kListStyle =
+    "QListWidget { border: 1px solid #d9d9d9; border-radius: 10px; background: #ffffff; }"
+    "QListWidget::item { border-bottom: 1px solid #eeeeee; }"
+    "QListWidget::item:selected { background: #e9f2ff; }"
+    "QLabel#search_row_thumb { background: #f3f3f3; border: 1px solid #d9d9d9; border-radius: 6px; }"
+    "QLabel#search_row_path { color: #666; }";
+
+// The folder that holds a hit: its path text without the last component.
+QString parent_folder(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QStringLiteral(".");
+    if (slash == 0) return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString file_name(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString item_path(const QListWidgetItem* item) {
+    return item ? item->data(kPathRole).toString() : QString();
+}
+
+}  // namespace
+
+namespace imagemgr::search::detail {
+
+QSize LineLabel::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const QMargins m = contentsMargins();
+    const int extra = 2 * margin();
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + m.left() + m.right() + extra,
+                 static_cast<int>(std::ceil(fm.height())) + m.top() + m.bottom() + extra);
+}
+
+QSize LineLabel::minimumSizeHint() const {
+    return sizeHint();
+}
+
+ResultRow::ResultRow(QWidget* parent) : QWidget(parent) {
+    thumb = new QLabel(this);
+    thumb->setObjectName(QStringLiteral("search_row_thumb"));
+    thumb->setFixedSize(40, 40);
+    thumb->setScaledContents(true);
+
+    lbl_name = new LineLabel(this);
+    lbl_name->setTextFormat(Qt::PlainText);
+    QFont bold = lbl_name->font();
+    bold.setBold(true);
+    lbl_name->setFont(bold);
+    lbl_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    lbl_path = new LineLabel(this);
+    lbl_path->setObjectName(QStringLiteral("search_row_path"));
+    lbl_path->setTextFormat(Qt::PlainText);
+    lbl_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto make_button = [this](const char* caption, const char16_t* key) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setFixedHeight(22);
+        b->setToolTip(TOOLTIPS.at(QStringView(key)));
+        return b;
+    };
+    btn_open_folder = make_button("Open Folder", u"im_search_open_folder");
+    btn_open_in_explorer = make_button("Open in Explorer", u"im_search_open_explorer");
+    btn_open_viewer = make_button("Open Viewer", u"im_search_open_viewer");
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 6, 10, 6);
+    row->setSpacing(10);
+    auto* text_col = new QVBoxLayout;
+    text_col->setContentsMargins(0, 0, 0, 0);
+    text_col->setSpacing(2);
+    auto* btn_row = new QHBoxLayout;
+    btn_row->setContentsMargins(0, 2, 0, 0);
+    btn_row->setSpacing(6);
+    btn_row->addWidget(btn_open_folder);
+    btn_row->addWidget(btn_open_in_explorer);
+    btn_row->addWidget(btn_open_viewer);
+    btn_row->addStretch(0);
+    text_col->addWidget(lbl_name);
+    text_col->addWidget(lbl_path);
+    text_col->addLayout(btn_row);
+    row->addWidget(thumb);
+    row->addLayout(text_col, 1);
+
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ResultRow::set_data(const QString& name, const QString& full_path) {
+    lbl_name->setText(QStringLiteral("File: ") + name);
+    lbl_path->setText(QStringLiteral("Path: ") + full_path);
+}
+
+void ResultRow::set_thumbnail(const std::optional<QPixmap>& pm) {
+    if (!pm || pm->isNull())
+        thumb->clear();
+    else
+        thumb->setPixmap(*pm);
+}
+
+void ResultRow::set_thumb_enabled(bool enabled) {
+    thumb->setVisible(enabled);
+    if (enabled) {
+        thumb->setFixedSize(40, 40);
+    } else {
+        thumb->setFixedSize(0, 0);
+        thumb->clear();
+    }
+}
+
+}  // namespace imagemgr::search::detail
+
+using imagemgr::search::detail::ResultRow;
+
 SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    lbl_header = new QLabel(this);
-    lbl_header->setTextFormat(Qt::PlainText);
+    lbl = new QLabel(QStringLiteral("Search results"), this);
+    lbl->setTextFormat(Qt::PlainText);
+    lbl->setStyleSheet(QStringLiteral("font-weight:600;"));
+
     list = new QListWidget(this);
+    list->setUniformItemSizes(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    layout->addWidget(lbl_header);
-    layout->addWidget(list, 1);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->setStyleSheet(QString::fromUtf8(kListStyle));
+    connect(list, &QListWidget::itemDoubleClicked, this, &SearchResultsPanel::_open_double_clicked);
+    connect(list, &QListWidget::customContextMenuRequested, this, &SearchResultsPanel::_context_menu);
     connect(list, &QListWidget::itemSelectionChanged, this, &SearchResultsPanel::selectionChanged);
-    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        QStringList paths;
-        for (int i = 0; i < list->count(); ++i) paths << list->item(i)->data(Qt::UserRole).toString();
-        Q_EMIT open_viewer(item->data(Qt::UserRole).toString(), paths, list->row(item));
-    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    layout->addWidget(lbl);
+    layout->addWidget(list, 1);
+}
+
+void SearchResultsPanel::set_header(const QString& text) {
+    lbl->setText(text);
 }
 
 void SearchResultsPanel::set_results(const QStringList& paths, const QString& query, const QString& scope_label) {
+    _paths = paths;
+    // Filling a hidden list spares a layout pass per added row.
+    const bool was_hidden = list->isHidden();
+    list->hide();
     list->clear();
-    for (const QString& p : paths) {
-        auto* item = new QListWidgetItem(p, list);
-        item->setData(Qt::UserRole, p);
+    list->setSpacing(10);
+    for (qsizetype i = 0; i < _paths.size(); ++i) {
+        const QString path_str = _paths[i];
+        auto* item = new QListWidgetItem;
+        item->setData(kPathRole, path_str);
+        auto* row = new ResultRow(list->viewport());
+        const bool thumbs = _show_thumbs && i < kThumbRows;
+        row->set_thumb_enabled(thumbs);
+        row->set_data(file_name(path_str), path_str);
+        connect(row->btn_open_folder, &QPushButton::clicked, this,
+                [this, path_str] { Q_EMIT open_folder_in_manager(parent_folder(path_str)); });
+        connect(row->btn_open_in_explorer, &QPushButton::clicked, this,
+                [this, path_str] { Q_EMIT open_in_explorer(parent_folder(path_str)); });
+        connect(row->btn_open_viewer, &QPushButton::clicked, this, [this, path_str] { _emit_open(path_str); });
+        if (thumbs) row->set_thumbnail(_make_thumb_pixmap(path_str));
+        item->setSizeHint(QSize(0, 78));
+        list->addItem(item);
+        list->setItemWidget(item, row);
     }
-    QString header = QString::number(paths.size()) + QStringLiteral(" result(s) for “") + query + QStringLiteral("”");
-    if (!scope_label.isEmpty()) header += QStringLiteral(" — ") + scope_label;
-    lbl_header->setText(header);
+    if (!was_hidden) list->show();
+
+    QString header = QStringLiteral("Results: ") + QString::number(_paths.size());
+    if (!query.isEmpty()) header += QStringLiteral("   |   Query: \"") + query + QLatin1Char('"');
+    if (!scope_label.isEmpty()) header += QStringLiteral("   |   Scope: ") + scope_label;
+    set_header(header);
+}
+
+void SearchResultsPanel::_emit_open(const QString& path_str) {
+    const qsizetype index = _paths.indexOf(path_str);
+    Q_EMIT open_viewer(path_str, _paths, index < 0 ? 0 : static_cast<int>(index));
+}
+
+void SearchResultsPanel::_open_double_clicked(QListWidgetItem* item) {
+    const QString path = item_path(item);
+    if (!path.isEmpty()) _emit_open(path);
+}
+
+void SearchResultsPanel::select_path(const QString& path_str) {
+    if (path_str.isEmpty()) return;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const QString path = item_path(item);
+        if (path.isEmpty() || path != path_str) continue;
+        list->setCurrentItem(item);
+        item->setSelected(true);
+        list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+        return;
+    }
 }
 
 QStringList SearchResultsPanel::get_selected_image_paths() const {
     QStringList out;
     for (const QListWidgetItem* item : list->selectedItems()) {
-        const QString p = item->data(Qt::UserRole).toString();
-        if (!p.isEmpty()) out << p;
+        const QString path = item_path(item);
+        if (!path.isEmpty()) out.append(path);
     }
     return out;
 }
 
-void SearchResultsPanel::select_path(const QString& path_str) {
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* item = list->item(i);
-        if (item->data(Qt::UserRole).toString() == path_str) {
-            list->setCurrentItem(item);
-            list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
-            return;
-        }
-    }
+QMenu* SearchResultsPanel::_build_context_menu(const QPoint& pos) {
+    QListWidgetItem* item = list->itemAt(pos);
+    if (!item) return nullptr;
+    list->setCurrentItem(item);
+    const QString path = item_path(item);
+    if (path.isEmpty()) return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto add = [this, menu](const char* text, auto&& fn) {
+        connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, this, fn);
+    };
+    add("Open Viewer", [this, path] { _emit_open(path); });
+    add("Open Containing Folder", [this, path] { Q_EMIT open_in_explorer(parent_folder(path)); });
+    add("Copy Path", [this, path] { Q_EMIT copy_path(path); });
+    add("Properties", [this, path] { Q_EMIT show_properties(path); });
+    return menu;
+}
+
+void SearchResultsPanel::_context_menu(const QPoint& pos) {
+    QMenu* menu = _build_context_menu(pos);
+    if (!menu) return;
+    menu->exec(list->viewport()->mapToGlobal(pos));
+    menu->close();
+}
+
+std::optional<QPixmap> SearchResultsPanel::_make_thumb_pixmap(const QString& path) const {
+    const QPixmap pm(path);
+    if (pm.isNull()) return std::nullopt;
+    return pm.scaled(_thumb_size, _thumb_size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
 }

@@ -1,27 +1,85 @@
 #pragma once
-// Stand-in for the search results page until its own module lands: one row
-// per matching file (its path under Qt::UserRole) below a header line.
+// The search results page of the image manager's content stack: a bold
+// header with the number of hits, the query and the scope, and one row per
+// hit (file name, full path, Open Folder / Open in Explorer / Open Viewer).
+// The panel only emits signals: it opens nothing and changes no file.
+#include <QLabel>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
-class QLabel;
+#include <optional>
+
 class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+
+namespace imagemgr::search::detail {
+
+// A one-line, selectable label. Selectable text is laid out through a text
+// document, which makes the label's size hint cost far more than its text's
+// width; a row's two labels never wrap, so the width of the line is the hint.
+class LineLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};
+
+// One hit: a thumbnail box, then the name, the path and three buttons. The
+// row keeps no path; the panel fills it and connects its buttons.
+class ResultRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResultRow(QWidget* parent = nullptr);
+
+    void set_data(const QString& file_name, const QString& full_path);
+    void set_thumbnail(const std::optional<QPixmap>& pm);
+    void set_thumb_enabled(bool enabled);
+
+    QLabel* thumb = nullptr;
+    QLabel* lbl_name = nullptr;
+    QLabel* lbl_path = nullptr;
+    QPushButton* btn_open_folder = nullptr;
+    QPushButton* btn_open_in_explorer = nullptr;
+    QPushButton* btn_open_viewer = nullptr;
+};
+
+}  // namespace imagemgr::search::detail
 
 class SearchResultsPanel : public QWidget {
     Q_OBJECT
 public:
     explicit SearchResultsPanel(QWidget* parent = nullptr);
 
-    void set_results(const QStringList& paths, const QString& query, const QString& scope_label);
-    QStringList get_selected_image_paths() const;
+    void set_results(const QStringList& paths, const QString& query = {}, const QString& scope_label = {});
+    void set_header(const QString& text);
     void select_path(const QString& path_str);
+    Q_INVOKABLE QStringList get_selected_image_paths() const;
+    void _emit_open(const QString& path_str);
 
-    QLabel* lbl_header = nullptr;
+    void _open_double_clicked(QListWidgetItem* item);
+    void _context_menu(const QPoint& pos);
+    // The menu for a right-click at `pos` (list viewport coordinates), after
+    // making the row there current; none on empty space or a row without a path.
+    QMenu* _build_context_menu(const QPoint& pos);
+    std::optional<QPixmap> _make_thumb_pixmap(const QString& path) const;
+
+    QStringList _paths;
+    // Thumbnails in the rows: off, and nothing in the program turns it on.
+    bool _show_thumbs = false;
+    int _thumb_size = 40;
+    QLabel* lbl = nullptr;
     QListWidget* list = nullptr;
 
 Q_SIGNALS:
-    void open_folder_in_manager(const QString& folder);
+    void open_viewer(const QString& path, const QStringList& all_paths, int index);
     void open_in_explorer(const QString& folder);
-    void open_viewer(const QString& path, const QStringList& paths, int index);
+    void open_folder_in_manager(const QString& folder);
+    void show_properties(const QString& path);
+    void copy_path(const QString& path);
+    // The list's selection changed (relayed for the content stack).
     void selectionChanged();
 };

@@ -561,12 +561,12 @@ private Q_SLOTS:
         touch(dir.filePath("broken.png"), "not an image");
         Host host;
         auto* panel = new FolderViewPanel(placeholder, &host);
-        auto* viewer = new PhotoViewer(&host);
         panel->open_folder(dir.path());
-        // No tools panel in the window: nothing happens.
+        // No viewer (and so no tools panel) in the window: nothing happens.
         panel->_rotate_via_viewer(dir.filePath("a.png"), "right");
         QCOMPARE(QImageReader(dir.filePath("a.png")).size(), QSize(40, 20));
-        new ViewerToolsPanel(&host);
+        auto* viewer = new PhotoViewer(&host);
+        QVERIFY(host.findChild<ViewerToolsPanel*>());
         panel->_rotate_via_viewer(dir.filePath("a.png"), "right");
         QCOMPARE(QImageReader(dir.filePath("a.png")).size(), QSize(20, 40));
         QCOMPARE(viewer->session_path(), dir.filePath("a.png"));

@@ -101,14 +101,14 @@ private Q_SLOTS:
         QVERIFY(w.chk_include_subfolders->isChecked() && !w.chk_include_subfolders->isEnabled());
         QCOMPARE(w.txt_root->text(), _lib.path());
         QVERIFY(QFileInfo::exists(state_file()));
-        QVERIFY(!w.left_panel->root);
+        QVERIFY(!w.left_panel->root_path);
         QVERIFY(!w.state.defaults_seeded);
-        QVERIFY(!w.right_panel->pending_rebuild);
+        QVERIFY(!w.right_panel->_pending_rebuild_args);
         QCoreApplication::processEvents();
         QVERIFY(w.state.defaults_seeded);  // seeding first
-        QCOMPARE(w.left_panel->root.value_or(QString()), _lib.path());
-        QVERIFY(w.right_panel->pending_rebuild);
-        QCOMPARE(w.right_panel->pending_rebuild->max_images_per_folder, 80);
+        QCOMPARE(w.left_panel->root_path.value_or(QString()), _lib.path());
+        QVERIFY(w.right_panel->_pending_rebuild_args);
+        QCOMPARE(w.right_panel->_pending_rebuild_args->max_images_per_folder, 80);
         QCOMPARE(w.lbl_status->text(), QString("Folders Feed. Click “Load Folders” to scan when ready."));
         QCOMPARE(w._right_stack->currentIndex(), 1);
         QVERIFY(!w.menus->actions["sort_by_name"]->isEnabled());
@@ -170,12 +170,12 @@ private Q_SLOTS:
         QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, sorted);
         QCOMPARE(w.noscan, QSet<QString>({"/b/x", "/B/x", "/a"}));
         QCOMPARE(w.left_panel->noscan, w.noscan);
-        QCOMPARE(w.right_panel->pending_rebuild->noscan_norm, w.noscan_norm);
+        QCOMPARE(w.right_panel->_pending_rebuild_args->noscan_norm, w.noscan_norm);
         w.reset_noscan();
         QVERIFY(w.noscan.isEmpty() && w.noscan_norm.isEmpty() && w.state.noscan_paths.isEmpty());
         QVERIFY(imagemgr::ImageManagerState::load().noscan_paths.isEmpty());
         QVERIFY(w.left_panel->noscan.isEmpty());
-        QVERIFY(w.right_panel->pending_rebuild->noscan_norm.isEmpty());
+        QVERIFY(w.right_panel->_pending_rebuild_args->noscan_norm.isEmpty());
     }
 
     void pick_root_cancel_and_choose() {
@@ -249,6 +249,8 @@ private Q_SLOTS:
         write_state(lib.path());
         ImageManagerWindow w;
         QCoreApplication::processEvents();
+        // The folders hold no media: Hide Empty would leave them out.
+        w.left_panel->_ui_unhide_empty_main();
         QTreeWidget* tree = w.left_panel->tree;
         QTreeWidgetItem* one = nullptr;
         QTreeWidgetItem* two = nullptr;
@@ -282,7 +284,7 @@ private Q_SLOTS:
         w.right_panel->folder_view->list->item(2)->setSelected(true);
         w.action_start_slideshow();
         QCOMPARE(w.stack->currentIndex(), w._viewer_index);
-        QCOMPARE(w.viewer->paths.size(), 2);
+        QCOMPARE(w.viewer->_paths.size(), 2);
         QVERIFY(!w.viewer->slideshow_active());
         QTRY_VERIFY(w.viewer->slideshow_active());
         w.action_start_slideshow();
@@ -306,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(fired.count(), 1);
         QCOMPARE(w.right_panel->stack->currentWidget(), w.right_panel->search_results);
         QCOMPARE(w.right_panel->search_results->list->count(), 1);
-        QVERIFY(w.right_panel->search_results->lbl_header->text().contains("Entire Library (3 indexed)"));
+        QVERIFY(w.right_panel->search_results->lbl->text().contains("Entire Library (3 indexed)"));
         // Shortening below three characters cancels a pending search.
         w.txt_search->setText("zzz");
         QVERIFY(w._search_timer->isActive());
@@ -405,6 +407,8 @@ private Q_SLOTS:
         if (expect == "open:current") w.current_folder = lib.path();
         for (int i = 0; i < selected; ++i) w.right_panel->folder_view->list->item(i)->setSelected(true);
         if (!tree.isEmpty()) {
+            // The folder holds no media: Hide Empty would leave it out.
+            w.left_panel->_ui_unhide_empty_main();
             QTreeWidget* t = w.left_panel->tree;
             for (QTreeWidgetItemIterator it(t); *it; ++it)
                 if ((*it)->data(0, Qt::UserRole).toString() == lib.filePath(tree)) {
@@ -501,10 +505,10 @@ private Q_SLOTS:
         write_state(_lib.path());
         ImageManagerWindow w;
         QCoreApplication::processEvents();
-        w.right_panel->pending_rebuild.reset();
+        w.right_panel->_pending_rebuild_args.reset();
         w.sld_thumb->setValue(200);
         QCOMPARE(w.right_panel->folder_view->list->gridSize(), QSize(240, 270));
-        QVERIFY(w.right_panel->pending_rebuild);
+        QVERIFY(w.right_panel->_pending_rebuild_args);
     }
 };
 

@@ -5,10 +5,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 class TestSafeFiles : public QObject {
     Q_OBJECT
 
     QString dir;
+
+    QStringList hidden_leftovers() const {
+        return QDir(dir).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::System);
+    }
 
 private Q_SLOTS:
     void init() {
@@ -20,31 +28,140 @@ private Q_SLOTS:
     void atomic_write_replaces_whole_file() {
         const QString target = dir + "/a.json";
         testenv::write_file(target, "old content that is longer");
-        QVERIFY(platform::write_file_atomic(target, "new"));
+        QVERIFY(platform::commit_file(target, "new", platform::CommitMode::Replace));
         QCOMPARE(testenv::read_file(target), QByteArray("new"));
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"a.json"});
     }
 
     void failed_write_leaves_target_and_names_the_file() {
-        // A folder standing where the temporary file must go.
-        const QString target = dir + "/settings.json";
-        testenv::write_file(target, "good");
-        QDir().mkpath(dir + "/settings.tmp");
         QString error;
-        QVERIFY(!platform::write_file_via_temp(target, dir + "/settings.tmp", "bad", &error));
-        QVERIFY2(error.contains("settings.tmp"), qPrintable(error));
-        QCOMPARE(testenv::read_file(target), QByteArray("good"));
-
-        QVERIFY(!platform::write_file_atomic(dir + "/no_such_folder/x.json", "x", &error));
-        QVERIFY(error.contains("x.json"));
+        QVERIFY(!platform::commit_file(dir + "/no_such_folder/x.json", "x", platform::CommitMode::Replace, &error));
+        QVERIFY2(error.contains("x.json"), qPrintable(error));
+        // A folder standing at the target.
+        QDir().mkpath(dir + "/taken/inner");
+        QVERIFY(!platform::commit_file(dir + "/taken", "x", platform::CommitMode::Replace, &error));
+        QVERIFY2(error.contains("taken"), qPrintable(error));
+        QVERIFY(QFileInfo(dir + "/taken").isDir());
+        QCOMPARE(hidden_leftovers(), QStringList{});
     }
 
-    void write_via_temp_does_not_write_through_a_link() {
-        const QString victim = dir + "/victim.txt";
-        testenv::write_file(victim, "keep");
-        QVERIFY(QFile::link(victim, dir + "/out.tmp"));
-        QVERIFY(!platform::write_file_via_temp(dir + "/out.json", dir + "/out.tmp", "data"));
-        QCOMPARE(testenv::read_file(victim), QByteArray("keep"));
+    void commit_replaces_or_not_data() {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("no_replace");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("after");
+        for (const bool named : {false, true}) {
+            const char* kind = named ? "named temporary" : "unnamed temporary";
+            QTest::addRow("%s: replace existing", kind) << named << false << true << true << QByteArray("new");
+            QTest::addRow("%s: replace none", kind) << named << false << false << true << QByteArray("new");
+            QTest::addRow("%s: no-replace existing", kind) << named << true << true << false << QByteArray("old");
+            QTest::addRow("%s: no-replace none", kind) << named << true << false << true << QByteArray("new");
+        }
+    }
+    void commit_replaces_or_not() {
+        QFETCH(bool, named);
+        QFETCH(bool, no_replace);
+        QFETCH(bool, exists);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, after);
+        platform::testing::force_named_temporaries(named);
+        const QString target = dir + "/a.jpg";
+        if (exists) testenv::write_file(target, "old");
+        QString error;
+        const auto mode = no_replace ? platform::CommitMode::NoReplace : platform::CommitMode::Replace;
+        const bool done = platform::commit_file(target, "new", mode, &error);
+        platform::testing::force_named_temporaries(false);
+        QCOMPARE(done, ok);
+        QCOMPARE(testenv::read_file(target), after);
+        if (!ok) QVERIFY2(error.contains(target), qPrintable(error));
+        QCOMPARE(hidden_leftovers(), QStringList{});
+    }
+
+    void fault_between_write_and_rename_keeps_the_old_file_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("unnamed temporary") << false;
+        QTest::newRow("named temporary") << true;
+    }
+    void fault_between_write_and_rename_keeps_the_old_file() {
+        QFETCH(bool, named);
+        platform::testing::force_named_temporaries(named);
+        platform::testing::fail_before_rename(true);
+        const QString target = dir + "/settings.json";
+        testenv::write_file(target, "good");
+        QString error;
+        const bool ok = platform::commit_file(target, "bad", platform::CommitMode::Replace, &error);
+        platform::testing::fail_before_rename(false);
+        platform::testing::force_named_temporaries(false);
+        QVERIFY(!ok);
+        QVERIFY2(error.contains("settings.json"), qPrintable(error));
+        QCOMPARE(testenv::read_file(target), QByteArray("good"));
+        QCOMPARE(hidden_leftovers(), QStringList{});
+    }
+
+    void streaming_commit_and_discard() {
+        const QString target = dir + "/big.bin";
+        {
+            platform::PendingFile file(target);
+            QVERIFY2(file.is_open(), qPrintable(file.error()));
+            QVERIFY(file.write("part one, "));
+            QVERIFY(file.write("part two"));
+            QVERIFY(!QFileInfo::exists(target));
+            QVERIFY(file.commit(platform::CommitMode::NoReplace));
+        }
+        QCOMPARE(testenv::read_file(target), QByteArray("part one, part two"));
+        {
+            platform::PendingFile file(target);
+            QVERIFY(file.write("never committed"));
+        }
+        QCOMPARE(testenv::read_file(target), QByteArray("part one, part two"));
+        bool existed = false;
+        platform::PendingFile again(target);
+        QVERIFY(!again.commit(platform::CommitMode::NoReplace, nullptr, &existed));
+        QVERIFY(existed);
+        QCOMPARE(hidden_leftovers(), QStringList{});
+    }
+
+    void replace_keeps_permissions() {
+        const QString target = dir + "/script.sh";
+        testenv::write_file(target, "old");
+        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QFile::setPermissions(target, mode);
+        QVERIFY(platform::commit_file(target, "new", platform::CommitMode::Replace));
+        QCOMPARE(QFile::permissions(target) & (mode | QFile::ReadOther), mode);
+    }
+
+    void a_killed_writer_leaves_nothing_for_long_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("unnamed temporary") << false;
+        QTest::newRow("named temporary, removed by the next run") << true;
+    }
+    void a_killed_writer_leaves_nothing_for_long() {
+        QFETCH(bool, named);
+        const QString target = dir + "/out.jpg";
+        testenv::write_file(target, "old");
+        platform::testing::force_named_temporaries(named);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::PendingFile file(target);
+            (void)file.write("half of it");
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(testenv::read_file(target), QByteArray("old"));
+        if (named) {
+            QCOMPARE(hidden_leftovers().size(), 1);
+            // A live writer's temporary is kept; the dead one's goes.
+            platform::PendingFile live(dir + "/third.jpg");
+            QCOMPARE(hidden_leftovers().size(), 2);
+            QCOMPARE(platform::remove_stale_temporaries(dir), 1);
+            QCOMPARE(hidden_leftovers().size(), 1);
+            live.discard();
+        }
+        platform::testing::force_named_temporaries(false);
+        QCOMPARE(hidden_leftovers(), QStringList{});
     }
 
     void rename_no_replace_never_overwrites() {

@@ -136,7 +136,16 @@ private Q_SLOTS:
 
     void help_css_block() {
         const QString css = file_styles::help_css();
-        QCOMPARE(file_styles::help_css(), css);
+        // The rules a page's text does not reveal through the layout below.
+        for (const char* rule :
+             {"body { font-family: Segoe UI, Arial, sans-serif; font-size: 14px; color: #222; line-height: 1.0; "
+              "margin-left: 10px; margin-right: 10px; }",
+              "table, td, th { font-size: 12pt; font-family: Segoe UI, Arial, sans-serif; }",
+              "p { margin-top: 6px; margin-bottom: 10px; }",
+              "ul { margin-top: 6px; margin-bottom: 12px; padding-left: 18px; }", "li { margin-bottom: 4px; }",
+              ".tip { background: #f4f6fa; border: 1px solid #d7dde6; padding: 8px 10px; border-radius: 4px; "
+              "margin-top: 12px; }"})
+            QVERIFY2(css.contains(QLatin1String(rule)), rule);
         QVERIFY(css.startsWith(QStringLiteral("\n    <style>")));
         QVERIFY(css.endsWith(QStringLiteral("</style>\n    ")));
 

@@ -1,0 +1,37 @@
+#pragma once
+// The project's `input` folder: whether a run has images to work on, the
+// images of a folder for the export, and copying added images into it.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace project_input {
+
+// True when `input` directly holds a file (links count as what they point
+// to) with one of the run's image extensions.
+bool has_input_image(const QString& input);
+
+// The files directly in `folder` with one of the run's image extensions, in
+// the folder's own order.
+QStringList images_in(const QString& folder);
+
+struct CopyResult {
+    int copied = 0;
+    int skipped = 0;        // a file of that name was there already, or the copy failed
+    QStringList errors;     // one text per failed copy, naming the file and the cause
+    bool cancelled = false;
+};
+
+// (files handled so far, file count, the file just handled)
+using CopyProgress = std::function<void(int, int, const QString&)>;
+
+// Copies each of `images` into the folder `input` under its own name. A name
+// already taken is skipped, never replaced; each copy appears whole (with the
+// source's time and permissions) or not at all. `progress` hears of each file
+// once handled; when `cancel` returns true, the files not yet started are left
+// out (and counted nowhere).
+CopyResult copy_into_input(const QStringList& images, const QString& input, const CopyProgress& progress = {},
+                           const std::function<bool()>& cancel = {});
+
+}  // namespace project_input

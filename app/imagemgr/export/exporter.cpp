@@ -1,0 +1,27 @@
+#include "app/imagemgr/export/exporter.h"
+
+#include "app/imagemgr/ops/raster.h"
+#include "app/platform/file_names.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace imagemgr::exporter {
+
+void export_resized(const QString& src, const QString& dest_folder, int size) {
+    raster::Image image = raster::open(src);
+    const QString name = QFileInfo(src).fileName();
+    const QString dst = QDir(dest_folder).filePath(name);
+    if (!QFileInfo(dest_folder).isDir())
+        throw image_io::Error(dest_folder + QStringLiteral(": No such folder"), QStringLiteral("No such folder"));
+    try {
+        const int box = std::max(1, size);
+        image.pixels = image.pixels.thumbnail_image(
+            box, vips::VImage::option()->set("height", box)->set("size", VIPS_SIZE_DOWN)->set("no_rotate", true));
+        raster::commit(dst, raster::encode_default(image, platform::file_suffix_lower(name), 90));
+    } catch (const vips::VError& e) {
+        image_io::fail(src, e);
+    }
+}
+
+}  // namespace imagemgr::exporter

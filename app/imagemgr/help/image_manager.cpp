@@ -1,0 +1,10 @@
+#include "app/help/help_pages.h"
+#include "app/imagemgr/help/help_pages.h"
+
+namespace imagemgr_help {
+
+QString get_image_manager_text() {
+    return help::get_image_manager_text();
+}
+
+}  // namespace imagemgr_help

@@ -1,0 +1,50 @@
+#include "app/imagemgr/ops/batch_results.h"
+
+#include "app/platform/file_names.h"
+#include "app/platform/path_identity.h"
+#include "tools/image_io.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace imagemgr::ops {
+
+void guard_item(ItemResult& result, const QString& path, const std::function<void()>& work) {
+    try {
+        work();
+        result.ok = true;
+    } catch (const image_io::Error& e) {
+        result.error = e.text();
+    } catch (const vips::VError& e) {
+        result.error = image_io::describe(path, e);
+    } catch (const std::exception& e) {
+        result.error = path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+    }
+}
+
+SourceSet::SourceSet(const QStringList& paths) {
+    for (const QString& p : paths) _keys.insert(platform::path_key(platform::canonical_or_clean(p)));
+}
+
+void SourceSet::refuse_overwrite(const QString& dst) const {
+    if (_keys.contains(platform::path_key(platform::canonical_or_clean(dst))))
+        throw image_io::Error(dst + QStringLiteral(": the output would replace a source image"),
+                              QStringLiteral("the output would replace a source image"));
+}
+
+BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& results, bool list_folder_on_failure) {
+    BatchOutcome out;
+    QSet<QString> folders;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const ItemResult& r = results[i];
+        (r.ok ? out.ok : out.fail) += 1;
+        if (!r.folder.isEmpty() && (r.ok || list_folder_on_failure)) folders.insert(r.folder);
+        if (!r.ok && !r.error.isEmpty()) out.errors.append({paths[qsizetype(i)], r.error});
+    }
+    out.output_folders = QStringList(folders.begin(), folders.end());
+    std::sort(out.output_folders.begin(), out.output_folders.end());
+    return out;
+}
+
+}  // namespace imagemgr::ops

@@ -1,0 +1,38 @@
+#pragma once
+// Per-item results of the batches that write copies into output folders, and
+// their gathering into counts, folders and errors in list order.
+#include "app/imagemgr/ops/ops_compress.h"
+
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+namespace imagemgr::ops {
+
+struct ItemResult {
+    bool ok = false;
+    QString folder;  // the output folder once it exists
+    QString error;   // empty: no entry in `errors`
+};
+
+// Runs `work` for one item, turning what it throws into the item's error text.
+void guard_item(ItemResult& result, const QString& path, const std::function<void()>& work);
+
+// The sources of one batch, so that no output ever lands on one of them
+// (through a linked folder, for instance).
+class SourceSet {
+public:
+    explicit SourceSet(const QStringList& paths);
+    // Throws an error naming `dst` when it is one of the sources.
+    void refuse_overwrite(const QString& dst) const;
+
+private:
+    QSet<QString> _keys;
+};
+
+// Counts, the folders (each once, ascending; a folder counts only with an
+// item written into it unless `list_folder_on_failure`) and the errors.
+BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& results, bool list_folder_on_failure);
+
+}  // namespace imagemgr::ops

@@ -1,0 +1,101 @@
+#include "app/imagemgr/ops/batch_runner.h"
+
+#include "app/imagemgr/ops/raster.h"
+
+#include <QHash>
+#include <QImageReader>
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <thread>
+
+namespace imagemgr::ops {
+
+namespace {
+
+int find_root(std::vector<int>& parent, int i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+}  // namespace
+
+int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap) {
+    raster::init();
+    double largest = 0;
+    for (const QString& p : paths) {
+        // Headers only: the sizes, not the pixels.
+        QSize size = QImageReader(p).size();
+        if (!size.isValid()) {
+            try {
+                const vips::VImage head = image_io::open_header(p);
+                size = QSize(head.width(), head.height());
+            } catch (const image_io::Error&) {
+                continue;
+            }
+        }
+        largest = std::max(largest, double(size.width()) * double(size.height()));
+    }
+    if (cap <= 0) cap = image_io::worker_count(true);
+    if (largest <= 0) return cap;
+    constexpr double kBudgetBytes = 1.5 * 1024 * 1024 * 1024;
+    return std::clamp(int(kBudgetBytes / (largest * bytes_per_pixel)), 1, cap);
+}
+
+void run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job, int workers) {
+    const int n = int(keys.size());
+    if (n == 0) return;
+    std::vector<int> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    QHash<QString, int> owner;
+    for (int i = 0; i < n; ++i) {
+        for (const QString& key : keys[i]) {
+            auto it = owner.find(key);
+            if (it == owner.end()) {
+                owner.insert(key, i);
+                continue;
+            }
+            const int a = find_root(parent, it.value());
+            const int b = find_root(parent, i);
+            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    // Chains in the order of their first item; items inside in list order.
+    std::vector<std::vector<int>> chains;
+    QHash<int, int> chain_of_root;
+    for (int i = 0; i < n; ++i) {
+        const int root = find_root(parent, i);
+        auto it = chain_of_root.find(root);
+        if (it == chain_of_root.end()) {
+            it = chain_of_root.insert(root, int(chains.size()));
+            chains.emplace_back();
+        }
+        chains[it.value()].push_back(i);
+    }
+
+    const int count = std::clamp(workers > 0 ? workers : image_io::worker_count(true), 1, int(chains.size()));
+    if (count == 1) {
+        for (const auto& chain : chains)
+            for (int i : chain) job(i);
+        return;
+    }
+    // Images run side by side, each on one libvips thread, instead of every
+    // image spreading over all cores.
+    const raster::OneThreadPerImage one_thread;
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int c = next++; c < int(chains.size()); c = next++)
+            for (int i : chains[c]) job(i);
+        vips_thread_shutdown();  // the per-thread buffers libvips keeps
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count));
+    for (int t = 0; t < count; ++t) threads.emplace_back(work);
+    for (auto& t : threads) t.join();
+}
+
+}  // namespace imagemgr::ops

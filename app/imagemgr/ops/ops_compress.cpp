@@ -1,0 +1,69 @@
+#include "app/imagemgr/ops/ops_compress.h"
+
+#include "app/imagemgr/ops/batch_runner.h"
+#include "app/imagemgr/ops/batch_results.h"
+#include "app/imagemgr/ops/compress_steps.h"
+#include "app/platform/file_names.h"
+#include "app/platform/path_identity.h"
+#include "app/platform/safe_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace imagemgr::ops {
+
+QString compress_folder_name(const QString& subfolder_name) {
+    const QString name = subfolder_name.trimmed();
+    const bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+                       !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+                       !name.contains(QChar(0)) && !QDir::isAbsolutePath(name);
+    return plain ? name : QStringLiteral("compressed");
+}
+
+BatchOutcome compress_images(const QStringList& paths, const CompressSettings& settings) {
+    raster::init();
+    const QString folder_name = compress_folder_name(settings.subfolder_name);
+    const int n = int(paths.size());
+    std::vector<ItemResult> results(static_cast<size_t>(n));
+    std::vector<QString> subfolders(static_cast<size_t>(n));
+    std::vector<QString> outputs(static_cast<size_t>(n));
+    std::vector<QStringList> keys(static_cast<size_t>(n));
+    const SourceSet sources(paths);
+    for (int i = 0; i < n; ++i) {
+        const QString& p = paths[i];
+        const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
+        keys[size_t(i)] << platform::path_key(p);
+        if (!QFileInfo(p).isFile() || !_SUPPORTED.contains(ext)) continue;
+        subfolders[size_t(i)] = QFileInfo(p).dir().filePath(folder_name);
+        outputs[size_t(i)] = _compute_output_path(p, subfolders[size_t(i)], settings.convert_png_to_jpeg);
+        keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
+    }
+
+    run_in_chains(keys, [&](int i) {
+        ItemResult& r = results[size_t(i)];
+        const QString& p = paths[i];
+        const QString& dst = outputs[size_t(i)];
+        if (dst.isEmpty()) return;  // missing, not a file or unsupported: fail without an entry
+        QString error;
+        if (!platform::make_dirs(subfolders[size_t(i)], &error)) {
+            r.error = error;
+            return;
+        }
+        r.folder = subfolders[size_t(i)];
+        guard_item(r, p, [&] {
+            sources.refuse_overwrite(dst);
+            raster::Image im = raster::open_upright(p);
+            im = _maybe_resize(im, settings.limit_longest_side);
+            if (settings.strip_metadata) im = _strip_exif(im);
+            const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
+            if (_JPEG_EXTS.contains(ext)) _save_jpeg(im, dst, settings.quality);
+            else if (_PNG_EXTS.contains(ext) && settings.convert_png_to_jpeg)
+                _save_jpeg(im, dst, settings.png_to_jpeg_quality);
+            else if (_PNG_EXTS.contains(ext)) _save_png(im, dst);
+            else _save_other(im, dst);
+        });
+    }, workers_for_images(paths));
+    return gather(paths, results, /*list_folder_on_failure=*/true);
+}
+
+}  // namespace imagemgr::ops

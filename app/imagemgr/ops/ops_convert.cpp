@@ -1,0 +1,125 @@
+#include "app/imagemgr/ops/ops_convert.h"
+
+#include "app/imagemgr/ops/batch_results.h"
+#include "app/imagemgr/ops/batch_runner.h"
+#include "app/imagemgr/ops/raster.h"
+#include "app/platform/file_names.h"
+#include "app/platform/path_identity.h"
+#include "app/platform/safe_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+using vips::VImage;
+
+namespace imagemgr::ops {
+
+namespace {
+
+const TargetFormat* find_format(const QString& label) {
+    for (const TargetFormat& f : FORMAT_MAP())
+        if (f.label == label) return &f;
+    return nullptr;
+}
+
+struct Prepared {
+    raster::Image image;
+    bool flattened = false;
+};
+
+// A mode the target encoder can store.
+Prepared _prepare_image(const raster::Image& im, const QString& encoder) {
+    const raster::Mode mode = raster::mode_of(im);
+    if (encoder == QLatin1String("JPEG") || encoder == QLatin1String("BMP") || encoder == QLatin1String("GIF")) {
+        if (mode == raster::Mode::RGBA || mode == raster::Mode::LA || mode == raster::Mode::P)
+            return {{raster::flatten_on_white(im.pixels), false}, true};
+        if (mode == raster::Mode::RGB || mode == raster::Mode::L) return {im, false};
+        return {{raster::to_rgb(im.pixels), false}, false};
+    }
+    if (encoder == QLatin1String("PNG")) {
+        if (mode == raster::Mode::CMYK || mode == raster::Mode::Other) return {{raster::to_rgba(im.pixels), false}, false};
+        return {im, false};
+    }
+    return {im, false};
+}
+
+QByteArray encode_for(const Prepared& prepared, const QString& encoder) {
+    const VImage& img = prepared.image.pixels;
+    // The EXIF block goes only into formats that hold it, and never with a
+    // flattened image, which is new and carries no metadata.
+    const bool exif = !prepared.flattened && !raster::exif_of(img).isEmpty();
+    if (encoder == QLatin1String("JPEG")) return raster::encode_jpeg(img, JPEG_QUALITY, exif);
+    if (encoder == QLatin1String("PNG")) return raster::encode_png(prepared.image);
+    if (encoder == QLatin1String("WEBP")) return raster::encode_webp(img, exif);
+    if (encoder == QLatin1String("TIFF")) return raster::encode_tiff(img, exif);
+    if (encoder == QLatin1String("GIF")) return raster::encode_gif(img);
+    return raster::encode_bmp(img);
+}
+
+}  // namespace
+
+const QList<TargetFormat>& FORMAT_MAP() {
+    static const QList<TargetFormat> formats{
+        {QStringLiteral("JPEG"), QStringLiteral(".jpg"), QStringLiteral("JPEG")},
+        {QStringLiteral("PNG"), QStringLiteral(".png"), QStringLiteral("PNG")},
+        {QStringLiteral("WebP"), QStringLiteral(".webp"), QStringLiteral("WEBP")},
+        {QStringLiteral("BMP"), QStringLiteral(".bmp"), QStringLiteral("BMP")},
+        {QStringLiteral("TIFF"), QStringLiteral(".tiff"), QStringLiteral("TIFF")},
+        {QStringLiteral("GIF"), QStringLiteral(".gif"), QStringLiteral("GIF")},
+    };
+    return formats;
+}
+
+QString _subfolder_name(const QString& fmt_label) {
+    const TargetFormat* f = find_format(fmt_label);
+    return f ? QStringLiteral("converted_") + f->extension.mid(1) : QString();
+}
+
+BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label) {
+    const TargetFormat* format = find_format(fmt_label);
+    if (!format) {
+        QStringList labels;
+        for (const TargetFormat& f : FORMAT_MAP()) labels << QLatin1Char('\'') + f.label + QLatin1Char('\'');
+        const QString text = QStringLiteral("Unknown format label: '") + fmt_label +
+                             QStringLiteral("'. Choose from: [") + labels.join(QStringLiteral(", ")) +
+                             QLatin1Char(']');
+        throw std::invalid_argument(text.toStdString());
+    }
+    raster::init();
+    const int n = int(paths.size());
+    std::vector<ItemResult> results(static_cast<size_t>(n));
+    std::vector<QString> outputs(static_cast<size_t>(n));
+    std::vector<QStringList> keys(static_cast<size_t>(n));
+    const SourceSet sources(paths);
+    const QString folder_name = _subfolder_name(fmt_label);
+    for (int i = 0; i < n; ++i) {
+        const QFileInfo info(paths[i]);
+        keys[size_t(i)] << platform::path_key(paths[i]);
+        if (!info.isFile()) continue;
+        outputs[size_t(i)] = info.dir().filePath(folder_name + QLatin1Char('/') +
+                                                 platform::file_stem(info.fileName()) + format->extension);
+        keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
+    }
+    run_in_chains(keys, [&](int i) {
+        ItemResult& r = results[size_t(i)];
+        const QString& dst = outputs[size_t(i)];
+        if (dst.isEmpty()) return;  // missing or not a file: fail without an entry
+        const QString folder = QFileInfo(dst).path();
+        QString error;
+        if (!platform::make_dirs(folder, &error)) {
+            r.error = error;
+            return;
+        }
+        r.folder = folder;
+        guard_item(r, paths[i], [&] {
+            sources.refuse_overwrite(dst);
+            const Prepared prepared = _prepare_image(raster::open_upright(paths[i]), format->encoder);
+            raster::commit(dst, encode_for(prepared, format->encoder));
+        });
+    }, workers_for_images(paths));
+    return gather(paths, results, /*list_folder_on_failure=*/false);
+}
+
+}  // namespace imagemgr::ops

@@ -1,0 +1,139 @@
+#include "app/imagemgr/ops/ops_resize.h"
+
+#include "app/imagemgr/ops/batch_runner.h"
+#include "app/imagemgr/ops/file_ops.h"
+#include "app/imagemgr/ops/raster.h"
+#include "app/platform/file_names.h"
+#include "app/platform/path_identity.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+using vips::VImage;
+
+namespace imagemgr::ops {
+
+namespace {
+
+struct Outcome {
+    bool ok = false;
+    QString warning;
+};
+
+bool is_palette(const VImage& img) {
+    if (vips_image_get_typeof(img.get_image(), "palette-bit-depth")) return true;
+    if (vips_image_get_typeof(img.get_image(), "vips-loader") == 0) return false;
+    return QString::fromUtf8(img.get_string("vips-loader")).startsWith(QLatin1String("gifload"));
+}
+
+int orientation_of(const VImage& img) {
+    if (vips_image_get_typeof(img.get_image(), VIPS_META_ORIENTATION) == 0) return 1;
+    const int o = img.get_int(VIPS_META_ORIENTATION);
+    return (o >= 1 && o <= 8) ? o : 1;
+}
+
+// The DCT scale a JPEG may be decoded at while still leaving the Lanczos3 step
+// a factor of at least 1.5, which keeps the result above 40 dB PSNR against
+// scaling the full-size image.
+int jpeg_shrink_for(const VImage& img, image_io::Size stored_target) {
+    if (!image_io::is_jpeg(img)) return 1;
+    const double factor =
+        std::min(double(img.width()) / stored_target.w, double(img.height()) / stored_target.h);
+    return factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+}
+
+// Decodes, scales and encodes one image; empty bytes when it keeps its size.
+QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
+    const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
+    const bool jpeg_out = suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg");
+    VImage head;
+    raster::Image bmp;
+    bool through_qt = false;
+    try {
+        head = image_io::open_header(path);
+    } catch (const image_io::Error&) {
+        // BMP (and only what Qt reads) goes through the Qt decoder.
+        bmp = raster::open_upright(path);
+        through_qt = true;
+    }
+    const image_io::Size up = through_qt ? image_io::Size{bmp.pixels.width(), bmp.pixels.height()}
+                                         : image_io::upright_size(head);
+    const PixelSize target = _compute_new_size({up.w, up.h}, settings);
+    if (target == PixelSize{up.w, up.h}) {
+        // Decode it all the same: a damaged file fails here rather than passing.
+        if (!through_qt) (void)image_io::load(path);
+        return {};
+    }
+    raster::Image out;
+    if (through_qt) {
+        out = raster::resized(bmp, target.width, target.height);
+    } else {
+        const int orientation = orientation_of(head);
+        // Scale in the stored frame, then turn the small result.
+        const image_io::Size stored = orientation >= 5 ? image_io::Size{target.height, target.width}
+                                                       : image_io::Size{target.width, target.height};
+        const int shrink = jpeg_shrink_for(head, stored);
+        // Decoded whole on this thread (at the reduced scale where allowed), so
+        // damage always fails here and never reaches the written file.
+        const VImage src = image_io::load(path, shrink);
+        VImage scaled = image_io::resize_exact(src, stored);
+        if (orientation != 1) scaled = image_io::upright(scaled.copy_memory());
+        out = {raster::without_metadata(scaled), is_palette(head)};
+    }
+    if (jpeg_out) {
+        const raster::Mode mode = raster::mode_of(out);
+        VImage pixels = out.pixels;
+        // Alpha is dropped, not blended; a palette is expanded.
+        if (mode == raster::Mode::RGBA || mode == raster::Mode::LA || mode == raster::Mode::P)
+            pixels = raster::to_rgb(pixels);
+        return raster::encode_jpeg(pixels, 92);
+    }
+    return raster::encode_default(out, suffix);
+}
+
+Outcome resize_one(const QString& path, const ResizeSettings& settings) {
+    Outcome outcome;
+    if (!QFileInfo(path).isFile()) return outcome;
+    try {
+        const QByteArray bytes = resized_bytes(path, settings);
+        if (bytes.isEmpty()) {
+            outcome.ok = true;
+            return outcome;
+        }
+        QString error;
+        if (backup_once_into(path, MOREL_ORIGINALS_DIRNAME, &error).isEmpty())
+            outcome.warning = QStringLiteral("[ops_resize] WARNING: could not back up ") + path +
+                              QStringLiteral(": ") + error;
+        raster::commit(path, bytes);
+        outcome.ok = true;
+    } catch (const image_io::Error&) {
+    } catch (const vips::VError&) {
+    }
+    return outcome;
+}
+
+}  // namespace
+
+OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings) {
+    raster::init();
+    std::vector<QStringList> keys;
+    keys.reserve(size_t(paths.size()));
+    for (const QString& p : paths) keys.push_back({platform::path_key(p)});
+    std::vector<Outcome> outcomes(size_t(paths.size()));
+    // An image is held decoded (a JPEG at its reduced scale where allowed)
+    // plus its small result: up to one per core, as memory allows.
+    run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); },
+                  workers_for_images(paths, 4.0, image_io::worker_count(false)));
+    OkFail result;
+    for (const Outcome& o : outcomes) {
+        if (!o.warning.isEmpty()) {
+            std::fprintf(stderr, "%s\n", o.warning.toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+        (o.ok ? result.ok : result.fail) += 1;
+    }
+    return result;
+}
+
+}  // namespace imagemgr::ops

@@ -1,0 +1,27 @@
+#pragma once
+// In-place batch resize: each image is rewritten under its own path and format
+// at the size the settings give, through a temporary sibling and one rename
+// (the platform's commit_file),
+// after its first state was copied once into ".morel_originals" beside it.
+// Synchronous; the images are worked on in parallel inside the call.
+#include "app/imagemgr/ops/resize_settings.h"
+
+#include <QStringList>
+
+namespace imagemgr::ops {
+
+inline const QString MOREL_ORIGINALS_DIRNAME = QStringLiteral(".morel_originals");
+
+struct OkFail {
+    int ok = 0;
+    int fail = 0;
+    bool operator==(const OkFail&) const = default;
+};
+
+// ok: images rewritten or already at their computed size (left untouched);
+// fail: every other path. A failed backup is reported on standard error
+// ("[ops_resize] WARNING: could not back up <path>: <cause>", in list order)
+// and the image is rewritten all the same.
+OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings);
+
+}  // namespace imagemgr::ops

@@ -1,0 +1,23 @@
+#pragma once
+// Resize and compress in place: each image is resized (when enabled), capped,
+// optionally stripped and re-encoded, then written over its own file through a
+// temporary sibling, after its first state was copied once into
+// ".morel_orig_compress" beside it. A PNG with conversion on yields a JPEG
+// beside it instead (an existing one is backed up first); the PNG stays.
+#include "app/imagemgr/ops/ops_compress.h"
+#include "app/imagemgr/ops/ops_resize.h"
+
+namespace imagemgr::ops {
+
+inline const QString MOREL_ORIG_COMPRESS_DIRNAME = QStringLiteral(".morel_orig_compress");
+
+struct ResizeCompressSettings {
+    bool resize_enabled = true;
+    ResizeSettings resize;
+    CompressSettings compress;  // subfolder_name is not used
+};
+
+// (ok, fail); a failed backup fails the file untouched. Nothing is printed.
+OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings);
+
+}  // namespace imagemgr::ops

@@ -1,0 +1,397 @@
+// The photo viewer's edit handlers: crop, text, rotate-and-save, remove
+// background, quick fixes, the slider protocol and the edit commands.
+#include "app/imagemgr/photo_viewer.h"
+
+#include "app/imagemgr/pixel_ops.h"
+#include "app/imagemgr/viewer_tools_panel.h"
+#include "app/platform/ui_seam.h"
+#include "app/version.h"
+
+#include <QDebug>
+#include <QGraphicsPixmapItem>
+#include <QPushButton>
+#include <QUrl>
+
+#include <stdexcept>
+
+// Failures ----------------------------------------------------------------------
+
+void PhotoViewer::_warn_failure(const QString& what, const QString& cause) {
+    platform::ui().warning(this, QStringLiteral("Edit failed"), what + QStringLiteral(": ") + cause);
+}
+
+bool PhotoViewer::_guarded(const QString& what, const std::function<void()>& op) {
+    try {
+        op();
+        return true;
+    } catch (const std::exception& e) {
+        _warn_failure(what, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+// Crop -------------------------------------------------------------------------------
+
+CropAspect PhotoViewer::_preset_to_aspect(const QString& preset) {
+    if (preset == u"1:1") return std::pair(1, 1);
+    if (preset == u"4:3") return std::pair(4, 3);
+    if (preset == u"16:9") return std::pair(16, 9);
+    return std::nullopt;
+}
+
+void PhotoViewer::_crop_set_preset(const QString& preset) {
+    _crop_preset = preset.isEmpty() ? QStringLiteral("Free") : preset;
+    if (_cropper->is_active()) _cropper->set_aspect(_preset_to_aspect(_crop_preset));
+}
+
+void PhotoViewer::_crop_start() {
+    if (!edit_session.ready() || !pix_item) return;
+    tools->set_crop_active(true);
+    view->setDragMode(QGraphicsView::NoDrag);
+    _cropper->start(_preset_to_aspect(_crop_preset));
+}
+
+void PhotoViewer::_crop_cancel() {
+    if (_cropper->is_active()) _cropper->cancel();
+    _crop_canceled_tail();
+}
+
+// Also the tail of a cancel the crop tool ran on its own (Escape on the
+// viewport): buttons idle and hand dragging back, so Apply Crop never crops to
+// a hidden rectangle.
+void PhotoViewer::_crop_canceled_tail() {
+    tools->set_crop_active(false);
+    view->setDragMode(QGraphicsView::ScrollHandDrag);
+    tools->clear_crop_size_text();
+}
+
+std::optional<CropBox> PhotoViewer::_map_rect_to_image(const QRect& rect_vp) const {
+    if (!pix_item) return std::nullopt;
+    const QPointF a = view->mapToScene(rect_vp.topLeft());
+    const QPointF b = view->mapToScene(rect_vp.bottomRight());
+    const QSizeF size = pix_item->pixmap().size();
+    const double l = std::max(0.0, std::min(a.x(), b.x()));
+    const double t = std::max(0.0, std::min(a.y(), b.y()));
+    const double r = std::min(size.width(), std::max(a.x(), b.x()));
+    const double bt = std::min(size.height(), std::max(a.y(), b.y()));
+    return CropBox{static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(bt)};
+}
+
+void PhotoViewer::_update_crop_size_label(const QRect& rect_vp) {
+    if (rect_vp.isNull() || !pix_item) {
+        tools->clear_crop_size_text();
+        return;
+    }
+    const CropBox box = *_map_rect_to_image(rect_vp);
+    const int w = std::max(0, box.right - box.left);
+    const int h = std::max(0, box.bottom - box.top);
+    if (w < 1 || h < 1)
+        tools->set_crop_size_text(QStringLiteral("Crop: —"));
+    else
+        tools->set_crop_size_text(QStringLiteral("Crop: %1 × %2 px").arg(w).arg(h));
+}
+
+void PhotoViewer::_crop_apply() {
+    if (!edit_session.ready() || !pix_item) {
+        _crop_cancel();
+        return;
+    }
+    const std::optional<QRect> rect = _cropper->current_rect();
+    if (!rect || rect->isNull() || rect->width() < 5 || rect->height() < 5) return;
+    const CropBox box = *_map_rect_to_image(*rect);
+    if (edit_session.preview.isNull()) return;
+    const QImage base = edit_session.preview;
+    if (!_guarded(edit_session.path, [&] { edit_session.commit_crop(base, box); })) return;
+    tools->clear_crop_size_text();
+    _crop_cancel();
+    _update_preview_from_session();
+    _sync_edit_buttons();
+    fit_to_window();
+}
+
+// Text, rotate-and-save, remove background ---------------------------------------------
+
+void PhotoViewer::_text_apply(const QString& text) {
+    if (!edit_session.ready()) return;
+    bool changed = false;
+    if (!_guarded(edit_session.path, [&] { changed = edit_session.apply_text_watermark(text); })) return;
+    if (!changed) return;
+    _update_preview_from_session();
+    _sync_edit_buttons();
+}
+
+void PhotoViewer::rotate_left_and_save() { _rotate_and_save(true); }
+void PhotoViewer::rotate_right_and_save() { _rotate_and_save(false); }
+
+void PhotoViewer::_rotate_and_save(bool left) {
+    if (!edit_session.ready()) return;
+    // Only the entry on screen: after a failed decode the session still holds
+    // the previous file, which must not be rotated in its stead.
+    if (!pix_item || edit_session.path != get_current_path()) return;
+    const QString path = edit_session.path;
+    if (!_guarded(path, [&] { left ? edit_session.apply_rotate_left() : edit_session.apply_rotate_right(); })) return;
+    const FileResult saved = edit_session.save_overwrite(true);
+    if (!saved.ok) {
+        platform::ui().warning(this, QStringLiteral("Save failed"),
+                               saved.error.isEmpty() ? path + QStringLiteral(": could not be saved") : saved.error);
+        _update_preview_from_session();
+        _sync_edit_buttons();
+        return;
+    }
+    _show_current();
+}
+
+void PhotoViewer::rotate_left_90() { _rotate_left(); }
+void PhotoViewer::rotate_right_90() { _rotate_right(); }
+
+void PhotoViewer::_ai_remove_bg() {
+    const QUrl url(QString::fromUtf8(version::WEBSITE_URL));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty()) {
+        qWarning() << "Remove BG: the web site address is not an http(s) address with a host; not opened:"
+                   << url.toString();
+        return;
+    }
+    platform::ui().open_url(url);
+}
+
+// Redisplay and quick fixes ---------------------------------------------------------------
+
+void PhotoViewer::_update_preview_from_session(bool live) {
+    if (edit_session.preview.isNull()) return;
+    QPixmap px;
+    if (!live && !edit_session.dirty() && !_qt_current_img.isNull())
+        px = QPixmap::fromImage(_qt_current_img);
+    else
+        px = QPixmap::fromImage(edit_session.preview);
+    _set_pixmap(px);
+    if (pix_item) view->centerOn(pix_item);
+}
+
+void PhotoViewer::_quick_fix(const std::function<void()>& op, bool fit) {
+    if (!edit_session.ready()) return;
+    if (!_guarded(edit_session.path, op)) return;
+    _update_preview_from_session();
+    _sync_edit_buttons();
+    if (fit) fit_to_window();
+}
+
+void PhotoViewer::_apply_auto_enhance() { _quick_fix([this] { edit_session.apply_auto_enhance(); }); }
+void PhotoViewer::_apply_auto_contrast() { _quick_fix([this] { edit_session.apply_auto_contrast(); }); }
+void PhotoViewer::_apply_auto_color() { _quick_fix([this] { edit_session.apply_auto_color(); }); }
+void PhotoViewer::_apply_sharpen_light() { _quick_fix([this] { edit_session.apply_sharpen_light(); }); }
+void PhotoViewer::_apply_auto_levels() { _quick_fix([this] { edit_session.do_auto_levels(1.0); }); }
+void PhotoViewer::_apply_auto_white_balance() { _quick_fix([this] { edit_session.do_auto_white_balance(1.0); }); }
+
+// Slider protocol -----------------------------------------------------------------------------
+
+void PhotoViewer::_fill_pressed() {
+    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    _fill_dragging = true;
+    _fill_base = edit_session.preview;
+}
+
+void PhotoViewer::_fill_changed_preview(int value) {
+    if (!edit_session.ready() || !_fill_dragging || _fill_base.isNull()) return;
+    if (!_guarded(edit_session.path, [&] { edit_session.preview = edit_session.fill_light_on_image(_fill_base, value); }))
+        return;
+    _update_preview_from_session(true);
+}
+
+void PhotoViewer::_fill_released_commit() {
+    if (!edit_session.ready() || !_fill_dragging || _fill_base.isNull()) {
+        _fill_dragging = false;
+        _fill_base = QImage();
+        return;
+    }
+    const int value = tools->current_fill_value();
+    const QImage base = _fill_base;
+    edit_session.preview = base;
+    _fill_dragging = false;
+    _fill_base = QImage();
+    _guarded(edit_session.path, [&] { edit_session.commit_fill_light(base, value); });
+    _update_preview_from_session();
+    _sync_edit_buttons();
+}
+
+void PhotoViewer::_highlight_changed_preview(int value) {
+    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (_highlight_base.isNull()) _highlight_base = edit_session.preview;
+    _highlight_value = value;
+    const double amount = std::clamp(_highlight_value / 100.0, 0.0, 1.0);
+    if (!_guarded(edit_session.path, [&] {
+            edit_session.preview = edit_session.highlight_recovery_on_image(_highlight_base, amount);
+        }))
+        return;
+    _update_preview_from_session(true);
+}
+
+void PhotoViewer::_highlight_commit() {
+    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    const QImage base = _highlight_base.isNull() ? edit_session.preview : _highlight_base;
+    const double amount = std::clamp(_highlight_value / 100.0, 0.0, 1.0);
+    QImage result;
+    if (!_guarded(edit_session.path, [&] { result = edit_session.highlight_recovery_on_image(base, amount); })) return;
+    edit_session._undo.emplace_back(base);
+    edit_session.preview = result;
+    _highlight_base = QImage();
+    _update_preview_from_session();
+    _sync_edit_buttons();
+}
+
+void PhotoViewer::_straight_pressed() {
+    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    _straight_dragging = true;
+    _straight_base = edit_session.preview;
+    view->set_grid_enabled(true);
+}
+
+void PhotoViewer::_straight_changed_preview(int value) {
+    if (!edit_session.ready() || !_straight_dragging || _straight_base.isNull()) return;
+    const double degrees = value / 100.0 * 5.0;
+    if (!_guarded(edit_session.path,
+                  [&] { edit_session.preview = edit_session.rotate_on_image(_straight_base, degrees); }))
+        return;
+    _update_preview_from_session(true);
+}
+
+void PhotoViewer::_straight_released_commit() {
+    if (!edit_session.ready() || !_straight_dragging || _straight_base.isNull()) {
+        _straight_dragging = false;
+        _straight_base = QImage();
+        view->set_grid_enabled(false);
+        return;
+    }
+    const double degrees = tools->current_straight_value() / 100.0 * 5.0;
+    const QImage base = _straight_base;
+    edit_session.preview = base;
+    _straight_dragging = false;
+    _straight_base = QImage();
+    view->set_grid_enabled(false);
+    _guarded(edit_session.path, [&] { edit_session.commit_rotate(base, degrees); });
+    _update_preview_from_session();
+    _sync_edit_buttons();
+}
+
+void PhotoViewer::_straight_reset() { view->set_grid_enabled(false); }
+
+void PhotoViewer::_tune_pressed(const QString& /*name*/) {
+    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    _tune_dragging = true;
+    _tune_base = edit_session.preview;
+    _tune_working = tools->get_tuning_values();
+}
+
+void PhotoViewer::_tune_changed_preview(const QString& name, int value) {
+    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (!_tune_dragging || _tune_base.isNull()) _tune_pressed(name);
+    _tune_working.set(name, value);
+    if (!_guarded(edit_session.path,
+                  [&] { edit_session.preview = edit_session.apply_tuning_on_image(_tune_base, _tune_working); }))
+        return;
+    _update_preview_from_session(true);
+}
+
+void PhotoViewer::_tune_released_commit(const QString& /*name*/) {
+    if (!edit_session.ready() || !_tune_dragging || _tune_base.isNull()) {
+        _tune_dragging = false;
+        _tune_base = QImage();
+        _tune_working = TuningValues();
+        return;
+    }
+    const TuningValues values = tools->get_tuning_values();
+    const QImage base = _tune_base;
+    edit_session.preview = base;
+    _tune_dragging = false;
+    _tune_base = QImage();
+    _tune_working = TuningValues();
+    _guarded(edit_session.path, [&] { edit_session.commit_tuning(base, values); });
+    _update_preview_from_session();
+    _sync_edit_buttons();
+}
+
+void PhotoViewer::_tune_reset_all() {}
+
+// Edit commands -----------------------------------------------------------------------------
+
+void PhotoViewer::_sync_edit_buttons() {
+    if (!edit_session.ready()) {
+        tools->set_edit_buttons_enabled(false, false, false);
+        if (btn_revert) btn_revert->setEnabled(false);
+        return;
+    }
+    tools->set_edit_buttons_enabled(edit_session.dirty(), edit_session.dirty(), edit_session.can_undo());
+    if (btn_revert) btn_revert->setEnabled(edit_session.can_revert());
+}
+
+void PhotoViewer::_apply_save() {
+    if (!edit_session.ready()) return;
+    const FileResult saved = edit_session.save_overwrite();
+    if (!saved.ok) {
+        platform::ui().warning(this, QStringLiteral("Save failed"),
+                               saved.error.isEmpty() ? edit_session.path + QStringLiteral(": could not be saved")
+                                                     : saved.error);
+        return;
+    }
+    _qt_current_img = QImage();
+    tools->reset_fill_light();
+    tools->reset_straighten();
+    tools->reset_tuning();
+    view->set_grid_enabled(false);
+    _crop_cancel();
+    _sync_edit_buttons();
+}
+
+void PhotoViewer::_apply_cancel() {
+    if (!edit_session.ready()) return;
+    edit_session.cancel();
+    _drop_drag_state();
+    tools->reset_fill_light();
+    tools->reset_straighten();
+    tools->reset_tuning();
+    view->set_grid_enabled(false);
+    _crop_cancel();
+    _update_preview_from_session();
+    _sync_edit_buttons();
+    fit_to_window();
+}
+
+void PhotoViewer::_apply_undo() {
+    if (!edit_session.ready()) return;
+    edit_session.undo();
+    _drop_drag_state();
+    _update_preview_from_session();
+    _sync_edit_buttons();
+    fit_to_window();
+}
+
+void PhotoViewer::_apply_revert() {
+    if (!edit_session.ready()) return;
+    platform::UiSeam& ui = platform::ui();
+    if (!edit_session.can_revert()) {
+        ui.information(this, QStringLiteral("Revert"), QStringLiteral("No original backup found for this image."));
+        return;
+    }
+    const auto answer =
+        ui.message(this, QMessageBox::Question, QStringLiteral("Revert to Original"),
+                   QStringLiteral("This will overwrite the current edited image with the original.\n\nContinue?"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    const FileResult result = edit_session.revert_overwrite();
+    if (!result.ok) {
+        ui.warning(this, QStringLiteral("Revert"), QStringLiteral("Revert failed."));
+        return;
+    }
+    _drop_drag_state();
+    _show_current();
+}
+
+void PhotoViewer::_rotate_left() { _quick_fix([this] { edit_session.apply_rotate_left(); }, true); }
+void PhotoViewer::_rotate_right() { _quick_fix([this] { edit_session.apply_rotate_right(); }, true); }
+void PhotoViewer::_flip_h() { _quick_fix([this] { edit_session.apply_flip_h(); }, true); }
+void PhotoViewer::_flip_v() { _quick_fix([this] { edit_session.apply_flip_v(); }, true); }
+void PhotoViewer::_ai_upscale() { _quick_fix([this] { edit_session.apply_upscale_2x(); }, true); }
+void PhotoViewer::_deblur_light() { _quick_fix([this] { edit_session.apply_deblur_light(); }); }
+void PhotoViewer::_ai_denoise() { _quick_fix([this] { edit_session.apply_denoise_light(); }); }
+void PhotoViewer::_apply_black_and_white() { _quick_fix([this] { edit_session.apply_black_and_white(); }); }
+void PhotoViewer::_apply_sepia() { _quick_fix([this] { edit_session.apply_sepia(); }); }

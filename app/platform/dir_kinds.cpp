@@ -1,0 +1,76 @@
+#include "app/platform/dir_kinds.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+EntryKind kind_of_mode(mode_t mode) {
+    if (S_ISDIR(mode)) return EntryKind::Dir;
+    if (S_ISREG(mode)) return EntryKind::File;
+    return EntryKind::Other;
+}
+
+// The kind of one entry through the open folder, links followed.
+EntryKind stat_kind(int dir_fd, const char* name, int flags) {
+    struct stat st {};
+    if (fstatat(dir_fd, name, &st, flags) != 0) return EntryKind::Other;
+    return kind_of_mode(st.st_mode);
+}
+
+}  // namespace
+
+bool list_entry_kinds(const QString& dir, std::vector<KindEntry>& out) {
+    out.clear();
+    const QByteArray encoded = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
+    const int fd = open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(d);
+        if (!e) {
+            ok = errno == 0;
+            break;
+        }
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        KindEntry entry;
+        entry.name = QFile::decodeName(name);
+        switch (e->d_type) {
+            case DT_DIR: entry.kind = EntryKind::Dir; break;
+            case DT_REG: entry.kind = EntryKind::File; break;
+            case DT_LNK:
+                entry.is_link = true;
+                entry.kind = stat_kind(fd, name, 0);
+                break;
+            case DT_UNKNOWN: {
+                struct stat st {};
+                if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                    entry.is_link = S_ISLNK(st.st_mode);
+                    entry.kind = entry.is_link ? stat_kind(fd, name, 0) : kind_of_mode(st.st_mode);
+                }
+                break;
+            }
+            default: entry.kind = EntryKind::Other; break;
+        }
+        out.push_back(std::move(entry));
+    }
+    closedir(d);
+    return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+#pragma once
+// The visual editor's document: a canvas sheet of a chosen size with its
+// border, an optional base picture, the annotations, the crop band, the
+// drawing preview, the import in progress and one undo history. It never
+// reads input: the canvas and the window call its operations. It owns every
+// item in it; items out of it are kept by the undo commands that name them.
+// Interface thread only.
+#include "app/visual_editor/canvas_scene.h"
+#include "app/visual_editor/item_ownership.h"
+#include "app/visual_editor/items.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QUndoStack>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace visual_editor {
+
+namespace detail {
+
+// The canvas outline, drawn over everything.
+class CanvasBorderItem : public QGraphicsRectItem {
+public:
+    enum { Type = CanvasBorderType };
+    explicit CanvasBorderItem(const QRectF& rect);
+    int type() const override { return Type; }
+};
+
+inline constexpr int DEFAULT_FONT_SIZE = 18;
+
+}  // namespace detail
+
+QPen _make_pen(const QColor& color, int width);
+QPen _make_rect_pen(const QColor& color, int width);
+
+class EditorScene : public QGraphicsScene, public CanvasScene {
+    Q_OBJECT
+public:
+    explicit EditorScene(QObject* parent = nullptr);
+    ~EditorScene() override;
+
+    // The document's history; the window builds Undo and Redo from it.
+    QUndoStack* const undo_stack;
+
+    QRectF canvas_rect() const override { return _canvas_rect; }
+    std::optional<QRectF> selection_rect() const { return _selection_rect; }
+    void set_canvas_size(int width, int height);
+    void clear_content_items();
+    void load_base_pixmap(const QPixmap& pixmap);
+    bool has_content() const;
+
+    void _push_item(QGraphicsItem* item, const QString& label, const QString& z_layer = QStringLiteral("shape"));
+    void delete_selected() override;
+    void duplicate_selected() override;
+
+    void show_line_preview(const QPointF& start, const QPointF& end, const QColor& color, int width) override;
+    void show_arrow_preview(const QPointF& start, const QPointF& end, const QColor& color, int width) override;
+    void show_rect_preview(const QPointF& start, const QPointF& end, const QColor& outline_color, int stroke_width,
+                           const std::optional<QColor>& fill_color) override;
+    void show_ellipse_preview(const QPointF& start, const QPointF& end, const QColor& outline_color,
+                              int stroke_width, const std::optional<QColor>& fill_color) override;
+    bool commit_line(const QPointF& start, const QPointF& end, const QColor& color, int width) override;
+    bool commit_arrow(const QPointF& start, const QPointF& end, const QColor& color, int width) override;
+    bool commit_rect(const QPointF& start, const QPointF& end, const QColor& outline_color, int stroke_width,
+                     const std::optional<QColor>& fill_color) override;
+    bool commit_ellipse(const QPointF& start, const QPointF& end, const QColor& outline_color, int stroke_width,
+                        const std::optional<QColor>& fill_color) override;
+    void clear_preview_item() override;
+
+    void set_selection_rect(const std::optional<QRectF>& rect) override;
+    void clear_selection_rect() override;
+    EditablePixmapItem* add_pasted_pixmap(const QPixmap& pixmap, double x = 20, double y = 20);
+    ImportedImageItem* start_floating_import(const QPixmap& pixmap);
+    void place_floating_import(const QPointF& scene_pos) override;
+    void commit_pending_import() override;
+    void cancel_floating_import() override;
+
+    void begin_pencil_stroke(const QPointF& pos, const QColor& color, int width) override;
+    void extend_pencil_stroke(const QPointF& pos) override;
+    bool commit_pencil_stroke() override;
+    EditableTextItem* place_text(const QPointF& pos, const QColor& text_color,
+                                 int font_size = detail::DEFAULT_FONT_SIZE) override;
+    void bring_to_front() override;
+    void send_to_back() override;
+
+    void begin_eraser_stroke(const QPointF& pos, int radius) override;
+    void _erase_circle(const QPointF& pos);
+    void extend_eraser_stroke(const QPointF& pos) override;
+    void commit_eraser_stroke() override;
+
+    // The canvas flattened into an opaque picture of its size, without the
+    // crop band, the preview, the import in progress, the outline, selection
+    // frames and unfinished placeholder text. Null when the canvas has no
+    // area or the picture cannot be allocated.
+    QImage render_to_image();
+    bool crop_to_selection();
+    bool rotate_left();
+    bool rotate_right();
+    bool flip(bool horizontal = true);
+
+    QList<QGraphicsItem*> fixed_items() const override;
+    QGraphicsItem* preview_item() const { return _preview_item; }
+    ImportedImageItem* import_item() const { return _import_item; }
+    CanvasBackgroundItem* background_item() const { return _background_item; }
+    QGraphicsItem* border_item() const { return _border_item; }
+    int next_shape_z() const { return _next_shape_z; }
+    int next_text_z() const { return _next_text_z; }
+
+    // Undo and redo of a crop or eraser step: loads the picture but keeps
+    // the history.
+    void replay_base_pixmap(const QPixmap& pixmap);
+
+Q_SIGNALS:
+    void imageLoaded(int width, int height);
+    void sceneChangedForExport();
+    // The crop band's rectangle (QRectF, clipped to the canvas) or a null
+    // QVariant when there is none.
+    void selectionChangedRect(const QVariant& rect);
+    // The canvas could not be flattened (no area, or too large for memory);
+    // the operation that needed it changed nothing.
+    void flattenFailed();
+
+private:
+    bool is_canvas_item(const QGraphicsItem* item) const;
+    void set_scene_rect_from_canvas();
+    void drop(QGraphicsItem* item);
+    bool load_transformed(const QTransform& transform);
+    void set_preview(QGraphicsItem* item);
+    static QGraphicsItem* make_box(bool ellipse, const QPointF& start, const QPointF& end, const QColor& outline_color,
+                                   int stroke_width, const std::optional<QColor>& fill_color);
+    bool commit_box(bool ellipse, const QPointF& start, const QPointF& end, const QColor& outline_color,
+                    int stroke_width, const std::optional<QColor>& fill_color);
+    std::optional<QImage> flatten_or_report();
+
+    QRectF _canvas_rect;
+    CanvasBackgroundItem* _background_item = nullptr;
+    QGraphicsRectItem* _border_item = nullptr;
+    SelectionRectItem* _selection_item = nullptr;
+    std::optional<QRectF> _selection_rect;
+    QGraphicsItem* _preview_item = nullptr;
+    ImportedImageItem* _import_item = nullptr;
+    int _next_shape_z;
+    int _next_text_z;
+    bool _replaying = false;
+
+    QPainterPath _pencil_path;
+    std::vector<QPointF> _pencil_points;
+
+    std::optional<QPixmap> _eraser_before;
+    int _eraser_radius = 0;
+    // Held during a stroke, so the working item outlives anything that
+    // takes it out of the scene meanwhile.
+    ItemRef _eraser_base_item;
+};
+
+}  // namespace visual_editor

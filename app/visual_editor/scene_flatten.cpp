@@ -1,0 +1,170 @@
+// The scene's flattening and the operations built on it: the eraser, the
+// crop, the rotations and the mirror.
+#include "app/visual_editor/scene.h"
+
+#include "app/visual_editor/constants.h"
+#include "app/visual_editor/scene_commands.h"
+
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QTransform>
+
+namespace visual_editor {
+
+QImage EditorScene::render_to_image() {
+    const int width = static_cast<int>(_canvas_rect.width());
+    const int height = static_cast<int>(_canvas_rect.height());
+    if (width <= 0 || height <= 0) return {};
+    // Painted as opaque RGB32 (ARGB32 is painted many times slower) and
+    // relabelled ARGB32 in place at the end: the pixels are the same.
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) return {};  // too large to allocate
+    image.fill(QColor(QStringLiteral("#ffffff")));
+
+    // The sheet goes too: the picture starts as the sheet's white, and the
+    // sheet's outline would otherwise draw a grey line along two edges.
+    std::vector<QGraphicsItem*> hidden;
+    const std::initializer_list<QGraphicsItem*> overlays = {_selection_item, _preview_item, _import_item,
+                                                            _border_item, _background_item};
+    for (QGraphicsItem* item : overlays) {
+        if (item && item->isVisible()) {
+            item->setVisible(false);
+            hidden.push_back(item);
+        }
+    }
+    // Selection frames and placeholder text are the editor's, not the
+    // picture's. Texts are not hidden: hiding would take an edited text's
+    // focus and end its editing.
+    std::vector<EditableTextItem*> texts;
+    const QList<QGraphicsItem*> all = items();
+    for (QGraphicsItem* item : all) {
+        if (auto* text = qgraphicsitem_cast<EditableTextItem*>(item)) {
+            text->set_bare_paint(true);
+            texts.push_back(text);
+        }
+    }
+    const QList<QGraphicsItem*> selected = selectedItems();
+    {
+        const QSignalBlocker quiet(this);
+        for (QGraphicsItem* item : selected) item->setSelected(false);
+    }
+
+    QPainter painter(&image);
+    render(&painter, QRectF(image.rect()), _canvas_rect);
+    painter.end();
+    image.convertTo(QImage::Format_ARGB32);
+
+    for (QGraphicsItem* item : hidden) item->setVisible(true);
+    for (EditableTextItem* text : texts) text->set_bare_paint(false);
+    {
+        const QSignalBlocker quiet(this);
+        for (QGraphicsItem* item : selected) item->setSelected(true);
+    }
+    return image;
+}
+
+std::optional<QImage> EditorScene::flatten_or_report() {
+    QImage image = render_to_image();
+    if (image.isNull()) {
+        Q_EMIT flattenFailed();
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool EditorScene::crop_to_selection() {
+    if (!_selection_rect) return false;
+    std::optional<QImage> full = flatten_or_report();
+    if (!full) return false;
+    const QRect area = _selection_rect->toAlignedRect().intersected(full->rect());
+    if (area.isEmpty() || area.width() < 2 || area.height() < 2) return false;
+    const QPixmap after = QPixmap::fromImage(full->copy(area));
+    const QPixmap before = QPixmap::fromImage(std::move(*full));
+    full.reset();
+    load_base_pixmap(after);
+    clear_selection_rect();
+    undo_stack->push(new scene_commands::CropCommand(this, before, after));
+    return true;
+}
+
+bool EditorScene::load_transformed(const QTransform& transform) {
+    std::optional<QImage> flat = flatten_or_report();
+    if (!flat) return false;
+    QImage turned = flat->transformed(transform, Qt::SmoothTransformation);
+    flat.reset();
+    if (turned.isNull()) {
+        Q_EMIT flattenFailed();
+        return false;
+    }
+    load_base_pixmap(QPixmap::fromImage(std::move(turned)));
+    clear_selection_rect();
+    return true;
+}
+
+bool EditorScene::rotate_left() {
+    return load_transformed(QTransform().rotate(-90));
+}
+
+bool EditorScene::rotate_right() {
+    return load_transformed(QTransform().rotate(90));
+}
+
+bool EditorScene::flip(bool horizontal) {
+    return load_transformed(horizontal ? QTransform::fromScale(-1, 1) : QTransform::fromScale(1, -1));
+}
+
+// ---- eraser ----
+
+void EditorScene::begin_eraser_stroke(const QPointF& pos, int radius) {
+    std::optional<QImage> flat = flatten_or_report();
+    if (!flat) return;
+    // Dabs paint fast on opaque RGB32; the pixels are unchanged.
+    flat->convertTo(QImage::Format_RGB32);
+    const QPixmap before = QPixmap::fromImage(*flat);
+    clear_content_items();
+    set_canvas_size(flat->width(), flat->height());
+    auto* base = new EditablePixmapItem(before);
+    base->setPos(0, 0);
+    base->setZValue(Z_BASE_IMAGE);
+    base->setFlags(base->flags() & ~QGraphicsItem::ItemIsMovable);
+    addItem(base);
+    // The working picture is the flattened image itself: dabs paint into it
+    // in place, while `before` stays untouched for the undo step.
+    base->begin_live_edit(std::move(*flat));
+    _eraser_before = before;
+    _eraser_radius = radius;
+    _eraser_base_item = ItemRef(base, this);
+    _erase_circle(pos);
+}
+
+void EditorScene::_erase_circle(const QPointF& pos) {
+    auto* base = static_cast<EditablePixmapItem*>(_eraser_base_item.get());
+    if (!_eraser_before || !base) return;
+    const int r = _eraser_radius;
+    const QRect dab(static_cast<int>(pos.x() - r), static_cast<int>(pos.y() - r), 2 * r, 2 * r);
+    base->paint_live(
+        [&dab](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(QStringLiteral("#ffffff")));
+            painter.drawEllipse(dab);
+        },
+        dab.adjusted(-1, -1, 1, 1));
+}
+
+void EditorScene::extend_eraser_stroke(const QPointF& pos) {
+    _erase_circle(pos);
+}
+
+void EditorScene::commit_eraser_stroke() {
+    if (!_eraser_before) return;
+    const QPixmap before = *_eraser_before;
+    _eraser_before.reset();
+    auto* base = static_cast<EditablePixmapItem*>(_eraser_base_item.get());
+    const QPixmap after = base ? base->end_live_edit() : before;
+    _eraser_base_item = ItemRef();
+    undo_stack->push(new scene_commands::CropCommand(this, before, after));
+    Q_EMIT sceneChangedForExport();
+}
+
+}  // namespace visual_editor

@@ -1,0 +1,271 @@
+// The editor window's document commands and its recent-files list.
+#include "app/platform/ui_seam.h"
+#include "app/visual_editor/canvas.h"
+#include "app/visual_editor/clipboard_io.h"
+#include "app/visual_editor/constants.h"
+#include "app/visual_editor/dialogs.h"
+#include "app/visual_editor/file_io.h"
+#include "app/visual_editor/scene.h"
+#include "app/visual_editor/window.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+
+namespace visual_editor {
+
+namespace {
+
+const QString ABOUT_TEXT = QStringLiteral(
+    "<b>Morel Visual Editor</b><br><br>A lightweight image annotation and editing tool.<br><br>"
+    "<b>Tool shortcuts:</b> S Select \u00B7 L Line \u00B7 A Arrow \u00B7 R Rect \u00B7 E Ellipse \u00B7 P Pencil "
+    "\u00B7 T Text \u00B7 X Eraser<br><br><b>Keyboard shortcuts:</b><br>Ctrl+Z / Ctrl+Y \u2014 Undo / Redo<br>"
+    "Ctrl+D \u2014 Duplicate selected<br>Delete \u2014 Remove selected<br>Arrow keys \u2014 Nudge 1px "
+    "&nbsp;\u00B7&nbsp; Shift+Arrow \u2014 Nudge 10px<br>Ctrl+I \u2014 Import image layer<br>Ctrl+Shift+X "
+    "\u2014 Crop to selection<br>Esc \u2014 Cancel floating import &nbsp;\u00B7&nbsp; Enter \u2014 Commit placed "
+    "image<br>Ctrl+0 \u2014 Reset zoom to 100%<br><br><b>Tips:</b><br>Text is always drawn above shapes \u2014 no "
+    "z-order surprises.<br>Right-click any item for Bring to Front / Send to Back / Delete.<br>Drag corner handles "
+    "to resize Rect / Ellipse after placement.<br>Select a text item, then change Size or Text Color to update it "
+    "live.<br>Use the Opacity slider to make any item transparent.<br>Auto-save runs every 2 minutes to a temp "
+    "file.");
+
+const QString RECENT_KEY = QStringLiteral("recentFiles");
+
+QString file_name_of(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+}  // namespace
+
+void VisualEditorWindow::show_file_name(const QString& path) {
+    status_file->setText(file_name_of(path));
+}
+
+bool VisualEditorWindow::_confirm_discard() {
+    if (!scene->has_content()) return true;
+    return platform::ui().question(this, QStringLiteral("Close Project"),
+                                   QStringLiteral("Close the current project? Unsaved changes will be lost."),
+                                   QMessageBox::Yes | QMessageBox::Cancel,
+                                   QMessageBox::Cancel) == QMessageBox::Yes;
+}
+
+void VisualEditorWindow::_start_floating_import(const QPixmap& pixmap) {
+    canvas->begin_floating_import(scene->start_floating_import(pixmap));
+    _update_status(QStringLiteral("Move \u2192 click to place \u2192 click outside to stamp  |  Esc to cancel"));
+}
+
+void VisualEditorWindow::new_canvas() {
+    if (!_confirm_discard()) return;
+    const std::optional<std::pair<int, int>> size =
+        _new_canvas_hook ? _new_canvas_hook(this) : run_new_canvas_dialog(this);
+    if (!size) return;
+    const auto [width, height] = *size;
+    scene->clear_content_items();
+    scene->set_canvas_size(width, height);
+    current_file_path.reset();
+    status_image->setText(QStringLiteral("%1 \u00D7 %2").arg(width).arg(height));
+    status_file->setText(QStringLiteral("Untitled"));
+    canvas->fit_canvas();
+    _update_status(QStringLiteral("New canvas %1 \u00D7 %2").arg(width).arg(height));
+}
+
+void VisualEditorWindow::close_project() {
+    if (!_confirm_discard()) return;
+    scene->clear_content_items();
+    scene->set_canvas_size(DEFAULT_CANVAS_WIDTH, DEFAULT_CANVAS_HEIGHT);
+    current_file_path.reset();
+    status_file->setText(QStringLiteral("Untitled"));
+    status_image->setText(QStringLiteral("%1 \u00D7 %2").arg(DEFAULT_CANVAS_WIDTH).arg(DEFAULT_CANVAS_HEIGHT));
+    status_selection->setText(QString());
+    canvas->fit_canvas();
+    _update_status(QStringLiteral("Project closed"));
+}
+
+void VisualEditorWindow::open_image() {
+    if (!_confirm_discard()) return;
+    const auto chosen = open_image_via_dialog(this);
+    if (!chosen || chosen->second.isEmpty()) return;
+    scene->load_base_pixmap(chosen->first);
+    current_file_path = chosen->second;
+    show_file_name(chosen->second);
+    _add_recent_file(chosen->second);
+    _update_status(QStringLiteral("Opened ") + file_name_of(chosen->second));
+}
+
+void VisualEditorWindow::import_image() {
+    const auto chosen = open_image_via_dialog(this);
+    if (!chosen || chosen->second.isEmpty()) return;
+    if (!scene->has_content()) {
+        scene->load_base_pixmap(chosen->first);
+        current_file_path = chosen->second;
+        show_file_name(chosen->second);
+        _add_recent_file(chosen->second);
+        _update_status(QStringLiteral("Opened ") + file_name_of(chosen->second));
+        return;
+    }
+    _start_floating_import(chosen->first);
+}
+
+void VisualEditorWindow::paste_image() {
+    const std::optional<QImage> image = get_clipboard_image();
+    if (!image) {
+        platform::ui().information(this, QStringLiteral("Paste"), QStringLiteral("No image in clipboard."));
+        return;
+    }
+    const QPixmap pixmap = QPixmap::fromImage(*image);
+    if (pixmap.isNull()) return;
+    if (!scene->has_content()) {
+        scene->load_base_pixmap(pixmap);
+        status_file->setText(QStringLiteral("Clipboard"));
+        current_file_path.reset();
+        _update_status(QStringLiteral("Pasted from clipboard"));
+        return;
+    }
+    _start_floating_import(pixmap);
+}
+
+void VisualEditorWindow::crop_to_selection() {
+    _flatten_failed = false;
+    if (!scene->crop_to_selection()) {
+        // A failed flattening has been reported already.
+        if (!_flatten_failed) {
+            platform::ui().information(this, QStringLiteral("Crop"), QStringLiteral("Draw a selection first."));
+        }
+        return;
+    }
+    status_file->setText(QStringLiteral("Cropped"));
+    current_file_path.reset();
+    canvas->fit_canvas();
+    _update_status(QStringLiteral("Cropped to selection"));
+}
+
+void VisualEditorWindow::rotate_left() {
+    if (!scene->has_content()) return;
+    if (!scene->rotate_left()) return;
+    canvas->fit_canvas();
+    _update_status(QStringLiteral("Rotated left 90\u00B0"));
+}
+
+void VisualEditorWindow::rotate_right() {
+    if (!scene->has_content()) return;
+    if (!scene->rotate_right()) return;
+    canvas->fit_canvas();
+    _update_status(QStringLiteral("Rotated right 90\u00B0"));
+}
+
+void VisualEditorWindow::flip_horizontal() {
+    if (!scene->has_content()) return;
+    if (!scene->flip(true)) return;
+    _update_status(QStringLiteral("Flipped horizontally"));
+}
+
+void VisualEditorWindow::flip_vertical() {
+    if (!scene->has_content()) return;
+    if (!scene->flip(false)) return;
+    _update_status(QStringLiteral("Flipped vertically"));
+}
+
+void VisualEditorWindow::save_through_dialog(const QImage& image, const QString& suggestion) {
+    const std::optional<QString> written = save_image_via_dialog(image, this, suggestion);
+    if (!written) return;
+    current_file_path = *written;
+    show_file_name(*written);
+    _add_recent_file(*written);
+    _update_status(QStringLiteral("Saved ") + file_name_of(*written));
+}
+
+void VisualEditorWindow::save_image() {
+    const QImage image = scene->render_to_image();
+    if (current_file_path && !current_file_path->isEmpty()) {
+        if (!write_image(image, *current_file_path)) {
+            platform::ui().warning(this, QStringLiteral("Save Image"), QStringLiteral("Could not save the image."));
+            return;
+        }
+        _update_status(QStringLiteral("Saved ") + file_name_of(*current_file_path));
+        return;
+    }
+    save_through_dialog(image, suggest_save_path(QString()));
+}
+
+void VisualEditorWindow::save_image_as() {
+    const QImage image = scene->render_to_image();
+    save_through_dialog(image, suggest_save_path(current_file_path.value_or(QString())));
+}
+
+void VisualEditorWindow::copy_canvas_to_clipboard() {
+    QGuiApplication::clipboard()->setImage(scene->render_to_image());
+    _update_status(QStringLiteral("Canvas copied to clipboard"));
+}
+
+void VisualEditorWindow::_show_about() {
+    platform::ui().rich_text_box(this, QStringLiteral("About Morel Visual Editor"), ABOUT_TEXT);
+}
+
+// ---- recent files ----
+
+QStringList VisualEditorWindow::_recent_files() const {
+    return _settings->value(RECENT_KEY).toStringList();
+}
+
+void VisualEditorWindow::_add_recent_file(const QString& path) {
+    QStringList list = _recent_files();
+    list.removeOne(path);
+    list.prepend(path);
+    while (list.size() > MAX_RECENT) list.removeLast();
+    _settings->setValue(RECENT_KEY, list);
+    _settings->sync();
+    _rebuild_recent_menu();
+}
+
+void VisualEditorWindow::_rebuild_recent_menu() {
+    recent_menu->clear();
+    const QStringList list = _recent_files();
+    if (list.isEmpty()) {
+        recent_menu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    for (const QString& path : list) {
+        // "&" would be taken for a mnemonic marker and vanish.
+        QString label = file_name_of(path);
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = recent_menu->addAction(label);
+        entry->setToolTip(path);
+        connect(entry, &QAction::triggered, this, [this, path] { _open_recent(path); });
+    }
+    recent_menu->addSeparator();
+    connect(recent_menu->addAction(QStringLiteral("Clear Recent Files")), &QAction::triggered, this,
+            [this] { _clear_recent(); });
+}
+
+void VisualEditorWindow::_clear_recent() {
+    _settings->setValue(RECENT_KEY, QStringList());
+    _settings->sync();
+    _rebuild_recent_menu();
+}
+
+void VisualEditorWindow::_open_recent(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        platform::ui().warning(this, QStringLiteral("Recent Files"), QStringLiteral("File not found:\n") + path);
+        QStringList list = _recent_files();
+        list.removeOne(path);
+        _settings->setValue(RECENT_KEY, list);
+        _settings->sync();
+        _rebuild_recent_menu();
+        return;
+    }
+    if (!_confirm_discard()) return;
+    // Upright, as Open Image reads it.
+    const QPixmap pixmap = QPixmap::fromImage(read_image_upright(path));
+    if (pixmap.isNull()) {
+        platform::ui().warning(this, QStringLiteral("Open"), QStringLiteral("Could not open file."));
+        return;
+    }
+    scene->load_base_pixmap(pixmap);
+    current_file_path = path;
+    show_file_name(path);
+    _update_status(QStringLiteral("Opened ") + file_name_of(path));
+}
+
+}  // namespace visual_editor

@@ -1,0 +1,91 @@
+// Photo viewer opening: a shown viewer opens each FILE on its own and the time
+// runs from open_images until the view has painted at the fitted zoom; beside
+// it a plain QImageReader decode (orientation applied) of the same file. Each
+// file is opened `rounds` times (the files in turn, so nothing stays warm),
+// best times kept. Also times one live fill-light step on the last image.
+// Usage: bench_viewer_open FILE...   (run under a display, e.g. xvfb-run)
+#include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/viewer_tools_panel.h"
+#include "bench_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+double peak_rss_mb() { return bench::peak_rss_kb() / 1024.0; }
+double current_rss_mb() { return bench::rss_kb() / 1024.0; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QImageReader::setAllocationLimit(0);
+    QStringList files;
+    for (int i = 1; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_viewer_open FILE...\n");
+        return 2;
+    }
+
+    PhotoViewer viewer;
+    viewer.resize(1800, 1000);
+    viewer.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 50);
+
+    const int rounds = files.size() >= 12 ? 1 : std::max(1, 12 / int(files.size()));
+    double best_paint = std::numeric_limits<double>::max();
+    double best_decode = std::numeric_limits<double>::max();
+    QList<double> rss_after;
+    QElapsedTimer clock;
+    for (int r = 0; r < rounds; ++r) {
+        for (const QString& file : files) {
+            clock.start();
+            QImageReader reader(file);
+            reader.setAutoTransform(true);
+            const QImage plain = reader.read();
+            best_decode = std::min(best_decode, clock.nsecsElapsed() / 1e6);
+            if (plain.isNull()) {
+                std::fprintf(stderr, "cannot decode %s\n", qPrintable(file));
+                return 1;
+            }
+
+            bool fitted = false;
+            double painted_ms = -1;
+            QMetaObject::Connection c = QObject::connect(&viewer, &PhotoViewer::viewportPainted, [&] {
+                if (fitted && painted_ms < 0) painted_ms = clock.nsecsElapsed() / 1e6;
+            });
+            clock.start();
+            viewer.open_images({file}, 0);
+            // Queued after the viewer's own zero-delay fit: from here on a
+            // paint shows the fitted zoom.
+            QTimer::singleShot(0, [&] { fitted = true; });
+            while (painted_ms < 0) app.processEvents(QEventLoop::WaitForMoreEvents);
+            QObject::disconnect(c);
+            best_paint = std::min(best_paint, painted_ms);
+            std::printf("%s open_to_paint_ms=%.1f zoom=%d%% rss_mb=%.0f\n", qPrintable(file), painted_ms,
+                        viewer.view->zoom_pct(), current_rss_mb());
+            std::fflush(stdout);
+            rss_after << current_rss_mb();
+        }
+    }
+
+    // One live fill-light step on the image shown (press, one value change).
+    Q_EMIT viewer.tools->fillLightPressed();
+    clock.start();
+    viewer.tools->fill_slider->setValue(40);
+    const double fill_ms = clock.nsecsElapsed() / 1e6;
+    Q_EMIT viewer.tools->fillLightReleased();
+    std::printf("fill_light_live_step_ms=%.1f rss_first_mb=%.0f rss_last_mb=%.0f opens=%d\n", fill_ms,
+                rss_after.value(0), rss_after.value(rss_after.size() - 1), int(rss_after.size()));
+    std::printf("first_paint_ms=%.1f decode_ms=%.1f ratio=%.2f peak_rss_mb=%.0f\n", best_paint, best_decode,
+                best_paint / best_decode, peak_rss_mb());
+    return 0;
+}

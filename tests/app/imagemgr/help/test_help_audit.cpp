@@ -1,0 +1,47 @@
+// The whole help set in one table: the launcher's 22 topics and the image
+// manager's 5. Every page differs from the fallback and is stable across
+// calls; every help:// target is a launcher key (background_removal only
+// where the index and Getting Started place it); the legal pages hold no
+// help link and no doubled slash after the site address.
+#include "app/help/help_topics.h"
+#include "app/imagemgr/help/help_commands.h"
+#include "app/version.h"
+#include "support/html_links.h"
+#include "support/test_env.h"
+
+class TestHelpAudit : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pages_data() {
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<QString>("key");
+        for (const QString& key : help::topic_keys()) QTest::newRow(qPrintable("launcher " + key)) << "launcher" << key;
+        for (const char* key : {"overview", "view_edit", "open_logs", "report_problem", "check_updates"})
+            QTest::newRow(qPrintable(QString("image manager ") + key)) << "imgmgr" << QString(key);
+    }
+    void pages() {
+        QFETCH(QString, process);
+        QFETCH(QString, key);
+        auto page_of = [&] {
+            return process == "launcher" ? help::page_for_topic(key) : HelpCommands::page_for_key(key);
+        };
+        const QString page = page_of();
+        QVERIFY(!page.isEmpty());
+        QVERIFY(page != QString::fromUtf8(help::FALLBACK_PAGE));
+        QCOMPARE(page_of(), page);
+        const bool legal = process == "launcher" && QStringList{"about", "license", "terms", "release_notes"}.contains(key);
+        const QStringList targets = testenv::help_targets(page);
+        if (legal) QVERIFY(targets.isEmpty());
+        for (const QString& t : targets) {
+            if (t == "background_removal")
+                QVERIFY2(process == "launcher" && (key == "help_index" || key == "getting_started"), qPrintable(t));
+            else
+                QVERIFY2(help::topic_keys().contains(t), qPrintable(t));
+        }
+        QVERIFY(!page.contains(QString::fromUtf8(version::WEBSITE_URL) + "//"));
+    }
+};
+
+MOREL_TEST_MAIN(TestHelpAudit)
+#include "test_help_audit.moc"

@@ -1,0 +1,170 @@
+#include "app/imagemgr/ops/compress_steps.h"
+#include "app/imagemgr/ops/ops_compress.h"
+#include "image_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace imagemgr::ops;
+using fixtures::VImage;
+
+class TestOpsCompress : public QObject, fixtures::Scratch {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { imagemgr::raster::init(); }
+
+    void init() { QVERIFY(reset("compress")); }
+
+    void folder_name_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("default") << "compressed" << "compressed";
+        QTest::newRow("blanks around") << "  web " << "web";
+        QTest::newRow("empty") << "" << "compressed";
+        QTest::newRow("blanks only") << "   " << "compressed";
+        QTest::newRow("dot") << "." << "compressed";
+        QTest::newRow("dot dot") << " .. " << "compressed";
+        QTest::newRow("separator") << "a/b" << "compressed";
+        QTest::newRow("backslash") << "a\\b" << "compressed";
+        QTest::newRow("absolute") << "/tmp/out" << "compressed";
+        QTest::newRow("nul") << QString("a") + QChar(0) + "b" << "compressed";
+        QTest::newRow("leading dot is a plain name") << ".small" << ".small";
+    }
+
+    void folder_name() {
+        QFETCH(QString, given);
+        QFETCH(QString, used);
+        QCOMPARE(compress_folder_name(given), used);
+    }
+
+    void cap_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QSize>("in");
+        QTest::addColumn<QSize>("out");
+        QTest::newRow("no cap") << 0 << QSize(40, 30) << QSize(40, 30);
+        QTest::newRow("negative") << -3 << QSize(40, 30) << QSize(40, 30);
+        QTest::newRow("half to even") << 500 << QSize(1000, 625) << QSize(500, 312);
+        QTest::newRow("never enlarges") << 2048 << QSize(1200, 800) << QSize(1200, 800);
+        QTest::newRow("one pixel minimum") << 100 << QSize(5000, 2) << QSize(100, 1);
+    }
+
+    void cap() {
+        QFETCH(int, limit);
+        QFETCH(QSize, in);
+        QFETCH(QSize, out);
+        const imagemgr::raster::Image im{fixtures::gradient(in.width(), in.height(), 3), false};
+        const imagemgr::raster::Image got = _maybe_resize(im, limit);
+        QCOMPARE(QSize(got.pixels.width(), got.pixels.height()), out);
+    }
+
+    void strip_modes_data() {
+        QTest::addColumn<int>("bands");
+        QTest::addColumn<bool>("palette");
+        QTest::addColumn<int>("out_bands");
+        QTest::addColumn<bool>("exact");  // pixels unchanged
+        QTest::newRow("RGBA kept exactly") << 4 << false << 4 << true;
+        QTest::newRow("RGB through JPEG") << 3 << false << 3 << false;
+        QTest::newRow("L stays L") << 1 << false << 1 << false;
+        QTest::newRow("LA becomes RGB") << 2 << false << 3 << false;
+        QTest::newRow("P with alpha becomes RGB") << 4 << true << 3 << false;
+    }
+
+    void strip_modes() {
+        QFETCH(int, bands);
+        QFETCH(bool, palette);
+        QFETCH(int, out_bands);
+        QFETCH(bool, exact);
+        VImage src = fixtures::gradient(24, 16, bands);
+        const QByteArray exif = fixtures::exif_block({fixtures::ascii(0x0132, "2024:01:02 10:00:00")}, {});
+        src = src.copy();
+        src.set(VIPS_META_EXIF_NAME, nullptr, const_cast<char*>(exif.constData()), size_t(exif.size()));
+        const imagemgr::raster::Image got = _strip_exif({src, palette});
+        QCOMPARE(got.pixels.bands(), out_bands);
+        QVERIFY(!fixtures::has_exif(got.pixels));
+        if (exact) QCOMPARE(image_io::pixels(got.pixels), image_io::pixels(src.copy()));
+    }
+
+    void outputs_and_counts() {
+        const QString sub = dir + "/two";
+        QVERIFY(QDir().mkpath(sub));
+        const QString jpg = put("IMG_1.JPG", fixtures::jpeg(fixtures::gradient(40, 30, 3)));
+        const QString logo = put("Logo.PNG", fixtures::png(fixtures::gradient(20, 20, 4)));
+        const QString jpeg = put("two/x.jpeg", fixtures::jpeg(fixtures::gradient(10, 10, 1)));
+        const QString gif = put("anim.gif", fixtures::png(fixtures::gradient(4, 4, 3)));
+        const QString bad = put("bad.jpg", fixtures::jpeg(fixtures::gradient(40, 30, 3)).left(200));
+        CompressSettings s;
+        s.convert_png_to_jpeg = true;
+        s.subfolder_name = " web ";
+        const BatchOutcome r = compress_images({jpg, sub, dir + "/gone.jpg", gif, logo, bad, jpeg}, s);
+        QCOMPARE(r.ok, 3);
+        QCOMPARE(r.fail, 4);
+        QCOMPARE(r.output_folders, (QStringList{dir + "/two/web", dir + "/web"}));
+        QCOMPARE(r.errors.size(), 1);
+        QCOMPARE(r.errors[0].first, bad);
+        QVERIFY2(r.errors[0].second.contains(bad), qPrintable(r.errors[0].second));
+        QVERIFY(QFileInfo(dir + "/web/IMG_1.JPG").isFile());
+        QVERIFY(!QFileInfo::exists(dir + "/web/bad.jpg"));
+        QVERIFY(!QFileInfo::exists(dir + "/two/web/web"));
+        const VImage logo_out = fixtures::load(dir + "/web/Logo.jpg");
+        QCOMPARE(fixtures::loader(logo_out), QString("jpegload"));
+        QCOMPARE(logo_out.bands(), 3);
+        QVERIFY(logo_out.extract_band(0).getpoint(19, 0)[0] > 240);  // transparent top row turned white
+        const VImage grey_out = fixtures::load(dir + "/two/web/x.jpeg");
+        QCOMPARE(grey_out.bands(), 3);  // greyscale JPEG comes out RGB
+        QCOMPARE(QDir(dir + "/web").entryList(QDir::Files | QDir::Hidden), (QStringList{"IMG_1.JPG", "Logo.jpg"}));
+    }
+
+    void later_of_png_and_jpg_wins() {
+        const QString png = put("a.png", fixtures::png(fixtures::gradient(20, 10, 3)));
+        const QString jpg = put("a.jpg", fixtures::jpeg(fixtures::gradient(30, 10, 3)));
+        CompressSettings s;
+        s.convert_png_to_jpeg = true;
+        BatchOutcome r = compress_images({png, jpg, png}, s);
+        QCOMPARE(r.ok, 3);
+        QCOMPARE(fixtures::load(dir + "/compressed/a.jpg").width(), 20);
+        r = compress_images({png, jpg}, s);
+        QCOMPARE(fixtures::load(dir + "/compressed/a.jpg").width(), 30);
+    }
+
+    void output_never_replaces_a_source() {
+        // A link named like the output folder that leads back to the sources.
+        const QByteArray bytes = fixtures::jpeg(fixtures::gradient(40, 30, 3));
+        const QString p = put("a.jpg", bytes);
+        QVERIFY(QFile::link(dir, dir + "/compressed"));
+        const BatchOutcome r = compress_images({p}, CompressSettings{});
+        QCOMPARE(r.ok, 0);
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.errors.size(), 1);
+        QCOMPARE(testenv::read_file(p), bytes);
+    }
+
+    void file_in_place_of_output_folder() {
+        const QString p = put("a.jpg", fixtures::jpeg(fixtures::gradient(40, 30, 3)));
+        testenv::write_file(dir + "/compressed", "x");
+        const BatchOutcome r = compress_images({p}, CompressSettings{});
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.output_folders, QStringList{});
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors[0].second.contains(dir + "/compressed"), qPrintable(r.errors[0].second));
+    }
+
+    void upright_without_exif() {
+        const QString p = put("o.jpg", fixtures::oriented_jpeg(40, 30, 6));
+        CompressSettings s;
+        s.limit_longest_side = 20;
+        QCOMPARE(compress_images({p}, s).ok, 1);
+        const VImage out = fixtures::load(dir + "/compressed/o.jpg");
+        QCOMPARE(QSize(out.width(), out.height()), QSize(15, 20));
+        QVERIFY(!fixtures::has_exif(out));
+    }
+
+    void empty_list() {
+        const BatchOutcome r = compress_images({}, CompressSettings{});
+        QCOMPARE(r.ok + r.fail, 0);
+        QVERIFY(r.output_folders.isEmpty() && r.errors.isEmpty());
+    }
+};
+
+MOREL_TEST_MAIN(TestOpsCompress)
+#include "test_ops_compress.moc"

@@ -1,0 +1,186 @@
+#include "app/imagemgr/ops/ops_convert.h"
+#include "image_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+#include <tiffio.h>
+
+using namespace imagemgr::ops;
+using fixtures::VImage;
+
+namespace {
+
+// The Exif directory's DateTimeOriginal, read with libtiff (libvips does not
+// read a TIFF's EXIF directory).
+QString tiff_exif_date(const QString& path) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return {};
+    QString date;
+    toff_t offset = 0;
+    char* text = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &offset) && TIFFReadEXIFDirectory(tif, offset) &&
+        TIFFGetField(tif, EXIFTAG_DATETIMEORIGINAL, &text))
+        date = QString::fromLatin1(text);
+    TIFFClose(tif);
+    return date;
+}
+
+int orientation_of(const VImage& img) {
+    return vips_image_get_typeof(img.get_image(), VIPS_META_ORIENTATION) ? img.get_int(VIPS_META_ORIENTATION) : 1;
+}
+
+}  // namespace
+
+class TestOpsConvert : public QObject, fixtures::Scratch {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { imagemgr::raster::init(); }
+
+    void init() { QVERIFY(reset("convert")); }
+
+    void refused_labels_data() {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("lower case") << "jpeg";
+        QTest::newRow("JPG") << "JPG";
+        QTest::newRow("WEBP") << "WEBP";
+    }
+
+    void refused_labels() {
+        QFETCH(QString, label);
+        const QString p = put("a.png", fixtures::png(fixtures::gradient(4, 4, 3)));
+        try {
+            convert_images({p}, label);
+            QFAIL("no error");
+        } catch (const std::invalid_argument& e) {
+            QCOMPARE(QString::fromStdString(e.what()),
+                     "Unknown format label: '" + label + "'. Choose from: ['JPEG', 'PNG', 'WebP', 'BMP', 'TIFF', 'GIF']");
+        }
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a.png"});
+    }
+
+    // Each target's mode rule and EXIF rule, from an RGBA PNG and from a turned
+    // JPEG that carries an EXIF block.
+    void targets_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("loader");
+        QTest::addColumn<int>("rgba_bands");   // bands of the RGBA source's output
+        QTest::addColumn<bool>("white");       // transparent corner comes out white
+        QTest::addColumn<bool>("keeps_exif");  // the JPEG source's EXIF block survives
+        QTest::newRow("JPEG") << "JPEG" << "converted_jpg/%1.jpg" << "jpegload" << 3 << true << true;
+        QTest::newRow("PNG") << "PNG" << "converted_png/%1.png" << "pngload" << 4 << false << false;
+        QTest::newRow("WebP") << "WebP" << "converted_webp/%1.webp" << "webpload" << 4 << false << true;
+        QTest::newRow("BMP") << "BMP" << "converted_bmp/%1.bmp" << "" << 3 << true << false;
+        QTest::newRow("TIFF") << "TIFF" << "converted_tiff/%1.tiff" << "tiffload" << 4 << false << true;
+        QTest::newRow("GIF") << "GIF" << "converted_gif/%1.gif" << "gifload" << 3 << true << false;
+    }
+
+    void targets() {
+        QFETCH(QString, label);
+        QFETCH(QString, file);
+        QFETCH(QString, loader);
+        QFETCH(int, rgba_bands);
+        QFETCH(bool, white);
+        QFETCH(bool, keeps_exif);
+        const QString rgba = put("alpha.png", fixtures::png(fixtures::gradient(20, 12, 4)));
+        const QString photo = put("IMG_1.JPG", fixtures::with_exif(fixtures::jpeg(fixtures::gradient(40, 30, 3)),
+            fixtures::exif_block({fixtures::short_tag(0x0112, 6), fixtures::ascii(0x0132, "2024:01:02 10:00:00")},
+                                 {fixtures::ascii(0x9003, "2023:08:05 09:41:17")})));
+        const BatchOutcome r = convert_images({rgba, photo}, label);
+        QCOMPARE(r.ok, 2);
+        QCOMPARE(r.output_folders, QStringList{QFileInfo(dir + "/" + file.arg("x")).path()});
+
+        const QString rgba_out = dir + "/" + file.arg("alpha");
+        const QString photo_out = dir + "/" + file.arg("IMG_1");
+        if (label == "BMP") {
+            QImage q(rgba_out);
+            QVERIFY(!q.isNull());
+            QVERIFY(!q.hasAlphaChannel());
+            QCOMPARE(q.pixelColor(0, 0), QColor(255, 255, 255));  // alpha 0 on the top row
+            QCOMPARE(QImage(photo_out).size(), QSize(30, 40));
+            return;
+        }
+        const VImage a = fixtures::load(rgba_out);
+        QCOMPARE(fixtures::loader(a), loader);
+        int bands = a.bands();
+        if (label == "GIF") bands = a.extract_band(3).min() >= 255 ? 3 : 4;  // GIF decodes as RGBA
+        QCOMPARE(bands, rgba_bands);
+        if (white) QVERIFY(a.getpoint(0, 0)[0] >= 240 && a.getpoint(0, 0)[2] >= 240);
+        QVERIFY(!fixtures::has_exif(a));
+
+        const VImage p = fixtures::load(photo_out);
+        QCOMPARE(QSize(p.width(), p.height()), QSize(30, 40));
+        if (label == "TIFF") QCOMPARE(tiff_exif_date(rgba_out), QString());
+        if (label == "TIFF") QCOMPARE(tiff_exif_date(photo_out), QString("2023:08:05 09:41:17"));
+        else QCOMPARE(fixtures::has_exif(p), keeps_exif);
+        QCOMPARE(orientation_of(p), 1);
+    }
+
+    void bmp_source_read_through_qt() {
+        QImage q(5, 3, QImage::Format_RGB888);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) q.setPixelColor(x, y, QColor(x * 50, y * 100, 7));
+        const QString p = dir + "/pic.bmp";
+        QVERIFY(q.save(p, "BMP"));
+        QCOMPARE(convert_images({p}, "PNG").ok, 1);
+        const QImage back(dir + "/converted_png/pic.png");
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB888), q);
+    }
+
+    void grey_jpeg_stays_grey() {
+        const QString p = put("g.jpg", fixtures::jpeg(fixtures::gradient(16, 16, 1)));
+        QCOMPARE(convert_images({p}, "JPEG").ok, 1);
+        QCOMPARE(fixtures::load(dir + "/converted_jpg/g.jpg").bands(), 1);
+    }
+
+    void palette_png_keeps_its_palette() {
+        const QString p = put("pal.png", fixtures::png(fixtures::gradient(16, 16, 4), true));
+        QCOMPARE(convert_images({p}, "PNG").ok, 1);
+        const VImage out = fixtures::load(dir + "/converted_png/pal.png");
+        QVERIFY(vips_image_get_typeof(out.get_image(), "palette-bit-depth") != 0);
+        QCOMPARE(out.bands(), 4);
+    }
+
+    void failures_and_listed_folders() {
+        const QString sub = dir + "/sub";
+        QVERIFY(QDir().mkpath(sub));
+        const QString text = put("notes.jpg", "not an image");
+        const QString other = put("other/b.png", fixtures::png(fixtures::gradient(4, 4, 3)));
+        const QString hidden = put(".hidden", fixtures::png(fixtures::gradient(4, 4, 3)));
+        const BatchOutcome r = convert_images({sub, dir + "/gone.png", text, other, hidden}, "PNG");
+        QCOMPARE(r.ok, 2);
+        QCOMPARE(r.fail, 3);
+        QCOMPARE(r.errors.size(), 1);
+        QCOMPARE(r.errors[0].first, text);
+        QCOMPARE(r.output_folders, (QStringList{dir + "/converted_png", dir + "/other/converted_png"}));
+        QVERIFY(QFileInfo(dir + "/converted_png/.hidden.png").isFile());
+        QVERIFY(!QFileInfo::exists(sub + "/converted_png"));
+    }
+
+    void folder_created_but_not_listed_when_nothing_written() {
+        const QString text = put("notes.jpg", "not an image");
+        const BatchOutcome r = convert_images({text}, "WebP");
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.output_folders, QStringList{});
+        QVERIFY(QFileInfo(dir + "/converted_webp").isDir());
+        QCOMPARE(QDir(dir + "/converted_webp").entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    void failed_encode_leaves_no_partial_file() {
+        // A folder standing where the output file goes.
+        const QString p = put("a.png", fixtures::png(fixtures::gradient(4, 4, 3)));
+        QVERIFY(QDir().mkpath(dir + "/converted_gif/a.gif"));
+        const BatchOutcome r = convert_images({p}, "GIF");
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.errors.size(), 1);
+        QCOMPARE(QDir(dir + "/converted_gif").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"a.gif"});
+    }
+};
+
+MOREL_TEST_MAIN(TestOpsConvert)
+#include "test_ops_convert.moc"

@@ -1,0 +1,221 @@
+#include "app/imagemgr/ops/ops_resize.h"
+#include "app/platform/safe_files.h"
+#include "image_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace imagemgr::ops;
+using fixtures::VImage;
+
+Q_DECLARE_METATYPE(imagemgr::ops::ResizeMode)
+
+class TestOpsResize : public QObject, fixtures::Scratch {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { imagemgr::raster::init(); }
+
+    void init() { QVERIFY(reset("resize")); }
+
+    void size_rule_data() {
+        QTest::addColumn<ResizeMode>("mode");
+        QTest::addColumn<int>("a");  // longest side, percent, or exact width
+        QTest::addColumn<int>("b");  // exact height
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QSize>("in");
+        QTest::addColumn<QSize>("out");
+        using M = ResizeMode;
+        QTest::newRow("half 1001x1000") << M::PERCENT << 50 << 0 << true << QSize(1001, 1000) << QSize(500, 500);
+        QTest::newRow("half 1003x1000") << M::PERCENT << 50 << 0 << true << QSize(1003, 1000) << QSize(502, 500);
+        QTest::newRow("half 5x3") << M::PERCENT << 50 << 0 << true << QSize(5, 3) << QSize(2, 2);
+        QTest::newRow("1% keeps a pixel") << M::PERCENT << 1 << 0 << true << QSize(3, 1) << QSize(1, 1);
+        QTest::newRow("0% counts as 1") << M::PERCENT << 0 << 0 << true << QSize(1000, 800) << QSize(10, 8);
+        QTest::newRow("250%") << M::PERCENT << 250 << 0 << true << QSize(1000, 800) << QSize(2500, 2000);
+        QTest::newRow("longest enlarges") << M::LONGEST_SIDE << 1600 << 0 << true << QSize(1000, 750)
+                                          << QSize(1600, 1200);
+        QTest::newRow("longest portrait") << M::LONGEST_SIDE << 1600 << 0 << true << QSize(3000, 4000)
+                                          << QSize(1200, 1600);
+        QTest::newRow("longest 0 counts as 1") << M::LONGEST_SIDE << 0 << 0 << true << QSize(300, 100)
+                                               << QSize(1, 1);
+        QTest::newRow("longest of empty") << M::LONGEST_SIDE << 10 << 0 << true << QSize(0, 0) << QSize(0, 0);
+        QTest::newRow("exact kept aspect") << M::EXACT << 1600 << 1200 << true << QSize(3000, 4000)
+                                           << QSize(900, 1200);
+        QTest::newRow("exact fit enlarges") << M::EXACT << 1600 << 1200 << true << QSize(800, 600)
+                                            << QSize(1600, 1200);
+        QTest::newRow("exact stretched") << M::EXACT << 1600 << 1200 << false << QSize(3000, 4000)
+                                         << QSize(1600, 1200);
+        QTest::newRow("exact zero sides") << M::EXACT << 0 << -5 << false << QSize(30, 40) << QSize(1, 1);
+    }
+
+    void size_rule() {
+        QFETCH(ResizeMode, mode);
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(bool, keep);
+        QFETCH(QSize, in);
+        QFETCH(QSize, out);
+        ResizeSettings s;
+        s.mode = mode;
+        s.longest_side_px = a;
+        s.percent = a;
+        s.width_px = a;
+        s.height_px = b;
+        s.keep_aspect_in_exact = keep;
+        const PixelSize got = _compute_new_size({in.width(), in.height()}, s);
+        QCOMPARE(QSize(got.width, got.height), out);
+    }
+
+    void upright_rewrite_without_exif() {
+        const QByteArray first = fixtures::oriented_jpeg(40, 30, 6);
+        const QString p = put("IMG_0042.JPG", first);
+        const QDateTime old = QFileInfo(p).lastModified().addSecs(-3600);
+        {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        ResizeSettings s;
+        s.longest_side_px = 16;
+        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        const VImage out = fixtures::load(p);
+        QCOMPARE(QSize(out.width(), out.height()), QSize(12, 16));
+        QCOMPARE(fixtures::loader(out), QString("jpegload"));
+        QVERIFY(!fixtures::has_exif(out));
+        const QString backup = dir + "/.morel_originals/IMG_0042.JPG";
+        QCOMPARE(testenv::read_file(backup), first);
+        QCOMPARE(QFileInfo(backup).lastModified(), old);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_0042.JPG"});
+    }
+
+    void untouched_when_size_holds_data() {
+        QTest::addColumn<ResizeMode>("mode");
+        QTest::addColumn<int>("value");
+        QTest::newRow("100 percent") << ResizeMode::PERCENT << 100;
+        QTest::newRow("longest equal upright") << ResizeMode::LONGEST_SIDE << 40;
+    }
+
+    void untouched_when_size_holds() {
+        QFETCH(ResizeMode, mode);
+        QFETCH(int, value);
+        const QByteArray bytes = fixtures::oriented_jpeg(40, 30, 6);
+        const QString p = put("a.jpg", bytes);
+        ResizeSettings s;
+        s.mode = mode;
+        s.percent = value;
+        s.longest_side_px = value;
+        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        QCOMPARE(testenv::read_file(p), bytes);
+        QVERIFY(!QFileInfo::exists(dir + "/.morel_originals"));
+    }
+
+    void backup_kept_once_and_twice_listed_scales_twice() {
+        const QByteArray first = fixtures::png(fixtures::gradient(40, 30, 4));
+        const QString p = put("scan.final.png", first);
+        QCOMPARE(fixtures::load(p).bands(), 4);
+        ResizeSettings s;
+        s.mode = ResizeMode::PERCENT;
+        s.percent = 50;
+        QCOMPARE(resize_images_to_subfolder({p, p}, s), (OkFail{2, 0}));
+        VImage out = fixtures::load(p);
+        QCOMPARE(QSize(out.width(), out.height()), QSize(10, 8));  // 7.5 rounds to even
+        QCOMPARE(out.bands(), 4);                                  // alpha kept in PNG
+        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        QCOMPARE(testenv::read_file(dir + "/.morel_originals/scan.final.png"), first);
+    }
+
+    void jpeg_loses_alpha() {
+        // PNG content with alpha under a .jpg name: written as a three-band JPEG.
+        const QString p = put("odd.jpg", fixtures::png(fixtures::gradient(20, 10, 4)));
+        ResizeSettings s;
+        s.longest_side_px = 10;
+        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        const VImage out = fixtures::load(p);
+        QCOMPARE(fixtures::loader(out), QString("jpegload"));
+        QCOMPARE(out.bands(), 3);
+    }
+
+    void structural_failures_data() {
+        QTest::addColumn<QString>("case_name");
+        QTest::newRow("write fails before the rename") << "tmp";
+        QTest::newRow("file in the backup folder's place") << "backup";
+        QTest::newRow("damaged image among good ones") << "damaged";
+    }
+
+    void structural_failures() {
+        QFETCH(QString, case_name);
+        const QByteArray good = fixtures::jpeg(fixtures::gradient(40, 30, 3));
+        const QString a = put("a.jpg", good);
+        const QString b = put("b.jpg", good);
+        const QString folder = dir + "/sub";
+        QVERIFY(QDir().mkpath(folder));
+        ResizeSettings s;
+        s.longest_side_px = 20;
+        const QStringList paths{a, folder, dir + "/missing.jpg", b};
+        testenv::StderrCapture capture;
+        if (case_name == "tmp") {
+            // A folder named like a temporary file is no obstacle; a write that
+            // fails before its rename leaves every image as it was.
+            QVERIFY(QDir().mkpath(dir + "/b.morel_tmp.jpg"));
+            platform::testing::fail_before_rename(true);
+            const OkFail r = resize_images_to_subfolder(paths, s);
+            platform::testing::fail_before_rename(false);
+            QCOMPARE(r, (OkFail{0, 4}));
+            QCOMPARE(testenv::read_file(a), good);
+            QCOMPARE(testenv::read_file(b), good);
+            QVERIFY(QFileInfo(dir + "/b.morel_tmp.jpg").isDir());
+        } else if (case_name == "backup") {
+            testenv::write_file(dir + "/.morel_originals", "not a folder");
+            QCOMPARE(resize_images_to_subfolder(paths, s), (OkFail{2, 2}));
+            const QString text = capture.text();
+            QVERIFY2(text.contains("[ops_resize] WARNING: could not back up " + a + ": "), qPrintable(text));
+            QVERIFY(text.indexOf(a) < text.indexOf(b));
+            QCOMPARE(fixtures::load(b).width(), 20);
+        } else {
+            testenv::write_file(a, good.left(good.size() / 2));
+            QCOMPARE(resize_images_to_subfolder(paths, s), (OkFail{1, 3}));
+            QCOMPARE(testenv::read_file(a), good.left(good.size() / 2));
+            QVERIFY(!QFileInfo::exists(dir + "/.morel_originals/a.jpg"));
+        }
+        for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!platform::is_pending_temporary_name(name), qPrintable(name));
+    }
+
+    // A JPEG decoded at a reduced scale must stay within 40 dB of scaling the
+    // full-size image with Lanczos3.
+    void jpeg_shrink_on_load_keeps_quality_data() {
+        QTest::addColumn<int>("longest");
+        QTest::newRow("factor 8") << 150;
+        QTest::newRow("factor 4") << 300;
+        QTest::newRow("factor 3") << 400;
+    }
+
+    void jpeg_shrink_on_load_keeps_quality() {
+        QFETCH(int, longest);
+        VImage texture = fixtures::gradient(1200, 800, 3);
+        texture = (texture + VImage::gaussnoise(1200, 800, VImage::option()->set("sigma", 25.0))
+                                 .gaussblur(1.5))
+                      .cast(VIPS_FORMAT_UCHAR)
+                      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const QString p = put("t.jpg", fixtures::jpeg(texture, 95));
+        const VImage full = fixtures::load(p);
+        const PixelSize target = _compute_new_size({1200, 800}, ResizeSettings{ResizeMode::LONGEST_SIDE, longest});
+        const VImage reference = image_io::resize_exact(full, {target.width, target.height});
+        ResizeSettings s;
+        s.longest_side_px = longest;
+        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        // Compare what was scaled, before the final JPEG encode: decode both
+        // through the same encoder at a high quality.
+        const VImage written = fixtures::load(p);
+        const QByteArray coded = imagemgr::raster::encode_jpeg(reference, 92);
+        const VImage ref_coded = VImage::new_from_buffer(coded.constData(), size_t(coded.size()), "").copy_memory();
+        QVERIFY2(image_io::psnr(written, ref_coded) >= 40.0, qPrintable(QString::number(image_io::psnr(written, ref_coded))));
+    }
+
+    void empty_list() {
+        QCOMPARE(resize_images_to_subfolder({}, ResizeSettings{}), (OkFail{0, 0}));
+    }
+};
+
+MOREL_TEST_MAIN(TestOpsResize)
+#include "test_ops_resize.moc"

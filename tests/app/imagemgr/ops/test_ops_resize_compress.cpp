@@ -1,0 +1,115 @@
+#include "app/imagemgr/ops/ops_resize_compress.h"
+#include "app/platform/safe_files.h"
+#include "image_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace imagemgr::ops;
+using fixtures::VImage;
+
+class TestOpsResizeCompress : public QObject, fixtures::Scratch {
+    Q_OBJECT
+    QString backup(const QString& name) const { return dir + "/.morel_orig_compress/" + name; }
+
+private Q_SLOTS:
+    void initTestCase() { imagemgr::raster::init(); }
+
+    void init() { QVERIFY(reset("rc")); }
+
+    // Resize, then cap, then write: the cap bounds an enlargement.
+    void order_of_steps_data() {
+        QTest::addColumn<bool>("resize_on");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<QSize>("out");
+        QTest::newRow("resize then cap") << true << 200 << 50 << QSize(50, 38);
+        QTest::newRow("resize only") << true << 50 << 0 << QSize(20, 15);
+        QTest::newRow("same size still rewritten") << true << 100 << 0 << QSize(40, 30);
+        QTest::newRow("resize off") << false << 50 << 0 << QSize(40, 30);
+    }
+
+    void order_of_steps() {
+        QFETCH(bool, resize_on);
+        QFETCH(int, percent);
+        QFETCH(int, cap);
+        QFETCH(QSize, out);
+        const QByteArray first = fixtures::jpeg(fixtures::gradient(40, 30, 3), 100);
+        const QString p = put("IMG_7.JPG", first);
+        ResizeCompressSettings s;
+        s.resize_enabled = resize_on;
+        s.resize.mode = ResizeMode::PERCENT;
+        s.resize.percent = percent;
+        s.compress.limit_longest_side = cap;
+        s.compress.quality = 60;
+        QCOMPARE(resize_compress_images({p}, s), (OkFail{1, 0}));
+        const VImage img = fixtures::load(p);
+        QCOMPARE(QSize(img.width(), img.height()), out);
+        QVERIFY(testenv::read_file(p) != first);  // re-encoded every time
+        QCOMPARE(testenv::read_file(backup("IMG_7.JPG")), first);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_7.JPG"});
+    }
+
+    void png_gives_a_jpeg_sibling() {
+        const QByteArray png = fixtures::png(fixtures::gradient(20, 10, 4));
+        const QByteArray old_jpg = fixtures::jpeg(fixtures::gradient(8, 8, 3));
+        const QString shot = put("shot.png", png);
+        put("shot.jpg", old_jpg);
+        ResizeCompressSettings s;
+        s.resize_enabled = false;
+        s.compress.convert_png_to_jpeg = true;
+        QCOMPARE(resize_compress_images({shot}, s), (OkFail{1, 0}));
+        QCOMPARE(testenv::read_file(shot), png);
+        QCOMPARE(fixtures::load(dir + "/shot.jpg").width(), 20);
+        QCOMPARE(testenv::read_file(backup("shot.png")), png);
+        QCOMPARE(testenv::read_file(backup("shot.jpg")), old_jpg);
+        // Twice: both backups keep the first state.
+        QCOMPARE(resize_compress_images({shot}, s), (OkFail{1, 0}));
+        QCOMPARE(testenv::read_file(backup("shot.jpg")), old_jpg);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"shot.jpg", "shot.png"}));
+    }
+
+    void failures_leave_no_trace_data() {
+        QTest::addColumn<QString>("case_name");
+        QTest::newRow("file in the backup folder's place") << "backup";
+        QTest::newRow("write fails before the rename") << "tmp";
+        QTest::newRow("damaged image") << "damaged";
+    }
+
+    void failures_leave_no_trace() {
+        QFETCH(QString, case_name);
+        const QByteArray good = fixtures::jpeg(fixtures::gradient(40, 30, 3));
+        const QString a = put("a.jpg", good);
+        const QString b = put("b.jpg", good);
+        const QString gif = put("c.gif", fixtures::png(fixtures::gradient(4, 4, 3)));
+        ResizeCompressSettings s;
+        s.resize_enabled = false;
+        if (case_name == "backup") testenv::write_file(dir + "/.morel_orig_compress", "x");
+        if (case_name == "damaged") testenv::write_file(a, good.left(300));
+        const QByteArray a_before = testenv::read_file(a);
+        platform::testing::fail_before_rename(case_name == "tmp");
+        const OkFail r = resize_compress_images({a, gif, dir + "/gone.jpg", dir, b}, s);
+        platform::testing::fail_before_rename(false);
+        QCOMPARE(r.ok + r.fail, 5);
+        QCOMPARE(testenv::read_file(a), a_before);
+        QCOMPARE(testenv::read_file(gif), fixtures::png(fixtures::gradient(4, 4, 3)));
+        if (case_name == "backup" || case_name == "tmp") {
+            QCOMPARE(r, (OkFail{0, 5}));
+            QCOMPARE(testenv::read_file(b), good);
+        } else {
+            QCOMPARE(r, (OkFail{1, 4}));
+            QCOMPARE(fixtures::load(b).width(), 40);
+        }
+        if (case_name == "damaged") QVERIFY(!QFileInfo::exists(backup("a.jpg")));
+        for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!platform::is_pending_temporary_name(name), qPrintable(name));
+    }
+
+    void empty_list() {
+        QCOMPARE(resize_compress_images({}, ResizeCompressSettings{}), (OkFail{0, 0}));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
+};
+
+MOREL_TEST_MAIN(TestOpsResizeCompress)
+#include "test_ops_resize_compress.moc"

@@ -1,0 +1,655 @@
+#include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/tools/crop_interactor.h"
+#include "app/imagemgr/viewer_tools_panel.h"
+#include "app/platform/ui_seam.h"
+#include "image_fixtures.h"
+#include "support/test_env.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QGraphicsPixmapItem>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A JPEG whose EXIF orientation (6) asks for a quarter turn clockwise.
+QByteArray jpeg_with_orientation(const QImage& img, quint16 orientation) {
+    QByteArray jpeg;
+    {
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPEG", 95);
+    }
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    auto le16 = [&](quint16 v) { tiff.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto le32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) tiff.append(char((v >> (8 * i)) & 0xff)); };
+    le16(1);          // one entry
+    le16(0x0112);     // Orientation
+    le16(3);          // SHORT
+    le32(1);          // count
+    le16(orientation);
+    le16(0);
+    le32(0);          // no next IFD
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    const int len = app1.size() + 2;
+    QByteArray seg("\xff\xe1", 2);
+    seg.append(char(len >> 8)).append(char(len & 0xff)).append(app1);
+    return jpeg.left(2) + seg + jpeg.mid(2);
+}
+
+void write_png(const QString& path, const QImage& img) { QVERIFY(img.save(path, "PNG")); }
+
+void mouse(QWidget* w, QEvent::Type type, QPoint pos) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
+
+// A viewer whose view has a fixed viewport size (no scroll bars).
+struct Fixture {
+    PhotoViewer v;
+    explicit Fixture(QSize viewport = QSize(840, 640)) {
+        v.view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        v.view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        v.view->setFixedSize(viewport);
+        v.resize(viewport.width() + 600, viewport.height() + 200);
+        v.show();
+        QTest::qWaitForWindowExposed(&v);
+    }
+};
+
+}  // namespace
+
+// A top-level window with the menu refresh the viewer asks for by name.
+class MenuHost : public QWidget {
+    Q_OBJECT
+public:
+    int refreshes = 0;
+    Q_INVOKABLE void _update_selection_menus() { ++refreshes; }
+};
+
+class TestPhotoViewer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+    static bool settle() { QTest::qWait(5); return true; }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void constructed_state() {
+        PhotoViewer v;
+        QCOMPARE(v.zoom_slider->value(), 100);
+        QCOMPARE(v.lbl_zoom->text(), "100%");
+        QVERIFY(!v.btn_prev->isEnabled() && !v.btn_next->isEnabled() && !v.btn_revert->isEnabled());
+        QVERIFY(!v.tools->btn_apply->isEnabled() && !v.tools->btn_undo->isEnabled());
+        QCOMPARE(v._crop_preset, "Free");
+        QCOMPARE(v._index, -1);
+        QCOMPARE(v._cbo_slideshow_speed->currentIndex(), 1);
+        QCOMPARE(v._slideshow_interval_ms(), 3000);
+        QVERIFY(v._chk_slideshow_loop->isChecked() && v._slideshow_loop);
+        QCOMPARE(v.btn_slideshow->text(), QStringLiteral("▶  Slideshow"));
+        QCOMPARE(v.btn_fit->objectName(), "FitBtn");
+        QCOMPARE(v.lbl_info->objectName(), "InfoLabel");
+        auto* root = qobject_cast<QVBoxLayout*>(v.layout());
+        QCOMPARE(root->itemAt(2)->layout(), static_cast<QLayout*>(v._slideshow_row));
+        QVERIFY(v.get_current_path().isEmpty());
+        QSignalSpy back(&v, &PhotoViewer::backRequested);
+        v.btn_back->click();
+        QCOMPARE(back.count(), 1);
+        v._chk_slideshow_loop->setChecked(false);
+        QVERIFY(!v._slideshow_loop);
+    }
+
+    void label_shortening_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tip");
+        const QString name28 = QString(28, 'n');
+        QTest::newRow("exact limit") << name28 + " | x" << 28 << name28 + " | x" << name28;
+        QTest::newRow("one more") << QString(28, 'a') + "b | x" << 28 << QString(13, 'a') + "…" + QString(9, 'a') + "b | x"
+                                  << QString(28, 'a') + "b";
+        QTest::newRow("no separator") << QString(100, 'z') << 28 << QString(100, 'z') << "";
+        QTest::newRow("empty") << "" << 28 << "" << "";
+        QTest::newRow("starts with separator") << " | rest | more" << 28 << " | rest | more" << "";
+        QTest::newRow("only first splits") << "a | b | c" << 28 << "a | b | c" << "a";
+        // Code points, not UTF-16 units: 30 emoji shorten to 13 + … + 10 emoji.
+        const QString e = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QString many, head, tail;
+        for (int i = 0; i < 30; ++i) many += e;
+        for (int i = 0; i < 13; ++i) head += e;
+        for (int i = 0; i < 10; ++i) tail += e;
+        QTest::newRow("emoji") << many + " | x" << 28 << head + "…" + tail + " | x" << many;
+        QTest::newRow("28 emoji fit") << many.left(56) + " | x" << 28 << many.left(56) + " | x" << many.left(56);
+        QTest::newRow("default limit") << QString(41, 'q') + " | r" << 40 << QString(25, 'q') + "…" + QString(10, 'q') + " | r"
+                                       << QString(41, 'q');
+    }
+    void label_shortening() {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, shown);
+        QFETCH(QString, tip);
+        TruncatingLabel l(QString(), nullptr, limit);
+        l.setText(text);
+        QCOMPARE(l.text(), shown);
+        QCOMPARE(l.toolTip(), tip);
+        QCOMPARE(l.full_text(), text);
+    }
+
+    void info_line() {
+        write_png(path("info.png"), fixtures::solid(30, 20, 10, 20, 30));
+        PhotoViewer v;
+        v.open_single(path("info.png"));
+        const QString full = v.lbl_info->full_text();
+        QVERIFY2(full.startsWith("info.png  |  "), qPrintable(full));
+        QVERIFY(full.contains(QStringLiteral("  |  30×20 px  |  ")));
+        QVERIFY(full.endsWith(" MB    (1 of 1)"));
+        QCOMPARE(v._paths, QStringList{path("info.png")});
+        QCOMPARE(v.get_current_path(), path("info.png"));
+    }
+
+    void index_clamped_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("past the end") << 7 << 2;
+        QTest::newRow("negative") << -2 << 0;
+        QTest::newRow("middle") << 1 << 1;
+    }
+    void index_clamped() {
+        QFETCH(int, index);
+        QFETCH(int, shown);
+        QStringList list;
+        for (int i = 0; i < 3; ++i) {
+            list << path(QString("n%1.png").arg(i));
+            write_png(list.last(), fixtures::solid(8, 8, 10 * i, 0, 0));
+        }
+        PhotoViewer v;
+        v.open_images(list, index);
+        QCOMPARE(v._index, shown);
+        QCOMPARE(v.btn_prev->isEnabled(), shown > 0);
+        QCOMPARE(v.btn_next->isEnabled(), shown < 2);
+        QVERIFY(v.lbl_info->full_text().endsWith(QString("(%1 of 3)").arg(shown + 1)));
+        v.open_images({});
+        QCOMPARE(v._index, -1);
+        QVERIFY(v.lbl_info->text().isEmpty());
+        QVERIFY(!v.pix_item);
+        QVERIFY(v.edit_session.ready());  // keeps its previous content
+    }
+
+    void fit_data() {
+        QTest::addColumn<QSize>("viewport");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<int>("pct");
+        QTest::newRow("scale 0.2") << QSize(140, 100) << QSize(500, 300) << 20;
+        QTest::newRow("smaller than viewport") << QSize(840, 640) << QSize(300, 200) << 100;
+        QTest::newRow("floor 10") << QSize(60, 60) << QSize(800, 400) << 10;
+        QTest::newRow("0.125 to 12") << QSize(140, 140) << QSize(800, 800) << 12;
+        QTest::newRow("0.135 to 14 by height") << QSize(440, 140) << QSize(300, 740) << 14;
+        QTest::newRow("narrow viewport") << QSize(30, 400) << QSize(10, 10) << 10;
+    }
+    void fit() {
+        QFETCH(QSize, viewport);
+        QFETCH(QSize, picture);
+        QFETCH(int, pct);
+        write_png(path("fit.png"), fixtures::solid(picture.width(), picture.height(), 50, 60, 70));
+        Fixture f(viewport);
+        QCOMPARE(f.v.view->viewport()->size(), viewport);
+        f.v.open_single(path("fit.png"));
+        QTRY_COMPARE(f.v.view->zoom_pct(), pct);
+        QCOMPARE(f.v.lbl_zoom->text(), QString::number(pct) + "%");
+        QCOMPARE(f.v.zoom_slider->value(), pct);
+    }
+
+    void zoom_view_data() {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("signals");
+        QTest::newRow("0") << 0 << 10 << 1;
+        QTest::newRow("-5") << -5 << 10 << 1;
+        QTest::newRow("5") << 5 << 10 << 1;
+        QTest::newRow("1000") << 1000 << 400 << 1;
+        QTest::newRow("same") << 100 << 100 << 0;
+        QTest::newRow("150") << 150 << 150 << 1;
+    }
+    void zoom_view() {
+        QFETCH(int, set);
+        QFETCH(int, zoom);
+        QFETCH(int, signals);
+        ZoomView v;
+        QSignalSpy spy(&v, &ZoomView::zoomChanged);
+        QVERIFY(!v.renderHints().testFlag(QPainter::SmoothPixmapTransform));
+        v.set_zoom_pct(set);
+        QCOMPARE(v.zoom_pct(), zoom);
+        QCOMPARE(spy.count(), signals);
+        QCOMPARE(v.transform().m11(), zoom / 100.0);
+        QCOMPARE(v.renderHints().testFlag(QPainter::SmoothPixmapTransform), signals > 0);
+    }
+
+    void ctrl_wheel_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("up") << 100 << 120 << true << 110;
+        QTest::newRow("tiny delta") << 100 << 3 << true << 110;
+        QTest::newRow("down") << 100 << -120 << true << 90;
+        QTest::newRow("horizontal only") << 100 << 0 << true << 90;
+        QTest::newRow("at 400") << 400 << 120 << true << 400;
+        QTest::newRow("at 10") << 10 << -120 << true << 10;
+        QTest::newRow("no ctrl") << 100 << 120 << false << 100;
+    }
+    void ctrl_wheel() {
+        QFETCH(int, start);
+        QFETCH(int, dy);
+        QFETCH(bool, ctrl);
+        QFETCH(int, zoom);
+        ZoomView v;
+        v.set_zoom_pct(start);
+        QSignalSpy spy(&v, &ZoomView::zoomChanged);
+        QWheelEvent ev(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(dy == 0 ? 120 : 0, dy), Qt::NoButton,
+                       ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v.viewport(), &ev);
+        QCOMPARE(v.zoom_pct(), zoom);
+        QCOMPARE(spy.count(), zoom != start ? 1 : 0);
+    }
+
+    void grid_lines_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QLine>>("lines");
+        QTest::newRow("900x600") << QSize(900, 600)
+                                 << QList<QLine>{QLine(300, 0, 300, 599), QLine(600, 0, 600, 599), QLine(0, 200, 899, 200),
+                                                 QLine(0, 400, 899, 400)};
+        QTest::newRow("1000x700") << QSize(1000, 700)
+                                  << QList<QLine>{QLine(333, 0, 333, 699), QLine(666, 0, 666, 699),
+                                                  QLine(0, 233, 999, 233), QLine(0, 466, 999, 466)};
+    }
+    void grid_lines() {
+        QFETCH(QSize, size);
+        QFETCH(QList<QLine>, lines);
+        const auto got = ZoomView::grid_lines(size);
+        QCOMPARE(QList<QLine>(got.begin(), got.end()), lines);
+    }
+
+    void exif_rotated_jpeg_upright() {
+        // 40 x 20, red on the left: turned a quarter clockwise, red is on top.
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) img.setPixelColor(x, y, Qt::red);
+        testenv::write_file(path("exif.jpg"), jpeg_with_orientation(img, 6));
+        PhotoViewer v;
+        v.open_single(path("exif.jpg"));
+        QCOMPARE(v.edit_session.preview.size(), QSize(20, 40));
+        const QColor top = v.edit_session.preview.pixelColor(10, 5);
+        QVERIFY2(top.red() > 200 && top.blue() < 60, qPrintable(top.name()));
+    }
+
+    void transparent_png_keeps_colours() {
+        QImage img(4, 1, QImage::Format_ARGB32);
+        img.setPixel(0, 0, qRgba(200, 10, 20, 0));
+        img.setPixel(1, 0, qRgba(5, 250, 6, 0));
+        img.setPixel(2, 0, qRgba(7, 8, 240, 128));
+        img.setPixel(3, 0, qRgba(90, 91, 92, 255));
+        write_png(path("alpha.png"), img);
+        PhotoViewer v;
+        v.open_single(path("alpha.png"));
+        const QImage& p = v.edit_session.preview;
+        QCOMPARE(p.format(), QImage::Format_RGB888);
+        QCOMPARE(p.pixelColor(0, 0), QColor(200, 10, 20));
+        QCOMPARE(p.pixelColor(1, 0), QColor(5, 250, 6));
+        QCOMPARE(p.pixelColor(2, 0), QColor(7, 8, 240));
+        QCOMPARE(p.pixelColor(3, 0), QColor(90, 91, 92));
+    }
+
+    // A broken file after a good one: the session keeps the good image, and
+    // rotate-and-save must not turn that file in the broken one's stead.
+    void failed_decode_after_good_one() {
+        write_png(path("good.png"), fixtures::solid(40, 20, 200, 0, 0));
+        testenv::write_file(path("broken.png"), "not an image");
+        const QByteArray good_bytes = testenv::read_file(path("good.png"));
+        Fixture f(QSize(200, 200));
+        f.v.open_images({path("good.png"), path("broken.png")}, 0);
+        QTRY_COMPARE(f.v.view->zoom_pct(), 100);
+        f.v.view->set_zoom_pct(150);
+        f.v.next_image();
+        QVERIFY(f.v.lbl_info->full_text().startsWith("broken.png  |  "));
+        QVERIFY(f.v.lbl_info->full_text().contains(QStringLiteral("—×— px")));
+        QVERIFY(!f.v.pix_item);
+        QVERIFY(f.v._qt_current_img.isNull());
+        settle();
+        QCOMPARE(f.v.lbl_zoom->text(), "150%");
+        QCOMPARE(f.v.edit_session.path, path("good.png"));
+        f.v.rotate_left_and_save();
+        QCOMPARE(testenv::read_file(path("good.png")), good_bytes);
+        QCOMPARE(testenv::read_file(path("broken.png")), QByteArray("not an image"));
+        QVERIFY(!QFileInfo::exists(path(".morel_originals/good.png")));
+    }
+
+    void rotate_and_save_writes_the_shown_file() {
+        write_png(path("turn.png"), fixtures::solid(40, 20, 0, 200, 0));
+        PhotoViewer v;
+        v.rotate_left_and_save();  // nothing loaded: nothing written
+        v.open_single(path("turn.png"));
+        v.rotate_right_and_save();
+        QCOMPARE(QImage(path("turn.png")).size(), QSize(20, 40));
+        QVERIFY(QFileInfo::exists(path(".morel_originals/turn.png")));
+        QVERIFY(!v.edit_session.dirty());
+        QCOMPARE(v.edit_session.preview.size(), QSize(20, 40));
+    }
+
+    void slideshow() {
+        QStringList list;
+        for (int i = 0; i < 3; ++i) {
+            list << path(QString("s%1.png").arg(i));
+            write_png(list.last(), fixtures::solid(6, 6, 0, 0, 40 * i));
+        }
+        PhotoViewer v;
+        v.slideshow_play();
+        QVERIFY(!v.slideshow_active());
+        QVERIFY(!v._slideshow_timer->isActive());
+        v.open_images(list, 1);
+        v.slideshow_play();
+        QVERIFY(v.slideshow_active());
+        QCOMPARE(v.btn_slideshow->text(), QStringLiteral("⏸  Pause"));
+        QCOMPARE(v._slideshow_timer->interval(), 3000);
+        v._cbo_slideshow_speed->setCurrentIndex(2);
+        QCOMPARE(v._slideshow_timer->interval(), 1000);
+        v._slideshow_tick();
+        QCOMPARE(v._index, 2);
+        v._slideshow_tick();  // loop: back to the first
+        QCOMPARE(v._index, 0);
+        QVERIFY(v.slideshow_active());
+        v._chk_slideshow_loop->setChecked(false);
+        v._index = 2;
+        v._slideshow_tick();
+        QVERIFY(!v.slideshow_active());
+        QCOMPARE(v.btn_slideshow->text(), QStringLiteral("▶  Slideshow"));
+        QVERIFY(!v.btn_slideshow->isChecked());
+        v._cbo_slideshow_speed->setCurrentIndex(0);  // paused: nothing changes
+        QCOMPARE(v._slideshow_timer->interval(), 1000);
+    }
+
+    void escape_order() {
+        write_png(path("esc.png"), fixtures::pattern(60, 40));
+        Fixture f(QSize(300, 300));
+        PhotoViewer& v = f.v;
+        v.open_images({path("esc.png")});
+        v.setFocus();
+        v.slideshow_play();
+        v.tools->btn_crop_start->click();
+        QVERIFY(v._cropper->is_active());
+        v._rotate_right();
+        QVERIFY(v.edit_session.dirty());
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QVERIFY(!v.slideshow_active());
+        QVERIFY(v._cropper->is_active());
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QVERIFY(!v._cropper->is_active());
+        QVERIFY(v.tools->btn_crop_start->isEnabled());
+        QVERIFY(v.edit_session.dirty());
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QVERIFY(!v.edit_session.dirty());
+        // Keys: F5 toggles, A and D step, modifiers ignored.
+        QTest::keyClick(&v, Qt::Key_F5);
+        QVERIFY(v.slideshow_active());
+        QTest::keyClick(&v, Qt::Key_F5);
+        QVERIFY(!v.slideshow_active());
+    }
+
+    void keys_step() {
+        QStringList list;
+        for (int i = 0; i < 3; ++i) {
+            list << path(QString("k%1.png").arg(i));
+            write_png(list.last(), fixtures::solid(6, 6, 40 * i, 0, 0));
+        }
+        PhotoViewer v;
+        v.open_images(list, 0);
+        QTest::keyClick(&v, Qt::Key_D);
+        QTest::keyClick(&v, Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(v._index, 2);
+        QTest::keyClick(&v, Qt::Key_D);  // at the end: nothing
+        QCOMPARE(v._index, 2);
+        QTest::keyClick(&v, Qt::Key_A, Qt::ShiftModifier);
+        QCOMPARE(v._index, 1);
+        v.btn_prev->click();
+        QCOMPARE(v._index, 1);  // deferred to the event loop
+        QTRY_COMPARE(v._index, 0);
+    }
+
+    void crop_round_trip() {
+        write_png(path("crop.png"), fixtures::pattern(300, 200));
+        Fixture f(QSize(400, 300));
+        PhotoViewer& v = f.v;
+        v.open_single(path("crop.png"));
+        QTRY_COMPARE(v.view->zoom_pct(), 100);
+        QWidget* vp = v.view->viewport();
+        const QPoint origin = v.view->mapFromScene(QPointF(0, 0));
+        v._crop_apply();  // not started, no rectangle: nothing
+        QVERIFY(!v.edit_session.dirty());
+        v.tools->btn_crop_start->click();
+        QVERIFY(v._cropper->is_active());
+        QCOMPARE(v.view->dragMode(), QGraphicsView::NoDrag);
+        QVERIFY(!v.tools->btn_crop_start->isEnabled() && v.tools->btn_crop_apply->isEnabled());
+        v.tools->btn_crop_apply->click();  // no rectangle yet: stays in crop mode
+        QVERIFY(v._cropper->is_active());
+        // A 4 px wide rectangle is refused, crop mode stays.
+        mouse(vp, QEvent::MouseButtonPress, origin + QPoint(10, 10));
+        mouse(vp, QEvent::MouseMove, origin + QPoint(13, 60));
+        mouse(vp, QEvent::MouseButtonRelease, origin + QPoint(13, 60));
+        v.tools->btn_crop_apply->click();
+        QVERIFY(v._cropper->is_active() && !v.edit_session.dirty());
+        // 200 x 100 viewport px over the image: 199 x 99 image px.
+        mouse(vp, QEvent::MouseButtonPress, origin + QPoint(40, 80));
+        mouse(vp, QEvent::MouseMove, origin + QPoint(239, 179));
+        mouse(vp, QEvent::MouseButtonRelease, origin + QPoint(239, 179));
+        QCOMPARE(v.tools->lbl_crop_size->text(), QStringLiteral("Crop: 199 × 99 px"));
+        // Presets while cropping refit the rectangle and the read-out.
+        v.tools->cbo_crop->setCurrentText("1:1");
+        QCOMPARE(v._cropper->current_rect()->size(), QSize(100, 100));
+        QCOMPARE(v.tools->lbl_crop_size->text(), QStringLiteral("Crop: 99 × 99 px"));
+        v.tools->cbo_crop->setCurrentText("Free");
+        v.tools->btn_crop_apply->click();
+        QCOMPARE(v.edit_session.preview.size(), QSize(99, 99));
+        QVERIFY(v.edit_session.dirty());
+        QVERIFY(!v._cropper->is_active());
+        QCOMPARE(v.tools->lbl_crop_size->text(), QStringLiteral("Crop: —"));
+        QVERIFY(v.tools->btn_crop_start->isEnabled() && !v.tools->btn_crop_apply->isEnabled());
+        QCOMPARE(v.view->dragMode(), QGraphicsView::ScrollHandDrag);
+        // Escape on the viewport: the tool cancels itself, the viewer's tail follows.
+        v.tools->btn_crop_start->click();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(vp, &esc);
+        QVERIFY(!v._cropper->is_active());
+        QVERIFY(v.tools->btn_crop_start->isEnabled() && !v.tools->btn_crop_apply->isEnabled());
+        QCOMPARE(v.view->dragMode(), QGraphicsView::ScrollHandDrag);
+    }
+
+    void fill_light_protocol() {
+        write_png(path("fill.png"), fixtures::pattern(30, 20));
+        PhotoViewer v;
+        v.open_single(path("fill.png"));
+        const QImage original = v.edit_session.preview;
+        // Neutral release: base back, no undo entry.
+        Q_EMIT v.tools->fillLightPressed();
+        Q_EMIT v.tools->fillLightReleased();
+        QVERIFY(!v.edit_session.dirty());
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+        // A change without a press neither previews nor commits.
+        v.tools->fill_slider->setValue(40);
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+        Q_EMIT v.tools->fillLightPressed();
+        v.tools->fill_slider->setValue(60);
+        QVERIFY(!v.edit_session.dirty());
+        QVERIFY(!fixtures::same_pixels(v.edit_session.preview, original));
+        Q_EMIT v.tools->fillLightReleased();
+        QCOMPARE(int(v.edit_session._undo.size()), 1);
+        QVERIFY(v.tools->btn_undo->isEnabled());
+        v.tools->btn_undo->click();
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+        QVERIFY(!v.tools->btn_undo->isEnabled());
+    }
+
+    void straighten_and_tuning_protocol() {
+        write_png(path("tune.png"), fixtures::pattern(30, 20));
+        PhotoViewer v;
+        v.open_single(path("tune.png"));
+        const QImage original = v.edit_session.preview;
+        Q_EMIT v.tools->straightenPressed();
+        QVERIFY(v.view->grid_enabled());
+        v.tools->straight_slider->setValue(40);
+        Q_EMIT v.tools->straightenReleased();
+        QVERIFY(!v.view->grid_enabled());
+        QCOMPARE(int(v.edit_session._undo.size()), 1);
+        // A tuning change by key starts a drag without a press; all-zero release adds nothing.
+        auto* exposure = v.tools->_tune_sliders.front().second;
+        exposure->setValue(30);
+        QVERIFY(v._tune_dragging);
+        exposure->setValue(0);
+        Q_EMIT v.tools->tuneReleased("Exposure");
+        QCOMPARE(int(v.edit_session._undo.size()), 1);
+        QVERIFY(!v._tune_dragging);
+        // Highlight release without a value: one entry, image unchanged.
+        const QImage before = v.edit_session.preview;
+        Q_EMIT v.tools->highlightRecoveryReleased();
+        QCOMPARE(int(v.edit_session._undo.size()), 2);
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview, before));
+        v.tools->btn_undo->click();
+        v.tools->btn_undo->click();
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+    }
+
+    // A drag's base never outlives the image or the undo: Undo in the middle
+    // of a drag must not let the release commit the undone base.
+    void drag_state_dropped_on_undo_and_show() {
+        write_png(path("d1.png"), fixtures::pattern(30, 20, 1));
+        write_png(path("d2.png"), fixtures::pattern(20, 30, 2));
+        PhotoViewer v;
+        v.open_images({path("d1.png"), path("d2.png")});
+        v.tools->highlight_slider->setValue(50);  // base taken, no release
+        QVERIFY(!v._highlight_base.isNull());
+        v.next_image();
+        QVERIFY(v._highlight_base.isNull());
+        Q_EMIT v.tools->fillLightPressed();
+        v.next_image();  // at the end: no show, state kept
+        v.prev_image();
+        QVERIFY(!v._fill_dragging);
+        Q_EMIT v.tools->fillLightReleased();
+        QVERIFY(!v.edit_session.dirty());
+        QCOMPARE(v.edit_session.preview.size(), QSize(30, 20));
+    }
+
+    void button_table() {
+        write_png(path("btn.png"), fixtures::pattern(30, 20));
+        PhotoViewer v;
+        auto state = [&] {
+            return QList<bool>{v.tools->btn_apply->isEnabled(), v.tools->btn_cancel->isEnabled(),
+                               v.tools->btn_undo->isEnabled(), v.btn_revert->isEnabled()};
+        };
+        QCOMPARE(state(), (QList<bool>{false, false, false, false}));
+        v.open_single(path("btn.png"));
+        QCOMPARE(state(), (QList<bool>{false, false, false, false}));
+        v.tools->btn_rotate_left->click();
+        QCOMPARE(state(), (QList<bool>{true, true, true, false}));
+        QCOMPARE(v.edit_session.preview.size(), QSize(20, 30));
+        v.tools->btn_apply->click();
+        QCOMPARE(state(), (QList<bool>{false, false, false, true}));
+        QCOMPARE(QImage(path("btn.png")).size(), QSize(20, 30));
+        // After Apply, an edit then Undo shows the saved picture.
+        v.tools->btn_flip_h->click();
+        v.tools->btn_undo->click();
+        QCOMPARE(v.pix_item->pixmap().size(), QSize(20, 30));
+        v.tools->btn_sepia->click();
+        v.tools->btn_cancel->click();
+        QCOMPARE(state(), (QList<bool>{false, false, false, true}));
+    }
+
+    void revert_with_seam_answers() {
+        write_png(path("rev.png"), fixtures::solid(30, 20, 10, 200, 10));
+        const QByteArray first = testenv::read_file(path("rev.png"));
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v._apply_revert();  // nothing loaded: nothing asked
+        QCOMPARE(seam.calls.size(), 0);
+        v.open_single(path("rev.png"));
+        v._apply_revert();
+        QCOMPARE(seam.last("message")->args, (QStringList{"Revert", "No original backup found for this image."}));
+        v.tools->btn_rotate_right->click();
+        v.tools->btn_apply->click();
+        QVERIFY(testenv::read_file(path("rev.png")) != first);
+        seam.reset();
+        seam.buttons << QMessageBox::No;
+        v.btn_revert->click();
+        QCOMPARE(seam.last("message")->args.at(0), "Revert to Original");
+        QCOMPARE(seam.last("message")->args.at(1),
+                 "This will overwrite the current edited image with the original.\n\nContinue?");
+        QVERIFY(testenv::read_file(path("rev.png")) != first);
+        seam.buttons << QMessageBox::Yes;
+        v.btn_revert->click();
+        QCOMPARE(testenv::read_file(path("rev.png")), first);
+        QCOMPARE(v.edit_session.preview.size(), QSize(30, 20));
+        QVERIFY(v.edit_session.ready() && !v.edit_session.dirty());
+    }
+
+    // A save that fails (a folder where the file should be replaced) warns
+    // with the file and keeps the edits.
+    void failed_save_warns_and_keeps_edits() {
+        const QString sub = path("savefail");
+        QDir().mkpath(sub);
+        write_png(sub + "/x.png", fixtures::solid(10, 10, 1, 2, 3));
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v.open_single(sub + "/x.png");
+        v.tools->btn_flip_v->click();
+        QFile::remove(sub + "/x.png");
+        QDir().mkpath(sub + "/x.png");  // now a folder: the replace must fail
+        v.tools->btn_apply->click();
+        QCOMPARE(seam.count("message"), 1);
+        QCOMPARE(seam.last("message")->icon, QMessageBox::Warning);
+        QVERIFY(seam.last("message")->args.at(1).contains("x.png"));
+        QVERIFY(v.edit_session.dirty());
+        QVERIFY(v.tools->btn_apply->isEnabled());
+    }
+
+    // The window's menu refresh is queued after each shown image, only when
+    // the window has it; the noise badge follows from its worker.
+    void menu_refresh_and_noise_badge() {
+        write_png(path("menu.png"), fixtures::pattern(40, 30));
+        MenuHost host;
+        auto* v = new PhotoViewer(&host);
+        v->open_single(path("menu.png"));
+        QCOMPARE(host.refreshes, 0);  // queued, not called inside the show
+        QTRY_COMPARE(host.refreshes, 1);
+        QTRY_VERIFY(v->tools->lbl_noise_level->text().contains(QStringLiteral("  (")));
+        QVERIFY(!v->tools->lbl_noise_level->text().startsWith(QStringLiteral("—")));
+        QWidget plain;
+        auto* lone = new PhotoViewer(&plain);
+        lone->open_single(path("menu.png"));  // a window without it: nothing, no failure
+        QTest::qWait(10);
+    }
+
+    void remove_bg_opens_site() {
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v.tools->btn_remove_bg->click();
+        QCOMPARE(seam.count("open_url"), 1);
+        const QUrl url(seam.last("open_url")->args.value(0));
+        QVERIFY(url.scheme() == "https" || url.scheme() == "http");
+        QVERIFY(!url.host().isEmpty());
+    }
+};
+
+MOREL_TEST_MAIN(TestPhotoViewer)
+#include "test_photo_viewer.moc"

@@ -1,0 +1,48 @@
+// The receivers the image manager gives the search results' "Copy Path" and
+// "Properties" entries.
+#include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/search/search_results_panel.h"
+#include "app/imagemgr/state.h"
+#include "app/imagemgr/window.h"
+#include "app/platform/ui_seam.h"
+#include "support/test_env.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+class TestSearchReceivers : public QObject {
+    Q_OBJECT
+    platform::RecordingUiSeam _seam;
+    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+
+private Q_SLOTS:
+    void initTestCase() {
+        // No desktop bus: the Properties opener falls back to the seam.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam);
+    }
+
+    void copy_path_and_properties() {
+        QTemporaryDir lib;
+        testenv::write_file(lib.filePath("a <b>.jpg"), "x");
+        imagemgr::ImageManagerState{lib.path(), {}}.save();
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        SearchResultsPanel* results = w.right_panel->search_results;
+        const QString path = lib.filePath("a <b>.jpg");
+        Q_EMIT results->copy_path(path);
+        QCOMPARE(QGuiApplication::clipboard()->text(), path);
+        _seam.reset();
+        Q_EMIT results->show_properties(path);
+        QCOMPARE(_seam.count("reveal_in_file_manager"), 1);
+        QCOMPARE(_seam.last("reveal_in_file_manager")->args.value(0), path);
+        // A path that no longer exists: nothing happens.
+        _seam.reset();
+        Q_EMIT results->show_properties(lib.filePath("gone.jpg"));
+        QCOMPARE(_seam.count("reveal_in_file_manager"), 0);
+    }
+};
+
+MOREL_TEST_MAIN(TestSearchReceivers)
+#include "test_search_receivers.moc"

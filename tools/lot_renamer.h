@@ -1,0 +1,154 @@
+#pragma once
+// Lot rename engine: lists a folder's images, plans lot names from the rows
+// marked as lot starts, checks a plan for collisions, applies it with an undo
+// log and plays a log back. No user interface and no state between calls;
+// everything runs on the caller's thread.
+//
+// The undo log is the advanced rename tool's format and writer with the prefix
+// "lot_rename_undo_"; its `old` and `new` are absolute paths.
+#include "app/json_text.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace lot_renamer {
+
+// A planning or file-system fault the caller must report; names the file or
+// value and the cause.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+inline const QStringList IMAGE_EXTS = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                       QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".tif"),
+                                       QStringLiteral(".tiff")};
+
+inline const QString UNDO_LOG_PREFIX = QStringLiteral("lot_rename_undo_");
+inline const QString LOT_CARDS_FOLDER_NAME = QStringLiteral("lot_cards");
+
+// One planned move: the path as listed, and where the file is to go.
+struct Pair {
+    QString old_path;
+    QString new_path;
+    bool operator==(const Pair&) const = default;
+};
+
+// What the planning reports for one row.
+struct Assignment {
+    int row = 0;
+    std::optional<QString> lot;
+    std::optional<QString> preview_name;
+    bool operator==(const Assignment&) const = default;
+};
+
+struct PlanOptions {
+    int digits = 2;
+    QString sep = QStringLiteral("_");
+    bool normalize_ext = true;
+    bool include_only_if_assigned = true;
+    bool move_lot_cards = true;
+    QString lot_cards_folder;  // empty: none
+};
+
+struct Plan {
+    QList<Pair> pairs;
+    QList<Assignment> assignment;
+};
+
+// Row index -> lot text as marked.
+using LotStarts = QMap<int, QString>;
+
+bool is_image(const QString& p);
+
+// The folder's files (not folders) whose names match the wildcard `pattern`
+// regardless of letter case, images only when asked, by lower-cased name or
+// ("mtime", any case) by modification time then name; stable. A missing
+// folder or a file gives an empty list.
+QStringList list_files(const QString& folder, const QString& pattern = QStringLiteral("*"), bool images_only = true,
+                       const QString& sort_mode = QStringLiteral("name"));
+
+// Lower case; ".jpeg" becomes ".jpg".
+QString normalize_extension(const QString& ext);
+
+// Creates `p` with its parents; throws Error when it cannot.
+QString ensure_dir(const QString& p);
+
+// `target` when free, else the first free `base_NN.ext` (01..9999), else a
+// time-stamped name.
+QString safe_unique_path(const QString& target);
+
+// Why `text` cannot stand in a file name as a lot number or separator, or
+// empty when it can ("/", "\", NUL or another control character; a lot of
+// "." or "..").
+QString lot_text_fault(const QString& text);
+QString separator_fault(const QString& sep);
+
+// Plans the lots. Throws Error, with no partial plan, when a lot text in use
+// or the separator cannot stand in a file name, or the lot-cards folder cannot
+// be made.
+Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, const PlanOptions& options = {});
+
+// Absolute form with links and "." / ".." resolved as far as the path exists.
+QString resolved(const QString& p);
+
+struct CollisionResult {
+    bool ok = true;
+    QStringList messages;
+};
+CollisionResult detect_collisions(const QList<Pair>& pairs);
+
+struct ApplyResult {
+    int count = 0;
+    std::optional<QString> log_path;
+    QStringList messages;
+    QList<Pair> applied;  // the moves done, absolute, in order
+};
+
+// Raised by apply_pairs when files moved but the log could not be brought up
+// to date with them. The log written before the first move (every planned
+// pair) is left in place when it exists.
+class UndoLogError : public Error {
+public:
+    UndoLogError(const QString& cause, QList<Pair> applied, std::optional<QString> planned_log);
+    QString cause() const { return _cause; }
+    const QList<Pair>& applied() const { return _applied; }
+    const std::optional<QString>& planned_log() const { return _planned_log; }
+
+private:
+    QString _cause;
+    QList<Pair> _applied;
+    std::optional<QString> _planned_log;
+};
+
+// The `logs` folder of `base_folder`, created when missing; throws Error.
+QString ensure_logs_dir(const QString& base_folder);
+
+// Writes one lot rename undo log (a name of the same second gets "_1", ...)
+// and returns its path; throws Error.
+QString write_undo_log(const QString& base_folder, const QList<Pair>& applied, const json_text::Json& meta);
+
+std::optional<QString> find_latest_undo_log(const QString& base_folder);
+
+// Checks, logs the planned moves durably, moves one by one without ever
+// replacing a file, then rewrites the log with the moves done (or removes it
+// when none was done). Relative paths are made absolute first.
+ApplyResult apply_pairs(const QList<Pair>& pairs, const QString& base_folder_for_log, const json_text::Json& meta);
+
+struct UndoResult {
+    int count = 0;
+    QStringList messages;
+};
+
+// Plays a log backwards. Every entry is checked first (absolute, no "..", no
+// control character, names a file, `new` in `old`'s folder or in a lot_cards
+// folder of it or of the log's base); a faulty one gives an "Undo failed"
+// message and the rest go on. Never replaces a file.
+UndoResult undo_from_log(const QString& log_path);
+
+}  // namespace lot_renamer
