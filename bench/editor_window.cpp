@@ -6,7 +6,7 @@
 // of each pair run in turns, best of five each.
 //
 //   bench_editor_window [--vips PATH]
-#include "bench/bench_util.h"
+#include "bench/bench_support.h"
 
 #include "app/visual_editor/file_io.h"
 #include "app/visual_editor/scene.h"
@@ -23,18 +23,6 @@
 using namespace visual_editor;
 
 namespace {
-
-template <class F>
-double best_ms(int runs, F&& f) {
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
 
 constexpr int ROUNDS = 5;
 
@@ -54,7 +42,7 @@ void reset_peak() {
 }
 
 double run_ms(const QString& program, const QStringList& args) {
-    return best_ms(1, [&] {
+    return bench::best_ms(1, [&] {
         QProcess p;
         p.start(program, args);
         p.waitForFinished(-1);
@@ -82,7 +70,7 @@ int main(int argc, char** argv) {
     double open_ms = 1e18;
     double vips_open_ms = 1e18;
     for (int round = 0; round < ROUNDS; ++round) {
-        open_ms = std::min(open_ms, best_ms(1, [&] { (void)QPixmap::fromImage(read_image_upright(jpeg)); }));
+        open_ms = std::min(open_ms, bench::best_ms(1, [&] { (void)QPixmap::fromImage(read_image_upright(jpeg)); }));
         vips_open_ms = std::min(
             vips_open_ms, run_ms(vips, {QStringLiteral("copy"), jpeg, dir.filePath(QStringLiteral("copy.v"))}));
     }
@@ -124,7 +112,7 @@ int main(int argc, char** argv) {
     double tick_ms = 1e18;
     double vips_save_ms = 1e18;
     for (int round = 0; round < ROUNDS; ++round) {
-        tick_ms = std::min(tick_ms, best_ms(1, tick));
+        tick_ms = std::min(tick_ms, bench::best_ms(1, tick));
         vips_save_ms = std::min(
             vips_save_ms, run_ms(vips, {QStringLiteral("jpegsave"), flat_v, dir.filePath(QStringLiteral("vips.jpg"))}));
     }

@@ -1,31 +1,203 @@
 #include "app/imagemgr/feed_panel.h"
 
+#include "app/imagemgr/constants.h"
+#include "app/imagemgr/feed_walk.h"
+#include "app/imagemgr/folder_section.h"
+#include "app/imagemgr/thumb_worker.h"
+
 #include <QDir>
+#include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace feed_panel {
+
+bool _is_media_name(const QString& name) { return imagemgr::is_media_file(name); }
+bool _is_image_path(const QString& path) { return imagemgr::is_image_file(path); }
+bool _is_video_path(const QString& path) { return imagemgr::is_video_file(path); }
+
+QString parent_folder(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QStringLiteral(".");
+    if (slash == 0) return QStringLiteral("/");
+    return path.left(slash);
+}
+
+}  // namespace feed_panel
+
+// ---- section map ------------------------------------------------------------
+
+FolderSectionWidget* FeedSectionMap::value(const QString& key) const {
+    for (const Entry& e : _entries)
+        if (e.first == key) return e.second;
+    return nullptr;
+}
+
+void FeedSectionMap::insert(const QString& key, FolderSectionWidget* section) {
+    for (Entry& e : _entries) {
+        if (e.first == key) {
+            e.second = section;
+            return;
+        }
+    }
+    _entries.append({key, section});
+}
+
+void FeedSectionMap::clear() { _entries.clear(); }
+
+QStringList FeedSectionMap::keys() const {
+    QStringList out;
+    for (const Entry& e : _entries) out.append(e.first);
+    return out;
+}
+
+bool FeedSectionMap::contains_section(const FolderSectionWidget* section) const {
+    return std::any_of(_entries.begin(), _entries.end(), [section](const Entry& e) { return e.second == section; });
+}
+
+namespace {
+
+// Feed order of folder entries: the relative path, lower-cased.
+struct FolderEntry {
+    QString folder;
+    QStringList media;
+    QString key;
+};
+
+constexpr int NO_CAP = 1000000000;
+
+}  // namespace
+
+// ---- shell ------------------------------------------------------------------
+
 ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* parent)
-    : QWidget(parent), signals(new ImageFeedSignals), _make_placeholder(std::move(make_placeholder_fn)) {
+    : QWidget(parent),
+      signals(new ImageFeedSignals),
+      threadpool(QThreadPool::globalInstance()),
+      _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
-    _layout = new QVBoxLayout(this);
-    clear();
+    thumbs::init();
+    thumb_size = 160;
+    scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    feed_widget = new QWidget;
+    feed_layout = new QVBoxLayout(feed_widget);
+    feed_layout->setContentsMargins(10, 10, 10, 10);
+    feed_layout->setSpacing(16);
+    scroll->setWidget(feed_widget);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    _add_status_and_stretch();
+
+    // Scrolling, resizing and sections settling change which tiles are near.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ImageFeedPanel::_schedule_visible_update);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ImageFeedPanel::_schedule_visible_update);
+    scroll->viewport()->installEventFilter(this);
+}
+
+ImageFeedPanel::~ImageFeedPanel() = default;
+
+void ImageFeedPanel::_add_status_and_stretch() {
+    lbl_status = new QLabel;
+    lbl_status->setTextFormat(Qt::PlainText);
+    lbl_status->setStyleSheet(QStringLiteral("color:#666;"));
+    feed_layout->addWidget(lbl_status);
+    feed_layout->addStretch(1);
+}
+
+void ImageFeedPanel::set_thumb_size(int px) {
+    thumb_size = px;
+    for (const auto& [key, section] : sections) section->set_thumb_size(px);
 }
 
 void ImageFeedPanel::clear() {
-    if (lbl_status) {
-        _layout->removeWidget(lbl_status);
-        lbl_status->deleteLater();
+    while (QLayoutItem* item = feed_layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
     }
-    while (QLayoutItem* item = _layout->takeAt(0)) delete item;
-    lbl_status = new QLabel(this);
-    lbl_status->setTextFormat(Qt::PlainText);
-    lbl_status->setStyleSheet(QStringLiteral("color:#666;"));
-    _layout->addWidget(lbl_status);
-    _layout->addStretch(1);
+    sections.clear();
+    _active_section = nullptr;
+    // The page's tiles go with it; jobs already on the pool report to nobody.
+    _tiles.clear();
+    _spans.clear();
+    _tile_index.clear();
+    _pending.clear();
+    _loaded.clear();
+    _add_status_and_stretch();
 }
 
-void ImageFeedPanel::rebuild_all_folders_feed_async(const QString& library_root, const QSet<QString>&,
-                                                    std::optional<int>, int) {
+// ---- selection --------------------------------------------------------------
+
+QStringList ImageFeedPanel::get_selected_image_paths() {
+    auto ask = [](FolderSectionWidget* sec) -> QStringList {
+        try {
+            return sec->selected_paths();
+        } catch (...) {
+            return {};
+        }
+    };
+    if (_active_section) {
+        const QStringList paths = ask(_active_section);
+        if (!paths.isEmpty()) return paths;
+    }
+    for (const auto& [key, section] : sections) {
+        const QStringList paths = ask(section);
+        if (!paths.isEmpty()) {
+            _active_section = section;
+            return paths;
+        }
+    }
+    return {};
+}
+
+void ImageFeedPanel::select_all() {
+    if (!_active_section) {
+        if (sections.isEmpty()) return;
+        _active_section = sections.first();
+    }
+    _active_section->select_all();
+    Q_EMIT signals->selectionChanged();
+}
+
+void ImageFeedPanel::clear_selection() {
+    if (!_active_section) return;
+    _active_section->clear_selection();
+    Q_EMIT signals->selectionChanged();
+}
+
+void ImageFeedPanel::invert_selection() {
+    if (!_active_section) return;
+    _active_section->invert_selection();
+    Q_EMIT signals->selectionChanged();
+}
+
+void ImageFeedPanel::_on_section_selected(FolderSectionWidget* sec) {
+    _active_section = sec;
+    Q_EMIT signals->selectionChanged();
+}
+
+// ---- rebuild ----------------------------------------------------------------
+
+void ImageFeedPanel::rebuild_all_folders_feed_async(const QString& library_root, const QSet<QString>& noscan_norm,
+                                                    std::optional<int> max_folders,
+                                                    std::optional<int> max_images_per_folder) {
     _busy = true;
     Q_EMIT signals->scan_state(true);
     struct EndReport {
@@ -35,7 +207,274 @@ void ImageFeedPanel::rebuild_all_folders_feed_async(const QString& library_root,
             Q_EMIT self->signals->scan_state(false);
         }
     } end{this};
+    rebuild_all_folders_feed(library_root, noscan_norm, max_folders, max_images_per_folder);
+}
+
+void ImageFeedPanel::rebuild_all_folders_feed(const QString& library_root, const QSet<QString>& noscan_norm,
+                                              std::optional<int> max_folders,
+                                              std::optional<int> max_images_per_folder) {
     clear();
-    if (!QDir(library_root).exists())
+    if (!QFileInfo::exists(library_root)) {
         lbl_status->setText(QStringLiteral("Library root not found: ") + library_root);
+        return;
+    }
+    lbl_status->setText(QStringLiteral("Scanning folders for media…"));
+
+    // One text form for keys and tile paths: clean, absolute, "/".
+    const QString root = QDir::cleanPath(QFileInfo(library_root).absoluteFilePath());
+    const int limit = max_images_per_folder && *max_images_per_folder > 0 ? *max_images_per_folder : NO_CAP;
+    std::vector<FolderEntry> entries;
+    feed_walk::walk(root, noscan_norm, [&](const QString& folder, const QStringList& names) {
+        QStringList media;
+        for (const QString& name : names) {
+            if (!feed_panel::_is_media_name(name)) continue;
+            media.append(feed_walk::join(folder, name));
+            if (media.size() >= limit) break;
+        }
+        if (!media.isEmpty()) entries.push_back({folder, media, {}});
+        return !(max_folders && *max_folders != 0 && static_cast<qsizetype>(entries.size()) >= *max_folders);
+    });
+
+    const qsizetype skip = root.endsWith(QLatin1Char('/')) ? root.size() : root.size() + 1;
+    for (FolderEntry& e : entries) e.key = (e.folder == root ? QStringLiteral(".") : e.folder.mid(skip)).toLower();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const FolderEntry& a, const FolderEntry& b) { return a.key < b.key; });
+
+    if (entries.empty()) {
+        lbl_status->setText(QStringLiteral("No folders with images/videos found (or all excluded by No-Scan)."));
+        return;
+    }
+    lbl_status->setText(QStringLiteral("Folders with media: ") + QString::number(entries.size()));
+
+    _placeholder_pm = _make_placeholder(thumb_size);
+    _placeholder_icon = QIcon(_placeholder_pm);
+    delete feed_layout->takeAt(feed_layout->count() - 1);  // the stretch left by clear()
+
+    for (const FolderEntry& e : entries) {
+        auto* sec = new FolderSectionWidget(e.folder, thumb_size);
+        sec->set_count(static_cast<int>(e.media.size()));
+        const QString folder_str = e.folder;
+        const QStringList media = e.media;
+        connect(sec->btn_open, &QPushButton::clicked, signals,
+                [this, folder_str] { Q_EMIT signals->open_in_ui(folder_str); });
+        connect(sec->btn_explorer, &QPushButton::clicked, signals,
+                [this, folder_str] { Q_EMIT signals->open_in_explorer(folder_str); });
+        connect(sec, &FolderSectionWidget::item_clicked, this,
+                [this, media](const QString& path) { _on_tile_clicked(path, media); });
+        connect(sec, &FolderSectionWidget::selectionChanged, this, [this, sec] { _on_section_selected(sec); });
+        feed_layout->addWidget(sec);
+        sections.insert(folder_str, sec);
+
+        const int span = static_cast<int>(_spans.size());
+        _spans.push_back({sec, static_cast<int>(_tiles.size()), 0});
+        int row = 0;
+        for (const QString& path : media) {
+            sec->add_placeholder_item(path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), _placeholder_pm);
+            // One job per image tile; it is handed to the pool when the tile
+            // comes near the viewport.
+            if (feed_panel::_is_image_path(path)) {
+                _tile_index.insert(path, static_cast<int>(_tiles.size()));
+                _tiles.push_back({span, row, path, TileState::Idle});
+            }
+            ++row;
+        }
+        _spans.back().end = static_cast<int>(_tiles.size());
+    }
+    feed_layout->addStretch(1);
+    _schedule_visible_update();
+    Q_EMIT signals->selectionChanged();
+}
+
+// ---- thumbnails -------------------------------------------------------------
+
+void ImageFeedPanel::_on_thumb_done(const QString& path, const QImage& image) {
+    const QPixmap pix = QPixmap::fromImage(image);
+    FolderSectionWidget* sec = sections.value(feed_panel::parent_folder(path));
+    if (!sec) return;
+    sec->set_item_icon(path, pix);
+}
+
+void ImageFeedPanel::_on_tile_clicked(const QString& clicked_path, const QStringList& media_paths) {
+    if (!feed_panel::_is_image_path(clicked_path)) return;
+    QStringList images;
+    for (const QString& p : media_paths)
+        if (feed_panel::_is_image_path(p)) images.append(p);
+    if (images.isEmpty()) return;
+    const int index = std::max<int>(0, static_cast<int>(images.indexOf(clicked_path)));
+    Q_EMIT signals->open_viewer(clicked_path, images, index);
+}
+
+void ImageFeedPanel::clear_thumbnail_cache() {
+    for (const auto& [key, section] : sections) section->reset_image_icons(_placeholder_icon);
+    for (Tile& t : _tiles)
+        if (t.state != TileState::Running) t.state = TileState::Idle;
+    _loaded.clear();
+    _pending.clear();
+    _schedule_visible_update();
+}
+
+void ImageFeedPanel::_refresh_thumbnail_for_path(const QString& path) {
+    const QImage img = thumbs::make_thumbnail(path, thumb_size);
+    if (img.isNull()) return;
+    FolderSectionWidget* sec = sections.value(feed_panel::parent_folder(path));
+    if (!sec) return;
+    sec->set_item_icon(path, QPixmap::fromImage(img));
+    _mark_landed(path, true);
+    sec->list->viewport()->update();
+}
+
+void ImageFeedPanel::_mark_landed(const QString& path, bool ok) {
+    const auto it = _tile_index.constFind(path);
+    if (it == _tile_index.constEnd()) return;
+    Tile& t = _tiles[static_cast<size_t>(*it)];
+    if (ok) {
+        t.state = TileState::Loaded;
+        _loaded.insert(*it);
+    } else if (t.state != TileState::Loaded) {
+        t.state = TileState::Failed;
+    }
+}
+
+void ImageFeedPanel::drop_pending_thumbnails() { _pending.clear(); }
+
+bool ImageFeedPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        _schedule_visible_update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImageFeedPanel::_schedule_visible_update() {
+    if (_visible_update_queued || _tiles.empty()) return;
+    _visible_update_queued = true;
+    QTimer::singleShot(0, this, [this] { _update_visible(); });
+}
+
+std::pair<int, int> ImageFeedPanel::_tile_extent(const Tile& tile) const {
+    const FolderSectionWidget* sec = _spans[static_cast<size_t>(tile.span)].section;
+    const QListWidget* list = sec->list;
+    // Where the strip put the tile (it lays out on demand); the strip never
+    // scrolls, so its viewport coordinates are its content's.
+    const QRect r = list->visualItemRect(list->item(tile.row));
+    if (r.isValid()) {
+        const int top = sec->y() + list->y() + list->viewport()->y() + r.top();
+        return {top, top + r.height()};
+    }
+    const QSize grid = list->gridSize();
+    const int spacing = list->spacing();
+    const int tile_w = std::max(1, grid.width());
+    const int tile_h = std::max(1, grid.height());
+    const int cols = std::max(1, (std::max(1, list->viewport()->width()) + spacing) / (tile_w + spacing));
+    const int top = sec->y() + list->y() + spacing + (tile.row / cols) * (tile_h + spacing);
+    return {top, top + tile_h};
+}
+
+void ImageFeedPanel::_for_tiles_near(int lo, int hi, const std::function<void(int, int, int)>& fn) const {
+    for (const Span& span : _spans) {
+        if (span.first == span.end) continue;
+        const int sec_top = span.section->y();
+        if (sec_top >= hi) break;  // sections run top to bottom
+        if (sec_top + span.section->height() <= lo) continue;
+        for (int i = span.first; i < span.end; ++i) {
+            const auto [top, bottom] = _tile_extent(_tiles[static_cast<size_t>(i)]);
+            if (bottom <= lo || top >= hi) continue;
+            fn(i, top, bottom);
+        }
+    }
+}
+
+ImageFeedPanel::ViewCount ImageFeedPanel::tiles_in_view() const {
+    ViewCount out;
+    const int top = scroll->verticalScrollBar()->value();
+    const int bottom = top + scroll->viewport()->height();
+    _for_tiles_near(top, bottom, [&](int i, int, int) {
+        ++out.tiles;
+        const TileState s = _tiles[static_cast<size_t>(i)].state;
+        if (s == TileState::Loaded || s == TileState::Failed) ++out.reported;
+    });
+    return out;
+}
+
+void ImageFeedPanel::_update_visible() {
+    _visible_update_queued = false;
+    if (_tiles.empty() || !isVisible()) return;
+    const int h = std::max(1, scroll->viewport()->height());
+    const int top = scroll->verticalScrollBar()->value();
+    const int bottom = top + h;
+
+    // Thumbnails more than two screens away go back to the shared placeholder.
+    const int keep_lo = top - 2 * h;
+    const int keep_hi = bottom + 2 * h;
+    for (auto it = _loaded.begin(); it != _loaded.end();) {
+        Tile& t = _tiles[static_cast<size_t>(*it)];
+        const auto [t_top, t_bottom] = _tile_extent(t);
+        if (t_bottom > keep_lo && t_top < keep_hi) {
+            ++it;
+            continue;
+        }
+        _spans[static_cast<size_t>(t.span)].section->set_item_icon(t.path, _placeholder_icon);
+        t.state = TileState::Idle;
+        it = _loaded.erase(it);
+    }
+
+    // Jobs for the tiles in view, then those within a screen below and above,
+    // nearest first; the rest wait until they come near.
+    std::vector<std::pair<qint64, int>> near;
+    _for_tiles_near(top - h, bottom + h, [&](int i, int t_top, int t_bottom) {
+        if (_tiles[static_cast<size_t>(i)].state != TileState::Idle) return;
+        qint64 distance = 0;
+        if (t_bottom <= top) distance = qint64(top - t_bottom) + 1;
+        else if (t_top >= bottom) distance = qint64(t_top - bottom) + 1;
+        near.emplace_back(distance, i);
+    });
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    _pending.clear();
+    for (auto it = near.rbegin(); it != near.rend(); ++it) _pending.push_back(it->second);
+    _pump_thumbnails();
+}
+
+void ImageFeedPanel::_pump_thumbnails() {
+    // One pool thread stays free: Qt's own image work on the interface thread
+    // splits over this same pool and waits for it.
+    const int limit = std::max(2, threadpool->maxThreadCount() - 1);
+    while (!_pending.empty() && _in_flight < limit) {
+        const int next = _pending.back();
+        _pending.pop_back();
+        if (_tiles[static_cast<size_t>(next)].state != TileState::Idle) continue;
+        _start_job(next);
+    }
+}
+
+void ImageFeedPanel::_start_job(int index) {
+    Tile& tile = _tiles[static_cast<size_t>(index)];
+    tile.state = TileState::Running;
+    auto* job = new ThumbWorker(tile.path, thumb_size);
+    // The slot frees at the job's report, or when its holder goes without one
+    // (a job the pool dropped unstarted).
+    auto reported = std::make_shared<bool>(false);
+    auto finish = [this, reported] {
+        if (*reported) return;
+        *reported = true;
+        _in_flight = std::max(0, _in_flight - 1);
+        _pump_thumbnails();
+    };
+    connect(job->signals, &ThumbSignals::done, this, [this, finish](const QString& p, const QImage& img) {
+        _on_thumb_done(p, img);
+        if (sections.value(feed_panel::parent_folder(p))) _mark_landed(p, true);
+        finish();
+    });
+    connect(job->signals, &ThumbSignals::fail, this, [this, finish](const QString& p) {
+        _mark_landed(p, false);
+        finish();
+    });
+    connect(job->signals, &QObject::destroyed, this, [this, finish, reported, path = tile.path] {
+        if (*reported) return;
+        // Dropped unstarted: the tile may be asked for again.
+        const auto it = _tile_index.constFind(path);
+        if (it != _tile_index.constEnd() && _tiles[static_cast<size_t>(*it)].state == TileState::Running)
+            _tiles[static_cast<size_t>(*it)].state = TileState::Idle;
+        finish();
+        _schedule_visible_update();
+    });
+    ++_in_flight;
+    threadpool->start(job);
 }

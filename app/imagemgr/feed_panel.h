@@ -1,9 +1,21 @@
 #pragma once
-// Stand-in for the all-folders feed until its own module lands. It keeps the
-// feed's outer contract (signals, busy flag, scan reports, selection commands
-// by name) and shows one status line: the scan only checks the library root
-// and lists no sections yet. Interface thread only.
+// The image manager's all-folders feed: a grey status line above one
+// FolderSectionWidget per library folder with images or videos, in one
+// vertically scrolling column. The rebuild walks the library on the calling
+// (interface) thread; thumbnails come from ThumbWorker jobs on the shared
+// pool, handed over a few at a time for the tiles in or near the viewport
+// first. Tiles far from the viewport go back to the shared placeholder and
+// load again when near, so memory stays bounded however large the library.
+// Paths travel as one text form: the section key is the folder's clean
+// absolute path, a tile's path that folder, "/" and the file name.
+// Interface thread only.
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,8 +23,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
+class FolderSectionWidget;
 class QLabel;
+class QScrollArea;
+class QThreadPool;
 class QVBoxLayout;
 
 class ImageFeedSignals : public QObject {
@@ -21,9 +37,38 @@ Q_SIGNALS:
     void open_in_ui(const QString& folder);
     void open_in_explorer(const QString& folder);
     void open_viewer(const QString& path, const QStringList& paths, int index);
-    // True when a scan starts, false when it ends (also after a failure).
+    // True when a rebuild starts, false when it has ended (also by an error).
     void scan_state(bool busy);
     void selectionChanged();
+};
+
+namespace feed_panel {
+// Tests by the last suffix, lower-cased: a bare file name against the media
+// suffixes, a path against the image or the video suffixes.
+bool _is_media_name(const QString& name);
+bool _is_image_path(const QString& path);
+bool _is_video_path(const QString& path);
+// The folder part of a tile path ("/" for a file in the root).
+QString parent_folder(const QString& path);
+}  // namespace feed_panel
+
+// The sections on show, in the order they were added (their order on screen).
+class FeedSectionMap {
+public:
+    using Entry = QPair<QString, FolderSectionWidget*>;
+    FolderSectionWidget* value(const QString& key) const;
+    void insert(const QString& key, FolderSectionWidget* section);
+    void clear();
+    qsizetype size() const { return _entries.size(); }
+    bool isEmpty() const { return _entries.isEmpty(); }
+    QStringList keys() const;
+    FolderSectionWidget* first() const { return _entries.isEmpty() ? nullptr : _entries.first().second; }
+    bool contains_section(const FolderSectionWidget* section) const;
+    QList<Entry>::const_iterator begin() const { return _entries.cbegin(); }
+    QList<Entry>::const_iterator end() const { return _entries.cend(); }
+
+private:
+    QList<Entry> _entries;
 };
 
 class ImageFeedPanel : public QWidget {
@@ -31,30 +76,98 @@ class ImageFeedPanel : public QWidget {
 public:
     using PlaceholderFn = std::function<QPixmap(int)>;
     explicit ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* parent = nullptr);
+    ~ImageFeedPanel() override;
 
     bool is_busy() const { return _busy; }
-    // Empties the feed and leaves a blank status line.
+    void set_thumb_size(int px);
     void clear();
-    void set_thumb_size(int px) { thumb_size = px; }
-    void clear_thumbnail_cache() {}
-    // Records the request; the stand-in has no tiles to repaint.
-    void _refresh_thumbnail_for_path(const QString& path) { refreshed << path; }
-    Q_INVOKABLE QStringList get_selected_image_paths() const { return {}; }
-    Q_INVOKABLE void select_all() {}
-    Q_INVOKABLE void clear_selection() {}
-    Q_INVOKABLE void invert_selection() {}
-    // Runs the scan on the calling thread between scan_state(true) and
-    // scan_state(false); a failure still reports the end, then propagates.
+
+    // Selection: always one section's (the active one).
+    Q_INVOKABLE QStringList get_selected_image_paths();
+    Q_INVOKABLE void select_all();
+    Q_INVOKABLE void clear_selection();
+    Q_INVOKABLE void invert_selection();
+    void _on_section_selected(FolderSectionWidget* sec);
+
+    // Rebuild. `max_folders` 0 or none: no limit; `max_images_per_folder` none
+    // or <= 0: no cap.
     void rebuild_all_folders_feed_async(const QString& library_root, const QSet<QString>& noscan_norm,
-                                        std::optional<int> max_folders, int max_images_per_folder);
+                                        std::optional<int> max_folders = std::nullopt,
+                                        std::optional<int> max_images_per_folder = 0);
+    void rebuild_all_folders_feed(const QString& library_root, const QSet<QString>& noscan_norm,
+                                  std::optional<int> max_folders = std::nullopt,
+                                  std::optional<int> max_images_per_folder = 80);
+    void _on_thumb_done(const QString& path, const QImage& image);
+    void _on_tile_clicked(const QString& clicked_path, const QStringList& media_paths);
+    // Every image tile back to the placeholder; they load again at thumbnail
+    // size, the ones in view first.
+    void clear_thumbnail_cache();
+    // Reloads one tile (at thumbnail size, upright), e.g. after a rotation.
+    void _refresh_thumbnail_for_path(const QString& path);
+
+    // Thumbnail queue. Recomputes which tiles are near the viewport: queues
+    // their jobs nearest first and lets far-off thumbnails go.
+    void _update_visible();
+    // Forgets the jobs not yet handed to the pool (a closing window).
+    void drop_pending_thumbnails();
+    int pending_thumbnail_count() const { return static_cast<int>(_pending.size()); }
+    int running_thumbnail_count() const { return _in_flight; }
+    int loaded_thumbnail_count() const { return static_cast<int>(_loaded.size()); }
+    // Image tiles that intersect the viewport, and how many of them have
+    // reported (a thumbnail, or a failure that keeps the placeholder).
+    struct ViewCount {
+        int tiles = 0;
+        int reported = 0;
+    };
+    ViewCount tiles_in_view() const;
 
     ImageFeedSignals* const signals;
+    QThreadPool* const threadpool;
     PlaceholderFn _make_placeholder;
     int thumb_size = 160;
+    QScrollArea* scroll = nullptr;
+    QWidget* feed_widget = nullptr;
+    QVBoxLayout* feed_layout = nullptr;
     QLabel* lbl_status = nullptr;
-    QStringList refreshed;
+    FeedSectionMap sections;
+    FolderSectionWidget* _active_section = nullptr;
+    bool _busy = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QVBoxLayout* _layout = nullptr;
-    bool _busy = false;
+    enum class TileState : unsigned char { Idle, Running, Loaded, Failed };
+    struct Tile {
+        int span = 0;  // index into _spans
+        int row = 0;   // row in its section's strip
+        QString path;
+        TileState state = TileState::Idle;
+    };
+    struct Span {
+        FolderSectionWidget* section = nullptr;
+        int first = 0;  // its image tiles are _tiles[first, end)
+        int end = 0;
+    };
+
+    void _add_status_and_stretch();
+    void _schedule_visible_update();
+    void _pump_thumbnails();
+    void _start_job(int tile);
+    void _mark_landed(const QString& path, bool ok);
+    // Top and bottom of a tile in feed_widget coordinates.
+    std::pair<int, int> _tile_extent(const Tile& tile) const;
+    // Calls `fn(tile index, top, bottom)` for the tiles of the sections that
+    // reach into [lo, hi).
+    void _for_tiles_near(int lo, int hi, const std::function<void(int, int, int)>& fn) const;
+
+    QPixmap _placeholder_pm;
+    QIcon _placeholder_icon;
+    std::vector<Tile> _tiles;
+    std::vector<Span> _spans;
+    QHash<QString, int> _tile_index;
+    std::vector<int> _pending;  // tile indices, nearest at the back
+    QSet<int> _loaded;
+    int _in_flight = 0;
+    bool _visible_update_queued = false;
 };

@@ -1,5 +1,6 @@
 // Page routing, reveal, search bar, Explorer, closing, sort and selection of
 // the image manager window.
+#include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
 #include "app/imagemgr/actions/command_guard.h"
@@ -295,6 +296,7 @@ void ImageManagerWindow::closeEvent(QCloseEvent* event) {
         FolderViewPanel* fv = right_panel->folder_view;
         // The jobs the folder view still holds back, then those the pool queued.
         fv->drop_pending_thumbnails();
+        if (right_panel->feed) right_panel->feed->drop_pending_thumbnails();
         fv->threadpool->clear();
         fv->threadpool->waitForDone(2000);
     }

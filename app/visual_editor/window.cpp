@@ -319,6 +319,8 @@ void VisualEditorWindow::_set_active_tool(const QString& tool_id) {
     _tool_state.active_tool = id;
     tool_panel->set_active_tool(id);
     canvas->set_active_tool(id);
+    // The status label follows the tool, so the user sees what a drag will do.
+    status_tool->setText(QStringLiteral("Tool: ") + id.left(1).toUpper() + id.mid(1));
 }
 
 void VisualEditorWindow::_set_stroke_width(int width) {

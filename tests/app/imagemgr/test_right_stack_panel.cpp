@@ -206,6 +206,7 @@ private Q_SLOTS:
         const QString file = dir.filePath("a.png");
         QVERIFY(img.save(file));
         RightStackPanel p(placeholder);
+        p.feed->rebuild_all_folders_feed(dir.path(), {});
         p.resize(600, 400);
         p.show();
         p.open_folder_in_ui(dir.path());
@@ -213,18 +214,18 @@ private Q_SLOTS:
         // Folder view showing: the folder view's tile.
         p._refresh_thumbnail_for_path(file);
         QVERIFY(p.folder_view->_thumb_cache.contains(file));
-        QVERIFY(p.feed->refreshed.isEmpty());
+        QCOMPARE(p.feed->loaded_thumbnail_count(), 0);
         // Search showing: still the folder view.
         p.folder_view->_thumb_cache.clear();
         p.show_search_results({file});
         p._refresh_thumbnail_for_path(file);
         QVERIFY(p.folder_view->_thumb_cache.contains(file));
-        QVERIFY(p.feed->refreshed.isEmpty());
+        QCOMPARE(p.feed->loaded_thumbnail_count(), 0);
         // Feed showing: only the feed.
         p.folder_view->_thumb_cache.clear();
         p.show_feed();
         p._refresh_thumbnail_for_path(file);
-        QCOMPARE(p.feed->refreshed, QStringList{file});
+        QCOMPARE(p.feed->loaded_thumbnail_count(), 1);
         QVERIFY(!p.folder_view->_thumb_cache.contains(file));
     }
 

@@ -103,7 +103,8 @@ private Q_SLOTS:
         QSignalSpy fail(job->signals, &ThumbSignals::fail);
         QPointer<ThumbSignals> carrier(job->signals);
         QThreadPool::globalInstance()->start(job);
-        QVERIFY(fail.wait(30000));
+        // The job may report before a wait could start: count, do not wait for a next one.
+        QTRY_VERIFY_WITH_TIMEOUT(fail.count() > 0, 30000);
         QCOMPARE(fail.count(), 1);
         QCOMPARE(fail.at(0).at(0).toString(), path(name));
         QCOMPARE(done.count(), 0);
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QSignalSpy done(job->signals, &ThumbSignals::done);
         QSignalSpy fail(job->signals, &ThumbSignals::fail);
         QThreadPool::globalInstance()->start(job);
-        QVERIFY(done.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 30000);
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toString(), path("ok.png"));
         QCOMPARE(done.at(0).at(1).value<QImage>().size(), QSize(90, 45));

@@ -109,8 +109,10 @@ private Q_SLOTS:
         VisualEditorWindow& w = *rig.window;
         w._set_active_tool(TOOL_TEXT);
         QCOMPARE(w.canvas->active_tool(), TOOL_TEXT);
+        QCOMPARE(w.status_tool->text(), QStringLiteral("Tool: Text"));
         w._set_active_tool(TOOL_TEXT);
         QCOMPARE(w.tool_state()->active_tool, TOOL_SELECT);
+        QCOMPARE(w.status_tool->text(), QStringLiteral("Tool: Select"));
         QCOMPARE(w.canvas->active_tool(), TOOL_SELECT);
         QVERIFY(w.tool_panel->button_group->checkedButton()->text().endsWith("Select"));
         w._set_active_tool(TOOL_LINE);

@@ -1,0 +1,413 @@
+#include "app/imagemgr/folder_section.h"
+
+#include "app/imagemgr/constants.h"
+#include "app/imagemgr/ops/os_open.h"
+#include "app/imagemgr/thumb_worker.h"
+#include "app/styles/file_styles.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPolygon>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QThread>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace folder_section {
+
+QString _kind_for_path(const QString& p) {
+    if (imagemgr::is_image_file(p)) return QStringLiteral("image");
+    if (imagemgr::is_video_file(p)) return QStringLiteral("video");
+    return QStringLiteral("other");
+}
+
+}  // namespace folder_section
+
+namespace {
+
+const QString KIND_IMAGE = QStringLiteral("image");
+const QString KIND_VIDEO = QStringLiteral("video");
+
+QString kind_of(const QListWidgetItem* item) { return item->data(Qt::UserRole + 1).toString(); }
+
+QString file_name_of(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// The path with "/" separators, "." components and doubled separators gone.
+QString shown_path(const QString& path) { return QFileInfo(path).filePath(); }
+
+// True when `window` has an operation of that exact signature.
+bool window_has(const QWidget* window, const char* signature) {
+    return window && window->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
+}
+
+QPushButton* header_button(const QString& text, int width, const char* role, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFixedWidth(width);
+    b->setProperty("morel_role", QString::fromLatin1(role));
+    b->setStyleSheet(QStringLiteral("padding: 4px 20px;"));
+    b->style()->unpolish(b);
+    b->style()->polish(b);
+    return b;
+}
+
+}  // namespace
+
+FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWidget* parent)
+    : QWidget(parent), folder(folder_path), thumb_size(px) {
+    const QString name = QFileInfo(folder).fileName();
+    lbl_title = new QLabel(this);
+    lbl_title->setTextFormat(Qt::PlainText);
+    lbl_title->setText(name.isEmpty() ? folder : name);
+    lbl_title->setStyleSheet(QStringLiteral("font-weight:700; font-size:14px;"));
+
+    lbl_path = new QLabel(this);
+    lbl_path->setTextFormat(Qt::PlainText);
+    lbl_path->setText(folder);
+    lbl_path->setStyleSheet(QStringLiteral("color:#777; font-size:12px;"));
+    lbl_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbl_path->setWordWrap(false);
+    lbl_path->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lbl_path->setMinimumHeight(14);
+
+    lbl_count = new QLabel(this);
+    lbl_count->setTextFormat(Qt::PlainText);
+    lbl_count->setStyleSheet(QStringLiteral("color:#666;"));
+
+    btn_open = header_button(QStringLiteral("Open"), 80, "info", this);
+    btn_explorer = header_button(QStringLiteral("Explorer"), 90, "secondary", this);
+
+    auto* titles = new QVBoxLayout;
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(2);
+    titles->addWidget(lbl_title, 0);
+    titles->addWidget(lbl_path, 0);
+    titles->addWidget(lbl_count, 0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addLayout(titles, 0);
+    header->addStretch(1);
+    header->addSpacing(12);
+    header->addWidget(btn_open, 0);
+    header->addWidget(btn_explorer, 0);
+
+    list = new QListWidget(this);
+    list->setViewMode(QListView::IconMode);
+    list->setFlow(QListView::LeftToRight);
+    list->setWrapping(true);
+    list->setMovement(QListView::Static);
+    list->setResizeMode(QListView::Adjust);
+    list->setSpacing(8);
+    list->setUniformItemSizes(true);
+    list->setWordWrap(false);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    _apply_thumb_size();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addLayout(header);
+    layout->addWidget(list);
+
+    connect(list, &QListWidget::itemDoubleClicked, this, &FolderSectionWidget::_on_item_activated);
+    connect(list, &QListWidget::itemSelectionChanged, this, &FolderSectionWidget::selectionChanged);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QListWidget::customContextMenuRequested, this, &FolderSectionWidget::_on_list_context_menu);
+
+    setStyleSheet(file_styles::TOOLS_PANEL_STYLES);
+    // The strip's own viewport can change width after the section's resize
+    // (a section shown late gets its children's resizes afterwards).
+    list->viewport()->installEventFilter(this);
+}
+
+bool FolderSectionWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list->viewport() && event->type() == QEvent::Resize) {
+        const auto* e = static_cast<QResizeEvent*>(event);
+        if (e->size().width() != e->oldSize().width()) _update_list_height();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- size and count ---------------------------------------------------------
+
+void FolderSectionWidget::set_thumb_size(int px) {
+    thumb_size = px;
+    _video_icon_cache.reset();
+    _apply_thumb_size();
+}
+
+void FolderSectionWidget::_apply_thumb_size() {
+    const int px = thumb_size;
+    list->setIconSize(QSize(px, px));
+    list->setGridSize(QSize(px + 30, px + 55));
+    _update_list_height();
+}
+
+void FolderSectionWidget::_update_list_height() {
+    if (!list->model()) return;
+    const int count = list->count();
+    if (count <= 0) {
+        list->setFixedHeight(1);
+        return;
+    }
+    const QSize grid = list->gridSize();
+    const int tile_w = std::max(1, grid.width());
+    const int tile_h = std::max(1, grid.height());
+    const int vp_w = std::max(1, list->viewport()->width());
+    const int spacing = list->spacing();
+    const int cols = std::max(1, (vp_w + spacing) / (tile_w + spacing));
+    const int rows = (count + cols - 1) / cols;
+    const int total_h = rows * tile_h + std::max(0, rows - 1) * spacing + 12;
+    list->setFixedHeight(total_h);
+}
+
+void FolderSectionWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _update_list_height();
+}
+
+void FolderSectionWidget::set_count(int count) { lbl_count->setText(QString::number(count) + QStringLiteral(" item(s)")); }
+
+void FolderSectionWidget::set_count(int images, int videos) {
+    QString text = QString::number(images) + QStringLiteral(" image(s)");
+    if (videos != 0) text += QStringLiteral(" • ") + QString::number(videos) + QStringLiteral(" video(s)");
+    lbl_count->setText(text);
+}
+
+int FolderSectionWidget::tile_count() const { return list->count(); }
+
+// ---- tiles and icons --------------------------------------------------------
+
+void FolderSectionWidget::add_placeholder_item(const QString& path, const QString& name,
+                                               const QPixmap& placeholder_pm) {
+    const QString kind = folder_section::_kind_for_path(path);
+    QString text;
+    QString tip = shown_path(path);
+    QIcon icon;
+    if (kind == KIND_VIDEO) {
+        text = QStringLiteral("▶ ") + file_name_of(path);
+        icon = _video_icon(placeholder_pm);
+        tip += QStringLiteral("\n\nVideo — open in Windows (folder view).");
+    } else {
+        text = name;
+        icon = QIcon(placeholder_pm);
+    }
+    auto* item = new QListWidgetItem(text);
+    item->setToolTip(tip);
+    item->setData(Qt::UserRole, path);
+    item->setData(Qt::UserRole + 1, kind);
+    item->setIcon(icon);
+    list->addItem(item);
+    _items_by_path.insert(path, item);
+    _update_list_height();
+}
+
+void FolderSectionWidget::set_item_icon(const QString& path, const QPixmap& pixmap) {
+    set_item_icon(path, QIcon(pixmap));
+}
+
+void FolderSectionWidget::set_item_icon(const QString& path, const QIcon& icon) {
+    QListWidgetItem* item = _items_by_path.value(path, nullptr);
+    if (!item || kind_of(item) != KIND_IMAGE) return;
+    item->setIcon(icon);
+}
+
+QIcon FolderSectionWidget::_video_icon(const QPixmap& placeholder_pm) {
+    if (_video_icon_cache) return *_video_icon_cache;
+    QPixmap pix = placeholder_pm.copy();
+    {
+        QPainter painter(&pix);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(60, 60, 60, 150));
+        const double w = pix.width();
+        const double h = pix.height();
+        const QPolygon triangle({QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.35)),
+                                 QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.65)),
+                                 QPoint(static_cast<int>(w * 0.68), static_cast<int>(h * 0.5))});
+        painter.drawPolygon(triangle);
+    }
+    _video_icon_cache = QIcon(pix);
+    return *_video_icon_cache;
+}
+
+QIcon FolderSectionWidget::_icon_for_path(const QString& path) {
+    const auto it = _thumb_cache.constFind(path);
+    if (it != _thumb_cache.constEnd()) return *it;
+    // Thumbnail size and upright, as the jobs decode: a full-size read costs the
+    // whole picture per tile and shows portraits on their side.
+    const QImage img = thumbs::make_thumbnail(path, thumb_size);
+    const QIcon icon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+    _thumb_cache.insert(path, icon);
+    return icon;
+}
+
+void FolderSectionWidget::clear_thumbnail_cache() {
+    try {
+        _thumb_cache.clear();
+    } catch (...) {
+    }
+    try {
+        // The tiles _items_by_path reaches, in the order they were added.
+        std::vector<std::pair<QListWidgetItem*, QString>> tiles;
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            const QString path = item->data(Qt::UserRole).toString();
+            if (kind_of(item) != KIND_IMAGE || _items_by_path.value(path, nullptr) != item) continue;
+            tiles.emplace_back(item, path);
+        }
+        // Decoded in parallel; the pixmaps are made here, on the interface thread.
+        std::vector<QImage> images(tiles.size());
+        {
+            QThreadPool pool;
+            pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+            const int box = thumb_size;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                const QString path = tiles[i].second;
+                pool.start([&images, i, path, box] { images[i] = thumbs::make_thumbnail(path, box); });
+            }
+            pool.waitForDone();
+        }
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const QString& path = tiles[i].second;
+            if (!_thumb_cache.contains(path))
+                _thumb_cache.insert(path, QIcon(images[i].isNull() ? QPixmap() : QPixmap::fromImage(images[i])));
+            tiles[i].first->setIcon(_thumb_cache.value(path));
+        }
+        list->viewport()->update();
+    } catch (...) {
+    }
+}
+
+void FolderSectionWidget::reset_image_icons(const QIcon& icon) {
+    _thumb_cache.clear();
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (kind_of(item) == KIND_IMAGE) item->setIcon(icon);
+    }
+}
+
+void FolderSectionWidget::_on_item_activated(QListWidgetItem* item) {
+    if (!item) return;
+    const QString path = item->data(Qt::UserRole).toString();
+    if (path.isEmpty() || kind_of(item) == KIND_VIDEO) return;
+    Q_EMIT item_clicked(path);
+}
+
+// ---- selection --------------------------------------------------------------
+
+void FolderSectionWidget::select_all() {
+    {
+        const QSignalBlocker block(list);
+        const int n = list->count();
+        for (int row = 0; row < n; ++row) {
+            QListWidgetItem* item = list->item(row);
+            if (item && kind_of(item) == KIND_IMAGE) item->setSelected(true);
+        }
+    }
+    Q_EMIT selectionChanged();
+}
+
+void FolderSectionWidget::invert_selection() {
+    {
+        const QSignalBlocker block(list);
+        const int n = list->count();
+        for (int row = 0; row < n; ++row) {
+            QListWidgetItem* item = list->item(row);
+            if (item && kind_of(item) == KIND_IMAGE) item->setSelected(!item->isSelected());
+        }
+    }
+    Q_EMIT selectionChanged();
+}
+
+void FolderSectionWidget::clear_selection() { list->clearSelection(); }
+
+QStringList FolderSectionWidget::selected_paths() const {
+    QStringList out;
+    for (const QListWidgetItem* item : list->selectedItems()) {
+        const QString path = item->data(Qt::UserRole).toString();
+        if (!path.isEmpty() && kind_of(item) == KIND_IMAGE) out.append(path);
+    }
+    return out;
+}
+
+// ---- tile menu --------------------------------------------------------------
+
+void FolderSectionWidget::call_window_action(QWidget* window, const char* name) {
+    try {
+        if (!window_has(window, (QByteArray(name) + "()").constData())) return;
+        QMetaObject::invokeMethod(window, name, Qt::DirectConnection);
+    } catch (...) {
+    }
+}
+
+QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
+    const QString path = item ? item->data(Qt::UserRole).toString() : QString();
+    if (path.isEmpty()) return nullptr;
+    const QString kind = kind_of(item);
+    const QPointer<QWidget> menu_window = window();
+    const bool window_explorer = window_has(menu_window, "action_open_in_explorer()");
+
+    auto* menu = new QMenu(this);
+    auto add = [menu](const char* text, auto&& fn) {
+        QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, menu, fn);
+    };
+    auto window_action = [menu_window](const char* name) {
+        return [menu_window, name] { call_window_action(menu_window, name); };
+    };
+    auto rotate = [this, path](const char* direction) {
+        return [this, path, direction] {
+            QWidget* top = window();
+            if (!window_has(top, "rotate_path_via_viewer(QString,QString)")) return;
+            QMetaObject::invokeMethod(top, "rotate_path_via_viewer", Qt::DirectConnection, Q_ARG(QString, path),
+                                      Q_ARG(QString, QString::fromLatin1(direction)));
+        };
+    };
+
+    add("Open", [path] { imagemgr::ops::open_default(path); });
+    add("Open With…", [path] { imagemgr::ops::open_with_dialog(path); });
+    add("Open in Viewer (View & Edit)", [this, path] { Q_EMIT item_clicked(path); });
+    menu->addSeparator();
+    if (kind == KIND_IMAGE) {
+        add("Rotate Right", rotate("right"));
+        add("Rotate Left", rotate("left"));
+        menu->addSeparator();
+    }
+    add("Rename…", window_action("action_rename_selected"));
+    add("Move to Folder…", window_action("action_move_to_folder"));
+    add("Copy to Folder…", window_action("action_copy_to_folder"));
+    menu->addSeparator();
+    if (window_explorer)
+        add("Show in Explorer", window_action("action_open_in_explorer"));
+    else
+        add("Show in Explorer", [path] { imagemgr::ops::open_default(QFileInfo(path).path()); });
+    add("Properties", [path] { imagemgr::ops::open_properties(path); });
+    menu->addSeparator();
+    add("Delete…", window_action("action_delete_selected"));
+    return menu;
+}
+
+void FolderSectionWidget::_on_list_context_menu(const QPoint& pos) {
+    QListWidgetItem* item = list->itemAt(pos);
+    if (!item) return;
+    list->setCurrentItem(item);
+    const QPointer<QMenu> menu = _build_context_menu(item);
+    if (!menu) return;
+    menu->exec(list->viewport()->mapToGlobal(pos));
+    // The picked entry ran inside exec; the menu goes once its events are done
+    // (an entry may have deleted the section, and the menu with it).
+    if (menu) menu->deleteLater();
+}

@@ -1,0 +1,94 @@
+#pragma once
+// One row of the all-folders feed: a header (folder name, path, count line,
+// "Open" and "Explorer") above a strip of tiles that wraps into rows and grows
+// until every row shows, so the feed's scroll bar is the only one. Tiles carry
+// their path text under Qt::UserRole and their kind ("image", "video",
+// "other") under Qt::UserRole + 1. The section knows no window type: its tile
+// menu reaches the top-level window's operations by name (Q_INVOKABLE).
+// Interface thread only.
+#include <QHash>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+
+namespace folder_section {
+// "image", "video" or "other" by the last suffix of the path's file name,
+// lower-cased; a name whose only dot is its first or last character has none.
+QString _kind_for_path(const QString& p);
+}  // namespace folder_section
+
+class FolderSectionWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit FolderSectionWidget(const QString& folder, int thumb_size = 160, QWidget* parent = nullptr);
+
+    // Size and count line.
+    void set_thumb_size(int px);
+    // "N item(s)".
+    void set_count(int count);
+    // "I image(s)", followed by " • V video(s)" when there are videos.
+    void set_count(int images, int videos);
+    void _apply_thumb_size();
+    void _update_list_height();
+
+    // Tiles and icons.
+    void add_placeholder_item(const QString& path, const QString& name, const QPixmap& placeholder_pm);
+    // Only an image tile recorded under exactly `path` changes.
+    void set_item_icon(const QString& path, const QPixmap& pixmap);
+    void set_item_icon(const QString& path, const QIcon& icon);
+    QIcon _video_icon(const QPixmap& placeholder_pm);
+    // The file's icon at thumbnail size, upright, cached per path.
+    QIcon _icon_for_path(const QString& path);
+    // Empties the icon cache and reloads every image tile (thumbnail size,
+    // decoded in parallel), then repaints.
+    void clear_thumbnail_cache();
+    // Puts `icon` back on every image tile and empties the icon cache (the
+    // feed's way of letting go of far-off thumbnails).
+    void reset_image_icons(const QIcon& icon);
+    void _on_item_activated(QListWidgetItem* item);
+    int tile_count() const;
+
+    // Selection (image tiles only, except clear_selection).
+    void select_all();
+    void invert_selection();
+    void clear_selection();
+    QStringList selected_paths() const;
+
+    // Tile menu. The menu for `item` (a child of the section; the caller
+    // deletes it); null when the tile has no path.
+    QMenu* _build_context_menu(QListWidgetItem* item);
+    void _on_list_context_menu(const QPoint& pos);
+    // Calls the window operation `name` (no arguments) on `window` when it has
+    // one; errors inside it are dropped.
+    static void call_window_action(QWidget* window, const char* name);
+
+    QString folder;
+    int thumb_size = 160;
+    QHash<QString, QListWidgetItem*> _items_by_path;
+    std::optional<QIcon> _video_icon_cache;
+    QLabel* lbl_title = nullptr;
+    QLabel* lbl_path = nullptr;
+    QLabel* lbl_count = nullptr;
+    QPushButton* btn_open = nullptr;
+    QPushButton* btn_explorer = nullptr;
+    QListWidget* list = nullptr;
+    QHash<QString, QIcon> _thumb_cache;
+
+Q_SIGNALS:
+    void item_clicked(const QString& path);
+    void selectionChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

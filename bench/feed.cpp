@@ -1,0 +1,104 @@
+// All-folders feed: a shown 1600 × 1000 feed rebuilds over LIBRARY as the
+// window does (no folder limit, 80 media files per folder). Prints the time
+// of the rebuild call, the time from its return until every image tile in
+// view shows its thumbnail (and how many tiles that is), the same after a jump
+// to the middle of the feed, and the peak resident memory after scrolling
+// through the whole feed one screen at a time, each screen filled.
+#include "app/imagemgr/feed_panel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
+
+#include <cstdio>
+
+namespace {
+
+QPixmap placeholder(int size) {
+    QPixmap pix(size, size);
+    pix.fill(QColor("#f2f2f2"));
+    QPainter p(&pix);
+    p.setPen(QColor("#c8c8c8"));
+    p.drawRect(0, 0, size - 1, size - 1);
+    return pix;
+}
+
+double peak_rss_mb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Runs the event loop until every image tile in view has reported; returns
+// how many there were.
+int wait_screen_filled(ImageFeedPanel& panel) {
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+        if (panel.scroll->verticalScrollBar()->maximum() <= 0) continue;  // not laid out yet
+        const ImageFeedPanel::ViewCount c = panel.tiles_in_view();
+        if (c.tiles > 0 && c.reported == c.tiles) return c.tiles;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_feed LIBRARY\n");
+        return 2;
+    }
+    QImageReader::setAllocationLimit(1024);
+    const QString library = QString::fromLocal8Bit(argv[1]);
+
+    ImageFeedPanel panel(placeholder);
+    panel.resize(1600, 1000);
+    panel.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    panel.rebuild_all_folders_feed_async(library, {}, std::nullopt, 80);
+    const double rebuild_ms = clock.nsecsElapsed() / 1e6;
+    std::fprintf(stderr, "%s\n", qPrintable(panel.lbl_status->text()));
+
+    clock.restart();
+    const int first_tiles = wait_screen_filled(panel);
+    const double first_ms = clock.nsecsElapsed() / 1e6;
+
+    QScrollBar* bar = panel.scroll->verticalScrollBar();
+    clock.restart();
+    bar->setValue(bar->maximum() / 2);
+    wait_screen_filled(panel);
+    const double scrolled_ms = clock.nsecsElapsed() / 1e6;
+
+    // The whole feed, one screen at a time.
+    const int step = std::max(1, panel.scroll->viewport()->height());
+    QElapsedTimer walk;
+    walk.start();
+    int screens = 0;
+    for (int y = 0;; y += step) {
+        bar->setValue(std::min(y, bar->maximum()));
+        wait_screen_filled(panel);
+        ++screens;
+        if (y >= bar->maximum()) break;
+    }
+    std::fprintf(stderr, "screens=%d walk_s=%.1f loaded_now=%d\n", screens, walk.nsecsElapsed() / 1e9,
+                 panel.loaded_thumbnail_count());
+
+    // Jobs still decoding must end before the libraries shut down.
+    panel.drop_pending_thumbnails();
+    QThreadPool::globalInstance()->waitForDone();
+    std::printf("rebuild_ms=%.0f first_screen_ms=%.0f first_screen_tiles=%d scrolled_screen_ms=%.0f peak_rss_mb=%.0f\n",
+                rebuild_ms, first_ms, first_tiles, scrolled_ms, peak_rss_mb());
+    std::fflush(stdout);
+    return 0;
+}
