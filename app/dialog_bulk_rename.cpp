@@ -298,10 +298,12 @@ QWidget* AdvancedRenameDialog::_build_sidebar() {
     folder_row->addWidget(folder_edit, 1);
     auto* browse = new QPushButton(QStringLiteral("Browse\u2026"));
     browse->setToolTip(tooltips::TOOLTIPS.at(u"adv_rename_browse"));
-    browse->setFixedWidth(72);
     browse->setStyleSheet(QStringLiteral(
         "QPushButton { background: #00838f; color: white; border: none;border-radius: 5px; padding: 5px 10px; "
         "font-size: 12px; font-weight: 600; }QPushButton:hover { background: #006b74; }"));
+    // 72 pixels, or the caption's own width where the desktop's font needs more.
+    browse->ensurePolished();
+    browse->setFixedWidth(std::max(72, browse->sizeHint().width()));
     connect(browse, &QPushButton::clicked, this, [this] { _browse_folder(); });
     folder_row->addWidget(browse);
     folder_lay->addLayout(folder_row);

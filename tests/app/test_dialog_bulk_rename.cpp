@@ -149,6 +149,13 @@ void TestDialogBulkRename::start_state() {
         if (QStringList{"Browse\u2026", "Preview", "Apply Rename", "Undo Last", "Close"}.contains(b->text()))
             tips << b->text() + u'=' + b->toolTip();
     tips.sort();
+    // "Browse…" is never narrower than its caption (it was clipped at 72 px).
+    for (auto* b : d.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Browse\u2026")) {
+            b->ensurePolished();
+            QVERIFY2(b->width() >= b->sizeHint().width() || b->maximumWidth() >= b->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(b->maximumWidth()).arg(b->sizeHint().width())));
+        }
     QCOMPARE(tips, (QStringList{"Apply Rename=Apply the rename to all files (or selected only)",
                                 "Browse\u2026=Select the folder containing files to rename",
                                 "Close=Close this dialog", "Preview=Preview the new filenames before applying",
