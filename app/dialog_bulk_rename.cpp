@@ -30,13 +30,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
-#include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -51,16 +53,7 @@ const QColor ARROW_TEXT(QStringLiteral("#bbb"));
 const QColor CHANGED_TEXT(QStringLiteral("#2e7d32"));
 constexpr int MAX_LISTED_ERRORS = 25;
 
-// The check column toggles only through the dialog's click handler: the
-// table's own toggle on a click of the check box would undo it again.
-class CheckColumnDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
-        return false;
-    }
-};
-
+const QColor REFUSED_TEXT(QStringLiteral("#b00020"));
 // Breaks lines longer than `width` characters so that a message box never
 // cuts them off at its right edge (a 255-byte file name, say).
 QString wrap_long_lines(const QString& text, int width = 100) {
@@ -98,6 +91,113 @@ QString resolved_key(const QString& path) {
 
 }  // namespace
 
+// ---- preview table ----
+
+namespace adv_rename {
+
+PreviewTable::PreviewTable(const rename_preview::PreviewModel* rows, QObject* parent)
+    : QAbstractTableModel(parent), _rows(rows) {
+    // Only the weight is set: size and family come from the view.
+    _bold.setBold(true);
+}
+
+int PreviewTable::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : _rows->size();
+}
+
+int PreviewTable::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant PreviewTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case 0:
+        return QStringLiteral("\u2713");
+    case 1:
+        return QStringLiteral("Current name");
+    case 2:
+        return QString();
+    case 3:
+        return QStringLiteral("New name (preview)");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags PreviewTable::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (index.column() == 0 && _rows->row(index.row()).refused) return Qt::ItemIsSelectable;
+    // The check column is checkable only in look: a click reaches the dialog's
+    // handler, never setData, so the tick flips exactly once.
+    if (index.column() == 0) return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant PreviewTable::data(const QModelIndex& index, int role) const {
+    const int r = index.row();
+    const int c = index.column();
+    if (!index.isValid() || r >= _rows->size() || r >= _looks.size()) return {};
+    const rename_preview::Row& row = _rows->row(r);
+    const Look look = _looks.at(r);
+    const bool ticked = row.ticked;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (c == 1) return row.old_name();
+        if (c == 2) return QStringLiteral("\u2192");
+        if (c == 3) return row.new_name();
+        return {};
+    case Qt::CheckStateRole:
+        if (c == 0) return ticked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (c == 2) return int(Qt::AlignCenter);
+        return {};
+    case Qt::FontRole:
+        if (c == 3 && row.will_change()) return _bold;
+        return {};
+    case Qt::BackgroundRole:
+        if (ticked && (c == 0 || look != Look::Plain)) return QBrush(CHECKED_BG);
+        if (look == Look::Tick) return QBrush(UNCHECKED_BG);
+        return {};
+    case Qt::ForegroundRole:
+        if (c == 0) return {};
+        if (look != Look::Plain) return QBrush(ticked ? DARK_TEXT : DIM_TEXT);
+        if (c == 2) return QBrush(ARROW_TEXT);
+        if (c == 3 && row.refused) return QBrush(REFUSED_TEXT);
+        if (c == 3 && row.will_change()) return QBrush(CHANGED_TEXT);
+        return {};
+    default:
+        return {};
+    }
+}
+
+void PreviewTable::rows_rebuilt(Look look) {
+    const int n = _rows->size();
+    if (n == _looks.size() && n > 0) {
+        _looks.fill(look);
+        Q_EMIT dataChanged(index(0, 0), index(n - 1, 3));
+        return;
+    }
+    beginResetModel();
+    _looks = QList<Look>(n, look);
+    endResetModel();
+}
+
+void PreviewTable::show_tick(int row) {
+    if (_looks.isEmpty()) return;
+    if (row < 0) {
+        _looks.fill(Look::Tick);
+        Q_EMIT dataChanged(index(0, 0), index(int(_looks.size()) - 1, 3));
+    } else if (row < _looks.size()) {
+        _looks[row] = Look::Tick;
+        Q_EMIT dataChanged(index(row, 0), index(row, 3));
+    }
+}
+
+}  // namespace adv_rename
+
 // ---- construction ----
 
 QSize AdvancedRenameDialog::minimum_size_for(const QSize& available) {
@@ -113,6 +213,11 @@ AdvancedRenameDialog::AdvancedRenameDialog(QWidget* parent, const QString& job_r
 
     _input_holder = new QWidget(this);
     _input_holder->hide();
+    // One thread that stays between keystrokes: it wakes like the interface
+    // thread instead of queueing as a new thread on a busy machine.
+    _check_pool = new QThreadPool(this);
+    _check_pool->setMaxThreadCount(1);
+    _check_pool->setExpiryTimeout(-1);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -329,9 +434,9 @@ QWidget* AdvancedRenameDialog::_build_content() {
     _sel_controls->hide();
     pv->addWidget(_sel_controls);
 
-    table = new QTableWidget(0, 4);
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("\u2713"), QStringLiteral("Current name"), QString(), QStringLiteral("New name (preview)")});
+    table = new QTableView;
+    table_model = new adv_rename::PreviewTable(&_preview, table);
+    table->setModel(table_model);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setStyleSheet(QStringLiteral(
         "QHeaderView::section { background: #f0f0f0; color: #444;font-weight: 600; font-size: 12px; padding: 6px "
@@ -343,11 +448,11 @@ QWidget* AdvancedRenameDialog::_build_content() {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setAlternatingRowColors(true);
     table->setStyleSheet(QStringLiteral(
-        "QTableWidget { border: 1px solid #ddd; border-radius: 6px;background: #ffffff; font-size: 12px; "
-        "gridline-color: #f0f0f0; }QTableWidget::item { padding: 5px 10px; }"));
+        "QTableView { border: 1px solid #ddd; border-radius: 6px;background: #ffffff; font-size: 12px; "
+        "gridline-color: #f0f0f0; }QTableView::item { padding: 5px 10px; }"));
     table->verticalHeader()->setVisible(false);
-    table->setItemDelegateForColumn(0, new CheckColumnDelegate(table));
-    connect(table, &QTableWidget::cellClicked, this, [this](int row, int col) { _on_cell_clicked(row, col); });
+    connect(table, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { _on_cell_clicked(index.row(), index.column()); });
     table->setColumnHidden(0, true);
     pv->addWidget(table, 1);
 
@@ -436,26 +541,8 @@ bool AdvancedRenameDialog::_is_row_checked(int row) const {
     return _preview.is_ticked(row);
 }
 
-void AdvancedRenameDialog::_set_row_checked(int row, bool checked) {
-    _preview.set_ticked(row, checked);
-    QTableWidgetItem* cell = table->item(row, 0);
-    if (!cell) return;
-    cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    const QBrush bg(checked ? CHECKED_BG : UNCHECKED_BG);
-    for (int c = 0; c < table->columnCount(); ++c)
-        if (QTableWidgetItem* it = table->item(row, c)) it->setBackground(bg);
-}
-
-void AdvancedRenameDialog::_dim_row(int row, bool dim) {
-    const QBrush fg(dim ? DIM_TEXT : DARK_TEXT);
-    for (int c = 1; c < table->columnCount(); ++c)
-        if (QTableWidgetItem* it = table->item(row, c)) it->setForeground(fg);
-}
-
 void AdvancedRenameDialog::_show_tick(int row) {
-    const bool ticked = _preview.is_ticked(row);
-    _set_row_checked(row, ticked);
-    _dim_row(row, !ticked);
+    table_model->show_tick(row);
 }
 
 void AdvancedRenameDialog::_on_cell_clicked(int row, int /*col*/) {
@@ -470,7 +557,7 @@ void AdvancedRenameDialog::_on_cell_clicked(int row, int /*col*/) {
 void AdvancedRenameDialog::_select_all() {
     _guard([&] {
         _preview.tick_all();
-        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
+        _show_tick(-1);
         _update_count_label();
     });
 }
@@ -478,7 +565,7 @@ void AdvancedRenameDialog::_select_all() {
 void AdvancedRenameDialog::_select_none() {
     _guard([&] {
         _preview.tick_none();
-        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
+        _show_tick(-1);
         _update_count_label();
     });
 }
@@ -486,7 +573,7 @@ void AdvancedRenameDialog::_select_none() {
 void AdvancedRenameDialog::_select_invert() {
     _guard([&] {
         _preview.invert();
-        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
+        _show_tick(-1);
         _update_count_label();
     });
 }
@@ -494,7 +581,7 @@ void AdvancedRenameDialog::_select_invert() {
 void AdvancedRenameDialog::_select_changed_only() {
     _guard([&] {
         _preview.tick_changed_only();
-        for (int r = 0; r < table->rowCount(); ++r) _show_tick(r);
+        _show_tick(-1);
         _update_count_label();
     });
 }
@@ -528,6 +615,7 @@ void AdvancedRenameDialog::_on_folder_changed() {
     _guard([&] {
         _loaded_files.clear();
         _preview.clear();
+        table_model->rows_rebuilt(adv_rename::PreviewTable::Look::Plain);
         refresh_preview(true);
     });
 }
@@ -547,8 +635,8 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         _preview_count_lbl->setText(QString());
 
         if (!folder) {
-            table->setRowCount(0);
             _preview.clear();
+            table_model->rows_rebuilt(adv_rename::PreviewTable::Look::Plain);
             _set_status(QStringLiteral("Choose a valid folder to preview."), !automatic);
             return;
         }
@@ -562,71 +650,30 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
             const auto [op, params] = _selected_op_and_params();
             plan = rename_preview::plan(_loaded_files, op, params);
         } catch (const bulk_rename::Error& e) {
-            table->setRowCount(0);
             _preview.clear();
+            table_model->rows_rebuilt(adv_rename::PreviewTable::Look::Plain);
             _set_status(e.message(), true);
             return;
         }
-        _preview.set_rows(plan, keep_ticks);
         const QList<bulk_rename::RenamePair>& pairs = plan.pairs;
-
-        // One layout pass for the whole fill instead of one per row. With as
-        // many rows as before (a keystroke), the cells are rewritten in place:
-        // making and dropping forty thousand cells per keystroke costs more
-        // than the renaming plan itself.
-        table->setUpdatesEnabled(false);
-        const bool reuse = table->rowCount() == _preview.size() && _preview.size() > 0;
-        if (!reuse) {
-            table->setRowCount(0);
-            table->setRowCount(_preview.size());
+        // The check against the disk reads the folder and folds every new
+        // name: it runs on its own copy of the pairs while this thread updates
+        // the rows, and is waited for however this block is left. While the
+        // listing is reused, so are the folder's names it reads.
+        std::future<bulk_rename::CollisionResult> check_later;
+        const auto wait_for_check = qScopeGuard([&] {
+            if (check_later.valid()) check_later.wait();
+        });
+        if (!pairs.isEmpty()) {
+            auto check = std::make_shared<std::packaged_task<bulk_rename::CollisionResult()>>(
+                [copy = pairs, names = _listing.folder_names()] { return bulk_rename::detect_collisions(copy, names); });
+            check_later = check->get_future();
+            _check_pool->start([check] { (*check)(); });
         }
-        const bool mode = _selected_only_mode();
-        const QBrush checked_bg(CHECKED_BG);
-        const QBrush plain_bg;
-        const QBrush arrow_fg(ARROW_TEXT);
-        const QBrush changed_fg(CHANGED_TEXT);
-        const QBrush refused_fg(QColor(QStringLiteral("#b00020")));
-        const QBrush default_fg;
-        QFont bold = table->font();
-        bold.setBold(true);
-        const QFont plain = table->font();
-        {
-            // The view is told once, below, instead of once per cell.
-            const QSignalBlocker quiet(table->model());
-            for (int r = 0; r < _preview.size(); ++r) {
-                const rename_preview::Row& row = _preview.row(r);
-                const bool ticked = row.ticked;
-                const bool shade = ticked && mode;
-                QTableWidgetItem* check = reuse ? table->item(r, 0) : new QTableWidgetItem;
-                QTableWidgetItem* cur = reuse ? table->item(r, 1) : new QTableWidgetItem;
-                QTableWidgetItem* arrow = reuse ? table->item(r, 2) : new QTableWidgetItem(QStringLiteral("\u2192"));
-                QTableWidgetItem* next = reuse ? table->item(r, 3) : new QTableWidgetItem;
+        _preview.set_rows(plan, keep_ticks);
 
-                check->setFlags(row.refused ? Qt::ItemIsSelectable
-                                            : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-                check->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-                check->setBackground(ticked ? checked_bg : plain_bg);
-                cur->setText(row.old_name);
-                cur->setBackground(shade ? checked_bg : plain_bg);
-                cur->setForeground(default_fg);
-                arrow->setTextAlignment(Qt::AlignCenter);
-                arrow->setForeground(arrow_fg);
-                arrow->setBackground(shade ? checked_bg : plain_bg);
-                next->setText(row.new_name);
-                next->setForeground(row.refused ? refused_fg : row.will_change() ? changed_fg : default_fg);
-                next->setFont(!row.refused && row.will_change() ? bold : plain);
-                next->setBackground(shade ? checked_bg : plain_bg);
-                if (!reuse) {
-                    table->setItem(r, 0, check);
-                    table->setItem(r, 1, cur);
-                    table->setItem(r, 2, arrow);
-                    table->setItem(r, 3, next);
-                }
-                if (mode) _dim_row(r, !ticked);
-            }
-        }
-        table->viewport()->update();
-        table->setUpdatesEnabled(true);
+        table_model->rows_rebuilt(_selected_only_mode() ? adv_rename::PreviewTable::Look::Mode
+                                                        : adv_rename::PreviewTable::Look::Plain);
         _update_count_label();
 
         // Names that are not valid UTF-8 cannot be listed at all: say so.
@@ -652,7 +699,7 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
                         !automatic || !left_out.isEmpty());
             return;
         }
-        const bulk_rename::CollisionResult check = bulk_rename::detect_collisions(pairs);
+        const bulk_rename::CollisionResult check = check_later.get();
         const QString lead = QStringLiteral("Previewing ") + QString::number(pairs.size()) + QStringLiteral(" file(s). ");
         if (!check.ok)
             _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked.") + left_out, true);
@@ -662,8 +709,6 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         else
             _set_status(lead + QStringLiteral("No collisions detected.") + left_out, !left_out.isEmpty());
     });
-    // A throw midway must not leave the table frozen.
-    if (!table->updatesEnabled()) table->setUpdatesEnabled(true);
 }
 
 // ---- commands ----

@@ -5,8 +5,9 @@
 // caller builds it with its own window and the project root (or an empty
 // text) and runs exec(); every effect is on disk, nothing is read back.
 //
-// Interface thread only. Everything runs synchronously inside the signal that
-// triggered it: no worker, no timer, no saved settings. Every handler catches
+// Interface thread only. Everything a signal triggers is done when its handler
+// returns (a refresh's collision check runs on a helper thread meanwhile and
+// is waited for): no timer, no saved settings. Every handler catches
 // what goes wrong inside it and reports it in a message box, so an error never
 // closes the dialog. Message boxes and the folder chooser go through
 // platform::ui().
@@ -16,7 +17,9 @@
 #include "tools/bulk_rename_ops.h"
 #include "tools/rename_preview.h"
 
+#include <QAbstractTableModel>
 #include <QDialog>
+#include <QFont>
 #include <QList>
 #include <QMap>
 #include <QSize>
@@ -36,7 +39,8 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
+class QThreadPool;
 
 namespace adv_rename {
 
@@ -110,6 +114,37 @@ private:
     QMap<int, OpItem*> _items;
 };
 
+// The preview table's rows as the view sees them: read straight from the
+// dialog's preview model, so a keystroke tells the view once instead of
+// rewriting forty thousand cells, and only the rows on screen are drawn.
+// Each row remembers which look it was last given: the plain look of a
+// refresh, the shaded look of a refresh in the selected-rows mode, or the
+// tick look a click or a quick selection gives.
+class PreviewTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Look : unsigned char { Plain, Mode, Tick };
+
+    explicit PreviewTable(const rename_preview::PreviewModel* rows, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The rows were rebuilt: every row takes `look`. With as many rows as
+    // before the view keeps its place and selection.
+    void rows_rebuilt(Look look);
+    // Row `row` (or every row, for -1) takes the tick look of its tick now.
+    void show_tick(int row);
+
+private:
+    const rename_preview::PreviewModel* _rows;
+    QList<Look> _looks;
+    QFont _bold;
+};
+
 }  // namespace adv_rename
 
 class AdvancedRenameDialog : public QDialog {
@@ -139,9 +174,6 @@ public:
     bool _selected_only_mode() const;
     void _on_selected_only_toggled(bool checked);
     bool _is_row_checked(int row) const;
-    void _set_row_checked(int row, bool checked);
-    // Dim text of unchecked rows.
-    void _dim_row(int row, bool dim);
     void _on_cell_clicked(int row, int col);
     void _select_all();
     void _select_none();
@@ -185,7 +217,8 @@ public:
     QPushButton* btn_select_none = nullptr;
     QPushButton* btn_select_inv = nullptr;
     QPushButton* btn_select_changed = nullptr;
-    QTableWidget* table = nullptr;
+    QTableView* table = nullptr;
+    adv_rename::PreviewTable* table_model = nullptr;
     QLabel* status_label = nullptr;
     QPushButton* apply_btn = nullptr;
 
@@ -228,13 +261,16 @@ private:
 
     // The eighteen operation inputs, in wiring order.
     QList<QWidget*> _input_widgets() const;
-    // Brings the row's check cell and colours in line with its tick.
+    // Brings the row's (or, for -1, every row's) check cell and colours in
+    // line with its tick.
     void _show_tick(int row);
     // Runs `body`; anything it throws is logged and shown in a message box.
     void _guard(const std::function<void()>& body);
 
     // Hidden parent of the inputs while their entry is not in the bar.
     QWidget* _input_holder = nullptr;
+    // Runs a refresh's collision check beside the row update.
+    QThreadPool* _check_pool = nullptr;
 
     // The rows and their ticks (the table only shows them), and the listing
     // reused between keystrokes.

@@ -5,11 +5,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -109,6 +112,40 @@ inline QImage photo(int w, int h, quint32 seed) {
 inline void render(const vips::VImage& img) {
     size_t n = 0;
     g_free(img.write_to_memory(&n));
+}
+
+// Resident memory of this process now, in MiB (-1 when unknown).
+inline double rss_mb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// An opaque picture with a diagonal gradient, camera-like in size only.
+inline QImage gradient_picture(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, w, h);
+    g.setColorAt(0, QColor(0x0e, 0xa5, 0xe9));
+    g.setColorAt(1, QColor(0xf9, 0x73, 0x16));
+    p.fillRect(img.rect(), g);
+    return img;
+}
+
+// Best wall time of `runs` calls of f, in milliseconds.
+template <class F>
+double best_ms(int runs, F&& f) {
+    double best = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
 }
 
 }  // namespace bench

@@ -1,15 +1,21 @@
 // Time of one keystroke in the advanced rename dialog on a folder of 10,000
 // files: the keystroke re-lists the folder, re-plans every file, checks the
-// plan against the disk and refills the preview table. Target: under 150 ms.
-// Run headless: QT_QPA_PLATFORM=offscreen ./bench_bulk_rename_preview [count]
+// plan against the disk and refills the preview table. Target: under 150 ms,
+// also while every core is kept busy by other processes.
+// Keystrokes come at a quick typist's pace (ten a second) unless another
+// pause is given; 0 types them back to back, which on a machine whose cores
+// are all busy measures the scheduler's fair share more than the dialog.
+// Run headless: QT_QPA_PLATFORM=offscreen ./bench_bulk_rename_preview [count [pause_ms]]
 #include "app/dialog_bulk_rename.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +27,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    const int pause_ms = argc > 2 ? std::max(0, atoi(argv[2])) : 100;
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -43,8 +50,8 @@ int main(int argc, char** argv) {
     dlg.show();
     dlg.folder_edit->setText(dir.path());
     QApplication::processEvents();
-    if (dlg.table->rowCount() != count) {
-        std::fprintf(stderr, "expected %d rows, got %d\n", count, dlg.table->rowCount());
+    if (dlg.table->model()->rowCount() != count) {
+        std::fprintf(stderr, "expected %d rows, got %d\n", count, dlg.table->model()->rowCount());
         return 1;
     }
 
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
     // name unchanged, the costliest case for the check against the disk.
     const int strokes = static_cast<int>(keys.size()) * 2;
     for (int i = 0; i < strokes; ++i) {
+        if (pause_ms > 0) QThread::msleep(static_cast<unsigned long>(pause_ms));
         QElapsedTimer t;
         const std::clock_t cpu_start = std::clock();
         t.start();
@@ -74,7 +82,7 @@ int main(int argc, char** argv) {
         return v[v.size() / 2];
     };
     auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
-    std::printf("files: %d, keystrokes: %d\n", count, strokes);
+    std::printf("files: %d, keystrokes: %d, pause between keystrokes: %d ms\n", count, strokes, pause_ms);
     std::printf("refresh:          median %.1f ms, worst %.1f ms\n", median(refresh_ms), worst(refresh_ms));
     std::printf("refresh + repaint: median %.1f ms, worst %.1f ms\n", median(with_paint_ms), worst(with_paint_ms));
     std::printf("target 150 ms (worst keystroke): %s\n", worst(with_paint_ms) < 150.0 ? "met" : "NOT met");

@@ -10,7 +10,7 @@
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/items.h"
 
-#include "bench/bench_util.h"
+#include "bench/bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,16 +2,18 @@
 // command: opening a 45-megapixel JPEG the way Open Image reads it, against
 // `vips copy` of the same file, and one autosave tick (flatten and encode) of
 // a 6000x4000 drawing with 200 items, against `vips jpegsave` of the same
-// pixels; with the resident memory that the tick adds.
+// pixels; with the peak resident memory that the tick adds. The two sides
+// of each pair run in turns, best of five each.
 //
 //   bench_editor_window [--vips PATH]
-#include "bench/bench_util.h"
+#include "bench/bench_support.h"
 
 #include "app/visual_editor/file_io.h"
 #include "app/visual_editor/scene.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -22,20 +24,25 @@ using namespace visual_editor;
 
 namespace {
 
-template <class F>
-double best_ms(int runs, F&& f) {
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+constexpr int ROUNDS = 5;
+
+// Peak resident memory since the last reset_peak(), in MiB.
+double peak_mb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
-    return best;
+    return -1;
+}
+
+void reset_peak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 double run_ms(const QString& program, const QStringList& args) {
-    return best_ms(3, [&] {
+    return bench::best_ms(1, [&] {
         QProcess p;
         p.start(program, args);
         p.waitForFinished(-1);
@@ -48,6 +55,8 @@ double run_ms(const QString& program, const QStringList& args) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program does at start: camera-sized pictures exceed Qt's default.
+    QImageReader::setAllocationLimit(2048);
     QString vips = QStringLiteral("/usr/bin/vips");
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--vips") vips = QString::fromLocal8Bit(argv[i + 1]);
@@ -56,8 +65,15 @@ int main(int argc, char** argv) {
     const QString jpeg = dir.filePath(QStringLiteral("camera.jpg"));
     bench::gradient_picture(8200, 5500).save(jpeg, "JPEG", 90);
 
-    const double open_ms = best_ms(3, [&] { (void)QPixmap::fromImage(read_image_upright(jpeg)); });
-    const double vips_open_ms = run_ms(vips, {QStringLiteral("copy"), jpeg, dir.filePath(QStringLiteral("copy.v"))});
+    // Each side's best of five, taken in turns, so that a change in the
+    // machine's load hits both alike.
+    double open_ms = 1e18;
+    double vips_open_ms = 1e18;
+    for (int round = 0; round < ROUNDS; ++round) {
+        open_ms = std::min(open_ms, bench::best_ms(1, [&] { (void)QPixmap::fromImage(read_image_upright(jpeg)); }));
+        vips_open_ms = std::min(
+            vips_open_ms, run_ms(vips, {QStringLiteral("copy"), jpeg, dir.filePath(QStringLiteral("copy.v"))}));
+    }
 
     EditorScene scene;
     scene.load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(6000, 4000)));
@@ -79,23 +95,29 @@ int main(int argc, char** argv) {
     scene.clearSelection();
     const QString autosave = dir.filePath(QStringLiteral("morel_autosave_bench.jpg"));
     const double rss_before = bench::rss_mb();
-    double rss_peak = rss_before;
-    const double tick_ms = best_ms(3, [&] {
+    reset_peak();
+    auto tick = [&] {
         const QImage image = scene.render_to_image();
         const QByteArray bytes = encode_image(image, autosave);
-        rss_peak = std::max(rss_peak, bench::rss_mb());
         QFile f(autosave);
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
-    });
+    };
+    tick();
+    const double tick_rss = peak_mb() - rss_before;
     const QString flat = dir.filePath(QStringLiteral("flat.png"));
     scene.render_to_image().save(flat, "PNG", 0);
     const QString flat_v = dir.filePath(QStringLiteral("flat.v"));
     QProcess::execute(vips, {QStringLiteral("copy"), flat, flat_v});
-    const double vips_save_ms =
-        run_ms(vips, {QStringLiteral("jpegsave"), flat_v, dir.filePath(QStringLiteral("vips.jpg"))});
+    double tick_ms = 1e18;
+    double vips_save_ms = 1e18;
+    for (int round = 0; round < ROUNDS; ++round) {
+        tick_ms = std::min(tick_ms, bench::best_ms(1, tick));
+        vips_save_ms = std::min(
+            vips_save_ms, run_ms(vips, {QStringLiteral("jpegsave"), flat_v, dir.filePath(QStringLiteral("vips.jpg"))}));
+    }
     std::printf("one canvas picture %.0f MB\n", 6000.0 * 4000 * 4 / (1024 * 1024));
     std::printf("open_ms=%.0f vips_open_ms=%.0f tick_ms=%.0f vips_save_ms=%.0f tick_rss_mb=%.0f\n", open_ms,
-                vips_open_ms, tick_ms, vips_save_ms, rss_peak - rss_before);
+                vips_open_ms, tick_ms, vips_save_ms, tick_rss);
     return 0;
 }

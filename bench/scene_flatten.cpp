@@ -8,7 +8,7 @@
 //   bench_scene_flatten [--magick PATH]
 #include "app/visual_editor/scene.h"
 
-#include "bench/bench_util.h"
+#include "bench/bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,18 +75,6 @@ void draw_items(EditorScene& scene, QTextStream& mvg) {
     scene.clearSelection();
 }
 
-template <class F>
-double best_ms(int runs, F&& f) {
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,13 +102,13 @@ int main(int argc, char** argv) {
         draw_items(scene, mvg);
         mvg.flush();
         mvg_file.close();
-        flatten_ms = best_ms(3, [&] { (void)scene.render_to_image(); });
+        flatten_ms = bench::best_ms(3, [&] { (void)scene.render_to_image(); });
         // The drawing goes on the command line: the usual policy refuses
         // reading it from a file.
         mvg_file.open(QIODevice::ReadOnly);
         const QString drawing = QString::fromUtf8(mvg_file.readAll());
         if (QFile::exists(magick)) {
-            magick_ms = best_ms(3, [&] {
+            magick_ms = bench::best_ms(3, [&] {
                 QProcess p;
                 p.start(magick, {dir.filePath(QStringLiteral("base.ppm")), QStringLiteral("-draw"), drawing,
                                  QStringLiteral("null:")});

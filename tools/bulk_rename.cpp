@@ -214,24 +214,30 @@ QList<RenamePair> build_preview(const QStringList& files, const QString& op, con
     return plan;
 }
 
-CollisionResult detect_collisions(const QList<RenamePair>& pairs) {
+CollisionResult detect_collisions(const QList<RenamePair>& pairs, FolderListings* listings) {
     CollisionResult result;
-    QHash<QString, QString> claimed;  // name key -> old file name of the first claimant
-    for (const RenamePair& pair : pairs) {
+    // Name key -> the first claimant's pair; its name is cut out only for a
+    // message (a keystroke in the dialog checks ten thousand pairs).
+    QHash<QString, qsizetype> claimed;
+    claimed.reserve(pairs.size());
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const RenamePair& pair = pairs.at(i);
         const QString new_name = file_name_of(pair.new_path);
         const QString key = to_lower_full(new_name);
         const auto it = claimed.constFind(key);
         if (it != claimed.constEnd()) {
             result.messages.append(QStringLiteral("Collision: '%1' and '%2' -> '%3'")
-                                       .arg(file_name_of(pair.old_path), it.value(), new_name));
+                                       .arg(file_name_of(pair.old_path), file_name_of(pairs.at(it.value()).old_path),
+                                            new_name));
         } else {
-            claimed.insert(key, file_name_of(pair.old_path));
+            claimed.insert(key, i);
         }
     }
     // Each folder is read once: only a target whose name is listed there can
     // exist, so the costly per-file look-ups are left for those few (a
     // keystroke in the dialog plans ten thousand files).
-    QHash<QString, QSet<QString>> listed;
+    FolderListings own;
+    FolderListings& listed = listings ? *listings : own;
     const auto may_exist = [&](const QString& path) {
         if (platform::file_names_fold_case()) return true;
         const QString folder = folder_text_of(path);

@@ -10,7 +10,9 @@
 #include "app/json_text.h"
 #include "tools/bulk_rename_ops.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -63,9 +65,15 @@ private:
 // empty, ".", "..", or holds a path separator or a control character.
 QList<RenamePair> build_preview(const QStringList& files, const QString& op, const Params& params);
 
+// The names found in each folder the check below read, by folder text.
+using FolderListings = QHash<QString, QSet<QString>>;
+
 // Duplicate targets (by lower-cased file name) and targets that exist on disk
 // and are not the source itself. Never touches the disk beyond looking.
-CollisionResult detect_collisions(const QList<RenamePair>& pairs);
+// `listings`, when given, supplies and receives the folders' names: a caller
+// checking one folder again and again keeps them only while the folder is
+// unchanged on disk.
+CollisionResult detect_collisions(const QList<RenamePair>& pairs, FolderListings* listings = nullptr);
 
 // The `logs` folder inside `base_folder`, created with its parents when
 // missing. Throws Error when it cannot be made.

@@ -330,6 +330,15 @@ QString trim_white_space(const QString& text) {
 }
 
 QString to_lower_full(const QString& text) {
+    // Plain ASCII folds alike under every rule set: no need to ask ICU.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        QString out(text.size(), Qt::Uninitialized);
+        std::transform(text.cbegin(), text.cend(), out.begin(), [](QChar c) {
+            return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
+        });
+        return out;
+    }
     return icu_case(text, CaseOp::Lower);
 }
 

@@ -32,6 +32,7 @@ QStringList ListingCache::list(const QString& folder, const QString& filter, boo
     QStringList files = bulk_rename::list_files(folder, filter, images_only);
     _valid = false;
     _files.clear();
+    _names.clear();
     // Only a one-folder listing is fully described by the folder's change
     // time, and only when that time lies clearly before the listing began
     // (a change within the clock's resolution could otherwise go unseen).
@@ -79,13 +80,23 @@ Plan plan(const QStringList& files, const QString& op, const bulk_rename::Params
     QStringList good;
     good.reserve(files.size());
     for (const QString& f : files) {
-        if (has_control_character(bulk_rename::file_name_of(f)))
+        // Most paths hold no control character at all: only those need their
+        // name cut out (ten thousand copies per keystroke otherwise).
+        if (has_control_character(f) && has_control_character(bulk_rename::file_name_of(f)))
             p.refused.append(f);
         else
             good.append(f);
     }
     p.pairs = bulk_rename::build_preview(good, op, params);
     return p;
+}
+
+QString Row::old_name() const {
+    return shown_name(bulk_rename::file_name_of(old_path));
+}
+
+QString Row::new_name() const {
+    return refused ? refusal : bulk_rename::file_name_of(new_path);
 }
 
 void PreviewModel::set_rows(const Plan& plan, bool keep_ticks) {
@@ -97,14 +108,14 @@ void PreviewModel::set_rows(const Plan& plan, bool keep_ticks) {
     // Put the refused files back in their listing places.
     QList<Row> rows;
     rows.reserve(plan.order.size());
+    const QString refusal = QStringLiteral("(left as it is: ") + plan.refusal_reason + QLatin1Char(')');
     qsizetype next_pair = 0;
     qsizetype next_refused = 0;
     for (const QString& f : plan.order) {
         if (next_refused < plan.refused.size() && plan.refused.at(next_refused) == f) {
             Row r;
             r.old_path = f;
-            r.old_name = shown_name(bulk_rename::file_name_of(f));
-            r.new_name = QStringLiteral("(left as it is: ") + plan.refusal_reason + QLatin1Char(')');
+            r.refusal = refusal;
             r.ticked = false;
             r.refused = true;
             rows.append(std::move(r));
@@ -127,8 +138,7 @@ void PreviewModel::set_rows(const QList<bulk_rename::RenamePair>& pairs, bool ke
     for (const bulk_rename::RenamePair& pair : pairs) {
         Row r;
         r.old_path = pair.old_path;
-        r.old_name = bulk_rename::file_name_of(pair.old_path);
-        r.new_name = bulk_rename::file_name_of(pair.new_path);
+        r.new_path = pair.new_path;
         r.ticked = ticked_before.isEmpty() || ticked_before.contains(platform::path_key(pair.old_path));
         rows.append(std::move(r));
     }

@@ -18,7 +18,13 @@ namespace rename_preview {
 class ListingCache {
 public:
     QStringList list(const QString& folder, const QString& filter, bool images_only, bool may_reuse);
-    void clear() { _valid = false; }
+    void clear() {
+        _valid = false;
+        _names.clear();
+    }
+    // The folder's names for the collision check, kept alongside the listing
+    // and dropped with it; none while the listing may not be reused.
+    bulk_rename::FolderListings* folder_names() { return _valid ? &_names : nullptr; }
 
 private:
     bool _valid = false;
@@ -27,6 +33,7 @@ private:
     bool _images_only = false;
     qint64 _folder_mtime = 0;  // file-clock ticks of the folder's last change
     QStringList _files;
+    bulk_rename::FolderListings _names;
 };
 
 // The plan for a listing: one pair per file that can be renamed, and the
@@ -49,13 +56,21 @@ inline const QString CONTROL_CHARACTER_REASON = QStringLiteral("the name holds a
 // A file name fit to show: control characters written as "\xNN".
 QString shown_name(const QString& name);
 
+// One row of the preview. The names shown are made when asked for, so that
+// a keystroke over ten thousand files builds only the names on screen.
 struct Row {
     QString old_path;
-    QString old_name;       // as shown (control characters escaped)
-    QString new_name;       // as shown; for a refused row, why it is refused
+    QString new_path;       // empty for a refused row
+    QString refusal;        // for a refused row, what its new name column says
     bool ticked = true;
     bool refused = false;
-    bool will_change() const { return !refused && old_name != new_name; }
+
+    // As shown: control characters escaped.
+    QString old_name() const;
+    // As shown; for a refused row, why it is refused.
+    QString new_name() const;
+    // Both paths lie in one folder, so they differ exactly when the names do.
+    bool will_change() const { return !refused && old_path != new_path; }
 };
 
 class PreviewModel {

@@ -68,6 +68,13 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
     lbl_path->setStyleSheet(QStringLiteral("color:#666; font-size:12px;"));
     lbl_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    lbl_unlisted = new QLabel(this);
+    lbl_unlisted->setTextFormat(Qt::PlainText);
+    lbl_unlisted->setStyleSheet(QStringLiteral("color:#b71c1c; font-size:12px;"));
+    lbl_unlisted->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbl_unlisted->setWordWrap(true);
+    lbl_unlisted->hide();
+
     list = new QListWidget(this);
     list->setViewMode(QListView::IconMode);
     list->setResizeMode(QListView::Adjust);
@@ -92,6 +99,7 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
     page->setSpacing(6);
     page->addLayout(header);
     page->addWidget(lbl_path, 0);
+    page->addWidget(lbl_unlisted, 0);
     page->addWidget(list, 1);
 
     _setup_inline_rename();
@@ -151,6 +159,8 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     lbl_path->setToolTip(folder);
 
     list->clear();
+    lbl_unlisted->clear();
+    lbl_unlisted->hide();
     _items.clear();
     _image_items.clear();
     _item_map.clear();
@@ -161,6 +171,14 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
         list->addItem(new QListWidgetItem(QStringLiteral("Folder not found")));
         return;
     }
+
+    QStringList unlisted;
+    for (const QString& name : platform::undecodable_names(folder, false))
+        if (imagemgr::MEDIA_EXTS().contains(platform::file_suffix_lower(name))) unlisted.append(name);
+    lbl_unlisted->setText(unlisted.isEmpty() ? QString()
+                                             : QStringLiteral("Not shown (name not valid UTF-8): ") +
+                                                   unlisted.join(QStringLiteral(", ")));
+    lbl_unlisted->setVisible(!unlisted.isEmpty());
 
     QStringList paths = _list_media_files(folder);
     if (max_items > 0 && paths.size() > max_items) paths.resize(max_items);

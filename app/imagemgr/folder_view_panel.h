@@ -133,6 +133,9 @@ public:
     QLabel* lbl_title = nullptr;
     QPushButton* btn_explorer = nullptr;
     QLabel* lbl_path = nullptr;
+    // Media files whose names are not valid UTF-8 cannot be opened, so they
+    // get no tile; this line names them instead (hidden when there are none).
+    QLabel* lbl_unlisted = nullptr;
     QListWidget* list = nullptr;
     std::optional<QIcon> _video_icon_cache;
     QString _sort_by = QStringLiteral("name");

@@ -1,150 +1,327 @@
 #include "app/imagemgr/menus.h"
 
 #include "app/platform/ui_seam.h"
+#include "app/version.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QUrl>
+
+#include <stdexcept>
 
 namespace {
 
-const QStringList kLibraryOnly{"file_open_folder",  "file_add_library",        "file_remove_library",
-                               "view_library",      "view_sort_by_menu",       "view_sort_order_menu",
-                               "sort_by_name",      "sort_by_modified",        "sort_by_size",
-                               "sort_order_asc",    "sort_order_desc",         "folders_exclude_from_scan",
-                               "folders_scan_this_folder", "folders_manage_noscan", "folders_rescan_selected",
-                               "tools_clear_cache"};
-const QStringList kSelectionEdit{"edit_open_editor", "edit_cut",        "edit_copy",
-                                 "edit_paste",       "edit_move",       "edit_copy_to_folder",
-                                 "edit_select_all",  "edit_deselect_all", "edit_invert_selection"};
-const QStringList kSort{"view_sort_by_menu", "view_sort_order_menu", "sort_by_name",   "sort_by_modified",
-                        "sort_by_size",      "sort_order_asc",       "sort_order_desc"};
-const QStringList kFolderTarget{"folders_exclude_from_scan", "folders_scan_this_folder", "folders_rescan_selected"};
+// One row of a menu: a separator when `text` is empty.
+struct Entry {
+    const char* text;
+    const char* key;      // empty: not stored
+    const char* handler;  // the window's operation
+    const char* shortcut = "";
+};
+
+const Entry kFileTail[] = {
+    {"Open Folder…", "file_open_folder", "action_open_folder"},
+    {"", "", ""},
+    {"Add Folder to Library…", "file_add_library", "action_add_folder_to_library"},
+    {"Remove Folder from Library…", "file_remove_library", "action_remove_folder_from_library"},
+    {"", "", ""},
+};
+
+const Entry kEdit[] = {
+    {"Edit Selected…", "edit_open_editor", "action_edit_selected", "Ctrl+E"},
+    {"", "", ""},
+    {"Resize Selected…", "edit_resize", "action_resize_selected", "Ctrl+R"},
+    {"Compress Images…", "edit_compress", "action_compress_selected", "Ctrl+Shift+C"},
+    {"Resize && Compress…", "edit_resize_compress", "action_resize_compress_selected", "Ctrl+Shift+R"},
+    {"Convert Format…", "edit_convert", "action_convert_selected", "Ctrl+Shift+X"},
+    {"", "", ""},
+    {"Cut", "edit_cut", "action_cut", "Ctrl+X"},
+    {"Copy", "edit_copy", "action_copy", "Ctrl+C"},
+    {"Paste", "edit_paste", "action_paste", "Ctrl+V"},
+    {"", "", ""},
+    {"Delete Selected", "edit_delete", "action_delete_selected", "Del"},
+    {"Rename Selected…", "edit_rename", "action_rename_selected", "F2"},
+    {"", "", ""},
+    {"Move to Folder…", "edit_move", "action_move_to_folder"},
+    {"Copy to Folder…", "edit_copy_to_folder", "action_copy_to_folder"},
+    {"", "", ""},
+    {"Select All", "edit_select_all", "action_select_all", "Ctrl+A"},
+    {"Deselect All", "edit_deselect_all", "action_deselect_all", "Ctrl+D"},
+    {"Invert Selection", "edit_invert_selection", "action_invert_selection"},
+};
+
+const Entry kSortBy[] = {
+    {"Name", "sort_by_name", "action_sort_by_name"},
+    {"Date Modified", "sort_by_modified", "action_sort_by_date_modified"},
+    {"File Size", "sort_by_size", "action_sort_by_file_size"},
+};
+
+const Entry kSortOrder[] = {
+    {"Ascending", "sort_order_asc", "action_sort_ascending"},
+    {"Descending", "sort_order_desc", "action_sort_descending"},
+};
+
+const Entry kFolders[] = {
+    {"Exclude From Scan (No-Scan)", "folders_exclude_from_scan", "action_remove_folder_from_library"},
+    {"Scan This Folder (Remove No-Scan)", "folders_scan_this_folder", "action_add_folder_to_library"},
+    {"Manage No-Scan Folders…", "folders_manage_noscan", "action_manage_library_folders"},
+    {"", "", ""},
+    {"Rescan Selected Folder", "folders_rescan_selected", "action_rescan_selected_folder"},
+};
+
+const Entry kHelp[] = {
+    {"Overview", "", "action_help_overview"},
+    {"Viewing and Editing", "", "action_help_view_edit"},
+    {"Feature Reference", "", "action_help_feature_reference"},
+    {"", "", ""},
+    {"Report a Problem", "", "action_help_report_problem"},
+    {"Check for Updates", "", "action_help_check_updates"},
+    {"Open Logs Folder", "", "action_help_open_logs_folder"},
+};
+
+const QStringList kSortKeys{"view_sort_by_menu", "view_sort_order_menu", "sort_by_name",   "sort_by_modified",
+                            "sort_by_size",      "sort_order_asc",       "sort_order_desc"};
+const QStringList kFolderTargetKeys{"folders_exclude_from_scan", "folders_scan_this_folder",
+                                    "folders_rescan_selected"};
+
+// "File / Open Folder" from the menu path and "Open Folder…".
+QString label_for(const QString& path, const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("&&"), QStringLiteral("&"));  // "&&" shows one ampersand
+    if (t.endsWith(QChar(0x2026))) t.chop(1);
+    return path + QStringLiteral(" / ") + t;
+}
 
 }  // namespace
 
-ImageManagerMenus::ImageManagerMenus(QMainWindow* w) : window(w) {}
+QString coming_soon_text(const QString& name) {
+    const QString host = QUrl(QString::fromUtf8(version::WEBSITE_URL)).host();
+    return QLatin1Char('\'') + name + QStringLiteral("' is not yet available in this version.\n\nCheck ") + host +
+           QStringLiteral(" for updates.");
+}
 
-QAction* ImageManagerMenus::_add(QMenu* menu, const QString& key, const QString& text, const char* operation,
-                                 const QString& shortcut) {
-    QAction* action = menu->addAction(text);
+std::function<void()> _todo(const QString& name) {
+    return [name] { platform::ui().information(nullptr, QStringLiteral("Coming Soon"), coming_soon_text(name)); };
+}
+
+void open_product_page(const QString& path) {
+    const QUrl url(QString::fromUtf8(version::WEBSITE_URL) + path);
+    if (platform::is_web_url(url)) platform::ui().open_url(url);
+}
+
+const QStringList& ImageManagerMenus::viewer_gray_edit() {
+    static const QStringList keys{"edit_open_editor", "edit_cut",        "edit_copy",
+                                  "edit_paste",       "edit_move",       "edit_copy_to_folder",
+                                  "edit_select_all",  "edit_deselect_all", "edit_invert_selection"};
+    return keys;
+}
+
+const QStringList& ImageManagerMenus::library_only_keys() {
+    static const QStringList keys{"file_open_folder",          "file_add_library",         "file_remove_library",
+                                  "view_library",              "view_sort_by_menu",        "view_sort_order_menu",
+                                  "sort_by_name",              "sort_by_modified",         "sort_by_size",
+                                  "sort_order_asc",            "sort_order_desc",          "folders_exclude_from_scan",
+                                  "folders_scan_this_folder",  "folders_manage_noscan",    "folders_rescan_selected",
+                                  "tools_clear_cache"};
+    return keys;
+}
+
+ImageManagerMenus::ImageManagerMenus(QMainWindow* w, MenuHandlers handlers)
+    : window(w), _handlers(std::move(handlers)) {}
+
+std::function<void()> ImageManagerMenus::_bind(const QString& name, const std::function<void()>& fallback) const {
+    const auto it = _handlers.constFind(name);
+    if (it != _handlers.constEnd() && it.value()) return it.value();
+    return fallback;
+}
+
+std::function<void()> ImageManagerMenus::_bind_or_todo(const QString& name, const QString& label) const {
+    return _bind(name, _todo(label));
+}
+
+QAction* ImageManagerMenus::_add_action(QMenu* menu, const QString& text, const std::function<void()>& handler) {
+    auto* action = new QAction(text, window);
+    // The flag `triggered` carries is not passed on.
+    QObject::connect(action, &QAction::triggered, window, [handler] { handler(); });
+    menu->addAction(action);
+    return action;
+}
+
+QAction* ImageManagerMenus::_add_checkable_action(QMenu* menu, const QString& text,
+                                                  const std::function<void()>& handler, bool checked) {
+    auto* action = new QAction(text, window);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    QObject::connect(action, &QAction::triggered, window, [handler] { handler(); });
+    menu->addAction(action);
+    return action;
+}
+
+QAction* ImageManagerMenus::_add_selection_action(QMenu* menu, const QString& text,
+                                                  const std::function<void()>& handler, const QString& key,
+                                                  const QString& shortcut) {
+    auto* action = new QAction(text, window);
+    action->setEnabled(false);
     if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
-    actions.insert(key, action);
-    const QByteArray name(operation);
-    const bool present =
-        window->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(name + "()")) >= 0;
-    QMainWindow* w = window;
-    QObject::connect(action, &QAction::triggered, window, [w, name, present, text] {
-        if (present)
-            QMetaObject::invokeMethod(w, name.constData(), Qt::DirectConnection);
-        else
-            platform::ui().information(w, QStringLiteral("Coming Soon"),
-                                       text + QStringLiteral(" is not available yet."));
-    });
+    QObject::connect(action, &QAction::triggered, window, [handler] { handler(); });
+    menu->addAction(action);
+    selection_actions.insert(key, action);
     return action;
 }
 
 void ImageManagerMenus::build() {
+    const auto update_selection = _handlers.value(QStringLiteral("_update_selection_menus"));
+    if (!update_selection)
+        throw std::logic_error("the image manager window has no _update_selection_menus");
     QMenuBar* bar = window->menuBar();
+
+    auto add_plain = [this](QMenu* menu, const QString& path, const Entry& e) {
+        const QString text = QString::fromUtf8(e.text);
+        if (text.isEmpty()) {
+            menu->addSeparator();
+            return;
+        }
+        QAction* a = _add_action(menu, text, _bind_or_todo(QString::fromUtf8(e.handler), label_for(path, text)));
+        if (*e.key) actions.insert(QString::fromUtf8(e.key), a);
+    };
+
+    // File
     QMenu* file = bar->addMenu(QStringLiteral("File"));
-    _add(file, "file_open_folder", QStringLiteral("Open Folder…"), "action_open_folder");
-    file->addSeparator();
-    _add(file, "file_close", QStringLiteral("Close Image Manager"), "close_image_manager");
+    {
+        QMainWindow* w = window;
+        auto* close = new QAction(QStringLiteral("Close Image Manager"), window);
+        const auto handler = _bind(QStringLiteral("close_image_manager"), [w] { w->close(); });
+        QObject::connect(close, &QAction::triggered, window, [handler] { handler(); });
+        file->addAction(close);
+        actions.insert(QStringLiteral("morel_close"), close);
+        file->addSeparator();
+    }
+    for (const Entry& e : kFileTail) add_plain(file, QStringLiteral("File"), e);
 
+    // Edit
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
-    QObject::connect(edit, &QMenu::aboutToShow, window,
-                     [w = window] { QMetaObject::invokeMethod(w, "_update_selection_menus"); });
-    selection_actions << _add(edit, "edit_open_editor", QStringLiteral("Open in Viewer"), "action_edit_selected");
-    selection_actions << _add(edit, "edit_rename", QStringLiteral("Rename Selected…"), "action_rename_selected",
-                              QStringLiteral("F2"));
-    selection_actions << _add(edit, "edit_delete", QStringLiteral("Delete…"), "action_delete_selected");
-    edit->addSeparator();
-    _add(edit, "edit_select_all", QStringLiteral("Select All"), "action_select_all", QStringLiteral("Ctrl+A"));
-    _add(edit, "edit_deselect_all", QStringLiteral("Deselect All"), "action_deselect_all");
-    _add(edit, "edit_invert_selection", QStringLiteral("Invert Selection"), "action_invert_selection");
+    QObject::connect(edit, &QMenu::aboutToShow, window, [update_selection] { update_selection(); });
+    for (const Entry& e : kEdit) {
+        const QString text = QString::fromUtf8(e.text);
+        if (text.isEmpty()) {
+            edit->addSeparator();
+            continue;
+        }
+        _add_selection_action(edit, text,
+                              _bind_or_todo(QString::fromUtf8(e.handler), label_for(QStringLiteral("Edit"), text)),
+                              QString::fromUtf8(e.key), QString::fromUtf8(e.shortcut));
+    }
 
+    // View
     QMenu* view = bar->addMenu(QStringLiteral("View"));
-    QObject::connect(view, &QMenu::aboutToShow, window,
-                     [w = window] { QMetaObject::invokeMethod(w, "_update_view_menus"); });
-    _add(view, "view_library", QStringLiteral("Library View"), "action_view_library");
-    _add(view, "view_slideshow", QStringLiteral("Start Slideshow"), "action_start_slideshow", QStringLiteral("F5"));
+    {
+        const auto hook = _bind_or_todo(QStringLiteral("_update_view_menus"), QStringLiteral("View / Update"));
+        QObject::connect(view, &QMenu::aboutToShow, window, [hook] { hook(); });
+    }
+    add_plain(view, QStringLiteral("View"), {"Library View", "view_library", "action_view_library"});
     view->addSeparator();
-    QMenu* sort_by = view->addMenu(QStringLiteral("Sort By"));
-    actions.insert("view_sort_by_menu", sort_by->menuAction());
-    auto* by_group = new QActionGroup(sort_by);
-    for (auto [key, text, op] : {std::tuple{"sort_by_name", "Name", "action_sort_by_name"},
-                                 std::tuple{"sort_by_modified", "Date Modified", "action_sort_by_date_modified"},
-                                 std::tuple{"sort_by_size", "File Size", "action_sort_by_file_size"}}) {
-        QAction* a = _add(sort_by, key, QString::fromUtf8(text), op);
-        a->setCheckable(true);
-        by_group->addAction(a);
-    }
-    actions["sort_by_name"]->setChecked(true);
-    QMenu* sort_order = view->addMenu(QStringLiteral("Sort Order"));
-    actions.insert("view_sort_order_menu", sort_order->menuAction());
-    auto* order_group = new QActionGroup(sort_order);
-    for (auto [key, text, op] : {std::tuple{"sort_order_asc", "Ascending", "action_sort_ascending"},
-                                 std::tuple{"sort_order_desc", "Descending", "action_sort_descending"}}) {
-        QAction* a = _add(sort_order, key, QString::fromUtf8(text), op);
-        a->setCheckable(true);
-        order_group->addAction(a);
-    }
-    actions["sort_order_asc"]->setChecked(true);
+    add_plain(view, QStringLiteral("View"), {"Start Slideshow", "view_slideshow", "action_start_slideshow"});
+    actions.value(QStringLiteral("view_slideshow"))->setShortcut(QKeySequence(QStringLiteral("F5")));
+    view->addSeparator();
+    auto add_group = [&](const QString& title, const char* menu_key, QActionGroup*& group, const auto& entries) {
+        QMenu* sub = view->addMenu(title);
+        actions.insert(QString::fromUtf8(menu_key), sub->menuAction());
+        group = new QActionGroup(window);
+        group->setExclusive(true);
+        QList<QAction*> made;
+        bool first = true;
+        for (const Entry& e : entries) {
+            const QString text = QString::fromUtf8(e.text);
+            QAction* a = _add_checkable_action(
+                sub, text,
+                _bind_or_todo(QString::fromUtf8(e.handler), label_for(QStringLiteral("View / ") + title, text)), first);
+            first = false;
+            actions.insert(QString::fromUtf8(e.key), a);
+            made << a;
+        }
+        for (QAction* a : made) group->addAction(a);
+    };
+    add_group(QStringLiteral("Sort By"), "view_sort_by_menu", _sort_by_group, kSortBy);
+    add_group(QStringLiteral("Sort Order"), "view_sort_order_menu", _sort_order_group, kSortOrder);
+    view->addSeparator();
 
+    // Folders
     QMenu* folders = bar->addMenu(QStringLiteral("Folders"));
-    QObject::connect(folders, &QMenu::aboutToShow, window,
-                     [w = window] { QMetaObject::invokeMethod(w, "_update_folders_menu"); });
-    _add(folders, "folders_exclude_from_scan", QStringLiteral("Exclude From Scan (No-Scan)"),
-         "action_remove_folder_from_library");
-    _add(folders, "folders_scan_this_folder", QStringLiteral("Scan This Folder (Remove No-Scan)"),
-         "action_add_folder_to_library");
-    _add(folders, "folders_manage_noscan", QStringLiteral("Manage No-Scan Folders…"), "action_manage_library_folders");
-    _add(folders, "folders_rescan_selected", QStringLiteral("Rescan Selected Folder"),
-         "action_rescan_selected_folder");
+    {
+        const auto hook = _bind_or_todo(QStringLiteral("_update_folders_menu"), QStringLiteral("Folders / Update"));
+        QObject::connect(folders, &QMenu::aboutToShow, window, [hook] { hook(); });
+    }
+    for (const Entry& e : kFolders) add_plain(folders, QStringLiteral("Folders"), e);
 
+    // Tools
     QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
-    _add(tools, "tools_clear_cache", QStringLiteral("Clear Thumbnail Cache"), "action_clear_thumbnail_cache");
+    tools->addSeparator();
+    add_plain(tools, QStringLiteral("Tools"), {"Clear Thumbnail Cache", "tools_clear_cache", "action_clear_thumbnail_cache"});
 
+    // Help: two entries fall back to the web site's pages.
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    _add(help, "help_overview", QStringLiteral("Overview"), "action_help_overview");
-    _add(help, "help_view_edit", QStringLiteral("View & Edit"), "action_help_view_edit");
+    for (const Entry& e : kHelp) {
+        const QString text = QString::fromUtf8(e.text);
+        const QString name = QString::fromUtf8(e.handler);
+        if (text.isEmpty()) {
+            help->addSeparator();
+        } else if (name == QLatin1String("action_help_report_problem")) {
+            _add_action(help, text, _bind(name, [] { open_product_page(QStringLiteral("/support")); }));
+        } else if (name == QLatin1String("action_help_check_updates")) {
+            _add_action(help, text, _bind(name, [] { open_product_page(QStringLiteral("/download")); }));
+        } else {
+            _add_action(help, text, _bind_or_todo(name, label_for(QStringLiteral("Help"), text)));
+        }
+    }
 
-    for (QAction* a : selection_actions) a->setEnabled(false);
-    _set_enabled(kSort, false);
-    _set_enabled(kFolderTarget, false);
+    set_has_selection(false);
+    set_folder_sort_enabled(false);
+    set_folder_target_enabled(false);
 }
 
-void ImageManagerMenus::_set_enabled(const QStringList& keys, bool enabled) {
-    for (const QString& key : keys)
-        if (QAction* a = actions.value(key)) a->setEnabled(enabled);
-}
-
-void ImageManagerMenus::set_viewer_mode(bool active) {
-    _viewer_mode = active;
-    if (active) {
-        _saved.clear();
-        for (const QString& key : kLibraryOnly + kSelectionEdit)
-            if (QAction* a = actions.value(key)) {
-                _saved.insert(key, a->isEnabled());
-                a->setEnabled(false);
-            }
-    } else {
-        for (auto it = _saved.cbegin(); it != _saved.cend(); ++it)
-            if (QAction* a = actions.value(it.key())) a->setEnabled(it.value());
-        _saved.clear();
+void ImageManagerMenus::set_has_selection(bool has_selection) {
+    for (auto it = selection_actions.cbegin(); it != selection_actions.cend(); ++it) {
+        if (_viewer_mode_active && viewer_gray_edit().contains(it.key())) continue;
+        it.value()->setEnabled(has_selection);
     }
 }
 
 void ImageManagerMenus::set_folder_sort_enabled(bool enabled) {
-    if (!_viewer_mode) _set_enabled(kSort, enabled);
+    if (_viewer_mode_active) return;
+    for (const QString& key : kSortKeys)
+        if (QAction* a = actions.value(key)) a->setEnabled(enabled);
 }
 
 void ImageManagerMenus::set_folder_target_enabled(bool enabled) {
-    if (!_viewer_mode) _set_enabled(kFolderTarget, enabled);
+    if (_viewer_mode_active) return;
+    for (const QString& key : kFolderTargetKeys)
+        if (QAction* a = actions.value(key)) a->setEnabled(enabled);
 }
 
-void ImageManagerMenus::set_has_selection(bool has) {
-    for (QAction* a : selection_actions) a->setEnabled(has);
+void ImageManagerMenus::set_viewer_mode(bool active) {
+    _viewer_mode_active = active;
+    if (active) {
+        _pre_viewer_states.clear();
+        for (const QString& key : library_only_keys())
+            if (QAction* a = actions.value(key)) _pre_viewer_states.insert(key, a->isEnabled());
+        for (const QString& key : viewer_gray_edit())
+            if (QAction* a = selection_actions.value(key)) {
+                _pre_viewer_states.insert(key, a->isEnabled());
+                a->setEnabled(false);
+            }
+        for (auto it = _pre_viewer_states.cbegin(); it != _pre_viewer_states.cend(); ++it)
+            if (!viewer_gray_edit().contains(it.key()))
+                if (QAction* a = actions.value(it.key())) a->setEnabled(false);
+        return;
+    }
+    for (auto it = _pre_viewer_states.cbegin(); it != _pre_viewer_states.cend(); ++it) {
+        QAction* a = viewer_gray_edit().contains(it.key()) ? selection_actions.value(it.key())
+                                                            : actions.value(it.key());
+        if (a) a->setEnabled(it.value());
+    }
+    _pre_viewer_states.clear();
 }

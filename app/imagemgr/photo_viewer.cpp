@@ -188,6 +188,7 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     view->setScene(scene);
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     view->viewport()->installEventFilter(this);
+    view->installEventFilter(this);
 
     _cropper = new CropInteractor(view->viewport(), this);
     connect(_cropper, &CropInteractor::changed, this, &PhotoViewer::_update_crop_size_label);
@@ -304,6 +305,15 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
 }
 
 bool PhotoViewer::eventFilter(QObject* obj, QEvent* event) {
+    if (obj == view && event->type() == QEvent::KeyPress) {
+        // The view scrolls on the arrow keys and swallows them even with
+        // nothing to scroll; here Left and Right step through the images.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     if (obj == view->viewport() && event->type() == QEvent::Paint) {
         // After the view has painted: tell watchers once the frame is done.
         const bool handled = QWidget::eventFilter(obj, event);
@@ -376,6 +386,9 @@ void PhotoViewer::_show_current() {
                       QLatin1Char(')'));
     const QImage decoded = _decode(path);
     if (decoded.isNull()) {
+        // Nothing on screen to edit: a session left on the previous file would
+        // let the edit buttons change, and Apply overwrite, a file not shown.
+        edit_session = EditSession();
         _update_nav_buttons();
         _sync_edit_buttons();
         return;

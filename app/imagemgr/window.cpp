@@ -1,6 +1,5 @@
 #include "app/imagemgr/window.h"
 
-#include "app/help/help_viewer.h"
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
@@ -47,7 +46,8 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1300, 900);
     resize(initial_size(available));
 
-    menus = std::make_unique<ImageManagerMenus>(this);
+    _help = new HelpCommands(this);
+    menus = std::make_unique<ImageManagerMenus>(this, _menu_handlers());
     menus->build();
 
     state = imagemgr::ImageManagerState::load();
@@ -321,16 +321,7 @@ void ImageManagerWindow::go_morel_main() {
     std::fflush(stdout);
 }
 
-void ImageManagerWindow::show_help_topic(const QString& key) {
-    static const QStringList topics{"overview", "view_edit", "open_logs", "report_problem", "check_updates"};
-    if (topics.contains(key))
-        help::show_help_topic(this, key);
-    else
-        platform::ui().information(this, QStringLiteral("Help"), QStringLiteral("No help page for: ") + key);
-}
-
-void ImageManagerWindow::action_help_overview() { show_help_topic(QStringLiteral("overview")); }
-void ImageManagerWindow::action_help_view_edit() { show_help_topic(QStringLiteral("view_edit")); }
+void ImageManagerWindow::show_help_topic(const QString& key) { _help->show_help_topic(key); }
 
 namespace imagemgr {
 

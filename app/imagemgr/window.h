@@ -4,6 +4,9 @@
 // photo viewer. Panels and menus reach its operations by name on their
 // top-level window, so every operation below is Q_INVOKABLE and its name is
 // part of the interface. Interface thread only.
+#include "app/imagemgr/actions/command_hooks.h"
+#include "app/imagemgr/help/help_commands.h"
+#include "app/imagemgr/menus.h"
 #include "app/imagemgr/state.h"
 
 #include <QMainWindow>
@@ -114,10 +117,57 @@ public:
     Q_INVOKABLE void set_morel_main_window(QWidget* main_window);
     Q_INVOKABLE void go_morel_main();
 
-    // Help (stand-ins until the help pages land).
+    // Help: forwarded to the help commands.
     Q_INVOKABLE void show_help_topic(const QString& key);
     Q_INVOKABLE void action_help_overview();
     Q_INVOKABLE void action_help_view_edit();
+    Q_INVOKABLE void action_help_feature_reference();
+    Q_INVOKABLE void action_help_report_problem();
+    Q_INVOKABLE void action_help_check_updates();
+    Q_INVOKABLE void action_help_open_logs_folder();
+    Q_INVOKABLE void action_help_quickstart();
+    Q_INVOKABLE void action_help_shortcuts();
+    Q_INVOKABLE void action_help_user_manual();
+    Q_INVOKABLE void action_help_troubleshoot();
+    Q_INVOKABLE void action_help_about();
+    Q_INVOKABLE void action_help_batch_resize();
+    FeatureReferenceWindow* _feature_ref_win() const { return _help ? _help->feature_reference_window() : nullptr; }
+
+    // Menu commands (bodies in actions/; window_commands.cpp).
+    Q_INVOKABLE void action_edit_selected();
+    Q_INVOKABLE void action_resize_selected();
+    Q_INVOKABLE void action_compress_selected();
+    Q_INVOKABLE void action_resize_compress_selected();
+    Q_INVOKABLE void action_convert_selected();
+    Q_INVOKABLE void action_batch_rename();
+    // Throws what the rename dialog throws (action_batch_rename reports it).
+    Q_INVOKABLE void open_advanced_rename();
+    Q_INVOKABLE void action_select_none();
+    Q_INVOKABLE void action_deselect();
+    Q_INVOKABLE void action_invert();
+    Q_INVOKABLE void action_delete_selected();
+    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction);
+    Q_INVOKABLE void action_cut_selected();
+    Q_INVOKABLE void action_copy_selected();
+    Q_INVOKABLE void action_paste();
+    Q_INVOKABLE void action_cut();
+    Q_INVOKABLE void action_copy();
+    Q_INVOKABLE void action_paste_selected();
+    Q_INVOKABLE void action_move_to_folder();
+    Q_INVOKABLE void action_copy_to_folder();
+    std::optional<QString> _pick_destination_folder(const QString& title);
+    std::pair<QString, bool> _ask_overwrite(const QString& target, const QString& op_word);
+    Q_INVOKABLE void action_add_folder_to_library();
+    Q_INVOKABLE void action_remove_folder_from_library();
+    Q_INVOKABLE void action_manage_library_folders();
+    Q_INVOKABLE void action_rescan_selected_folder();
+    // The window's own clipboard: "cut" or "copy" and the recorded paths.
+    std::optional<QString> _clip_mode;
+    std::optional<QStringList> _clip_paths;
+    // Handler name -> command, for the menu bar.
+    MenuHandlers _menu_handlers();
+    imagemgr::actions::CommandHooks command_hooks;
+    HelpCommands* _help = nullptr;
 
     std::unique_ptr<ImageManagerMenus> menus;
     imagemgr::ImageManagerState state;

@@ -3,6 +3,9 @@
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/actions/command_guard.h"
+#include "app/imagemgr/actions/edit_commands.h"
+#include "app/imagemgr/actions/file_commands.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
@@ -308,6 +311,8 @@ void ImageManagerWindow::closeEvent(QCloseEvent* event) {
     }
     if (viewer) viewer->slideshow_pause();
     if (_search_timer && _search_timer->isActive()) _search_timer->stop();
+    // A batch still running starts no further file; those in flight finish.
+    imagemgr::actions::cancel_batches_of(this);
     event->accept();
 }
 
@@ -353,8 +358,7 @@ void ImageManagerWindow::_update_folders_menu() {
 }
 
 void ImageManagerWindow::_update_selection_menus() {
-    if (!menus) return;
-    menus->set_has_selection(!get_selected_image_paths().isEmpty());
+    imagemgr::actions::update_selection_menus(menus.get(), [this] { return !get_selected_image_paths().isEmpty(); });
 }
 
 QStringList ImageManagerWindow::get_selected_image_paths() {
@@ -378,11 +382,17 @@ QObject* ImageManagerWindow::_find_selection_view() const {
     return findChild<QAbstractItemView*>();
 }
 
-void ImageManagerWindow::action_select_all() { right_panel->select_all(); }
-void ImageManagerWindow::action_deselect_all() { right_panel->clear_selection(); }
-void ImageManagerWindow::action_invert_selection() { right_panel->invert_selection(); }
+void ImageManagerWindow::action_select_all() {
+    if (right_panel) right_panel->select_all();
+}
+void ImageManagerWindow::action_deselect_all() {
+    if (right_panel) right_panel->clear_selection();
+}
+void ImageManagerWindow::action_invert_selection() {
+    if (right_panel) right_panel->invert_selection();
+}
 
 void ImageManagerWindow::action_rename_selected() {
-    if (stack->currentIndex() == _library_index && right_panel->stack->currentWidget() == right_panel->folder_view)
-        right_panel->folder_view->start_rename_selected();
+    imagemgr::actions::run_guarded(this, QStringLiteral("Rename Selected"),
+                                   [this] { imagemgr::actions::rename_selected(*this); });
 }

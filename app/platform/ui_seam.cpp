@@ -1,6 +1,8 @@
 #include "app/platform/ui_seam.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QPushButton>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -25,6 +27,20 @@ QMessageBox::StandardButton cancel_answer(QMessageBox::StandardButtons buttons,
 }
 
 }  // namespace
+
+// What Escape gives: the first button with the reject role, if any.
+static CustomBoxAnswer escape_answer(const CustomBox& box) {
+    CustomBoxAnswer answer;
+    answer.checked = box.checked;
+    for (int i = 0; i < box.buttons.size(); ++i)
+        if (box.buttons[i].role == QMessageBox::RejectRole) {
+            answer.button = i;
+            break;
+        }
+    return answer;
+}
+
+CustomBoxAnswer UiSeam::custom_box(QWidget*, const CustomBox& box) { return escape_answer(box); }
 
 // ---- convenience wrappers ----
 
@@ -55,6 +71,30 @@ QMessageBox::StandardButton DesktopUiSeam::message(QWidget* parent, QMessageBox:
     box.setTextFormat(Qt::PlainText);
     if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+CustomBoxAnswer DesktopUiSeam::custom_box(QWidget* parent, const CustomBox& spec) {
+    QMessageBox box(parent);
+    box.setIcon(spec.icon);
+    box.setWindowTitle(spec.title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(spec.text);
+    if (!spec.informative.isEmpty()) box.setInformativeText(spec.informative);
+    QList<QAbstractButton*> made;
+    for (const BoxButton& b : spec.buttons) made << box.addButton(b.text, b.role);
+    if (spec.default_index >= 0 && spec.default_index < made.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(made[spec.default_index]));
+    QCheckBox* check = nullptr;
+    if (!spec.check_text.isEmpty()) {
+        check = new QCheckBox(spec.check_text);
+        check->setChecked(spec.checked);
+        box.setCheckBox(check);
+    }
+    box.exec();
+    CustomBoxAnswer answer;
+    answer.button = int(made.indexOf(box.clickedButton()));
+    answer.checked = check ? check->isChecked() : spec.checked;
+    return answer;
 }
 
 QString DesktopUiSeam::existing_directory(QWidget* parent, const QString& caption, const QString& dir) {
@@ -116,6 +156,7 @@ void RecordingUiSeam::reset() {
     path_lists.clear();
     texts.clear();
     colors.clear();
+    box_answers.clear();
 }
 
 int RecordingUiSeam::count(const QString& kind) const {
@@ -134,7 +175,7 @@ const RecordingUiSeam::Call* RecordingUiSeam::last(const QString& kind) const {
 QMessageBox::StandardButton RecordingUiSeam::message(QWidget*, QMessageBox::Icon icon, const QString& title,
                                                      const QString& text, QMessageBox::StandardButtons btns,
                                                      QMessageBox::StandardButton default_button) {
-    calls.append({QStringLiteral("message"), {title, text}, icon});
+    calls.append({QStringLiteral("message"), {title, text}, icon, default_button, {}});
     if (!buttons.isEmpty()) return buttons.takeFirst();
     return cancel_answer(btns, default_button);
 }
@@ -237,6 +278,18 @@ bool is_web_url(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !url.host().isEmpty();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+CustomBoxAnswer RecordingUiSeam::custom_box(QWidget*, const CustomBox& box) {
+    QStringList args{box.title, box.text};
+    for (const BoxButton& b : box.buttons) args << b.text;
+    calls.append({QStringLiteral("custom_box"), args, box.icon, QMessageBox::NoButton, box});
+    if (!box_answers.isEmpty()) return box_answers.takeFirst();
+    return escape_answer(box);
 }
 
 }  // namespace platform

@@ -10,6 +10,27 @@ class QWidget;
 
 namespace platform {
 
+// A message box with buttons of its own: each a text and a role, in order, an
+// optional icon, an optional default button and an optional check box.
+struct BoxButton {
+    QString text;
+    QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+};
+struct CustomBox {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;  // plain text
+    QString informative;  // plain text below it; empty: none
+    QList<BoxButton> buttons;
+    int default_index = -1;  // -1: none
+    QString check_text;      // empty: no check box
+    bool checked = false;    // the check box's starting state
+};
+struct CustomBoxAnswer {
+    int button = -1;  // index into `buttons`; -1 when the box was closed without one
+    bool checked = false;
+};
+
 // Everything that would block on the user or hand work to the desktop goes
 // through this interface: message boxes, file and folder choosers, input
 // dialogs, opening URLs and files, revealing a file. Windows call `ui()`;
@@ -52,6 +73,9 @@ public:
     // user who cancels.
     virtual QColor color(QWidget* parent, const QColor& initial, const QString& title);
     virtual void rich_text_box(QWidget* parent, const QString& title, const QString& rich_text);
+    // The custom box; seams that predate it answer as a user who presses
+    // Escape (the first button with the reject role, the check box as given).
+    virtual CustomBoxAnswer custom_box(QWidget* parent, const CustomBox& box);
 
     // Convenience wrappers over message().
     void information(QWidget* parent, const QString& title, const QString& text);
@@ -83,6 +107,7 @@ public:
     bool reveal_in_file_manager(const QString& path) override;
     QColor color(QWidget* parent, const QColor& initial, const QString& title) override;
     void rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) override;
+    CustomBoxAnswer custom_box(QWidget* parent, const CustomBox& box) override;
 };
 
 // Records every call and answers from queues filled by the test. With an
@@ -94,6 +119,8 @@ public:
         QString kind;       // "message", "existing_directory", "open_url", ...
         QStringList args;   // title/caption first, then text, dir, filter, url, path
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton;  // of message()
+        CustomBox box;                                                     // of custom_box()
     };
 
     QList<Call> calls;
@@ -102,6 +129,7 @@ public:
     QList<QStringList> path_lists;  // answers of open_file_names
     QStringList texts;              // answers of get_item / get_text (accepted)
     QList<QColor> colors;           // answers of color (accepted)
+    QList<CustomBoxAnswer> box_answers;  // answers of custom_box
 
     // Forgets the recorded calls and every queued answer.
     void reset();
@@ -126,6 +154,7 @@ public:
     bool reveal_in_file_manager(const QString& path) override;
     QColor color(QWidget* parent, const QColor& initial, const QString& title) override;
     void rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) override;
+    CustomBoxAnswer custom_box(QWidget* parent, const CustomBox& box) override;
 };
 
 // The seam in use: the desktop one unless a test installed another.

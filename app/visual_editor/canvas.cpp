@@ -4,7 +4,11 @@
 #include "app/visual_editor/item_ownership.h"
 #include "app/visual_editor/utils.h"
 
+#include <cmath>
+
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QWheelEvent>
 
 namespace visual_editor {
@@ -163,6 +167,12 @@ void EditorCanvas::fit_canvas() {
     CanvasScene* s = editor_scene();
     if (!s) return;
     fitInView(s->canvas_rect(), Qt::KeepAspectRatio);
+    // The scene reaches past the sheet, so the fit can bring in the scroll
+    // bars, which narrow the viewport only once the view lays itself out
+    // again: do that now and fit again into what is left.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &relayout);
+    fitInView(s->canvas_rect(), Qt::KeepAspectRatio);
     _zoom = transform().m11();
     Q_EMIT zoomChanged(_zoom);
 }
@@ -179,6 +189,19 @@ int EditorCanvas::eraser_radius() const {
     const ToolState* state = tool_settings();
     const int width = state ? state->stroke_width : 10;
     return std::max(4, 3 * width);
+}
+
+void EditorCanvas::paintEvent(QPaintEvent* event) {
+    // Pictures shown scaled down are drawn from a cache of the scaled
+    // picture; at full size and above they are drawn directly, as a cache
+    // would have to follow every scroll.
+    if (scene()) {
+        const bool scaled_down = std::abs(transform().m11()) < 1.0;
+        for (QGraphicsItem* item : scene()->items()) {
+            if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) picture->set_view_cache(scaled_down);
+        }
+    }
+    QGraphicsView::paintEvent(event);
 }
 
 void EditorCanvas::wheelEvent(QWheelEvent* event) {

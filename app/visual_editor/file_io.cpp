@@ -1,9 +1,11 @@
 #include "app/visual_editor/file_io.h"
 
 #include "app/platform/file_names.h"
+#include "app/platform/memory_pages.h"
 #include "app/platform/safe_files.h"
 #include "app/platform/ui_seam.h"
 #include "app/visual_editor/constants.h"
+#include "app/visual_editor/jpeg_strips.h"
 #include "app/visual_editor/utils.h"
 #include "tools/image_io.h"
 
@@ -19,6 +21,9 @@
 namespace visual_editor {
 
 namespace {
+
+// The quality Qt's JPEG writer uses when given none.
+constexpr int JPEG_QUALITY = 75;
 
 // libvips for what Qt has no reader for; orientation applied.
 QImage read_with_vips(const QString& path) {
@@ -48,8 +53,24 @@ void warn_open(QWidget* parent) {
 QImage read_image_upright(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (!image.isNull()) return image;
+    // A camera-sized picture: the decoder fills a buffer made here, whose
+    // pages are mapped ahead on other threads while it decodes. The readers
+    // keep a buffer of the size and format they would make themselves.
+    QImage image;
+    std::optional<platform::PageMapper> pages;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+        const qint64 bytes = qint64(size.width()) * size.height() * QImage::toPixelFormat(format).bitsPerPixel() / 8;
+        const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+        if (limit <= 0 || bytes <= limit) {
+            image = QImage(size, format);
+            if (!image.isNull()) pages.emplace(image.bits(), std::size_t(image.sizeInBytes()));
+        }
+    }
+    const bool read = reader.read(&image);
+    pages.reset();
+    if (read && !image.isNull()) return image;
     return read_with_vips(path);
 }
 
@@ -77,6 +98,11 @@ std::optional<std::pair<QPixmap, QString>> open_image_via_dialog(QWidget* parent
 QByteArray encode_image(const QImage& image, const QString& path) {
     const QByteArray format = platform::file_suffix_lower(QFileInfo(path).fileName()).mid(1).toLatin1();
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) return {};
+    if (format == "jpg" || format == "jpeg") {
+        // On all cores; Qt's writer (one core) for what this cannot take.
+        QByteArray coded = encode_jpeg_strips(image, JPEG_QUALITY);
+        if (!coded.isEmpty()) return coded;
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -57,6 +57,21 @@ void EditablePixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     if (isSelected()) detail::paint_selection_frame(painter, boundingRect());
 }
 
+void EditablePixmapItem::set_view_cache(bool on) {
+    _view_cache = on;
+    apply_cache_mode();
+}
+
+QVariant EditablePixmapItem::itemChange(GraphicsItemChange change, const QVariant& value) {
+    if (change == ItemSelectedHasChanged) apply_cache_mode();
+    return QGraphicsPixmapItem::itemChange(change, value);
+}
+
+void EditablePixmapItem::apply_cache_mode() {
+    const CacheMode mode = _view_cache && !isSelected() ? DeviceCoordinateCache : NoCache;
+    if (cacheMode() != mode) setCacheMode(mode);
+}
+
 void EditablePixmapItem::begin_live_edit(QImage image) {
     _live = std::move(image);
     update();

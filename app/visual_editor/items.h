@@ -170,8 +170,20 @@ public:
     bool is_live() const { return !_live.isNull(); }
     const QImage& live_image() const { return _live; }
 
+    // Whether the picture may be kept, as the view shows it, in a cache: the
+    // canvas asks for it while it shows pictures scaled down, where scaling
+    // a camera-sized picture costs most of a frame. Never while selected (the
+    // frame reaches past the picture), nor for a flattening.
+    void set_view_cache(bool on);
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
+    void apply_cache_mode();
+
     QImage _live;
+    bool _view_cache = false;
 };
 
 // The crop band: translucent blue, at z 5000, no flags.

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include <algorithm>
 #include <QSlider>
 
 #include <cmath>
@@ -20,7 +22,8 @@ namespace {
 
 QPushButton* push_button(const QString& text, int width, const QString& tip) {
     auto* b = new QPushButton(text);
-    b->setFixedWidth(width);
+    // Never narrower than the caption: fonts differ between desktops.
+    b->setFixedWidth(std::max(width, b->fontMetrics().horizontalAdvance(text) + 20));
     if (!tip.isEmpty()) b->setToolTip(tip);
     return b;
 }

@@ -2,6 +2,7 @@
 // crop, the rotations and the mirror.
 #include "app/visual_editor/scene.h"
 
+#include "app/platform/memory_pages.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/scene_commands.h"
 
@@ -19,7 +20,11 @@ QImage EditorScene::render_to_image() {
     // relabelled ARGB32 in place at the end: the pixels are the same.
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) return {};  // too large to allocate
-    image.fill(QColor(QStringLiteral("#ffffff")));
+    {
+        // Mapping the fresh pages would otherwise cost as much as the painting.
+        platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
+        image.fill(QColor(QStringLiteral("#ffffff")));
+    }
 
     // The sheet goes too: the picture starts as the sheet's white, and the
     // sheet's outline would otherwise draw a grey line along two edges.
@@ -41,6 +46,10 @@ QImage EditorScene::render_to_image() {
         if (auto* text = qgraphicsitem_cast<EditableTextItem*>(item)) {
             text->set_bare_paint(true);
             texts.push_back(text);
+        } else if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) {
+            // A cache at full size would double the memory; the canvas asks
+            // for it again when it next paints.
+            picture->set_view_cache(false);
         }
     }
     const QList<QGraphicsItem*> selected = selectedItems();

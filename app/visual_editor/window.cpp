@@ -255,9 +255,13 @@ void VisualEditorWindow::_build_shortcuts() {
 void VisualEditorWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // A message posted before the window was visible does not hide the tool
-    // label; posting it again now does.
+    // label, and the status bar ignores the same message posted again:
+    // taking it away and posting it anew hides the label now.
     const QString message = status->currentMessage();
-    if (!message.isEmpty()) status->showMessage(message, 3000);
+    if (!message.isEmpty()) {
+        status->clearMessage();
+        status->showMessage(message, 3000);
+    }
     canvas->fit_canvas();
 }
 
@@ -315,6 +319,8 @@ void VisualEditorWindow::_set_active_tool(const QString& tool_id) {
     _tool_state.active_tool = id;
     tool_panel->set_active_tool(id);
     canvas->set_active_tool(id);
+    // The status label follows the tool, so the user sees what a drag will do.
+    status_tool->setText(QStringLiteral("Tool: ") + id.left(1).toUpper() + id.mid(1));
 }
 
 void VisualEditorWindow::_set_stroke_width(int width) {

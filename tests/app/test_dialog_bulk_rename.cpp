@@ -2,6 +2,7 @@
 // input mapping and row selection.
 #include "app/dialog_bulk_rename.h"
 #include "app/platform/ui_seam.h"
+#include "support/preview_cells.h"
 #include "support/test_env.h"
 
 #include <QCheckBox>
@@ -13,7 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using adv_rename::OpList;
@@ -72,7 +73,7 @@ QList<QWidget*> inputs_of(const AdvancedRenameDialog& d) {
 }
 
 // Clicks the check column of `row` at horizontal offset `dx` inside the cell.
-void click_check_cell(QTableWidget* t, int row, int dx) {
+void click_check_cell(QTableView* t, int row, int dx) {
     const QRect r = t->visualRect(t->model()->index(row, 0));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(r.left() + dx, r.center().y()));
 }
@@ -133,9 +134,9 @@ void TestDialogBulkRename::start_state() {
     QVERIFY(d._sel_controls->isHidden());
     QVERIFY(d.table->isColumnHidden(0));
     QCOMPARE(d.apply_btn->text(), QStringLiteral("Apply Rename"));
-    QCOMPARE(d.table->columnCount(), 4);
-    QCOMPARE(d.table->horizontalHeaderItem(0)->text(), QStringLiteral("\u2713"));
-    QCOMPARE(d.table->horizontalHeaderItem(3)->text(), QStringLiteral("New name (preview)"));
+    QCOMPARE(d.table->model()->columnCount(), 4);
+    QCOMPARE(d.table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("\u2713"));
+    QCOMPARE(d.table->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("New name (preview)"));
 
     // The automatic refreshes replaced the first status, without a box.
     QCOMPARE(d.status_label->text(), QStringLiteral("Choose a valid folder to preview."));
@@ -176,7 +177,7 @@ void TestDialogBulkRename::folder_field_from_root() {
     QCOMPARE(d.folder_edit->text(), field);
     // The missing folder is no error: the preview just has nothing to show.
     QCOMPARE(seam.calls.size(), 0);
-    QCOMPARE(d.table->rowCount(), 0);
+    QCOMPARE(testenv::preview_rows(d), 0);
 }
 
 void TestDialogBulkRename::minimum_size_data() {
@@ -466,14 +467,14 @@ void TestDialogBulkRename::selected_mode_and_count_line() {
     // A click on a name unchecks the row: white, grey text.
     d._on_cell_clicked(1, 1);
     QVERIFY(!d._is_row_checked(1));
-    QCOMPARE(d.table->item(1, 3)->background().color(), QColor("#ffffff"));
-    QCOMPARE(d.table->item(1, 2)->foreground().color(), QColor("#aaa"));
-    QVERIFY(d.table->item(1, 3)->font().bold());
+    QCOMPARE(testenv::PreviewCell(d, 1, 3).background().color(), QColor("#ffffff"));
+    QCOMPARE(testenv::PreviewCell(d, 1, 2).foreground().color(), QColor("#aaa"));
+    QVERIFY(testenv::PreviewCell(d, 1, 3).font().bold());
     QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("4 files  \u2022  3 checked  \u2022  3 will change"));
 
     // Ticks follow the files across an edit of the operation's input.
     d.suffix_edit->setText(QStringLiteral("_y"));
-    QCOMPARE(d.table->item(1, 1)->text(), QStringLiteral("b.jpg"));
+    QCOMPARE(testenv::PreviewCell(d, 1, 1).text(), QStringLiteral("b.jpg"));
     QVERIFY(!d._is_row_checked(1));
     QVERIFY(d._is_row_checked(0) && d._is_row_checked(2) && d._is_row_checked(3));
     QCOMPARE(d.status_label->text(),
@@ -483,13 +484,13 @@ void TestDialogBulkRename::selected_mode_and_count_line() {
     // A new file that shows up is unticked; the ticked ones stay ticked.
     make_files(dir.path(), {"bb.jpg"});
     d.refresh_preview(false);
-    QCOMPARE(d.table->item(2, 1)->text(), QStringLiteral("bb.jpg"));
+    QCOMPARE(testenv::PreviewCell(d, 2, 1).text(), QStringLiteral("bb.jpg"));
     QVERIFY(!d._is_row_checked(2));
     QVERIFY(d._is_row_checked(3));
 
     // A change of folder ticks every row again.
     d.folder_edit->setText(dir.path() + QStringLiteral("/"));
-    for (int r = 0; r < d.table->rowCount(); ++r) QVERIFY(d._is_row_checked(r));
+    for (int r = 0; r < testenv::preview_rows(d); ++r) QVERIFY(d._is_row_checked(r));
 
     // Turning the mode off leaves the rows alone and drops the checked count.
     d._on_cell_clicked(0, 2);
@@ -538,18 +539,18 @@ void TestDialogBulkRename::quick_selections() {
     d._select_changed_only();
     QVERIFY(d._is_row_checked(0));
     QVERIFY(!d._is_row_checked(1) && !d._is_row_checked(2));
-    QCOMPARE(d.table->item(2, 1)->foreground().color(), QColor("#aaa"));
+    QCOMPARE(testenv::PreviewCell(d, 2, 1).foreground().color(), QColor("#aaa"));
     QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("3 files  \u2022  1 checked  \u2022  1 will change"));
 
     d._select_invert();
     QVERIFY(!d._is_row_checked(0) && d._is_row_checked(1) && d._is_row_checked(2));
-    QCOMPARE(d.table->item(0, 1)->foreground().color(), QColor("#aaa"));
-    QCOMPARE(d.table->item(1, 1)->foreground().color(), QColor("#222"));
+    QCOMPARE(testenv::PreviewCell(d, 0, 1).foreground().color(), QColor("#aaa"));
+    QCOMPARE(testenv::PreviewCell(d, 1, 1).foreground().color(), QColor("#222"));
     QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("3 files  \u2022  2 checked  \u2022  0 will change"));
     d._select_invert();
     QVERIFY(d._is_row_checked(0) && !d._is_row_checked(1));
-    QCOMPARE(d.table->item(0, 2)->background().color(), QColor("#e6f4f5"));
-    QCOMPARE(d.table->item(0, 2)->foreground().color(), QColor("#222"));
+    QCOMPARE(testenv::PreviewCell(d, 0, 2).background().color(), QColor("#e6f4f5"));
+    QCOMPARE(testenv::PreviewCell(d, 0, 2).foreground().color(), QColor("#222"));
 
     d._select_none();
     QCOMPARE(d._checked_files(), QStringList());

@@ -3,6 +3,7 @@
 #include "app/dialog_bulk_rename.h"
 #include "app/json_text.h"
 #include "app/platform/ui_seam.h"
+#include "support/preview_cells.h"
 #include "support/test_env.h"
 
 #include <fstream>
@@ -15,7 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -133,7 +134,7 @@ void TestDialogBulkRenameCommands::status_line() {
     d.refresh_preview(automatic);
     QCOMPARE(d.status_label->text(), status);
     QCOMPARE(d.status_label->styleSheet(), warn ? WARN_STYLE : NORMAL_STYLE);
-    QCOMPARE(d.table->rowCount(), rows);
+    QCOMPARE(testenv::preview_rows(d), rows);
     QCOMPARE(seam.calls.size(), 0);
 }
 
@@ -145,30 +146,30 @@ void TestDialogBulkRenameCommands::row_looks() {
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     d._op_list->on_op_clicked(10);  // extensions lower-cased: only Up.JPG changes
-    QCOMPARE(d.table->rowCount(), 2);
-    QCOMPARE(d.table->item(0, 1)->text(), QStringLiteral("KEEP.txt"));
-    QCOMPARE(d.table->item(1, 3)->text(), QStringLiteral("Up.jpg"));
+    QCOMPARE(testenv::preview_rows(d), 2);
+    QCOMPARE(testenv::PreviewCell(d, 0, 1).text(), QStringLiteral("KEEP.txt"));
+    QCOMPARE(testenv::PreviewCell(d, 1, 3).text(), QStringLiteral("Up.jpg"));
 
     // Changed: green and bold; unchanged: default look.
-    QCOMPARE(d.table->item(1, 3)->foreground().color(), QColor("#2e7d32"));
-    QVERIFY(d.table->item(1, 3)->font().bold());
-    QCOMPARE(d.table->item(0, 3)->foreground().style(), Qt::NoBrush);
-    QVERIFY(!d.table->item(0, 3)->font().bold());
+    QCOMPARE(testenv::PreviewCell(d, 1, 3).foreground().color(), QColor("#2e7d32"));
+    QVERIFY(testenv::PreviewCell(d, 1, 3).font().bold());
+    QCOMPARE(testenv::PreviewCell(d, 0, 3).foreground().style(), Qt::NoBrush);
+    QVERIFY(!testenv::PreviewCell(d, 0, 3).font().bold());
     // Check cell ticked and shaded; names without a background of their own outside the mode.
-    QCOMPARE(d.table->item(0, 0)->checkState(), Qt::Checked);
-    QCOMPARE(d.table->item(0, 0)->flags(), Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-    QCOMPARE(d.table->item(0, 0)->background().color(), QColor("#e6f4f5"));
-    QCOMPARE(d.table->item(0, 1)->background().style(), Qt::NoBrush);
-    QCOMPARE(d.table->item(0, 2)->text(), QStringLiteral("\u2192"));
-    QCOMPARE(d.table->item(0, 2)->foreground().color(), QColor("#bbb"));
+    QCOMPARE(testenv::PreviewCell(d, 0, 0).checkState(), Qt::Checked);
+    QCOMPARE(testenv::PreviewCell(d, 0, 0).flags(), Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    QCOMPARE(testenv::PreviewCell(d, 0, 0).background().color(), QColor("#e6f4f5"));
+    QCOMPARE(testenv::PreviewCell(d, 0, 1).background().style(), Qt::NoBrush);
+    QCOMPARE(testenv::PreviewCell(d, 0, 2).text(), QStringLiteral("\u2192"));
+    QCOMPARE(testenv::PreviewCell(d, 0, 2).foreground().color(), QColor("#bbb"));
     QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("2 files  \u2022  1 will change"));
 
     // In the selected-rows mode a rebuild shades the names and sets the dark text.
     d.chk_selected_only->setChecked(true);
     d.refresh_preview(true);
-    QCOMPARE(d.table->item(1, 3)->foreground().color(), QColor("#222"));
-    QVERIFY(d.table->item(1, 3)->font().bold());
-    QCOMPARE(d.table->item(1, 1)->background().color(), QColor("#e6f4f5"));
+    QCOMPARE(testenv::PreviewCell(d, 1, 3).foreground().color(), QColor("#222"));
+    QVERIFY(testenv::PreviewCell(d, 1, 3).font().bold());
+    QCOMPARE(testenv::PreviewCell(d, 1, 1).background().color(), QColor("#e6f4f5"));
 }
 
 void TestDialogBulkRenameCommands::keystroke_sees_folder_changes() {
@@ -182,18 +183,33 @@ void TestDialogBulkRenameCommands::keystroke_sees_folder_changes() {
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     d.prefix_edit->setText(QStringLiteral("x"));
-    QCOMPARE(d.table->rowCount(), 2);
+    QCOMPARE(testenv::preview_rows(d), 2);
 
     make_files(dir.path(), {"c.jpg"});
     d.prefix_edit->setText(QStringLiteral("xy"));
-    QCOMPARE(d.table->rowCount(), 3);
+    QCOMPARE(testenv::preview_rows(d), 3);
     QFile::remove(dir.filePath("a.jpg"));
     d.prefix_edit->setText(QStringLiteral("xyz"));
-    QCOMPARE(d.table->rowCount(), 2);
-    QCOMPARE(d.table->item(0, 3)->text(), QStringLiteral("xyzb.jpg"));
+    QCOMPARE(testenv::preview_rows(d), 2);
+    QCOMPARE(testenv::PreviewCell(d, 0, 3).text(), QStringLiteral("xyzb.jpg"));
     // Another filter is another listing.
     d.pattern_combo->setCurrentText(QStringLiteral("c*"));
-    QCOMPARE(d.table->rowCount(), 1);
+    QCOMPARE(testenv::preview_rows(d), 1);
+
+    // A target that shows up on disk between keystrokes is seen, though the
+    // folder's names were read for the keystroke before.
+    const auto long_ago = [&] {
+        std::filesystem::last_write_time(std::filesystem::path(dir.path().toStdString()),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    long_ago();
+    d.prefix_edit->setText(QStringLiteral("v"));
+    d.prefix_edit->setText(QStringLiteral("w"));
+    QCOMPARE(d.status_label->text(), QStringLiteral("Previewing 1 file(s). No collisions detected."));
+    make_files(dir.path(), {"vc.jpg"});
+    long_ago();
+    d.prefix_edit->setText(QStringLiteral("v"));
+    QVERIFY2(d.status_label->text().contains(QStringLiteral("COLLISIONS DETECTED")), qPrintable(d.status_label->text()));
 }
 
 void TestDialogBulkRenameCommands::browse_folder() {
@@ -281,7 +297,7 @@ void TestDialogBulkRenameCommands::apply_all_then_undo() {
     QVERIFY(log);
     QCOMPARE(boxes(seam), QStringList{"information|Done|Renamed: 2\nUndo log: " + QDir::toNativeSeparators(*log)});
     // The preview was refreshed in the manual style.
-    QCOMPARE(d.table->item(0, 1)->text(), QStringLiteral("LOT1_a.jpg"));
+    QCOMPARE(testenv::PreviewCell(d, 0, 1).text(), QStringLiteral("LOT1_a.jpg"));
     QCOMPARE(d.status_label->text(), QStringLiteral("Previewing 2 file(s). No collisions detected."));
 
     const auto doc = json_text::read_file(*log, json_text::Expect::Object);
@@ -398,7 +414,7 @@ void TestDialogBulkRenameCommands::apply_selected_rows_with_numbering() {
     QCOMPARE((*doc)["meta"]["selected_only"].get<bool>(), true);
     QCOMPARE((*doc)["meta"]["pair_count"].get<int>(), 1);
     // After the rename the new name comes back unticked; the others keep their state.
-    QCOMPARE(d.table->item(2, 1)->text(), QStringLiteral("item_003.jpg"));
+    QCOMPARE(testenv::PreviewCell(d, 2, 1).text(), QStringLiteral("item_003.jpg"));
     QVERIFY(!d._is_row_checked(2));
 }
 
@@ -470,20 +486,20 @@ void TestDialogBulkRenameCommands::invalid_prefix_typed_shows_no_box() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
-    QCOMPARE(d.table->rowCount(), 2);
+    QCOMPARE(testenv::preview_rows(d), 2);
     QTest::keyClicks(d.prefix_edit, QStringLiteral("a"));
-    QCOMPARE(d.table->rowCount(), 2);
+    QCOMPARE(testenv::preview_rows(d), 2);
     QTest::keyClicks(d.prefix_edit, QStringLiteral("/"));
-    QCOMPARE(d.table->rowCount(), 0);
+    QCOMPARE(testenv::preview_rows(d), 0);
     QVERIFY2(d.status_label->text().contains(QStringLiteral("path separator")), qPrintable(d.status_label->text()));
     QVERIFY(!d.status_label->text().contains(QStringLiteral("No collisions")));
     QVERIFY(d.status_label->styleSheet().contains(QStringLiteral("#b00020")));
     QTest::keyClicks(d.prefix_edit, QStringLiteral("x"));
-    QCOMPARE(d.table->rowCount(), 0);
+    QCOMPARE(testenv::preview_rows(d), 0);
     QCOMPARE(seam.calls.size(), 0);
     QTest::keyClick(d.prefix_edit, Qt::Key_Backspace);
     QTest::keyClick(d.prefix_edit, Qt::Key_Backspace);
-    QCOMPARE(d.table->rowCount(), 2);
+    QCOMPARE(testenv::preview_rows(d), 2);
     QVERIFY(d.status_label->text().contains(QStringLiteral("No collisions detected.")));
 }
 
@@ -498,12 +514,12 @@ void TestDialogBulkRenameCommands::control_character_name_blocks_nothing_else() 
     d.folder_edit->setText(dir.path());
     d.prefix_edit->setText(QStringLiteral("p_"));
     QCOMPARE(seam.calls.size(), 0);
-    QCOMPARE(d.table->rowCount(), 3);
-    QCOMPARE(d.table->item(0, 3)->text(), QStringLiteral("p_a.jpg"));
-    QCOMPARE(d.table->item(1, 1)->text(), QStringLiteral("b\\x01.jpg"));
-    QVERIFY2(d.table->item(1, 3)->text().contains(QStringLiteral("control character")),
-             qPrintable(d.table->item(1, 3)->text()));
-    QCOMPARE(d.table->item(2, 3)->text(), QStringLiteral("p_c.jpg"));
+    QCOMPARE(testenv::preview_rows(d), 3);
+    QCOMPARE(testenv::PreviewCell(d, 0, 3).text(), QStringLiteral("p_a.jpg"));
+    QCOMPARE(testenv::PreviewCell(d, 1, 1).text(), QStringLiteral("b\\x01.jpg"));
+    QVERIFY2(testenv::PreviewCell(d, 1, 3).text().contains(QStringLiteral("control character")),
+             qPrintable(testenv::PreviewCell(d, 1, 3).text()));
+    QCOMPARE(testenv::PreviewCell(d, 2, 3).text(), QStringLiteral("p_c.jpg"));
     QVERIFY(d.status_label->text().contains(QStringLiteral("1 file(s) left as they are")));
 
     d.apply_rename();
@@ -527,7 +543,7 @@ void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
-    QCOMPARE(d.table->rowCount(), 1);
+    QCOMPARE(testenv::preview_rows(d), 1);
     QVERIFY2(d.status_label->text().contains(QStringLiteral("Left out (name not valid UTF-8): caf\\xE9.jpg")),
              qPrintable(d.status_label->text()));
     QCOMPARE(seam.calls.size(), 0);
@@ -548,7 +564,7 @@ void TestDialogBulkRenameCommands::errors_end_in_a_box() {
     QCOMPARE(seam.calls.size(), 0);
     QVERIFY2(d.status_label->text().contains(QStringLiteral("/x")), qPrintable(d.status_label->text()));
     QVERIFY(d.status_label->styleSheet().contains(QStringLiteral("#b00020")));
-    QCOMPARE(d.table->rowCount(), 0);
+    QCOMPARE(testenv::preview_rows(d), 0);
 
     d.apply_rename();
     QCOMPARE(seam.calls.size(), 1);
@@ -560,7 +576,7 @@ void TestDialogBulkRenameCommands::errors_end_in_a_box() {
     seam.calls.clear();
     d.pattern_combo->setCurrentText(QStringLiteral("*"));
     QCOMPARE(seam.calls.size(), 0);
-    QCOMPARE(d.table->rowCount(), 1);
+    QCOMPARE(testenv::preview_rows(d), 1);
 }
 
 MOREL_TEST_MAIN(TestDialogBulkRenameCommands)

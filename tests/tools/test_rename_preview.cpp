@@ -36,8 +36,8 @@ private Q_SLOTS:
         PreviewModel m;
         m.set_rows(pairs_of({"a.jpg", "b.jpg", "c.jpg"}, {"x_a.jpg", "b.jpg", "x_c.jpg"}), false);
         QCOMPARE(m.size(), 3);
-        QCOMPARE(m.row(0).old_name, QString("a.jpg"));
-        QCOMPARE(m.row(0).new_name, QString("x_a.jpg"));
+        QCOMPARE(m.row(0).old_name(), QString("a.jpg"));
+        QCOMPARE(m.row(0).new_name(), QString("x_a.jpg"));
         QVERIFY(!m.row(1).will_change());
         QCOMPARE(m.count_text(false), QString("3 files  \u2022  2 will change"));
         m.set_ticked(0, false);

@@ -33,11 +33,16 @@ void SourceSet::refuse_overwrite(const QString& dst) const {
                               QStringLiteral("the output would replace a source image"));
 }
 
-BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& results, bool list_folder_on_failure) {
+BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& results, bool list_folder_on_failure,
+                    const std::vector<char>* started) {
     BatchOutcome out;
     QSet<QString> folders;
     for (size_t i = 0; i < results.size(); ++i) {
         const ItemResult& r = results[i];
+        if (started && !(*started)[i]) {
+            ++out.cancelled;
+            continue;
+        }
         (r.ok ? out.ok : out.fail) += 1;
         if (!r.folder.isEmpty() && (r.ok || list_folder_on_failure)) folders.insert(r.folder);
         if (!r.ok && !r.error.isEmpty()) out.errors.append({paths[qsizetype(i)], r.error});

@@ -33,6 +33,8 @@ private:
 
 // Counts, the folders (each once, ascending; a folder counts only with an
 // item written into it unless `list_folder_on_failure`) and the errors.
-BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& results, bool list_folder_on_failure);
+// Items whose `started` flag is 0 count as cancelled only.
+BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& results, bool list_folder_on_failure,
+                    const std::vector<char>* started = nullptr);
 
 }  // namespace imagemgr::ops

@@ -46,9 +46,19 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap
     return std::clamp(int(kBudgetBytes / (largest * bytes_per_pixel)), 1, cap);
 }
 
-void run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job, int workers) {
+std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job,
+                                int workers, const BatchControl* control) {
     const int n = int(keys.size());
-    if (n == 0) return;
+    std::vector<char> started(size_t(n), 0);
+    if (n == 0) return started;
+    std::atomic<int> done{0};
+    auto run_item = [&](int i) {
+        if (control && control->cancelled()) return;
+        started[size_t(i)] = 1;
+        job(i);
+        const int d = ++done;
+        if (control && control->progress) control->progress(d, n);
+    };
     std::vector<int> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
     QHash<QString, int> owner;
@@ -80,8 +90,8 @@ void run_in_chains(const std::vector<QStringList>& keys, const std::function<voi
     const int count = std::clamp(workers > 0 ? workers : image_io::worker_count(true), 1, int(chains.size()));
     if (count == 1) {
         for (const auto& chain : chains)
-            for (int i : chain) job(i);
-        return;
+            for (int i : chain) run_item(i);
+        return started;
     }
     // Images run side by side, each on one libvips thread, instead of every
     // image spreading over all cores.
@@ -89,13 +99,14 @@ void run_in_chains(const std::vector<QStringList>& keys, const std::function<voi
     std::atomic<int> next{0};
     auto work = [&] {
         for (int c = next++; c < int(chains.size()); c = next++)
-            for (int i : chains[c]) job(i);
+            for (int i : chains[c]) run_item(i);
         vips_thread_shutdown();  // the per-thread buffers libvips keeps
     };
     std::vector<std::thread> threads;
     threads.reserve(size_t(count));
     for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (auto& t : threads) t.join();
+    return started;
 }
 
 }  // namespace imagemgr::ops

@@ -4,15 +4,27 @@
 // run one after the other in list order; chains run side by side.
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
 namespace imagemgr::ops {
 
+// Optional watch over a running batch. `progress(done, total)` runs on a
+// worker thread after each item; once `cancel` is raised no further item
+// starts, and the items in flight finish.
+struct BatchControl {
+    std::function<void(int done, int total)> progress;
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled() const { return cancel && cancel->load(); }
+};
+
 // `keys[i]` are the path keys item i reads or writes; `job(i)` must not throw.
-// Returns when every job has run. `workers` <= 0 picks one per core, capped
-// for camera-sized images.
-void run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job, int workers = 0);
+// Returns when every started job has run, with a flag per item telling
+// whether it started (all of them unless `control` was cancelled). `workers`
+// <= 0 picks one per core, capped for camera-sized images.
+std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job,
+                                int workers = 0, const BatchControl* control = nullptr);
 
 // What a batch that writes copies may hold per pixel of one image: the image
 // decoded whole, its turned copy, the encoded bytes and the encoder's own

@@ -20,7 +20,8 @@ QString compress_folder_name(const QString& subfolder_name) {
     return plain ? name : QStringLiteral("compressed");
 }
 
-BatchOutcome compress_images(const QStringList& paths, const CompressSettings& settings) {
+BatchOutcome compress_images(const QStringList& paths, const CompressSettings& settings,
+                             const BatchControl* control) {
     raster::init();
     const QString folder_name = compress_folder_name(settings.subfolder_name);
     const int n = int(paths.size());
@@ -39,7 +40,7 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
         keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
     }
 
-    run_in_chains(keys, [&](int i) {
+    const std::vector<char> started = run_in_chains(keys, [&](int i) {
         ItemResult& r = results[size_t(i)];
         const QString& p = paths[i];
         const QString& dst = outputs[size_t(i)];
@@ -62,8 +63,8 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
             else if (_PNG_EXTS.contains(ext)) _save_png(im, dst);
             else _save_other(im, dst);
         });
-    }, workers_for_images(paths));
-    return gather(paths, results, /*list_folder_on_failure=*/true);
+    }, workers_for_images(paths), control);
+    return gather(paths, results, /*list_folder_on_failure=*/true, &started);
 }
 
 }  // namespace imagemgr::ops

@@ -2,6 +2,8 @@
 // Batch compress: a compressed copy of each image in a folder inside the
 // image's own folder. Sources are never written. Synchronous; the images are
 // worked on in parallel inside the call, results in list order.
+#include "app/imagemgr/ops/batch_runner.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -24,6 +26,7 @@ using PathErrors = QList<QPair<QString, QString>>;
 struct BatchOutcome {
     int ok = 0;
     int fail = 0;
+    int cancelled = 0;           // not started: the batch was cancelled first
     QStringList output_folders;  // each once, ascending by code unit
     PathErrors errors;           // in list order
 };
@@ -32,6 +35,7 @@ struct BatchOutcome {
 // plain name ("." or "..", a separator or NUL inside, an absolute path).
 QString compress_folder_name(const QString& subfolder_name);
 
-BatchOutcome compress_images(const QStringList& paths, const CompressSettings& settings);
+BatchOutcome compress_images(const QStringList& paths, const CompressSettings& settings,
+                             const BatchControl* control = nullptr);
 
 }  // namespace imagemgr::ops

@@ -77,7 +77,7 @@ QString _subfolder_name(const QString& fmt_label) {
     return f ? QStringLiteral("converted_") + f->extension.mid(1) : QString();
 }
 
-BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label) {
+BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, const BatchControl* control) {
     const TargetFormat* format = find_format(fmt_label);
     if (!format) {
         QStringList labels;
@@ -102,7 +102,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label) 
                                                  platform::file_stem(info.fileName()) + format->extension);
         keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
     }
-    run_in_chains(keys, [&](int i) {
+    const std::vector<char> started = run_in_chains(keys, [&](int i) {
         ItemResult& r = results[size_t(i)];
         const QString& dst = outputs[size_t(i)];
         if (dst.isEmpty()) return;  // missing or not a file: fail without an entry
@@ -118,8 +118,8 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label) 
             const Prepared prepared = _prepare_image(raster::open_upright(paths[i]), format->encoder);
             raster::commit(dst, encode_for(prepared, format->encoder));
         });
-    }, workers_for_images(paths));
-    return gather(paths, results, /*list_folder_on_failure=*/false);
+    }, workers_for_images(paths), control);
+    return gather(paths, results, /*list_folder_on_failure=*/false, &started);
 }
 
 }  // namespace imagemgr::ops

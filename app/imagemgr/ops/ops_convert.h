@@ -25,6 +25,7 @@ QString _subfolder_name(const QString& fmt_label);
 
 // Throws std::invalid_argument for a label outside FORMAT_MAP (compared exactly)
 // before touching anything: "Unknown format label: 'jpeg'. Choose from: ['JPEG', ...]".
-BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label);
+BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label,
+                            const BatchControl* control = nullptr);
 
 }  // namespace imagemgr::ops

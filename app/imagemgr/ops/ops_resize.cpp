@@ -115,7 +115,8 @@ Outcome resize_one(const QString& path, const ResizeSettings& settings) {
 
 }  // namespace
 
-OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings) {
+OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
+                                  const BatchControl* control) {
     raster::init();
     std::vector<QStringList> keys;
     keys.reserve(size_t(paths.size()));
@@ -123,10 +124,16 @@ OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings
     std::vector<Outcome> outcomes(size_t(paths.size()));
     // An image is held decoded (a JPEG at its reduced scale where allowed)
     // plus its small result: up to one per core, as memory allows.
-    run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); },
-                  workers_for_images(paths, 4.0, image_io::worker_count(false)));
+    const std::vector<char> started =
+        run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); },
+                      workers_for_images(paths, 4.0, image_io::worker_count(false)), control);
     OkFail result;
-    for (const Outcome& o : outcomes) {
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const Outcome& o = outcomes[i];
+        if (!started[i]) {
+            ++result.cancelled;
+            continue;
+        }
         if (!o.warning.isEmpty()) {
             std::fprintf(stderr, "%s\n", o.warning.toLocal8Bit().constData());
             std::fflush(stderr);

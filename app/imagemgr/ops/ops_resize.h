@@ -4,6 +4,7 @@
 // (the platform's commit_file),
 // after its first state was copied once into ".morel_originals" beside it.
 // Synchronous; the images are worked on in parallel inside the call.
+#include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/resize_settings.h"
 
 #include <QStringList>
@@ -15,6 +16,7 @@ inline const QString MOREL_ORIGINALS_DIRNAME = QStringLiteral(".morel_originals"
 struct OkFail {
     int ok = 0;
     int fail = 0;
+    int cancelled = 0;  // not started: the batch was cancelled first
     bool operator==(const OkFail&) const = default;
 };
 
@@ -22,6 +24,7 @@ struct OkFail {
 // fail: every other path. A failed backup is reported on standard error
 // ("[ops_resize] WARNING: could not back up <path>: <cause>", in list order)
 // and the image is rewritten all the same.
-OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings);
+OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
+                                  const BatchControl* control = nullptr);
 
 }  // namespace imagemgr::ops

@@ -55,7 +55,8 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
 
 }  // namespace
 
-OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings) {
+OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
+                              const BatchControl* control) {
     raster::init();
     const int n = int(paths.size());
     std::vector<QStringList> keys(static_cast<size_t>(n));
@@ -70,7 +71,7 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
             keys[size_t(i)] << platform::path_key(jpeg_sibling(p));
     }
     std::vector<char> ok(static_cast<size_t>(n), 0);
-    run_in_chains(keys, [&](int i) {
+    const std::vector<char> started = run_in_chains(keys, [&](int i) {
         if (!wanted[size_t(i)]) return;
         try {
             process(paths[i], settings);
@@ -78,9 +79,12 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
         } catch (const image_io::Error&) {
         } catch (const vips::VError&) {
         }
-    }, workers_for_images(paths));
+    }, workers_for_images(paths), control);
     OkFail result;
-    for (char o : ok) (o ? result.ok : result.fail) += 1;
+    for (size_t i = 0; i < ok.size(); ++i) {
+        if (!started[i]) ++result.cancelled;
+        else (ok[i] ? result.ok : result.fail) += 1;
+    }
     return result;
 }
 

@@ -18,6 +18,7 @@ struct ResizeCompressSettings {
 };
 
 // (ok, fail); a failed backup fails the file untouched. Nothing is printed.
-OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings);
+OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
+                              const BatchControl* control = nullptr);
 
 }  // namespace imagemgr::ops

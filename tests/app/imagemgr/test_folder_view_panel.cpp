@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <fstream>
+
 namespace {
 
 QPixmap placeholder(int size) {
@@ -107,6 +109,36 @@ private Q_SLOTS:
         wait_idle(panel);
         // The one image got its thumbnail (40 × 30 into 160: 160 × 120).
         QCOMPARE(panel.list->item(0)->icon().availableSizes().value(0), QSize(160, 120));
+    }
+
+    // A media file whose name is not valid UTF-8 gets no tile (it cannot be
+    // opened by name) but is named under the path; other files are not.
+    void undecodable_names_are_named_data() {
+        QTest::addColumn<QByteArrayList>("raw");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("none") << QByteArrayList{} << QString();
+        QTest::newRow("media") << QByteArrayList{"bad\xFF.jpg", "clip\xE9.MOV"}
+                               << "Not shown (name not valid UTF-8): bad\\xFF.jpg, clip\\xE9.MOV";
+        QTest::newRow("not media") << QByteArrayList{"notes\xFF.txt"} << QString();
+    }
+    void undecodable_names_are_named() {
+        QFETCH(QByteArrayList, raw);
+        QFETCH(QString, note);
+        QTemporaryDir dir;
+        imgfix::write_split(dir.filePath("good.png"), 8, 8, Qt::red, Qt::blue, "PNG");
+        for (const QByteArray& name : raw) std::ofstream(QFile::encodeName(dir.path() + "/").toStdString() + name.toStdString()) << "x";
+        FolderViewPanel panel(placeholder);
+        panel.show();
+        panel.open_folder(dir.path());
+        QCOMPARE(names(panel), QStringList{"good.png"});
+        QCOMPARE(panel.lbl_unlisted->text(), note);
+        QCOMPARE(panel.lbl_unlisted->isVisible(), !note.isEmpty());
+        QCOMPARE(panel.lbl_unlisted->textFormat(), Qt::PlainText);
+        // Another folder drops the note.
+        QTemporaryDir other;
+        panel.open_folder(other.path());
+        QVERIFY(!panel.lbl_unlisted->isVisible());
+        wait_idle(panel);
     }
 
     void missing_or_unlistable_folder_data() {

@@ -311,8 +311,9 @@ private Q_SLOTS:
         QCOMPARE(p.pixelColor(3, 0), QColor(90, 91, 92));
     }
 
-    // A broken file after a good one: the session keeps the good image, and
-    // rotate-and-save must not turn that file in the broken one's stead.
+    // A broken file after a good one: the session is emptied, so neither
+    // rotate-and-save nor an edit plus Apply can write the good file in the
+    // broken one's stead.
     void failed_decode_after_good_one() {
         write_png(path("good.png"), fixtures::solid(40, 20, 200, 0, 0));
         testenv::write_file(path("broken.png"), "not an image");
@@ -328,8 +329,12 @@ private Q_SLOTS:
         QVERIFY(f.v._qt_current_img.isNull());
         settle();
         QCOMPARE(f.v.lbl_zoom->text(), "150%");
-        QCOMPARE(f.v.edit_session.path, path("good.png"));
+        QVERIFY(!f.v.edit_session.ready());
         f.v.rotate_left_and_save();
+        f.v.tools->btn_sepia->click();
+        QVERIFY(!f.v.tools->btn_apply->isEnabled());
+        f.v.tools->btn_apply->click();
+        QVERIFY(!f.v.edit_session.dirty());
         QCOMPARE(testenv::read_file(path("good.png")), good_bytes);
         QCOMPARE(testenv::read_file(path("broken.png")), QByteArray("not an image"));
         QVERIFY(!QFileInfo::exists(path(".morel_originals/good.png")));
@@ -420,6 +425,11 @@ private Q_SLOTS:
         QTest::keyClick(&v, Qt::Key_D);  // at the end: nothing
         QCOMPARE(v._index, 2);
         QTest::keyClick(&v, Qt::Key_A, Qt::ShiftModifier);
+        QCOMPARE(v._index, 1);
+        // The arrows also step while the picture area has the focus.
+        QTest::keyClick(v.view, Qt::Key_Left);
+        QCOMPARE(v._index, 0);
+        QTest::keyClick(v.view, Qt::Key_Right);
         QCOMPARE(v._index, 1);
         v.btn_prev->click();
         QCOMPARE(v._index, 1);  // deferred to the event loop

@@ -7,14 +7,48 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
+#include <memory>
+
 using namespace visual_editor;
 
+// QtCore's hook for watching every emission, connected or not (QtTest's own
+// -vs option uses it). It sees signals a constructor emits before anyone can
+// connect to them.
+struct QSignalSpyCallbackSet {
+    using BeginCallback = void (*)(QObject* caller, int signal_index, void** argv);
+    using EndCallback = void (*)(QObject* caller, int signal_index);
+    BeginCallback signal_begin_callback;
+    BeginCallback slot_begin_callback;
+    EndCallback signal_end_callback;
+    EndCallback slot_end_callback;
+};
+Q_CORE_EXPORT void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callback_set);
+
 namespace {
+
+// Signal indices (as the hook numbers them) of the bar's own signals.
+QList<int> bar_emissions;
+
+void note_emission(QObject* caller, int signal_index, void**) {
+    if (qobject_cast<PropertiesBar*>(caller)) bar_emissions << signal_index;
+}
+
+// Signals declared by QWidget and its bases; the bar's own come after them.
+int inherited_signal_count() {
+    int count = 0;
+    const QMetaObject& widget = QWidget::staticMetaObject;
+    for (int i = 0; i < widget.methodCount(); ++i) {
+        if (widget.method(i).methodType() == QMetaMethod::Signal) ++count;
+    }
+    return count;
+}
 
 QStringList combo_texts(const QComboBox* c) {
     QStringList out;
@@ -42,6 +76,25 @@ private Q_SLOTS:
         QCOMPARE(bar.btn_zoom_out->text(), QStringLiteral("\u2212"));
         QVERIFY(bar.btn_outline->styleSheet().contains("background: #111827; color: #ffffff;"));
         QVERIFY(bar.btn_fill->styleSheet().contains("background: #ffffff; color: #111827;"));
+    }
+
+    void no_signal_while_building() {
+        bar_emissions.clear();
+        QSignalSpyCallbackSet hooks{note_emission, nullptr, nullptr, nullptr};
+        qt_register_signal_spy_callbacks(&hooks);
+        auto bar = std::make_unique<PropertiesBar>();
+        qt_register_signal_spy_callbacks(nullptr);
+        const int first_own = inherited_signal_count();
+        QList<int> own;
+        for (int index : bar_emissions) {
+            if (index >= first_own) own << index;
+        }
+        QCOMPARE(own, QList<int>());
+        // The hook does see the bar's own signals once it is built.
+        qt_register_signal_spy_callbacks(&hooks);
+        bar->width_combo->setCurrentText("6");
+        qt_register_signal_spy_callbacks(nullptr);
+        QVERIFY(std::any_of(bar_emissions.begin(), bar_emissions.end(), [&](int i) { return i >= first_own; }));
     }
 
     void user_changes_emit() {

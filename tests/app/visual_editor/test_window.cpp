@@ -3,6 +3,7 @@
 #include "app/visual_editor/clipboard_io.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/file_io.h"
+#include "app/visual_editor/items.h"
 #include "app/visual_editor/properties_bar.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/styles.h"
@@ -10,6 +11,7 @@
 #include "app/visual_editor/window.h"
 #include "fake_scene.h"
 #include "support/test_env.h"
+#include "tools/image_io.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -73,6 +75,19 @@ private Q_SLOTS:
         QVERIFY(!w.recent_menu->actions().first()->isEnabled());
     }
 
+    // "Ready", posted before the window shows, covers the tool label once
+    // it shows; the label comes back when the message goes.
+    void ready_covers_tool_label_when_shown() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Ready"));
+        QVERIFY(!w.status_tool->isVisible());
+        w.status->clearMessage();
+        QVERIFY(w.status_tool->isVisible());
+    }
+
     void size_rule_data() {
         QTest::addColumn<QSize>("available");
         QTest::addColumn<QSize>("size");
@@ -94,8 +109,10 @@ private Q_SLOTS:
         VisualEditorWindow& w = *rig.window;
         w._set_active_tool(TOOL_TEXT);
         QCOMPARE(w.canvas->active_tool(), TOOL_TEXT);
+        QCOMPARE(w.status_tool->text(), QStringLiteral("Tool: Text"));
         w._set_active_tool(TOOL_TEXT);
         QCOMPARE(w.tool_state()->active_tool, TOOL_SELECT);
+        QCOMPARE(w.status_tool->text(), QStringLiteral("Tool: Select"));
         QCOMPARE(w.canvas->active_tool(), TOOL_SELECT);
         QVERIFY(w.tool_panel->button_group->checkedButton()->text().endsWith("Select"));
         w._set_active_tool(TOOL_LINE);
@@ -136,6 +153,244 @@ private Q_SLOTS:
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Project closed"));
     }
 
+    // Open Image: the discard question comes before the chooser; a cancelled
+    // question or chooser changes nothing.
+    void open_image_command() {
+        QTemporaryDir dir;
+        const QString a = write_png(dir.path(), "a.png", 30, 20);
+        const QString b = write_png(dir.path(), "b.png", 50, 40);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w._clear_recent();
+        rig.seam.paths << a;
+        w.open_image();
+        QCOMPARE(rig.seam.count("message"), 0);  // empty sheet: no question
+        QCOMPARE(rig.seam.last("open_file_name")->args.at(0), QStringLiteral("Open Image"));
+        QCOMPARE(w.current_file_path, std::optional<QString>(a));
+        QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
+        QCOMPARE(w.status_image->text(), QStringLiteral("30 \u00D7 20"));
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Opened a.png"));
+        QCOMPARE(w._recent_files(), QStringList({a}));
+
+        rig.draw();
+        rig.seam.paths << b;
+        w.open_image();  // question answered Cancel: no chooser
+        QCOMPARE(rig.seam.count("open_file_name"), 1);
+        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Close Project"));
+        QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 30, 20));
+
+        rig.seam.paths.clear();
+        rig.seam.buttons << QMessageBox::Yes;
+        w.open_image();  // Yes, then the chooser cancelled: the old document stays
+        QCOMPARE(rig.seam.count("open_file_name"), 2);
+        QVERIFY(w.scene->has_content());
+        QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 30, 20));
+        QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Opened a.png"));
+
+        const QString junk = dir.filePath("junk.png");
+        testenv::write_file(junk, "no picture");
+        rig.seam.paths << junk;
+        rig.seam.buttons << QMessageBox::Yes;
+        w.open_image();  // unreadable: the chooser's warning, nothing else
+        QCOMPARE(rig.seam.last("message")->args, QStringList({"Open Image", "Could not open the selected image."}));
+        QCOMPARE(w.current_file_path, std::optional<QString>(a));
+        QCOMPARE(w._recent_files(), QStringList({a}));
+
+        rig.seam.paths << b;
+        rig.seam.buttons << QMessageBox::Yes;
+        w.open_image();
+        QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 50, 40));
+        QCOMPARE(w.status_file->text(), QStringLiteral("b.png"));
+        QCOMPARE(w._recent_files(), QStringList({b, a}));
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // Import Image asks no question: into an empty sheet it opens, onto a
+    // drawing it starts a floating layer and leaves labels and recent files.
+    void import_image_command_data() {
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("empty sheet") << false;
+        QTest::newRow("drawn sheet") << true;
+    }
+    void import_image_command() {
+        QFETCH(bool, drawn);
+        QTemporaryDir dir;
+        const QString a = write_png(dir.path(), "a.png", 30, 20);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w._clear_recent();
+        if (drawn) rig.draw();
+        rig.seam.paths << a;
+        w.import_image();
+        QCOMPARE(rig.seam.count("message"), 0);
+        if (drawn) {
+            QVERIFY(w.scene->import_item());
+            QCOMPARE(w.canvas->import_item(), w.scene->import_item());
+            QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 1600, 1000));
+            QVERIFY(!w.current_file_path);
+            QCOMPARE(w.status_file->text(), QStringLiteral("Untitled"));
+            QCOMPARE(w.status_image->text(), QStringLiteral("1600 \u00D7 1000"));
+            QCOMPARE(w._recent_files(), QStringList());
+            QCOMPARE(w.status->currentMessage(),
+                     QStringLiteral("Move \u2192 click to place \u2192 click outside to stamp  |  Esc to cancel"));
+        } else {
+            QVERIFY(!w.scene->import_item());
+            QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 30, 20));
+            QCOMPARE(w.current_file_path, std::optional<QString>(a));
+            QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
+            QCOMPARE(w.status_image->text(), QStringLiteral("30 \u00D7 20"));
+            QCOMPARE(w._recent_files(), QStringList({a}));
+            QCOMPARE(w.status->currentMessage(), QStringLiteral("Opened a.png"));
+        }
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // Save and Save As against the state table: what the path, the file
+    // label, the recent files and the message become.
+    void save_commands_data() {
+        QTest::addColumn<bool>("save_as");
+        QTest::addColumn<bool>("known");       // a file was opened first
+        QTest::addColumn<QString>("answer");   // the chooser's answer; empty: cancelled
+        QTest::addColumn<QString>("suggested");  // empty: no chooser expected
+        QTest::addColumn<QString>("written");  // file written; empty: none
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("message");  // empty: unchanged
+        QTest::addColumn<QString>("recent_top");
+        QTest::newRow("save, never saved") << false << false << "out" << "untitled.jpg" << "out.jpg" << "out.jpg"
+                                           << "Saved out.jpg" << "out.jpg";
+        QTest::newRow("save, never saved, cancelled")
+            << false << false << "" << "untitled.jpg" << "" << "Untitled" << "" << "other.png";
+        QTest::newRow("save, known file") << false << true << "" << "" << "a.png" << "a.png" << "Saved a.png"
+                                          << "other.png";
+        QTest::newRow("save as, known file") << true << true << "b.png" << "a_edited.jpg" << "b.png" << "b.png"
+                                             << "Saved b.png" << "b.png";
+        QTest::newRow("save as, never saved") << true << false << "c" << "untitled.jpg" << "c.jpg" << "c.jpg"
+                                              << "Saved c.jpg" << "c.jpg";
+        QTest::newRow("save as, cancelled") << true << true << "" << "a_edited.jpg" << "" << "a.png" << ""
+                                            << "other.png";
+    }
+    void save_commands() {
+        QFETCH(bool, save_as);
+        QFETCH(bool, known);
+        QFETCH(QString, answer);
+        QFETCH(QString, suggested);
+        QFETCH(QString, written);
+        QFETCH(QString, label);
+        QFETCH(QString, message);
+        QFETCH(QString, recent_top);
+        QTemporaryDir dir;
+        const QString a = write_png(dir.path(), "a.png", 30, 20);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w._clear_recent();
+        if (known) {
+            rig.seam.paths << a;
+            w.open_image();
+        }
+        w._add_recent_file(dir.filePath("other.png"));
+        rig.draw();
+        const QString before = w.status->currentMessage();
+        const QStringList files_before = QDir(dir.path()).entryList(QDir::Files);
+        if (!answer.isEmpty()) rig.seam.paths << dir.filePath(answer);
+        const int choosers = rig.seam.count("save_file_name");
+        if (save_as) {
+            w.save_image_as();
+        } else {
+            w.save_image();
+        }
+        QCOMPARE(rig.seam.count("message"), 0);
+        if (suggested.isEmpty()) {
+            QCOMPARE(rig.seam.count("save_file_name"), choosers);
+        } else {
+            QCOMPARE(rig.seam.count("save_file_name"), choosers + 1);
+            const QString expected = suggested == "untitled.jpg" ? suggested : dir.filePath(suggested);
+            QCOMPARE(rig.seam.last("save_file_name")->args.at(1), expected);
+        }
+        if (written.isEmpty()) {
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files_before);
+            QCOMPARE(w.current_file_path, known ? std::optional<QString>(a) : std::nullopt);
+        } else {
+            // The flattened drawing: the sheet's size, the line drawn in it.
+            const QImage saved(dir.filePath(written));
+            QCOMPARE(saved.size(), known ? QSize(30, 20) : QSize(1600, 1000));
+            QVERIFY(saved.pixelColor(5, 5).red() < 100);
+            QCOMPARE(w.current_file_path, std::optional<QString>(dir.filePath(written)));
+        }
+        QCOMPARE(w.status_file->text(), label);
+        QCOMPARE(w.status->currentMessage(), message.isEmpty() ? before : message);
+        const QString top = recent_top == "other.png" ? dir.filePath(recent_top) : dir.filePath(written);
+        QCOMPARE(w._recent_files().first(), top);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // A known file that cannot be written: the warning, no "Saved" message,
+    // the path kept and what is there left whole.
+    void save_known_file_fails_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("unknown suffix") << "a.xyz" << false;
+        QTest::newRow("a folder at the path") << "a.png" << true;
+    }
+    void save_known_file_fails() {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (folder) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else {
+            testenv::write_file(path, "old bytes");
+        }
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.draw();
+        w.current_file_path = path;
+        w.status_file->setText(name);
+        const QString before = w.status->currentMessage();
+        w.save_image();
+        QCOMPARE(rig.seam.last("message")->args, QStringList({"Save Image", "Could not save the image."}));
+        QCOMPARE(rig.seam.count("save_file_name"), 0);
+        QCOMPARE(w.status->currentMessage(), before);
+        QCOMPARE(w.current_file_path, std::optional<QString>(path));
+        if (folder) {
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            QCOMPARE(testenv::read_file(path), QByteArray("old bytes"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({name}));
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // A turn keeps the path: Save writes over the opened file, turned.
+    void save_after_rotation_writes_opened_file() {
+        QTemporaryDir dir;
+        const QString a = write_png(dir.path(), "a.png", 30, 20);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.seam.paths << a;
+        w.open_image();
+        w.rotate_right();
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Rotated right 90\u00B0"));
+        QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
+        w.save_image();
+        QCOMPARE(rig.seam.count("save_file_name"), 0);
+        QCOMPARE(QImage(a).size(), QSize(20, 30));
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Saved a.png"));
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    void copy_empty_sheet() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        QGuiApplication::clipboard()->clear();
+        w.copy_canvas_to_clipboard();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(1600, 1000));
+        QCOMPARE(copied.pixelColor(800, 500), QColor(Qt::white));
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Canvas copied to clipboard"));
+    }
+
     void paste_into_empty_and_drawn() {
         Rig rig;
         VisualEditorWindow& w = *rig.window;
@@ -169,6 +424,46 @@ private Q_SLOTS:
         w.crop_to_selection();
         QCOMPARE(w.status_file->text(), QStringLiteral("Cropped"));
         QVERIFY(!w.current_file_path);
+    }
+
+    // A picture shown scaled down is drawn from a cache of its scaled copy;
+    // at full size, while selected, and while flattened it is drawn directly.
+    void picture_cache_follows_the_view() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        QImage picture(600, 400, QImage::Format_RGB32);
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 600; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+        }
+        w.scene->load_base_pixmap(QPixmap::fromImage(picture));
+        EditablePixmapItem* base = nullptr;
+        for (QGraphicsItem* item : w.scene->items()) {
+            if (auto* p = qgraphicsitem_cast<EditablePixmapItem*>(item)) base = p;
+        }
+        QVERIFY(base);
+        w.canvas->resize(400, 300);
+        auto paint_at = [&](double zoom) {
+            w.canvas->set_zoom_factor(zoom);
+            (void)w.canvas->viewport()->grab();
+        };
+        paint_at(0.5);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+        const QImage flat = w.scene->render_to_image();
+        QCOMPARE(base->cacheMode(), QGraphicsItem::NoCache);
+        QVERIFY(flat.convertToFormat(QImage::Format_RGB32) == picture);
+        paint_at(0.5);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+        paint_at(1.0);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::NoCache);
+        paint_at(0.5);
+        base->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        base->setSelected(true);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::NoCache);
+        paint_at(0.5);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::NoCache);
+        base->setSelected(false);
+        QCOMPARE(base->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+        rig.seam.buttons << QMessageBox::Yes;
     }
 
     void duplicate_and_delete_act_once() {
@@ -269,6 +564,34 @@ private Q_SLOTS:
         const auto opened = open_image_via_dialog();
         QVERIFY(opened);
         QCOMPARE(opened->first.size(), QSize(20, 40));
+    }
+
+    // HEIC has no Qt reader here: libvips decodes it. (libheif turns the
+    // picture by the file's own rotation box while decoding; libvips' writer
+    // cannot make such a file, so only the decode is checked.)
+    void heic_opens_through_libvips() {
+        image_io::init(QCoreApplication::applicationFilePath());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("phone.heic");
+        // 40x20, orange on the left half, blue on the right.
+        vips::VImage left = vips::VImage::black(20, 20).new_from_image({255, 140, 0});
+        vips::VImage right = vips::VImage::black(20, 20).new_from_image({0, 0, 255});
+        left.join(right, VIPS_DIRECTION_HORIZONTAL)
+            .heifsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 90));
+        QVERIFY(QImageReader(path).read().isNull());
+        const QImage image = read_image_upright(path);
+        QCOMPARE(image.size(), QSize(40, 20));
+        QVERIFY(image.pixelColor(5, 10).red() > 200);
+        QVERIFY(image.pixelColor(5, 10).blue() < 60);
+        QVERIFY(image.pixelColor(35, 10).blue() > 200);
+        QCOMPARE(image.pixelColor(35, 10).alpha(), 255);
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        seam.paths << path;
+        const auto opened = open_image_via_dialog();
+        QVERIFY(opened);
+        QCOMPARE(opened->first.size(), QSize(40, 20));
+        QCOMPARE(seam.count("message"), 0);
     }
 
     void text_file_named_png_warns() {

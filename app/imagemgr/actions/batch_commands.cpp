@@ -1,0 +1,168 @@
+#include "app/imagemgr/actions/batch_commands.h"
+
+#include "app/imagemgr/actions/viewer_access.h"
+#include "app/imagemgr/dialogs/dialog_compress.h"
+#include "app/imagemgr/dialogs/dialog_convert.h"
+#include "app/imagemgr/dialogs/dialog_resize.h"
+#include "app/imagemgr/dialogs/dialog_resize_compress.h"
+#include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/ops/ops_convert.h"
+#include "app/imagemgr/ops/ops_resize_compress.h"
+#include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/window.h"
+#include "app/platform/path_identity.h"
+
+#include <QStackedWidget>
+
+namespace imagemgr::actions {
+
+namespace {
+
+// One refresh step: its error ends that step only.
+template <class F>
+void step(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+void refresh_folder_or_feed(ImageManagerWindow& w, bool reroot_tree) {
+    step([&] {
+        if (w.current_folder && !w.current_folder->isEmpty()) {
+            w.refresh_current_folder_view();
+            if (reroot_tree && w.left_panel) w.left_panel->set_root(w.state.library_root);
+        } else {
+            w.stage_feed_rebuild();
+        }
+    });
+}
+
+void reload_viewer_page(ImageManagerWindow& w) {
+    step([&] {
+        if (w.viewer && w.stack && w.stack->currentIndex() == w._viewer_index) viewer_reload_current(*w.viewer);
+    });
+}
+
+void reload_viewer_image(ImageManagerWindow& w, const QStringList& selection) {
+    step([&] {
+        if (!w.viewer) return;
+        const QStringList paths = viewer_paths(*w.viewer);
+        const int index = viewer_index(*w.viewer);
+        if (paths.isEmpty() || index < 0 || index >= paths.size()) return;
+        const QString shown = paths[index];
+        for (const QString& p : selection)
+            if (platform::same_path(p, shown)) {
+                viewer_reload_current(*w.viewer);
+                return;
+            }
+    });
+}
+
+// The shared flow up to the options: the selection, or the no-selection text.
+QStringList selection_or_say(ImageManagerWindow& w, const QString& no_selection_text) {
+    const QStringList selection = w.get_selected_image_paths();
+    if (selection.isEmpty()) w._set_status_text(no_selection_text);
+    return selection;
+}
+
+QString count_text(const QStringList& selection) { return QString::number(selection.size()); }
+
+}  // namespace
+
+QString completion_text(const BatchReport& r) {
+    QString text = r.lead + QString::number(r.ok);
+    if (r.fail != 0) text += QStringLiteral(" | Failed: ") + QString::number(r.fail);
+    if (r.cancelled != 0) text += QStringLiteral(" | Cancelled: ") + QString::number(r.cancelled);
+    if (!r.errors.isEmpty()) text += QStringLiteral(" | Error: ") + r.errors.first().second;
+    if (!r.output_folders.isEmpty())
+        text += QStringLiteral(" | Output: ") + (r.output_folders.size() == 1
+                                                     ? r.output_folders.first()
+                                                     : QString::number(r.output_folders.size()) +
+                                                           QStringLiteral(" subfolder(s)"));
+    return text + r.backup_note;
+}
+
+void resize_selected(ImageManagerWindow& w) {
+    const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to resize."));
+    if (selection.isEmpty()) return;
+    ResizeDialog dialog(&w);
+    if (w.command_hooks.exec_dialog(dialog) != QDialog::Accepted) return;
+    const auto settings = dialog.result_settings();
+    if (!settings) return;
+    const QString working = QStringLiteral("Resizing ") + count_text(selection) + QStringLiteral(" image(s)…");
+    w._set_status_text(working);
+    ops::OkFail result;
+    w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
+        result = ops::resize_images_to_subfolder(selection, *settings, &control);
+    });
+    const QString message = completion_text({QStringLiteral("Resize complete. OK: "), result.ok, result.fail,
+                                             result.cancelled, {}, {},
+                                             QStringLiteral(" | Output: in-place (backup: .morel_originals/)")});
+    reload_viewer_page(w);
+    w._set_status_text(message);
+}
+
+void compress_selected(ImageManagerWindow& w) {
+    const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to compress."));
+    if (selection.isEmpty()) return;
+    CompressDialog dialog(&w, selection);
+    if (w.command_hooks.exec_dialog(dialog) != QDialog::Accepted) return;
+    const auto settings = dialog.result_settings();
+    if (!settings) return;
+    const QString working = QStringLiteral("Compressing ") + count_text(selection) + QStringLiteral(" image(s)…");
+    w._set_status_text(working);
+    ops::BatchOutcome result;
+    w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
+        result = ops::compress_images(selection, *settings, &control);
+    });
+    const QString message = completion_text({QStringLiteral("Compress complete. OK: "), result.ok, result.fail,
+                                             result.cancelled, result.errors, result.output_folders, {}});
+    refresh_folder_or_feed(w, false);
+    w._set_status_text(message);
+}
+
+void resize_compress_selected(ImageManagerWindow& w) {
+    const QStringList selection = selection_or_say(w, QStringLiteral("No images selected."));
+    if (selection.isEmpty()) return;
+    ResizeCompressDialog dialog(&w, selection);
+    if (w.command_hooks.exec_dialog(dialog) != QDialog::Accepted) return;
+    const auto settings = dialog.result_settings();
+    if (!settings) return;
+    const QString working =
+        QStringLiteral("Resize & Compress: processing ") + count_text(selection) + QStringLiteral(" image(s)…");
+    w._set_status_text(working);
+    ops::OkFail result;
+    w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
+        result = ops::resize_compress_images(selection, *settings, &control);
+    });
+    const QString message =
+        completion_text({QStringLiteral("Resize & Compress complete. OK: "), result.ok, result.fail,
+                         result.cancelled, {}, {}, QStringLiteral(" | Originals backed up to .morel_orig_compress/")});
+    refresh_folder_or_feed(w, false);
+    reload_viewer_image(w, selection);
+    w._set_status_text(message);
+}
+
+void convert_selected(ImageManagerWindow& w) {
+    const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to convert."));
+    if (selection.isEmpty()) return;
+    ConvertDialog dialog(&w);
+    if (w.command_hooks.exec_dialog(dialog) != QDialog::Accepted) return;
+    const auto label = dialog.result_format();
+    if (!label || label->isEmpty()) return;
+    const QString working = QStringLiteral("Converting ") + count_text(selection) + QStringLiteral(" image(s) to ") +
+                            *label + QStringLiteral("…");
+    w._set_status_text(working);
+    ops::BatchOutcome result;
+    w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
+        result = ops::convert_images(selection, *label, &control);
+    });
+    const QString message =
+        completion_text({QStringLiteral("Convert to ") + *label + QStringLiteral(" complete. OK: "), result.ok,
+                         result.fail, result.cancelled, result.errors, result.output_folders, {}});
+    refresh_folder_or_feed(w, true);
+    w._set_status_text(message);
+}
+
+}  // namespace imagemgr::actions

@@ -1,0 +1,33 @@
+#pragma once
+// The four batch image commands of the image manager window: take the
+// selection, ask for the options, run the file operation in the background,
+// bring the views up to date and report the counts on the status line.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class ImageManagerWindow;
+
+namespace imagemgr::actions {
+
+void resize_selected(ImageManagerWindow& w);
+void compress_selected(ImageManagerWindow& w);
+void resize_compress_selected(ImageManagerWindow& w);
+void convert_selected(ImageManagerWindow& w);
+
+// The pieces of a completion text.
+struct BatchReport {
+    QString lead;  // "Resize complete. OK: "
+    int ok = 0;
+    int fail = 0;
+    int cancelled = 0;
+    QList<QPair<QString, QString>> errors;  // compress and convert
+    QStringList output_folders;             // compress and convert
+    QString backup_note;                    // resize and resize and compress
+};
+// lead + ok, then " | Failed: ", " | Cancelled: ", " | Error: ", " | Output: "
+// and the backup note, each only where it applies.
+QString completion_text(const BatchReport& report);
+
+}  // namespace imagemgr::actions

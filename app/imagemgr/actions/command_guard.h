@@ -1,0 +1,15 @@
+#pragma once
+// The one guard around each window command: an error that escapes the
+// command is logged on standard error and shown in a critical box naming
+// the command, instead of reaching the event loop.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace imagemgr::actions {
+
+void run_guarded(QWidget* window, const QString& command, const std::function<void()>& body);
+
+}  // namespace imagemgr::actions

@@ -1,0 +1,352 @@
+#include "app/imagemgr/actions/file_commands.h"
+
+#include "app/imagemgr/actions/viewer_access.h"
+#include "app/imagemgr/folder_view_panel.h"
+#include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/window.h"
+#include "app/platform/file_moves.h"
+#include "app/platform/path_identity.h"
+#include "app/platform/ui_seam.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStackedWidget>
+#include <QPointer>
+#include <QTimer>
+
+#include <cerrno>
+
+namespace imagemgr::actions {
+
+namespace {
+
+using Failures = QList<std::pair<QString, QString>>;
+
+bool viewer_page_shown(const ImageManagerWindow& w) {
+    return w.viewer && w.stack && w.stack->currentIndex() == w._viewer_index;
+}
+
+bool exists_entry(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Runs one file operation on the batch worker while the window waits; a
+// move within one volume is a rename and runs here at once.
+bool run_file_job(ImageManagerWindow& w, const QString& text, const std::function<bool(QString*)>& job,
+                  QString* error, bool rename_only = false) {
+    if (rename_only) return job(error);
+    bool ok = false;
+    QString err;
+    w.command_hooks.run_batch(&w, text, [&](const ops::BatchControl&) { ok = job(&err); });
+    if (!ok && error) *error = err;
+    return ok;
+}
+
+QString join_path(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+
+}  // namespace
+
+QString failure_details(const Failures& failed) {
+    QStringList lines;
+    for (const auto& [source, reason] : failed) lines << source + QStringLiteral("\n  ") + reason;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- delete ----
+
+void delete_selected(ImageManagerWindow& w) {
+    const QStringList selection = w.get_selected_image_paths();
+    if (selection.isEmpty()) return;
+    const QString folder = QFileInfo(selection.first()).path();
+    const qsizetype count = selection.size();
+    const QString question = QStringLiteral("Delete ") + QString::number(count) + QStringLiteral(" selected file") +
+                             (count == 1 ? QString() : QStringLiteral("s")) +
+                             QStringLiteral("?\n\nThis cannot be undone.");
+    if (platform::ui().question(&w, QStringLiteral("Delete Files"), question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) != QMessageBox::Yes)
+        return;
+    int deleted = 0;
+    Failures failed;
+    for (const QString& entry : selection) {
+        if (!exists_entry(entry)) continue;
+        QString error;
+        if (platform::remove_file(entry, &error)) ++deleted;
+        else failed.append({entry, error});
+    }
+    const QString warning = QStringLiteral("Deleted: ") + QString::number(deleted) + QStringLiteral("\nFailed: ") +
+                            QString::number(failed.size()) + QStringLiteral("\n\nDetails:\n") + failure_details(failed);
+    auto warn = [&] {
+        if (!failed.isEmpty())
+            platform::ui().warning(&w, QStringLiteral("Some files could not be deleted"), warning);
+    };
+    if (viewer_page_shown(w)) {
+        try {
+            // Files that could not be removed stay in the viewer's list.
+            QSet<QString> kept;
+            for (const auto& f : failed) kept.insert(f.first);
+            QSet<QString> gone;
+            for (const QString& p : selection)
+                if (!kept.contains(p)) gone.insert(p);
+            const QStringList old_list = viewer_paths(*w.viewer);
+            const int old_index = viewer_index(*w.viewer);
+            QStringList list;
+            for (const QString& p : old_list)
+                if (!gone.contains(p)) list << p;
+            if (!list.isEmpty())
+                viewer_open_images(*w.viewer, list, std::min(old_index, int(list.size()) - 1));
+            else
+                w._on_viewer_back_requested();
+            warn();
+            return;
+        } catch (...) {
+        }
+    }
+    if (!w.current_folder || w.current_folder->isEmpty()) {
+        try {
+            w.stage_feed_rebuild();
+        } catch (...) {
+        }
+        w.refresh_current_folder_view();
+    } else {
+        if (!folder.isEmpty()) w.current_folder = folder;
+        w.refresh_current_folder_view();
+    }
+    warn();
+}
+
+// ---- rename and rotate ----
+
+void rename_selected(ImageManagerWindow& w) {
+    // The folder view renames in place, unless the viewer covers it.
+    try {
+        RightStackPanel* panel = w.right_panel;
+        if (!viewer_page_shown(w) && panel && panel->folder_view &&
+            panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER) {
+            panel->folder_view->start_rename_selected();
+            return;
+        }
+    } catch (...) {
+    }
+    const QStringList selection = w.get_selected_image_paths();
+    if (selection.size() != 1) {
+        platform::ui().information(&w, QStringLiteral("Rename"), QStringLiteral("Select exactly one file to rename."));
+        return;
+    }
+    const QString source = selection.first();
+    const QString old_name = QFileInfo(source).fileName();
+    bool ok = false;
+    const QString entered =
+        platform::ui().get_text(&w, QStringLiteral("Rename"), QStringLiteral("New name:"), old_name, &ok);
+    if (!ok) return;
+    const QString new_name = entered.trimmed();
+    if (new_name.isEmpty() || new_name == old_name) return;
+    if (new_name.contains(QLatin1Char('/')) || new_name.contains(QLatin1Char('\\'))) {
+        platform::ui().warning(&w, QStringLiteral("Rename"), QStringLiteral("Name must not include folder separators."));
+        return;
+    }
+    const QString target = join_path(QFileInfo(source).path(), new_name);
+    const QString exists_text = QStringLiteral("A file with that name already exists.");
+    if (exists_entry(target)) {
+        platform::ui().warning(&w, QStringLiteral("Rename"), exists_text);
+        return;
+    }
+    QString error;
+    if (!platform::rename_file_no_replace(source, target, &error)) {
+        if (error == platform::os_error_text(EEXIST)) platform::ui().warning(&w, QStringLiteral("Rename"), exists_text);
+        else platform::ui().warning(&w, QStringLiteral("Rename failed"), error);
+        return;
+    }
+    // The viewer's list names the file by its new name from now on.
+    if (w.viewer) {
+        viewer_rename_path(*w.viewer, source, target);
+    }
+    w.current_folder = QFileInfo(target).path();
+    w.refresh_current_folder_view();
+    QPointer<ImageManagerWindow> window(&w);
+    QTimer::singleShot(0, &w, [window, target] {
+        if (window) window->_reveal_path_in_folder_view(target);
+    });
+}
+
+void rotate_path_via_viewer(ImageManagerWindow& w, const QString& path, const QString& direction) {
+    if (path.isEmpty() || !QFileInfo::exists(path) || !w.viewer) return;
+    w.viewer->open_single(path);
+    if (direction == QLatin1String("left")) w.viewer->rotate_left_and_save();
+    else w.viewer->rotate_right_and_save();
+    try {
+        if (w.right_panel) w.right_panel->_refresh_thumbnail_for_path(path);
+    } catch (...) {
+    }
+}
+
+// ---- cut, copy, paste ----
+
+namespace {
+
+void record(ImageManagerWindow& w, const QString& mode) {
+    const QStringList selection = w.get_selected_image_paths();
+    if (selection.isEmpty()) return;
+    w._clip_mode = mode;
+    w._clip_paths = selection;
+}
+
+}  // namespace
+
+void cut_selected(ImageManagerWindow& w) { record(w, QStringLiteral("cut")); }
+void copy_selected(ImageManagerWindow& w) { record(w, QStringLiteral("copy")); }
+
+void paste(ImageManagerWindow& w) {
+    const QString mode = w._clip_mode.value_or(QString());
+    const QStringList paths = w._clip_paths.value_or(QStringList());
+    if (mode.isEmpty() || paths.isEmpty()) {
+        platform::ui().information(&w, QStringLiteral("Paste"), QStringLiteral("Nothing to paste."));
+        return;
+    }
+    QString dest = w.current_folder.value_or(QString());
+    if (dest.isEmpty()) {
+        const auto picked = pick_destination_folder(w, QStringLiteral("Paste into folder"));
+        if (!picked) return;
+        dest = *picked;
+    }
+    const bool cut = mode == QLatin1String("cut");
+    int done = 0;
+    Failures failed;
+    for (const QString& source : paths) {
+        try {
+            if (!exists_entry(source)) {
+                failed.append({source, QStringLiteral("Source missing")});
+                continue;
+            }
+            const QString target = join_path(dest, QFileInfo(source).fileName());
+            QString error;
+            // Never over an existing file: the target is made exclusively.
+            const bool ok = run_file_job(
+                w, (cut ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) + QFileInfo(source).fileName(),
+                [&](QString* e) {
+                    return cut ? platform::move_file(source, target, platform::TargetMode::NoReplace, e)
+                               : platform::copy_file_keep(source, target, platform::TargetMode::NoReplace, e);
+                },
+                &error, cut && platform::same_volume(source, dest));
+            if (ok) ++done;
+            else if (error == platform::os_error_text(EEXIST))
+                failed.append({source, QStringLiteral("Target exists: ") + target});
+            else
+                failed.append({source, error});
+        } catch (const std::exception& e) {
+            failed.append({source, QString::fromLocal8Bit(e.what())});
+        }
+    }
+    if (cut) {
+        w._clip_mode.reset();
+        w._clip_paths.reset();
+    }
+    w.refresh_current_folder_view();
+    if (!failed.isEmpty())
+        platform::ui().warning(&w, QStringLiteral("Paste completed with errors"),
+                               QStringLiteral("Done: ") + QString::number(done) + QStringLiteral("\nFailed: ") +
+                                   QString::number(failed.size()) + QStringLiteral("\n\n") + failure_details(failed));
+}
+
+// ---- move and copy to folder ----
+
+std::optional<QString> pick_destination_folder(ImageManagerWindow& w, const QString& title) {
+    QString start = w.current_folder.value_or(QString());
+    if (start.isEmpty()) start = QDir::homePath();
+    const QString chosen = platform::ui().existing_directory(&w, title, start);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+std::pair<QString, bool> ask_overwrite(ImageManagerWindow& w, const QString& target, const QString& op_word) {
+    platform::CustomBox box;
+    box.icon = QMessageBox::Warning;
+    box.title = QStringLiteral("File Already Exists");
+    box.text = QStringLiteral("The destination already has:\n") + QFileInfo(target).fileName();
+    box.informative = QStringLiteral("Do you want to overwrite it during this ") + op_word + QLatin1Char('?');
+    box.buttons = {{QStringLiteral("Overwrite"), QMessageBox::AcceptRole},
+                   {QStringLiteral("Skip"), QMessageBox::DestructiveRole},
+                   {QStringLiteral("Cancel"), QMessageBox::RejectRole}};
+    box.check_text = QStringLiteral("Apply to all conflicts");
+    const platform::CustomBoxAnswer answer = platform::ui().custom_box(&w, box);
+    const QString choice = answer.button == 0   ? QStringLiteral("overwrite")
+                           : answer.button == 1 ? QStringLiteral("skip")
+                                                : QStringLiteral("cancel");
+    return {choice, answer.checked};
+}
+
+namespace {
+
+void move_or_copy(ImageManagerWindow& w, bool moving) {
+    const QStringList selection = w.get_selected_image_paths();
+    if (selection.isEmpty()) return;
+    const auto dest = pick_destination_folder(w, moving ? QStringLiteral("Move to folder") : QStringLiteral("Copy to folder"));
+    if (!dest) return;
+    if (moving) {
+        const QString text = QStringLiteral("Move ") + QString::number(selection.size()) +
+                             QStringLiteral(" file(s) into:\n") + *dest + QStringLiteral(" ?");
+        if (platform::ui().question(&w, QStringLiteral("Move Files"), text, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    const QString op_word = moving ? QStringLiteral("move") : QStringLiteral("copy");
+    int done = 0;
+    Failures failed;
+    std::optional<QString> policy;
+    for (const QString& source : selection) {
+        try {
+            QString target = join_path(*dest, QFileInfo(source).fileName());
+            platform::TargetMode mode = platform::TargetMode::NoReplace;
+            if (exists_entry(target)) {
+                QString choice;
+                if (!policy) {
+                    const auto [answer, apply_all] = ask_overwrite(w, target, op_word);
+                    if (answer == QLatin1String("cancel")) break;
+                    if (apply_all) policy = answer;
+                    choice = answer;
+                } else {
+                    choice = *policy;
+                }
+                if (choice == QLatin1String("skip")) {
+                    failed.append({source, QStringLiteral("Skipped (exists): ") + target});
+                    continue;
+                }
+                if (platform::same_file(source, target)) {
+                    // Its own target (own folder, a link to it): never touched.
+                    failed.append({source, QStringLiteral("Skipped (same file): ") + target});
+                    continue;
+                }
+                if (QFileInfo(target).isDir()) target = join_path(target, QFileInfo(source).fileName());
+                else mode = platform::TargetMode::Overwrite;
+            }
+            QString error;
+            const bool ok = run_file_job(
+                w, (moving ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) + QFileInfo(source).fileName(),
+                [&](QString* e) {
+                    return moving ? platform::move_file(source, target, mode, e)
+                                  : platform::copy_file_keep(source, target, mode, e);
+                },
+                &error, moving && platform::same_volume(source, *dest));
+            if (ok) ++done;
+            else failed.append({source, error});
+        } catch (const std::exception& e) {
+            failed.append({source, QString::fromLocal8Bit(e.what())});
+        }
+    }
+    if (moving) w.refresh_current_folder_view();
+    if (!failed.isEmpty())
+        platform::ui().warning(
+            &w, moving ? QStringLiteral("Move completed with issues") : QStringLiteral("Copy completed with issues"),
+            (moving ? QStringLiteral("Moved: ") : QStringLiteral("Copied: ")) + QString::number(done) +
+                QStringLiteral("\nIssues: ") + QString::number(failed.size()) + QStringLiteral("\n\n") +
+                failure_details(failed));
+}
+
+}  // namespace
+
+void move_to_folder(ImageManagerWindow& w) { move_or_copy(w, true); }
+void copy_to_folder(ImageManagerWindow& w) { move_or_copy(w, false); }
+
+}  // namespace imagemgr::actions

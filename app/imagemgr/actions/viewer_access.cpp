@@ -1,0 +1,20 @@
+#include "app/imagemgr/actions/viewer_access.h"
+
+#include "app/imagemgr/photo_viewer.h"
+
+namespace imagemgr::actions {
+
+QStringList viewer_paths(const PhotoViewer& viewer) { return viewer._paths; }
+int viewer_index(const PhotoViewer& viewer) { return viewer._index; }
+void viewer_open_images(PhotoViewer& viewer, const QStringList& paths, int index) {
+    viewer.open_images(paths, index);
+}
+void viewer_reload_current(PhotoViewer& viewer) { viewer.reload_current(); }
+
+void viewer_rename_path(PhotoViewer& viewer, const QString& from, const QString& to) {
+    for (QString& p : viewer._paths)
+        if (p == from) p = to;
+    if (viewer.edit_session.path == from) viewer.edit_session.path = to;
+}
+
+}  // namespace imagemgr::actions

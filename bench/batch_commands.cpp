@@ -1,0 +1,216 @@
+// Times a batch command through the window's background runner against its
+// peer tools: bench_batch_commands COMMAND FOLDER, COMMAND one of resize,
+// compress, resize_compress, convert; the images with an image extension
+// directly in FOLDER, copied to scratch folders first (FOLDER is never
+// changed), with the options of the command's dialog as it opens.
+// bench_batch_commands make FOLDER [N] writes N camera-sized JPEGs.
+// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P stall_ms=S rss_mb=M
+#include "app/imagemgr/actions/background_batch.h"
+#include "app/imagemgr/actions/batch_commands.h"
+#include "app/imagemgr/dialogs/dialog_compress.h"
+#include "app/imagemgr/dialogs/dialog_convert.h"
+#include "app/imagemgr/dialogs/dialog_resize.h"
+#include "app/imagemgr/dialogs/dialog_resize_compress.h"
+#include "app/imagemgr/ops/ops_convert.h"
+#include "app/imagemgr/ops/ops_resize_compress.h"
+
+#include "bench_support.h"
+#include "peak_memory.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace ops = imagemgr::ops;
+using imagemgr::actions::BatchWork;
+
+namespace {
+
+const QStringList kImageNames{"*.jpg", "*.jpeg", "*.png", "*.webp", "*.bmp", "*.tif", "*.tiff", "*.gif",
+                              "*.JPG", "*.JPEG", "*.PNG"};
+
+QStringList copy_into(const QDir& source, const QString& dest) {
+    QStringList paths;
+    for (const QString& name : source.entryList(kImageNames, QDir::Files, QDir::Name)) {
+        const QString copy = dest + QLatin1Char('/') + name;
+        if (!QFile::copy(source.filePath(name), copy)) return {};
+        paths << copy;
+    }
+    return paths;
+}
+
+// Runs `script` (sh, "$1" the file) over `files`, one process per core.
+qint64 run_per_core(const QString& script, const QStringList& files, const QStringList& env = {}) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& kv : env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(e);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("xargs"), {"-0", "-n", "1", "-P", QString::number(QThread::idealThreadCount()), "sh",
+                                      "-c", script, "sh"});
+    p.waitForStarted();
+    p.write(files.join(QChar(0)).toLocal8Bit());
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return t.elapsed();
+}
+
+int make_images(const QString& folder, int n) {
+    QDir().mkpath(folder);
+    for (int i = 0; i < n; ++i) {
+        const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        bench::camera_image(i).jpegsave(path.toLocal8Bit().constData(), vips::VImage::option()->set("Q", 90));
+        bench::say(QStringLiteral("made ") + path);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    if (VIPS_INIT(argv[0])) return 1;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_batch_commands resize|compress|resize_compress|convert FOLDER\n"
+                             "       bench_batch_commands make FOLDER [N]\n");
+        return 2;
+    }
+    const QString command = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    if (command == QLatin1String("make")) return make_images(folder, argc > 3 ? std::atoi(argv[3]) : 32);
+
+    QTemporaryDir ours_dir, peer_dir, mog_dir, peer_out, mog_out;
+    const QStringList paths = copy_into(QDir(folder), ours_dir.path());
+    const QStringList peer_files = copy_into(QDir(folder), peer_dir.path());
+    const QStringList mog_files = copy_into(QDir(folder), mog_dir.path());
+    if (paths.isEmpty()) {
+        std::fprintf(stderr, "no images in %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    // The options each dialog gives when OK is pressed at once.
+    QMainWindow window;
+    window.resize(800, 600);
+    window.show();
+    BatchWork work;
+    QString working;
+    imagemgr::actions::BatchReport report;
+    QString peer_script, mog_script;
+    const QString out = peer_out.path(), mout = mog_out.path();
+    if (command == QLatin1String("resize")) {
+        ResizeDialog d(&window);
+        d._on_accept();
+        const auto s = *d.result_settings();
+        working = QStringLiteral("Resizing %1 image(s)…").arg(paths.size());
+        report.lead = QStringLiteral("Resize complete. OK: ");
+        report.backup_note = QStringLiteral(" | Output: in-place (backup: .morel_originals/)");
+        work = [&, s](const ops::BatchControl& c) {
+            const auto r = ops::resize_images_to_subfolder(paths, s, &c);
+            report.ok = r.ok, report.fail = r.fail, report.cancelled = r.cancelled;
+        };
+        peer_script = QStringLiteral("vipsthumbnail -s 1600x1600 -o '%1/%s.jpg[Q=92]' \"$1\"").arg(out);
+        mog_script = QStringLiteral("mogrify -path '%1' -resize 1600x1600 -quality 92 \"$1\"").arg(mout);
+    } else if (command == QLatin1String("compress")) {
+        CompressDialog d(&window, paths);
+        d._on_accept();
+        const auto s = *d.result_settings();
+        working = QStringLiteral("Compressing %1 image(s)…").arg(paths.size());
+        report.lead = QStringLiteral("Compress complete. OK: ");
+        work = [&, s](const ops::BatchControl& c) {
+            const auto r = ops::compress_images(paths, s, &c);
+            report.ok = r.ok, report.fail = r.fail, report.cancelled = r.cancelled;
+            report.errors = r.errors, report.output_folders = r.output_folders;
+        };
+        peer_script = QStringLiteral("vips copy \"$1\" \"%1/$(basename \"$1\")[Q=85]\"").arg(out);
+        mog_script = QStringLiteral("mogrify -path '%1' -quality 85 \"$1\"").arg(mout);
+    } else if (command == QLatin1String("resize_compress")) {
+        ResizeCompressDialog d(&window, paths);
+        d._on_accept();
+        const auto s = *d.result_settings();
+        working = QStringLiteral("Resize & Compress: processing %1 image(s)…").arg(paths.size());
+        report.lead = QStringLiteral("Resize & Compress complete. OK: ");
+        report.backup_note = QStringLiteral(" | Originals backed up to .morel_orig_compress/");
+        work = [&, s](const ops::BatchControl& c) {
+            const auto r = ops::resize_compress_images(paths, s, &c);
+            report.ok = r.ok, report.fail = r.fail, report.cancelled = r.cancelled;
+        };
+        peer_script = QStringLiteral("vipsthumbnail -s 1600x1600 -o '%1/%s.jpg[Q=85]' \"$1\"").arg(out);
+        mog_script = QStringLiteral("mogrify -path '%1' -resize 1600x1600 -quality 85 \"$1\"").arg(mout);
+    } else if (command == QLatin1String("convert")) {
+        ConvertDialog d(&window);
+        d._on_accept();
+        const QString label = *d.result_format();
+        working = QStringLiteral("Converting %1 image(s) to %2…").arg(paths.size()).arg(label);
+        report.lead = QStringLiteral("Convert to ") + label + QStringLiteral(" complete. OK: ");
+        work = [&, label](const ops::BatchControl& c) {
+            const auto r = ops::convert_images(paths, label, &c);
+            report.ok = r.ok, report.fail = r.fail, report.cancelled = r.cancelled;
+            report.errors = r.errors, report.output_folders = r.output_folders;
+        };
+        peer_script = QStringLiteral("f=$(basename \"$1\"); vips copy \"$1\" \"%1/${f%.*}.webp\"").arg(out);
+        mog_script = QStringLiteral("mogrify -path '%1' -format webp \"$1\"").arg(mout);
+    } else {
+        std::fprintf(stderr, "unknown command %s\n", qPrintable(command));
+        return 2;
+    }
+
+    // The longest gap between 5 ms ticks of the interface thread, idle first.
+    qint64 longest_gap = 0;
+    QElapsedTimer tick;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest_gap = std::max(longest_gap, tick.restart());
+    });
+    tick.start();
+    ticker.start();
+    {
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 1000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const qint64 idle_gap = longest_gap;
+    longest_gap = 0;
+    tick.restart();
+
+    QElapsedTimer timer;
+    timer.start();
+    imagemgr::actions::run_batch_in_background(&window, working, [&](const ops::BatchControl& c) {
+        ops::BatchControl printing = c;
+        printing.progress = [&c](int done, int total) {
+            bench::say(QStringLiteral("progress ") + imagemgr::actions::progress_text(done, total));
+            if (c.progress) c.progress(done, total);
+        };
+        work(printing);
+    });
+    const qint64 ms = timer.elapsed();
+    ticker.stop();
+    const qint64 stall = longest_gap;
+
+    const qint64 peer_ms = run_per_core(peer_script, peer_files);
+    const qint64 mog_ms = run_per_core(mog_script, mog_files, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
+    bench::say(imagemgr::actions::completion_text(report));
+    bench::say(QStringLiteral("idle_stall_ms=%1 mogrify_ms=%2 cores=%3")
+                   .arg(idle_gap)
+                   .arg(mog_ms)
+                   .arg(QThread::idealThreadCount()));
+    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 stall_ms=%7 rss_mb=%8")
+                   .arg(command)
+                   .arg(paths.size())
+                   .arg(report.ok)
+                   .arg(report.fail)
+                   .arg(ms)
+                   .arg(peer_ms)
+                   .arg(stall)
+                   .arg(peak_rss_mb()));
+    return 0;
+}

@@ -1,0 +1,458 @@
+#include "app/imagemgr/actions/file_commands.h"
+#include "app/imagemgr/actions/noscan_commands.h"
+#include "app/imagemgr/folder_view_panel.h"
+#include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/window.h"
+#include "app/platform/ui_seam.h"
+#include "../fixtures.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+using imagemgr::actions::BatchWork;
+
+namespace {
+
+void write_image(const QString& path) { QVERIFY(imgfix::write_split(path, 40, 30)); }
+
+QStringList names_in(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+}  // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+    platform::RecordingUiSeam _seam;
+    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    std::unique_ptr<QTemporaryDir> _lib;
+    std::unique_ptr<ImageManagerWindow> _w;
+    int _jobs = 0;
+
+    QString lib(const QString& rel = {}) { return rel.isEmpty() ? _lib->path() : _lib->filePath(rel); }
+
+    // The window on `folder` (none: the feed), tiles named in `selected` selected.
+    ImageManagerWindow& window_on(const QString& folder, const QStringList& selected = {}) {
+        _w = std::make_unique<ImageManagerWindow>();
+        QCoreApplication::processEvents();
+        _w->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchWork& work) {
+            ++_jobs;
+            work(imagemgr::ops::BatchControl{});
+        };
+        if (!folder.isEmpty()) {
+            _w->open_folder_in_ui(folder);
+            QListWidget* list = _w->right_panel->folder_view->list;
+            for (int i = 0; i < list->count(); ++i)
+                if (selected.contains(QFileInfo(list->item(i)->data(Qt::UserRole).toString()).fileName()))
+                    list->item(i)->setSelected(true);
+        }
+        _seam.reset();
+        return *_w;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam); }
+
+    void init() {
+        _jobs = 0;
+        _lib = std::make_unique<QTemporaryDir>();
+        imagemgr::ImageManagerState{_lib->path(), {}}.save();
+        for (const char* n : {"src/a.jpg", "src/b.jpg", "src/c.jpg"}) {
+            QDir().mkpath(lib("src"));
+            write_image(lib(n));
+        }
+        QDir().mkpath(lib("dst"));
+    }
+
+    void cleanup() { _w.reset(); }
+
+    // ---- delete ----
+
+    void delete_question_and_default_no_data() {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << QStringList{"a.jpg"} << "Delete 1 selected file?\n\nThis cannot be undone.";
+        QTest::newRow("two") << QStringList{"a.jpg", "b.jpg"} << "Delete 2 selected files?\n\nThis cannot be undone.";
+    }
+
+    void delete_question_and_default_no() {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, text);
+        ImageManagerWindow& w = window_on(lib("src"), selected);
+        w.action_delete_selected();  // no answer queued: the default No
+        const auto* q = _seam.last("message");
+        QCOMPARE(q->args, (QStringList{"Delete Files", text}));
+        QCOMPARE(q->default_button, QMessageBox::No);
+        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    }
+
+    void delete_keeps_a_folder_and_warns() {
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        QFile::remove(lib("src/b.jpg"));
+        QVERIFY(QDir().mkdir(lib("src/b.jpg")));  // a folder where the file was
+        QFile::remove(lib("src/c.jpg"));          // gone meanwhile: neither counted nor listed
+        _seam.buttons << QMessageBox::Yes;
+        w.action_delete_selected();
+        QVERIFY(QFileInfo(lib("src/b.jpg")).isDir());
+        QVERIFY(!QFileInfo::exists(lib("src/a.jpg")));
+        const auto* warn = _seam.last("message");
+        QCOMPARE(warn->args[0], QString("Some files could not be deleted"));
+        QCOMPARE(warn->args[1], "Deleted: 1\nFailed: 1\n\nDetails:\n" + lib("src/b.jpg") +
+                                    "\n  IsADirectory(21, 'Is a directory')");
+    }
+
+    void delete_on_the_viewer_page_data() {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("blocked");  // the shown file cannot be removed
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("index");
+        QTest::newRow("middle") << 1 << false << 2 << 1;
+        QTest::newRow("last") << 2 << false << 2 << 1;
+        QTest::newRow("undeletable stays") << 1 << true << 3 << 1;
+    }
+
+    void delete_on_the_viewer_page() {
+        QFETCH(int, shown);
+        QFETCH(bool, blocked);
+        QFETCH(int, count);
+        QFETCH(int, index);
+        const QStringList all{lib("src/a.jpg"), lib("src/b.jpg"), lib("src/c.jpg")};
+        ImageManagerWindow& w = window_on({});
+        w.open_viewer(all[shown], all, shown);
+        if (blocked) {
+            QFile::remove(all[shown]);
+            QVERIFY(QDir().mkdir(all[shown]));
+        }
+        _seam.reset();
+        _seam.buttons << QMessageBox::Yes;
+        w.action_delete_selected();
+        QCOMPARE(w.viewer->_paths.size(), count);
+        QCOMPARE(w.viewer->_index, index);
+        QCOMPARE(_seam.count("message"), blocked ? 2 : 1);
+        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+    }
+
+    // ---- rename ----
+
+    void rename_checks_data() {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("answer");  // empty: cancelled
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");  // empty: none
+        QTest::newRow("two selected") << QStringList{"a.jpg", "b.jpg"} << "" << "Rename"
+                                      << "Select exactly one file to rename.";
+        QTest::newRow("cancelled") << QStringList{"a.jpg"} << "" << "" << "";
+        QTest::newRow("unchanged with blanks") << QStringList{"a.jpg"} << "  a.jpg " << "" << "";
+        QTest::newRow("blanks") << QStringList{"a.jpg"} << "   " << "" << "";
+        QTest::newRow("separator") << QStringList{"a.jpg"} << "x/y.jpg" << "Rename"
+                                   << "Name must not include folder separators.";
+        QTest::newRow("backslash") << QStringList{"a.jpg"} << "x\\y.jpg" << "Rename"
+                                   << "Name must not include folder separators.";
+        QTest::newRow("exists") << QStringList{"a.jpg"} << "b.jpg" << "Rename" << "A file with that name already exists.";
+        QTest::newRow("dot") << QStringList{"a.jpg"} << "." << "Rename" << "A file with that name already exists.";
+    }
+
+    void rename_checks() {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        // From the feed's point of view: the viewer page with the image, or
+        // two selected in search-like lists, reach the dialog.
+        const QStringList all{lib("src/a.jpg"), lib("src/b.jpg")};
+        ImageManagerWindow& w = window_on({});
+        if (selected.size() == 1) w.open_viewer(all[0], all, 0);
+        else {
+            w.right_panel->open_folder_in_ui(lib("src"));
+            w.right_panel->folder_view->list->item(0)->setSelected(true);
+            w.right_panel->folder_view->list->item(1)->setSelected(true);
+            w.right_panel->show_feed();
+            w.right_panel->show_search_results(all);
+            QListWidget* results = w.right_panel->stack->currentWidget()->findChild<QListWidget*>();
+            for (int i = 0; results && i < results->count(); ++i) results->item(i)->setSelected(true);
+        }
+        _seam.reset();
+        if (!answer.isEmpty()) _seam.texts << answer;
+        w.action_rename_selected();
+        if (selected.size() == 1) QCOMPARE(_seam.last("get_text")->args, (QStringList{"Rename", "New name:", "a.jpg"}));
+        const auto* box = _seam.last("message");
+        const QStringList expected = message.isEmpty() ? QStringList{} : QStringList{title, message};
+        QCOMPARE(box ? box->args : QStringList{}, expected);
+        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    }
+
+    void rename_in_the_viewer_and_reveal() {
+        const QStringList all{lib("src/a.jpg"), lib("src/b.jpg")};
+        ImageManagerWindow& w = window_on({});
+        w.open_viewer(all[0], all, 0);
+        _seam.texts << "z.png";
+        w.action_rename_selected();
+        QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
+        QCOMPARE(w.viewer->_paths, (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
+        QCOMPARE(w.viewer->edit_session.path, lib("src/z.png"));
+        QCOMPARE(w.current_folder.value_or(QString()), lib("src"));
+        QCoreApplication::processEvents();  // the 0 ms reveal
+        QListWidget* list = w.right_panel->folder_view->list;
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), lib("src/z.png"));
+    }
+
+    void rename_hands_over_to_the_folder_view() {
+        ImageManagerWindow& w = window_on(lib("src"), {"b.jpg", "c.jpg"});
+        w.action_rename_selected();
+        QCOMPARE(_seam.count("get_text"), 0);
+        QCOMPARE(_seam.count("message"), 0);
+        QVERIFY(w.right_panel->folder_view->list->isPersistentEditorOpen(w.right_panel->folder_view->list->item(1)) ||
+                w.right_panel->folder_view->list->findChild<QLineEdit*>());
+    }
+
+    // ---- rotate ----
+
+    void rotate_turns_the_file_and_skips_missing() {
+        ImageManagerWindow& w = window_on({});
+        w.rotate_path_via_viewer(lib("src/gone.jpg"), "left");
+        w.rotate_path_via_viewer("", "left");
+        QCOMPARE(w.viewer->_paths, QStringList{});
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
+        QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
+        QCOMPARE(w.viewer->_paths, QStringList{lib("src/a.jpg")});
+        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    // ---- cut, copy, paste ----
+
+    void paste_state_table_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("conflict");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("copy keeps") << "copy" << false << true;
+        QTest::newRow("cut empties") << "cut" << false << false;
+        QTest::newRow("cut empties after failures") << "cut" << true << false;
+    }
+
+    void paste_state_table() {
+        QFETCH(QString, mode);
+        QFETCH(bool, conflict);
+        QFETCH(bool, kept);
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        w.action_paste();
+        QCOMPARE(_seam.last("message")->args, (QStringList{"Paste", "Nothing to paste."}));
+        mode == "cut" ? w.action_cut() : w.action_copy();
+        if (conflict) testenv::write_file(lib("dst/b.jpg"), "old");
+        w.current_folder = lib("dst");
+        _seam.reset();
+        w.action_paste();
+        QCOMPARE(w._clip_mode.has_value(), kept);
+        QCOMPARE(QFileInfo::exists(lib("src/a.jpg")), mode == "copy");
+        QVERIFY(QFileInfo::exists(lib("dst/a.jpg")));
+        if (conflict) {
+            QCOMPARE(testenv::read_file(lib("dst/b.jpg")), QByteArray("old"));
+            QVERIFY(QFileInfo::exists(lib("src/b.jpg")));
+            QCOMPARE(_seam.last("message")->args,
+                     (QStringList{"Paste completed with errors", "Done: 1\nFailed: 1\n\n" + lib("src/b.jpg") +
+                                                                    "\n  Target exists: " + lib("dst/b.jpg")}));
+        } else {
+            QCOMPARE(_seam.count("message"), 0);
+        }
+        // Copies run on the worker; a move within the volume is a rename here.
+        QCOMPARE(_jobs, mode == "copy" ? 2 : 0);
+    }
+
+    void paste_into_own_folder_and_missing_source() {
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        w.action_copy();
+        QFile::remove(lib("src/b.jpg"));
+        w.action_paste();  // the open folder is the sources' own
+        QCOMPARE(_seam.last("message")->args[1], "Done: 0\nFailed: 2\n\n" + lib("src/a.jpg") + "\n  Target exists: " +
+                                                     lib("src/a.jpg") + "\n" + lib("src/b.jpg") + "\n  Source missing");
+        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "c.jpg"}));
+    }
+
+    void paste_on_the_feed_asks_for_a_folder() {
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
+        w.action_cut();
+        w.show_feed();
+        _seam.reset();
+        w.action_paste();  // picker cancelled
+        QCOMPARE(_seam.last("existing_directory")->args[0], QString("Paste into folder"));
+        QCOMPARE(w._clip_mode.value_or(QString()), QString("cut"));
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    // ---- move and copy to folder ----
+
+    void conflict_policy_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("button");  // 0 overwrite, 1 skip, 2 cancel
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("a_content");  // in dst after the run
+        QTest::addColumn<QString>("b_content");
+        for (const char* op : {"move", "copy"}) {
+            const QString o = op;
+            QTest::addRow("%s overwrite", op) << o << 0 << false << 2 << "new" << "new";
+            QTest::addRow("%s overwrite all", op) << o << 0 << true << 1 << "new" << "new";
+            QTest::addRow("%s skip", op) << o << 1 << false << 2 << "old" << "old";
+            QTest::addRow("%s skip all", op) << o << 1 << true << 1 << "old" << "old";
+            QTest::addRow("%s cancel", op) << o << 2 << false << 1 << "old" << "old";
+            QTest::addRow("%s cancel ticked", op) << o << 2 << true << 1 << "old" << "old";
+        }
+    }
+
+    void conflict_policy() {
+        QFETCH(QString, op);
+        QFETCH(int, button);
+        QFETCH(bool, tick);
+        QFETCH(int, asked);
+        QFETCH(QString, a_content);
+        QFETCH(QString, b_content);
+        const bool moving = op == "move";
+        testenv::write_file(lib("src/a.jpg"), "new");
+        testenv::write_file(lib("src/b.jpg"), "new");
+        testenv::write_file(lib("dst/a.jpg"), "old");
+        testenv::write_file(lib("dst/b.jpg"), "old");
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        _seam.paths << lib("dst");
+        if (moving) _seam.buttons << QMessageBox::Yes;
+        for (int i = 0; i < 2; ++i) _seam.box_answers << platform::CustomBoxAnswer{button, tick};
+        QListWidget* tiles = w.right_panel->folder_view->list;
+        const QStringList selection = w.get_selected_image_paths();
+        QCOMPARE(selection.size(), 3);
+        tiles->item(0)->setData(Qt::UserRole + 77, "stale");  // a refresh lists the folder anew
+        moving ? w.action_move_to_folder() : w.action_copy_to_folder();
+        QCOMPARE(_seam.count("custom_box"), asked);
+        const platform::RecordingUiSeam::Call* box = nullptr;
+        for (const auto& call : _seam.calls)
+            if (call.kind == "custom_box" && !box) box = &call;
+        QCOMPARE(box->box.title, QString("File Already Exists"));
+        QCOMPARE(box->box.text, QString("The destination already has:\na.jpg"));
+        QCOMPARE(box->box.informative, "Do you want to overwrite it during this " + op + "?");
+        QCOMPARE(box->box.check_text, QString("Apply to all conflicts"));
+        QCOMPARE(box->box.buttons[1].role, QMessageBox::DestructiveRole);
+        QCOMPARE(QString(testenv::read_file(lib("dst/a.jpg"))), a_content);
+        QCOMPARE(QString(testenv::read_file(lib("dst/b.jpg"))), b_content);
+        // c.jpg has no conflict: done unless the run was cancelled before it.
+        QCOMPARE(QFileInfo::exists(lib("dst/c.jpg")), button != 2);
+        // Move refreshes, even after Cancel; Copy never.
+        const bool relisted = tiles->count() == 0 || tiles->item(0)->data(Qt::UserRole + 77).toString() != "stale";
+        QCOMPARE(relisted, moving);
+        const auto* warn = _seam.last("message");
+        if (button == 1) {
+            QCOMPARE(warn->args[0], QString(moving ? "Move completed with issues" : "Copy completed with issues"));
+            QCOMPARE(warn->args[1], QString(moving ? "Moved: 1" : "Copied: 1") + "\nIssues: 2\n\n" + lib("src/a.jpg") +
+                                        "\n  Skipped (exists): " + lib("dst/a.jpg") + "\n" + lib("src/b.jpg") +
+                                        "\n  Skipped (exists): " + lib("dst/b.jpg"));
+        } else if (moving) {
+            QCOMPARE(warn->args[0], QString("Move Files"));  // only the question
+        } else {
+            QVERIFY(!warn);
+        }
+    }
+
+    void own_folder_overwrite_keeps_every_file() {
+        const QByteArray a = testenv::read_file(lib("src/a.jpg"));
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        _seam.paths << lib("src");
+        _seam.buttons << QMessageBox::Yes;
+        _seam.box_answers << platform::CustomBoxAnswer{0, true};
+        w.action_move_to_folder();
+        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+        QCOMPARE(testenv::read_file(lib("src/a.jpg")), a);
+        QCOMPARE(_seam.last("message")->args[1], "Moved: 0\nIssues: 2\n\n" + lib("src/a.jpg") +
+                                                     "\n  Skipped (same file): " + lib("src/a.jpg") + "\n" +
+                                                     lib("src/b.jpg") + "\n  Skipped (same file): " + lib("src/b.jpg"));
+    }
+
+    void overwrite_into_a_folder_of_the_name() {
+        QVERIFY(QDir().mkpath(lib("dst/a.jpg")));
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
+        _seam.paths << lib("dst");
+        _seam.box_answers << platform::CustomBoxAnswer{0, false};
+        w.action_copy_to_folder();
+        QVERIFY(QFileInfo(lib("dst/a.jpg/a.jpg")).isFile());
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    void move_question_and_picker() {
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        _seam.paths << lib("dst");
+        w.action_move_to_folder();  // No
+        QCOMPARE(_seam.last("existing_directory")->args, (QStringList{"Move to folder", lib("src")}));
+        QCOMPARE(_seam.last("message")->args, (QStringList{"Move Files", "Move 2 file(s) into:\n" + lib("dst") + " ?"}));
+        QCOMPARE(_seam.last("message")->default_button, QMessageBox::No);
+        QCOMPARE(names_in(lib("dst")), QStringList{});
+        w.show_feed();
+        w.open_viewer(lib("src/a.jpg"), {lib("src/a.jpg")}, 0);
+        w.action_copy_to_folder();
+        QCOMPARE(_seam.last("existing_directory")->args[1], QDir::homePath());
+    }
+
+    // ---- folders and No-Scan ----
+
+    void folder_resolution_order() {
+        QDir().mkpath(lib("tree"));
+        write_image(lib("tree/t.jpg"));  // the tree shows folders with media only
+        ImageManagerWindow& w = window_on(lib("src"));
+        // The open folder, when the tree has none.
+        QCOMPARE(w._get_target_folder_for_folder_actions().value_or(QString()), lib("src"));
+        // The tree's folder wins.
+        w.left_panel->set_root(lib());
+        QTreeWidget* tree = w.left_panel->tree;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) (*it)->setExpanded(true);
+        QCoreApplication::processEvents();
+        {
+            const QSignalBlocker block(tree);
+            w.left_panel->select_path_if_loaded(lib("tree"));
+        }
+        QCOMPARE(w._get_target_folder_for_folder_actions().value_or(QString()), lib("tree"));
+        // Neither: the picker in the library root.
+        tree->setCurrentItem(nullptr);
+        w.show_feed();
+        _seam.reset();
+        QVERIFY(!w._get_target_folder_for_folder_actions());
+        QCOMPARE(_seam.last("existing_directory")->args, (QStringList{"Choose Folder", lib()}));
+    }
+
+    void noscan_commands_and_state_file() {
+        ImageManagerWindow& w = window_on(lib("src"));
+        w.action_remove_folder_from_library();  // the open folder joins the list, the feed shows
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});
+        QVERIFY(!w.current_folder);
+        w.current_folder = lib("src/");  // another spelling of the same folder
+        w.action_add_folder_to_library();
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
+        // Manage: empty list, one chosen, then the reset.
+        w.action_manage_library_folders();
+        QCOMPARE(_seam.last("message")->args,
+                 (QStringList{"Manage Library Folders", "No folders are currently marked No-Scan."}));
+        w.on_noscan_changed({lib("dst"), lib("src")});
+        _seam.texts << lib("dst");
+        w.action_manage_library_folders();
+        QCOMPARE(_seam.last("get_item")->args, (QStringList{"Manage Library Folders",
+                                                            "Choose a No-Scan folder to re-add to the library:",
+                                                            "(Reset all No-Scan)", lib("dst"), lib("src")}));
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});
+        _seam.texts << "(Reset all No-Scan)";
+        w.action_manage_library_folders();
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
+        // Rescan opens a No-Scan folder all the same.
+        w.on_noscan_changed({lib("dst")});
+        w.left_panel->tree->setCurrentItem(nullptr);
+        w.current_folder = lib("dst");
+        w.action_rescan_selected_folder();
+        QCOMPARE(w.current_folder.value_or(QString()), lib("dst"));
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("dst")});
+    }
+};
+
+MOREL_TEST_MAIN(TestFileCommands)
+#include "test_file_commands.moc"
