@@ -5,12 +5,15 @@
 // to the middle of the feed, and the peak resident memory after scrolling
 // through the whole feed one screen at a time, each screen filled.
 #include "app/imagemgr/feed_panel.h"
+#include "app/imagemgr/folder_section.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,12 +32,17 @@ QPixmap placeholder(int size) {
     return pix;
 }
 
-double peak_rss_mb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
+// The first `n` image tiles of the feed, top down: the first screen's files.
+QStringList first_images(const ImageFeedPanel& panel, int n) {
+    QStringList out;
+    for (const auto& [key, sec] : panel.sections) {
+        for (int i = 0; i < sec->list->count() && out.size() < n; ++i) {
+            const QString path = sec->list->item(i)->data(Qt::UserRole).toString();
+            if (feed_panel::_is_image_path(path)) out << path;
+        }
+        if (out.size() >= n) break;
+    }
+    return out;
 }
 
 // Runs the event loop until every image tile in view has reported; returns
@@ -97,8 +105,15 @@ int main(int argc, char** argv) {
     // Jobs still decoding must end before the libraries shut down.
     panel.drop_pending_thumbnails();
     QThreadPool::globalInstance()->waitForDone();
+    // The peer: vipsthumbnail over the first screen's files, one process per core.
+    QTemporaryDir out_dir;
+    const QStringList files = first_images(panel, first_tiles);
+    const bench::PeerRun peer =
+        bench::run_per_core(QStringLiteral("vipsthumbnail"), {"-s", "160", "-o", out_dir.filePath("%s.jpg")}, files);
+    std::printf("peer vipsthumbnail_first_screen_ms=%.0f files=%lld ok=%d\n", peer.seconds * 1000,
+                static_cast<long long>(files.size()), peer.ok ? 1 : 0);
     std::printf("rebuild_ms=%.0f first_screen_ms=%.0f first_screen_tiles=%d scrolled_screen_ms=%.0f peak_rss_mb=%.0f\n",
-                rebuild_ms, first_ms, first_tiles, scrolled_ms, peak_rss_mb());
+                rebuild_ms, first_ms, first_tiles, scrolled_ms, bench::peak_rss_kb() / 1024.0);
     std::fflush(stdout);
     return 0;
 }

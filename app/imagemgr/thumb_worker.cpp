@@ -81,7 +81,8 @@ QImage to_qimage(const vips::VImage& img) {
 
 QImage vips_thumbnail(const QString& path, int box, QString* error) {
     try {
-        const vips::VImage head = image_io::load(path);
+        // The header alone: load() now decodes the whole picture.
+        const vips::VImage head = image_io::open_header(path);
         const image_io::Size up = image_io::upright_size(head);
         const QSize target = fit_size(QSize(up.w, up.h), box);
         if (target.isEmpty()) {
