@@ -641,8 +641,9 @@ private Q_SLOTS:
         v->open_single(path("menu.png"));
         QCOMPARE(host.refreshes, 0);  // queued, not called inside the show
         QTRY_COMPARE(host.refreshes, 1);
-        QTRY_VERIFY(v->tools->lbl_noise_level->text().contains(QStringLiteral("  (")));
-        QVERIFY(!v->tools->lbl_noise_level->text().startsWith(QStringLiteral("—")));
+        // "—" shows until the worker's estimate arrives; wait for the estimate itself.
+        QTRY_VERIFY(v->tools->lbl_noise_level->text().contains(QStringLiteral("  (")) &&
+                    !v->tools->lbl_noise_level->text().startsWith(QStringLiteral("—")));
         QWidget plain;
         auto* lone = new PhotoViewer(&plain);
         lone->open_single(path("menu.png"));  // a window without it: nothing, no failure
