@@ -73,27 +73,27 @@ QMessageBox::StandardButton DesktopUiSeam::message(QWidget* parent, QMessageBox:
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-CustomBoxAnswer DesktopUiSeam::custom_box(QWidget* parent, const CustomBox& spec) {
+CustomBoxAnswer DesktopUiSeam::custom_box(QWidget* parent, const CustomBox& request) {
     QMessageBox box(parent);
-    box.setIcon(spec.icon);
-    box.setWindowTitle(spec.title);
+    box.setIcon(request.icon);
+    box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(spec.text);
-    if (!spec.informative.isEmpty()) box.setInformativeText(spec.informative);
+    box.setText(request.text);
+    if (!request.informative.isEmpty()) box.setInformativeText(request.informative);
     QList<QAbstractButton*> made;
-    for (const BoxButton& b : spec.buttons) made << box.addButton(b.text, b.role);
-    if (spec.default_index >= 0 && spec.default_index < made.size())
-        box.setDefaultButton(qobject_cast<QPushButton*>(made[spec.default_index]));
+    for (const BoxButton& b : request.buttons) made << box.addButton(b.text, b.role);
+    if (request.default_index >= 0 && request.default_index < made.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(made[request.default_index]));
     QCheckBox* check = nullptr;
-    if (!spec.check_text.isEmpty()) {
-        check = new QCheckBox(spec.check_text);
-        check->setChecked(spec.checked);
+    if (!request.check_text.isEmpty()) {
+        check = new QCheckBox(request.check_text);
+        check->setChecked(request.checked);
         box.setCheckBox(check);
     }
     box.exec();
     CustomBoxAnswer answer;
     answer.button = int(made.indexOf(box.clickedButton()));
-    answer.checked = check ? check->isChecked() : spec.checked;
+    answer.checked = check ? check->isChecked() : request.checked;
     return answer;
 }
 
