@@ -227,30 +227,14 @@ void FolderSectionWidget::set_item_icon(const QString& path, const QIcon& icon) 
 }
 
 QIcon FolderSectionWidget::_video_icon(const QPixmap& placeholder_pm) {
-    if (_video_icon_cache) return *_video_icon_cache;
-    QPixmap pix = placeholder_pm.copy();
-    {
-        QPainter painter(&pix);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(60, 60, 60, 150));
-        const double w = pix.width();
-        const double h = pix.height();
-        const QPolygon triangle({QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.35)),
-                                 QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.65)),
-                                 QPoint(static_cast<int>(w * 0.68), static_cast<int>(h * 0.5))});
-        painter.drawPolygon(triangle);
-    }
-    _video_icon_cache = QIcon(pix);
+    if (!_video_icon_cache) _video_icon_cache = thumbs::video_icon(placeholder_pm);
     return *_video_icon_cache;
 }
 
 QIcon FolderSectionWidget::_icon_for_path(const QString& path) {
     const auto it = _thumb_cache.constFind(path);
     if (it != _thumb_cache.constEnd()) return *it;
-    // Thumbnail size and upright, as the jobs decode: a full-size read costs the
-    // whole picture per tile and shows portraits on their side.
-    const QImage img = thumbs::make_thumbnail(path, thumb_size);
-    const QIcon icon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+    const QIcon icon = thumbs::thumbnail_icon(path, thumb_size);
     _thumb_cache.insert(path, icon);
     return icon;
 }

@@ -309,30 +309,14 @@ void FolderViewPanel::_on_thumb_fail(const QString&) {}
 // ---- icons and tile size ---------------------------------------------------
 
 QIcon FolderViewPanel::_video_icon() {
-    if (_video_icon_cache) return *_video_icon_cache;
-    QPixmap pix = _make_placeholder(thumb_size);
-    {
-        QPainter painter(&pix);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(60, 60, 60, 150));
-        const double w = pix.width();
-        const double h = pix.height();
-        const QPolygon triangle({QPoint(static_cast<int>(0.42 * w), static_cast<int>(0.35 * h)),
-                                 QPoint(static_cast<int>(0.42 * w), static_cast<int>(0.65 * h)),
-                                 QPoint(static_cast<int>(0.68 * w), static_cast<int>(0.5 * h))});
-        painter.drawPolygon(triangle);
-    }
-    _video_icon_cache = QIcon(pix);
+    if (!_video_icon_cache) _video_icon_cache = thumbs::video_icon(_make_placeholder(thumb_size));
     return *_video_icon_cache;
 }
 
 QIcon FolderViewPanel::_icon_for_path(const QString& path) {
     const auto it = _thumb_cache.constFind(path);
     if (it != _thumb_cache.constEnd()) return *it;
-    // Read at tile size and upright, as the jobs do: a full-size read would
-    // cost the whole image per tile and show portraits on their side.
-    const QImage img = thumbs::make_thumbnail(path, thumb_size);
-    const QIcon icon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+    const QIcon icon = thumbs::thumbnail_icon(path, thumb_size);
     _thumb_cache.insert(path, icon);
     return icon;
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
+#include <QPolygon>
 
 #include <exception>
 #include <mutex>
@@ -140,6 +142,29 @@ QImage make_thumbnail(const QString& path, int size_px, QString* error) {
         if (error) *error = QString::fromUtf8(e.what());
     }
     return {};
+}
+
+QIcon thumbnail_icon(const QString& path, int size_px) {
+    // Tile size and upright, as the jobs decode: a full-size read costs the
+    // whole picture per tile and shows portraits on their side.
+    const QImage img = make_thumbnail(path, size_px);
+    return QIcon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+}
+
+QIcon video_icon(const QPixmap& placeholder) {
+    QPixmap pix = placeholder.copy();
+    {
+        QPainter painter(&pix);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(60, 60, 60, 150));
+        const double w = pix.width();
+        const double h = pix.height();
+        const QPolygon triangle({QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.35)),
+                                 QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.65)),
+                                 QPoint(static_cast<int>(w * 0.68), static_cast<int>(h * 0.5))});
+        painter.drawPolygon(triangle);
+    }
+    return QIcon(pix);
 }
 
 }  // namespace thumbs

@@ -5,7 +5,9 @@
 // on the thread that made the job (the interface thread), so receivers there
 // get the result by queued delivery; it deletes itself (deleteLater) once the
 // job is over, after its last emission, also when the job never ran.
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QObject>
 #include <QRunnable>
 #include <QSize>
@@ -50,5 +52,11 @@ QSize fit_size(QSize size, int box);
 // reader (BMP). A null image when the file cannot be read; `error` then holds
 // the cause. Safe to call from any thread.
 QImage make_thumbnail(const QString& path, int size_px, QString* error = nullptr);
+
+// make_thumbnail as a tile icon (an empty icon when unreadable). Interface thread.
+QIcon thumbnail_icon(const QString& path, int size_px);
+
+// A video tile's icon: `placeholder` with a translucent play triangle on it.
+QIcon video_icon(const QPixmap& placeholder);
 
 }  // namespace thumbs
