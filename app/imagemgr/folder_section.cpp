@@ -1,4 +1,5 @@
 #include "app/imagemgr/folder_section.h"
+#include "app/imagemgr/ui_fx.h"
 
 #include "app/imagemgr/constants.h"
 #include "app/imagemgr/ops/os_open.h"
@@ -388,10 +389,5 @@ void FolderSectionWidget::_on_list_context_menu(const QPoint& pos) {
     QListWidgetItem* item = list->itemAt(pos);
     if (!item) return;
     list->setCurrentItem(item);
-    const QPointer<QMenu> menu = _build_context_menu(item);
-    if (!menu) return;
-    menu->exec(list->viewport()->mapToGlobal(pos));
-    // The picked entry ran inside exec; the menu goes once its events are done
-    // (an entry may have deleted the section, and the menu with it).
-    if (menu) menu->deleteLater();
+    ui_fx::run_context_menu(_build_context_menu(item), list->viewport()->mapToGlobal(pos));
 }

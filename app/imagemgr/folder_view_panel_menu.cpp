@@ -1,5 +1,6 @@
 // The tile menu, opening tiles, the Explorer button and the selection commands.
 #include "app/imagemgr/folder_view_panel.h"
+#include "app/imagemgr/ui_fx.h"
 
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/photo_viewer.h"
@@ -83,11 +84,7 @@ void FolderViewPanel::_on_list_context_menu(const QPoint& pos) {
     QListWidgetItem* item = list->itemAt(pos);
     if (!item) return;
     list->setCurrentItem(item);
-    const QPointer<QMenu> menu = _build_context_menu(item);
-    if (!menu) return;
-    menu->exec(list->viewport()->mapToGlobal(pos));
-    // The chosen action ran inside exec; the menu goes once its events are done.
-    if (menu) menu->deleteLater();
+    ui_fx::run_context_menu(_build_context_menu(item), list->viewport()->mapToGlobal(pos));
 }
 
 void FolderViewPanel::_rotate_via_viewer(const QString& path, const QString& direction) {

@@ -1,4 +1,5 @@
 #include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/ui_fx.h"
 
 #include "app/imagemgr/constants.h"
 #include "app/imagemgr/state.h"
@@ -218,10 +219,7 @@ QMenu* LeftTreePanel::_build_context_menu(const QPoint& pos) {
 }
 
 void LeftTreePanel::_on_context_menu(const QPoint& pos) {
-    QMenu* menu = _build_context_menu(pos);
-    if (!menu) return;
-    menu->exec(tree->viewport()->mapToGlobal(pos));
-    menu->close();
+    ui_fx::run_context_menu(_build_context_menu(pos), tree->viewport()->mapToGlobal(pos));
 }
 
 // --- items, media tests and lazy listing -------------------------------------

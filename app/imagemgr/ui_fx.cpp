@@ -1,5 +1,8 @@
 #include "app/imagemgr/ui_fx.h"
 
+#include <QMenu>
+#include <QPointer>
+
 #include <QPushButton>
 #include <QTimer>
 #include <QVariant>
@@ -31,6 +34,13 @@ void flash_button(QPushButton* btn, int ms) {
             btn->setProperty(kPendingProp, left);
         }
     });
+}
+
+void run_context_menu(QMenu* menu, const QPoint& global_pos) {
+    const QPointer<QMenu> watched(menu);
+    if (!watched) return;
+    watched->exec(global_pos);
+    if (watched) watched->deleteLater();
 }
 
 }  // namespace ui_fx

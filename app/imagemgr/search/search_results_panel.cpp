@@ -1,4 +1,5 @@
 #include "app/imagemgr/search/search_results_panel.h"
+#include "app/imagemgr/ui_fx.h"
 
 #include "app/ui_main_helpers/tooltips.h"
 
@@ -245,10 +246,7 @@ QMenu* SearchResultsPanel::_build_context_menu(const QPoint& pos) {
 }
 
 void SearchResultsPanel::_context_menu(const QPoint& pos) {
-    QMenu* menu = _build_context_menu(pos);
-    if (!menu) return;
-    menu->exec(list->viewport()->mapToGlobal(pos));
-    menu->close();
+    ui_fx::run_context_menu(_build_context_menu(pos), list->viewport()->mapToGlobal(pos));
 }
 
 std::optional<QPixmap> SearchResultsPanel::_make_thumb_pixmap(const QString& path) const {
