@@ -1,4 +1,4 @@
-#include "app/launch.h"
+#include "app/launcher/launch.h"
 
 int main(int argc, char** argv) {
     return launch::main(argc, argv);

@@ -6,7 +6,7 @@
 // pause is given; 0 types them back to back, which on a machine whose cores
 // are all busy measures the scheduler's fair share more than the dialog.
 // Run headless: QT_QPA_PLATFORM=offscreen ./bench_bulk_rename_preview [count [pause_ms]]
-#include "app/dialog_bulk_rename.h"
+#include "app/ui/dialog_bulk_rename.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // 2x of `find ROOT -printf '%y,%f,%P,%s,%T@\n' | LC_ALL=C sort -f` (warm cache).
 // Run: QT_QPA_PLATFORM=offscreen ./bench_dir_printer ROOT OUT.csv
 // Last line: rows=N scan_ms=S export_ms=E fill_ms=F toggle_ms=G
-#include "app/dialog_dir_printer.h"
+#include "app/launcher/dialog_dir_printer.h"
 #include "tools/dir_printer/exporters.h"
 
 #include <QApplication>

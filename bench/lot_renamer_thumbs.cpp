@@ -7,7 +7,7 @@
 //   bench_lot_renamer_thumbs [--files N] [--size S] [--dir FOLDER]
 //
 // Last line: files=N thumbs_ms=T peer_ms=P stall_ms=S rss_mb=M
-#include "app/dialog_lot_renamer.h"
+#include "app/launcher/dialog_lot_renamer.h"
 #include "bench/bench_support.h"
 #include "tools/image_io.h"
 

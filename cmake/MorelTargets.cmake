@@ -28,41 +28,22 @@ endfunction()
 
 # morel_add_library(NAME
 #   DIRS  folders whose sources (recursively) belong to the library
-#   FILES single sources (".cpp"/".h" pairs given without extension)
-#   EXCLUDE regular expressions of sources to leave to another library
+#   EXCLUDE regular expressions of sources inside those folders that are not its own
 #   DEPS  other morel libraries it may include and link
 #   LINKS outside libraries)
-# Every library records which sources it owns and which libraries it may
-# reach; the layer check below turns an include of a higher library into a
-# build error.
+# A folder belongs to one library; the layer check below turns an include of a
+# library outside what it links into a build error.
 function(morel_add_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;FILES;EXCLUDE;DEPS;LINKS" ${ARGN})
-  set(sources)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;DEPS;LINKS" ${ARGN})
+  set(own)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
-    list(APPEND sources ${found})
-  endforeach()
-  foreach(f IN LISTS ARG_FILES)
-    foreach(ext .cpp .h _ops.cpp _run.cpp)
-      if(EXISTS ${CMAKE_SOURCE_DIR}/${f}${ext})
-        list(APPEND sources ${CMAKE_SOURCE_DIR}/${f}${ext})
-      endif()
-    endforeach()
+    list(APPEND own ${found})
   endforeach()
   foreach(rx IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${rx}")
+    list(FILTER own EXCLUDE REGEX "${rx}")
   endforeach()
-  list(REMOVE_DUPLICATES sources)
-  # A source already claimed by an earlier (lower) library stays there.
-  get_property(claimed GLOBAL PROPERTY MOREL_CLAIMED_SOURCES)
-  set(own)
-  foreach(src IN LISTS sources)
-    if(NOT src IN_LIST claimed)
-      list(APPEND own ${src})
-    endif()
-  endforeach()
-  set_property(GLOBAL APPEND PROPERTY MOREL_CLAIMED_SOURCES ${own})
   add_library(${name} STATIC ${own})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LINKS})

@@ -7,7 +7,7 @@
 // A rename never replaces an existing file, not even through the temporary
 // name of a case-only rename: a target that appears after the check makes
 // that one rename fail with a message.
-#include "app/json_text.h"
+#include "app/core/json_text.h"
 #include "tools/bulk_rename_ops.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 // Free functions without state; safe on any thread. Texts are handled as
 // sequences of code points, case changes use the full Unicode mappings
 // without regard to the locale.
-#include "app/json_text.h"
+#include "app/core/json_text.h"
 
 #include <QList>
 #include <QString>

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <vips/vector.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -105,8 +107,12 @@ void init(const QString& argv0) {
         // the scripts' output.
         g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
                           nullptr);
+        // The vector code generator (liborc) frees its compiled programs
+        // without a lock, which crashes when many threads run pipelines at
+        // once; the plain C paths are safe.
+        vips_vector_set_enabled(FALSE);
+        vips_cache_set_max(0);
     });
-    vips_cache_set_max(0);
 }
 
 int worker_count(bool full_size) {

@@ -6,7 +6,7 @@
 //
 // The undo log is the advanced rename tool's format and writer with the prefix
 // "lot_rename_undo_"; its `old` and `new` are absolute paths.
-#include "app/json_text.h"
+#include "app/core/json_text.h"
 
 #include <QList>
 #include <QMap>

@@ -4,7 +4,7 @@
 #include "app/imagemgr/constants.h"
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/thumb_worker.h"
-#include "app/styles/file_styles.h"
+#include "app/ui/styles/file_styles.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

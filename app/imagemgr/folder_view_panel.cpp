@@ -3,7 +3,7 @@
 #include "app/imagemgr/constants.h"
 #include "app/imagemgr/thumb_worker.h"
 #include "app/platform/file_names.h"
-#include "app/ui_main_helpers/tooltips.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QDateTime>
 #include <QDir>

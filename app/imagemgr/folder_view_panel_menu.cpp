@@ -5,7 +5,7 @@
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 #include <QFileInfo>
 #include <QListWidget>

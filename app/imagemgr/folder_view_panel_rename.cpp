@@ -4,7 +4,7 @@
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 #include <QApplication>
 #include <QFileInfo>

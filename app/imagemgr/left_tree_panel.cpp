@@ -6,7 +6,7 @@
 #include "app/platform/dir_kinds.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
-#include "app/ui_main_helpers/tooltips.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "app/imagemgr/menus.h"
 
-#include "app/platform/ui_seam.h"
-#include "app/version.h"
+#include "app/ui/ui_seam.h"
+#include "app/core/version.h"
 
 #include <QAction>
 #include <QActionGroup>

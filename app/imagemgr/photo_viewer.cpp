@@ -6,8 +6,8 @@
 #include "app/imagemgr/ui_fx.h"
 #include "app/imagemgr/utils/file_info.h"
 #include "app/imagemgr/viewer_tools_panel.h"
-#include "app/styles/file_styles.h"
-#include "app/ui_main_helpers/tooltips.h"
+#include "app/ui/styles/file_styles.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QApplication>
 #include <QCheckBox>

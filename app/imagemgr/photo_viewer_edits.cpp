@@ -4,8 +4,8 @@
 
 #include "app/imagemgr/pixel_ops.h"
 #include "app/imagemgr/viewer_tools_panel.h"
-#include "app/platform/ui_seam.h"
-#include "app/version.h"
+#include "app/ui/ui_seam.h"
+#include "app/core/version.h"
 
 #include <QDebug>
 #include <QGraphicsPixmapItem>

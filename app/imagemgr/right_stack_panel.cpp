@@ -3,7 +3,7 @@
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/search/search_results_panel.h"
-#include "app/ui_main_helpers/tooltips.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

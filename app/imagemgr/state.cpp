@@ -1,6 +1,6 @@
 #include "app/imagemgr/state.h"
 
-#include "app/json_text.h"
+#include "app/core/json_text.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
 #include "app/platform/user_dirs.h"

@@ -1,7 +1,7 @@
 #include "app/imagemgr/viewer_tools_panel.h"
 
-#include "app/styles/file_styles.h"
-#include "app/ui_main_helpers/tooltips.h"
+#include "app/ui/styles/file_styles.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,7 +1,7 @@
 // The four pages of the viewer tools panel and their slots.
 #include "app/imagemgr/viewer_tools_panel.h"
 
-#include "app/version.h"
+#include "app/core/version.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -9,9 +9,9 @@
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/search/controller.h"
 #include "app/imagemgr/search/search_results_panel.h"
-#include "app/platform/ui_seam.h"
-#include "app/ui_main_helpers/tooltips.h"
-#include "app/version.h"
+#include "app/ui/ui_seam.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
+#include "app/core/version.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "app/imagemgr/left_tree_panel.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 #include <QDir>
 #include <QFileInfo>

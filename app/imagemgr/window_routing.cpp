@@ -12,7 +12,7 @@
 #include "app/imagemgr/search/controller.h"
 #include "app/imagemgr/search/search_results_panel.h"
 #include "app/imagemgr/window.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 #include "app/platform/file_names.h"
 #include "app/platform/memory_pages.h"
 #include "app/platform/safe_files.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/jpeg_strips.h"
 #include "app/visual_editor/utils.h"

@@ -1,6 +1,6 @@
 #include "app/visual_editor/main.h"
 
-#include "app/startup.h"
+#include "app/ui/startup.h"
 #include "app/visual_editor/window.h"
 
 namespace visual_editor {

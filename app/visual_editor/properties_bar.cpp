@@ -1,6 +1,6 @@
 #include "app/visual_editor/properties_bar.h"
 
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "app/visual_editor/constants.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/visual_editor/window.h"
 
 #include "app/platform/safe_files.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "app/platform/user_dirs.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/constants.h"

@@ -1,5 +1,5 @@
 // The editor window's document commands and its recent-files list.
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/clipboard_io.h"
 #include "app/visual_editor/constants.h"

@@ -1,6 +1,6 @@
 // The shipped step scripts, run through the pipeline with stand-in
 // executables beside them that record how they were called.
-#include "app/pipeline.h"
+#include "app/core/pipeline.h"
 #include "support/test_env.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // Reads one cell of the rename dialog's preview table the way a table item
 // would show it: text, colours, font, tick and flags.
-#include "app/dialog_bulk_rename.h"
+#include "app/ui/dialog_bulk_rename.h"
 
 #include <QBrush>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "app/imagemgr/actions/background_batch.h"
 
-#include "app/modals.h"
+#include "app/ui/modals.h"
 
 #include <QEventLoop>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/imagemgr/actions/command_guard.h"
 
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,12 +1,12 @@
 #include "app/imagemgr/actions/edit_commands.h"
 
-#include "app/dialog_bulk_rename.h"
+#include "app/ui/dialog_bulk_rename.h"
 #include "app/imagemgr/actions/viewer_access.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/window.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 #include <QDir>
 #include <QFileInfo>

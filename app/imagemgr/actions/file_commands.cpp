@@ -7,7 +7,7 @@
 #include "app/imagemgr/window.h"
 #include "app/platform/file_moves.h"
 #include "app/platform/path_identity.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 #include <QDir>
 #include <QFileInfo>

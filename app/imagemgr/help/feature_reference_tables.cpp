@@ -1,5 +1,5 @@
 // The Feature Reference window's two tables: display text only.
-#include "app/help/page_form.h"
+#include "app/ui/help/page_form.h"
 #include "app/imagemgr/help/morel_feature_reference.h"
 
 namespace feature_reference {

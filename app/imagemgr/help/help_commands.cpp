@@ -2,9 +2,9 @@
 
 #include "app/imagemgr/help/help_pages.h"
 #include "app/imagemgr/help/morel_feature_reference.h"
-#include "app/paths.h"
-#include "app/platform/ui_seam.h"
-#include "app/version.h"
+#include "app/core/paths.h"
+#include "app/ui/ui_seam.h"
+#include "app/core/version.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "app/help/help_pages.h"
+#include "app/ui/help/help_pages.h"
 #include "app/imagemgr/help/help_pages.h"
 
 namespace imagemgr_help {

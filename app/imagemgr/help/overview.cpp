@@ -1,6 +1,6 @@
-#include "app/help/help_pages.h"
+#include "app/ui/help/help_pages.h"
 #include "app/imagemgr/help/help_pages.h"
-#include "app/styles/file_styles.h"
+#include "app/ui/styles/file_styles.h"
 
 namespace imagemgr_help {
 

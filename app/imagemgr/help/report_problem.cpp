@@ -1,7 +1,7 @@
-#include "app/help/page_form.h"
+#include "app/ui/help/page_form.h"
 #include "app/imagemgr/help/help_pages.h"
-#include "app/styles/file_styles.h"
-#include "app/version.h"
+#include "app/ui/styles/file_styles.h"
+#include "app/core/version.h"
 
 namespace imagemgr_help {
 

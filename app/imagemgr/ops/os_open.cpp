@@ -1,6 +1,6 @@
 #include "app/imagemgr/ops/os_open.h"
 
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #include "app/imagemgr/search/search_results_panel.h"
 #include "app/imagemgr/ui_fx.h"
 
-#include "app/ui_main_helpers/tooltips.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

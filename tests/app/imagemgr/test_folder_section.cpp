@@ -1,5 +1,5 @@
 #include "app/imagemgr/folder_section.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "fixtures.h"
 #include "support/test_env.h"
 

@@ -1,6 +1,6 @@
 #include "app/imagemgr/menus.h"
-#include "app/platform/ui_seam.h"
-#include "app/version.h"
+#include "app/ui/ui_seam.h"
+#include "app/core/version.h"
 #include "support/test_env.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/tools/crop_interactor.h"
 #include "app/imagemgr/viewer_tools_panel.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "image_fixtures.h"
 #include "support/test_env.h"
 

@@ -2,7 +2,7 @@
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/search/search_results_panel.h"
-#include "app/ui_main_helpers/tooltips.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
 #include "support/test_env.h"
 
 #include <QImage>

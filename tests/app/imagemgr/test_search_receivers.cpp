@@ -4,7 +4,7 @@
 #include "app/imagemgr/search/search_results_panel.h"
 #include "app/imagemgr/state.h"
 #include "app/imagemgr/window.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "support/test_env.h"
 
 #include <QClipboard>

@@ -1,5 +1,5 @@
 #include "app/imagemgr/viewer_tools_panel.h"
-#include "app/ui_main_helpers/tooltips.h"
+#include "app/ui/ui_main_helpers/tooltips.h"
 #include "support/test_env.h"
 
 #include <QComboBox>

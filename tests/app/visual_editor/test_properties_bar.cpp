@@ -1,4 +1,4 @@
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "app/visual_editor/properties_bar.h"
 #include "app/visual_editor/toolbar.h"
 #include "support/test_env.h"

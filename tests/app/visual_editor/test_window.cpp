@@ -1,4 +1,4 @@
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/clipboard_io.h"
 #include "app/visual_editor/constants.h"

@@ -1,4 +1,4 @@
-#include "app/dialog_bulk_rename.h"
+#include "app/ui/dialog_bulk_rename.h"
 #include "app/imagemgr/actions/batch_commands.h"
 #include "app/imagemgr/actions/edit_commands.h"
 #include "app/imagemgr/dialogs/dialog_compress.h"
@@ -12,7 +12,7 @@
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/platform/safe_files.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "../fixtures.h"
 #include "support/test_env.h"
 

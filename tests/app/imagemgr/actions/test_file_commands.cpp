@@ -5,7 +5,7 @@
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "../fixtures.h"
 #include "support/test_env.h"
 

@@ -3,9 +3,9 @@
 // calls; every help:// target is a launcher key (background_removal only
 // where the index and Getting Started place it); the legal pages hold no
 // help link and no doubled slash after the site address.
-#include "app/help/help_topics.h"
+#include "app/ui/help/help_topics.h"
 #include "app/imagemgr/help/help_commands.h"
-#include "app/version.h"
+#include "app/core/version.h"
 #include "support/html_links.h"
 #include "support/test_env.h"
 

@@ -3,9 +3,9 @@
 // and the Feature Reference window's replacement and closing.
 #include "app/imagemgr/help/help_commands.h"
 #include "app/imagemgr/help/morel_feature_reference.h"
-#include "app/paths.h"
-#include "app/platform/ui_seam.h"
-#include "app/version.h"
+#include "app/core/paths.h"
+#include "app/ui/ui_seam.h"
+#include "app/core/version.h"
 #include "support/modal_driver.h"
 #include "support/test_env.h"
 

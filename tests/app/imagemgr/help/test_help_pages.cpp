@@ -1,10 +1,10 @@
 // The image manager's help pages: stable texts, the page form without back
 // links, their links, and the two copies of the launcher's pages.
-#include "app/help/help_pages.h"
-#include "app/help/help_topics.h"
+#include "app/ui/help/help_pages.h"
+#include "app/ui/help/help_topics.h"
 #include "app/imagemgr/help/help_pages.h"
-#include "app/styles/file_styles.h"
-#include "app/version.h"
+#include "app/ui/styles/file_styles.h"
+#include "app/core/version.h"
 #include "support/html_links.h"
 #include "support/test_env.h"
 

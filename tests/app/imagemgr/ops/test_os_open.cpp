@@ -1,5 +1,5 @@
 #include "app/imagemgr/ops/os_open.h"
-#include "app/platform/ui_seam.h"
+#include "app/ui/ui_seam.h"
 #include "support/test_env.h"
 
 #include <QDir>

@@ -1,0 +1,43 @@
+#include "app/core/json_text.h"
+
+#include <QFile>
+
+namespace json_text {
+
+QByteArray dump(const Json& value, bool ensure_ascii) {
+    const std::string text = value.dump(2, ' ', ensure_ascii, Json::error_handler_t::strict);
+    return QByteArray::fromStdString(text);
+}
+
+std::optional<Json> parse(const QByteArray& bytes, Expect expect, QString* error) {
+    auto fail = [&](const QString& why) -> std::optional<Json> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    // nlohmann skips a byte-order mark silently; the files are defined without one.
+    if (bytes.startsWith("\xEF\xBB\xBF")) return fail(QStringLiteral("Unexpected UTF-8 BOM (decode using utf-8-sig)"));
+    Json value;
+    try {
+        value = Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const Json::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    if (expect == Expect::Object && !value.is_object()) return fail(QStringLiteral("top-level value is not an object"));
+    if (expect == Expect::Array && !value.is_array()) return fail(QStringLiteral("top-level value is not an array"));
+    return value;
+}
+
+std::optional<Json> read_file(const QString& path, Expect expect, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = file.errorString() + QStringLiteral(": '") + path + QLatin1Char('\'');
+        return std::nullopt;
+    }
+    return parse(file.readAll(), expect, error);
+}
+
+QString to_qstring(const Json& value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+}  // namespace json_text

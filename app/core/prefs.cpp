@@ -1,0 +1,149 @@
+#include "app/core/prefs.h"
+
+#include "app/core/paths.h"
+#include "app/platform/console.h"
+#include "app/platform/safe_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+const Prefs::Json& Prefs::DEFAULTS() {
+    static const Json defaults = [] {
+        Json d = Json::object();
+        d["window_x"] = 100;
+        d["window_y"] = 100;
+        d["window_width"] = 1100;
+        d["window_height"] = 750;
+        d["window_maximized"] = false;
+        d["last_project_dir"] = "";
+        d["last_crop2_input_dir"] = "";
+        d["last_export_dir"] = "";
+        d["pipeline_rename"] = true;
+        d["pipeline_resize"] = true;
+        d["pipeline_crop"] = true;
+        d["pipeline_long_edge"] = 1600;
+        d["pipeline_crop_padding"] = 10;
+        d["thumb_size"] = 160;
+        d["imgmgr_sort"] = "name";
+        d["theme"] = "dark";
+        d["show_tooltips"] = true;
+        d["confirm_on_overwrite"] = true;
+        d["log_level"] = "INFO";
+        return d;
+    }();
+    return defaults;
+}
+
+Prefs::Prefs() : Prefs(paths::PREFS_FILE()) {}
+
+Prefs::Prefs(const QString& file) : _file(file), _data(Json::object()) {
+    load();
+}
+
+void Prefs::load() {
+    if (!QFileInfo::exists(_file) && !QFileInfo(_file).isSymLink()) {
+        _data = DEFAULTS();
+        _replace_all = true;
+        _write();
+        return;
+    }
+    QString error;
+    const auto parsed = json_text::read_file(_file, json_text::Expect::Object, &error);
+    if (!parsed) {
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not load settings (") + error +
+                                   QStringLiteral("); resetting to defaults."));
+        _data = DEFAULTS();
+        _replace_all = true;
+        _write();
+        return;
+    }
+    Json data = DEFAULTS();
+    for (const auto& [key, value] : parsed->items()) data[key] = value;
+    _data = std::move(data);
+    _changed.clear();
+}
+
+Prefs::Json Prefs::get(const QString& key, const Json& fallback) const {
+    const std::string k = key.toStdString();
+    if (auto it = _data.find(k); it != _data.end()) return *it;
+    if (auto it = DEFAULTS().find(k); it != DEFAULTS().end()) return *it;
+    return fallback;
+}
+
+QString Prefs::get_path(const QString& key) const {
+    const Json value = get(key, "");
+    // Empty values (and, by choice, non-text values from a hand-edited file) give no path.
+    if (!value.is_string()) return QString();
+    const QString text = json_text::to_qstring(value);
+    if (text.isEmpty()) return QString();
+    return QFileInfo::exists(text) ? text : QString();
+}
+
+void Prefs::set(const QString& key, const Json& value) {
+    _data[key.toStdString()] = value;
+    _changed.insert(key.toStdString());
+    _write();
+}
+
+void Prefs::set_many(const std::vector<std::pair<QString, Json>>& updates) {
+    for (const auto& [key, value] : updates) {
+        _data[key.toStdString()] = value;
+        _changed.insert(key.toStdString());
+    }
+    _write();
+}
+
+void Prefs::save() {
+    _write();
+}
+
+void Prefs::reset_to_defaults() {
+    _data = DEFAULTS();
+    _replace_all = true;
+    _write();
+}
+
+QString Prefs::description() const {
+    return QStringLiteral("<Prefs file=") + _file + QStringLiteral(" keys=") + QString::number(_data.size()) +
+           QLatin1Char('>');
+}
+
+void Prefs::_write() {
+    QString error;
+    const QFileInfo target(_file);
+    if (!platform::make_dirs(target.absolutePath(), &error)) {
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + error);
+        return;
+    }
+    // Other processes write this file too: under the folder's lock, take what
+    // is on disk now and put only this writer's changes over it.
+    const platform::FolderLock lock(target.absolutePath());
+    Json merged = _data;
+    if (!_replace_all) {
+        if (auto on_disk = json_text::read_file(_file, json_text::Expect::Object)) {
+            merged = DEFAULTS();
+            for (const auto& [key, value] : on_disk->items()) merged[key] = value;
+            for (const std::string& key : _changed) {
+                if (auto it = _data.find(key); it != _data.end()) merged[key] = *it;
+            }
+        }
+    }
+    QByteArray text;
+    try {
+        text = json_text::dump(merged, false);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error.isEmpty() && platform::commit_file(_file, text, platform::CommitMode::Replace, &error)) {
+        _data = std::move(merged);
+        _changed.clear();
+        _replace_all = false;
+        return;
+    }
+    platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + error);
+}
+
+Prefs& prefs() {
+    static Prefs instance;
+    return instance;
+}

@@ -1,0 +1,185 @@
+// Lot renamer: row thumbnails, made on one background load per listing.
+#include "app/launcher/dialog_lot_renamer.h"
+
+#include "tools/image_io.h"
+
+#include <QFile>
+#include <QPixmap>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cstring>
+#include <vector>
+
+// ---------------------------------------------------------------- worker
+
+ThumbnailWorker::ThumbnailWorker(const QStringList& files, int thumb_size)
+    : _files(files), _thumb_size(thumb_size) {}
+
+QImage ThumbnailWorker::make_thumbnail(const QString& path, int box) {
+    image_io::init(QString());
+    const QByteArray name = QFile::encodeName(path);
+    if (vips_foreign_find_load(name.constData())) {
+        // Decoded small by the image library; a damaged file gives no picture.
+        try {
+            const image_io::Thumbnail t = image_io::thumbnail(path, box);
+            QImage img(t.size.w, t.size.h, QImage::Format_RGBA8888);
+            if (img.isNull()) return {};
+            const qsizetype row_bytes = qsizetype(t.size.w) * 4;
+            for (int y = 0; y < t.size.h; ++y)
+                std::memcpy(img.scanLine(y), t.rgba.constData() + y * row_bytes, size_t(row_bytes));
+            // An image smaller than the box is enlarged the way Qt does it.
+            if (std::max(img.width(), img.height()) != box)
+                img = img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        } catch (const image_io::Error&) {
+            return {};
+        }
+    }
+    // A format only Qt reads.
+    const QImage full(path);
+    if (full.isNull()) return {};
+    return full.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+namespace {
+
+// What the decoding tasks of one load share with it. The tasks hold it too,
+// so a cancelled load returns without waiting for the images in progress.
+struct LoadState {
+    QStringList files;
+    int box = 0;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<QImage> results;
+    std::vector<char> done;
+};
+
+void decode_until_done(const std::shared_ptr<LoadState>& state) {
+    for (;;) {
+        if (state->cancelled->load()) return;
+        const int i = state->next.fetch_add(1);
+        if (i >= state->files.size()) return;
+        QImage image = ThumbnailWorker::make_thumbnail(state->files.at(i), state->box);
+        {
+            const std::lock_guard lock(state->mutex);
+            state->results[size_t(i)] = std::move(image);
+            state->done[size_t(i)] = 1;
+        }
+        state->ready.notify_all();
+    }
+}
+
+}  // namespace
+
+void ThumbnailWorker::run() {
+    const int count = int(_files.size());
+    if (count > 0) {
+        auto state = std::make_shared<LoadState>();
+        state->files = _files;
+        state->box = _thumb_size;
+        state->cancelled = _cancelled;
+        state->results.resize(size_t(count));
+        state->done.assign(size_t(count), 0);
+        // Many small images at once: each decodes on its own task, so the
+        // image library adds no threads of its own per image.
+        image_io::init(QString());
+        image_io::set_threads_per_image(1);
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int tasks = std::min(count, std::max(1, pool->maxThreadCount()));
+        for (int t = 0; t < tasks; ++t) pool->start([state] { decode_until_done(state); });
+
+        // Results go out in row order; the cancel flag is looked at while waiting.
+        for (int i = 0; i < count && !_cancelled->load(); ++i) {
+            QImage image;
+            {
+                std::unique_lock lock(state->mutex);
+                while (!state->done[size_t(i)] && !_cancelled->load())
+                    state->ready.wait_for(lock, std::chrono::milliseconds(20));
+                if (!state->done[size_t(i)]) break;
+                image = std::move(state->results[size_t(i)]);
+            }
+            if (_cancelled->load()) break;
+            Q_EMIT thumbnail_ready(i, image);
+        }
+    }
+    Q_EMIT finished();
+}
+
+// ---------------------------------------------------------------- dialog side
+
+void LotRenamerDialog::_apply_thumb_layout() {
+    table->setIconSize(QSize(thumb_size, thumb_size));
+    table->setColumnWidth(2, thumb_size + 8);
+}
+
+void LotRenamerDialog::_on_thumb_size_changed(int value) {
+    thumb_size = value;
+    _thumb_cache.clear();
+    _apply_thumb_layout();
+    load_files(true);
+}
+
+QIcon LotRenamerDialog::_thumb_icon_for(const QString& path) const {
+    return _thumb_cache.value(QString::number(thumb_size) + u'|' + path, QIcon());
+}
+
+void LotRenamerDialog::_stop_thumb_thread() {
+    if (_thumb_cancel) _thumb_cancel->store(true);
+    if (QThread* thread = _thumb_thread.data(); thread && thread->isRunning()) {
+        thread->quit();
+        if (!thread->wait(2000)) {
+            // Given up: it ends after its current image and deletes itself
+            // (finished -> deleteLater); without a parent the dialog never
+            // destroys a running thread.
+            thread->setParent(nullptr);
+        }
+    }
+    _thumb_thread = nullptr;
+    _thumb_worker = nullptr;
+    _thumb_cancel.reset();
+    ++_thumb_load;  // whatever the stopped load still delivers is dropped
+}
+
+void LotRenamerDialog::_start_thumb_thread() {
+    _stop_thumb_thread();
+    const quint64 load = ++_thumb_load;
+    auto* worker = new ThumbnailWorker(files, thumb_size);
+    auto* thread = new QThread(this);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &ThumbnailWorker::run);
+    connect(worker, &ThumbnailWorker::thumbnail_ready, this,
+            [this, load](int row, const QImage& image) { _on_thumbnail_ready(row, image, load); });
+    connect(worker, &ThumbnailWorker::finished, thread, &QThread::quit);
+    connect(worker, &ThumbnailWorker::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, load] { _on_thumb_thread_done(load); });
+    _thumb_cancel = worker->cancel_flag();
+    _thumb_worker = worker;
+    _thumb_thread = thread;
+    thread->start();
+}
+
+void LotRenamerDialog::_on_thumbnail_ready(int row, const QImage& image, quint64 load) {
+    if (load != _thumb_load) return;  // a stopped load
+    QTableWidgetItem* item = table->item(row, 2);
+    if (!item) return;
+    const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    item->setIcon(icon);
+    if (row < files.size()) _thumb_cache.insert(QString::number(thumb_size) + u'|' + files.at(row), icon);
+}
+
+void LotRenamerDialog::_on_thumb_thread_done(quint64 load) {
+    if (load != _thumb_load) return;
+    _thumb_thread = nullptr;
+    _thumb_worker = nullptr;
+    _thumb_cancel.reset();
+}

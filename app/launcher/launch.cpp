@@ -1,0 +1,158 @@
+#include "app/launcher/launch.h"
+
+#include "app/core/error_reporting.h"
+#include "app/imagemgr/image_manager.h"
+#include "app/core/paths.h"
+#include "app/platform/console.h"
+#include "app/ui/startup.h"
+#include "app/launcher/ui_main.h"
+#include "app/launcher/updater.h"
+#include "app/core/version.h"
+#include "app/visual_editor/main.h"
+#include "tools/crop_from_alphaC_C_bg.h"
+#include "tools/rename_and_resize_from_slates.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSplashScreen>
+
+namespace launch {
+
+namespace {
+
+const QString kOption = QStringLiteral("--launch");
+constexpr int kImageAllocationLimitMb = 2048;
+
+// An option name the parser takes for `--launch`: "--l" up to the full name.
+bool names_launch(const QString& name) {
+    return name.size() >= 3 && kOption.startsWith(name);
+}
+
+// An argument that reads as an option rather than as a value: a leading "-"
+// (but not "-" alone, a negative number, or text with a blank in it).
+bool looks_like_option(const QString& arg) {
+    if (!arg.startsWith(QLatin1Char('-')) || arg == QStringLiteral("-")) return false;
+    static const QRegularExpression negative_number(QStringLiteral(R"(^-\d+$|^-\d*\.\d+$)"));
+    if (negative_number.match(arg).hasMatch()) return false;
+    if (arg.contains(QLatin1Char(' '))) return false;
+    return true;
+}
+
+int run_launcher(int argc, char** argv) {
+    paths::ensure_dirs();
+    paths::clear_temp();
+    paths::purge_old_logs();
+
+    startup::MorelApplication app(argc, argv);
+    const auto splash = startup::show_startup_splash(app, QString::fromUtf8(version::APP_NAME));
+    startup::open_daily_log(QStringLiteral("morel_"));
+
+    const bool is_frozen = startup::is_packaged_build();
+    if (is_frozen) error_reporting::start_error_reporting();
+    app.set_uncaught_handler(
+        [is_frozen](const error_reporting::ErrorInfo& error) { startup::handle_uncaught(error, is_frozen); });
+
+    try {
+        MainWindow window;
+        show_launcher_window(window, *splash, [](QWidget* parent) { updater::start_update_check(parent); });
+        return app.exec();
+    } catch (...) {
+        startup::handle_uncaught(error_reporting::capture_current_exception(), is_frozen);
+        return 1;
+    }
+}
+
+}  // namespace
+
+void show_launcher_window(QWidget& window, QSplashScreen& splash, const std::function<void(QWidget*)>& start_check) {
+    startup::close_splash_when_shown(splash, window);
+    if (start_check) start_check(&window);
+    window.show();
+}
+
+int run_tool(const std::function<int()>& entry) {
+    try {
+        return entry();
+    } catch (...) {
+        startup::print_uncaught(error_reporting::capture_current_exception());
+        return 1;
+    }
+}
+
+ParsedArgs parse_launch_args(const QStringList& args) {
+    ParsedArgs out;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QStringLiteral("--")) {
+            out.unrecognised += args.mid(i);
+            break;
+        }
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        const QString name = eq >= 0 ? arg.left(eq) : arg;
+        if (!arg.startsWith(QStringLiteral("--")) || !names_launch(name)) {
+            out.unrecognised << arg;
+            continue;
+        }
+        if (eq >= 0) {
+            out.value = arg.mid(eq + 1);
+            continue;
+        }
+        if (i + 1 >= args.size() || looks_like_option(args[i + 1])) {
+            out.ok = false;
+            out.error = QStringLiteral("argument --launch: expected one argument");
+            return out;
+        }
+        out.value = args[++i];
+    }
+    return out;
+}
+
+Target target_for(const QString& value) {
+    if (value == QStringLiteral("image_manager")) return Target::ImageManager;
+    if (value == QStringLiteral("visual_editor")) return Target::VisualEditor;
+    if (value == QStringLiteral("crop2")) return Target::Crop2;
+    if (value == QStringLiteral("rename_only") || value == QStringLiteral("resize_only") ||
+        value == QStringLiteral("rename_resize")) {
+        return Target::Slates;
+    }
+    return Target::Launcher;
+}
+
+QStringList script_argv(const QStringList& argv, const ParsedArgs& parsed) {
+    return QStringList{argv.value(0)} + parsed.unrecognised;
+}
+
+QString usage_text(const QString& program, const QString& error) {
+    const QString prog = QFileInfo(program).fileName();
+    return QStringLiteral("usage: %1 [--launch LAUNCH]\n%1: error: %2").arg(prog, error);
+}
+
+int main(int argc, char** argv) {
+    QStringList argv_list;
+    for (int i = 0; i < argc; ++i) argv_list << QString::fromLocal8Bit(argv[i]);
+
+    const ParsedArgs parsed = parse_launch_args(argv_list.mid(1));
+    if (!parsed.ok) {
+        platform::print_error_line(usage_text(argv_list.value(0), parsed.error));
+        return 2;
+    }
+    // Camera-sized images exceed Qt's default reading limit.
+    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+
+    switch (target_for(parsed.value)) {
+    case Target::ImageManager:
+        return run_tool([&] { return image_manager::main(argc, argv); });
+    case Target::VisualEditor:
+        return run_tool([&] { return visual_editor::main(argc, argv); });
+    case Target::Crop2:
+        return run_tool([&] { return crop_from_alphaC_C_bg::main(script_argv(argv_list, parsed)); });
+    case Target::Slates:
+        return run_tool([&] { return rename_and_resize_from_slates::main(script_argv(argv_list, parsed)); });
+    case Target::Launcher:
+        break;
+    }
+    return run_tool([&] { return run_launcher(argc, argv); });
+}
+
+}  // namespace launch

@@ -1,0 +1,322 @@
+#include "app/ui/styles/file_styles.h"
+
+namespace file_styles {
+
+const QString TOOLS_PANEL_STYLES = QStringLiteral(R"(/* Base button look (Viewer Tools Panel) */
+QPushButton {
+    padding: 8px 10px;
+    text-align: left;
+    border: 1px solid #cfcfcf;
+    border-radius: 6px;
+    background: #f7f7f7;
+    font-weight: 600;
+    min-height: 15;
+    icon-size: 16px;
+}
+QPushButton:hover:!disabled {
+    background: #eeeeee;
+    border: 1px solid rgba(0,0,0,0.35);
+}
+QPushButton:pressed {
+    background: #dcdcdc;
+    border-color: #9a9a9a;
+}
+QPushButton:focus {
+    outline: none;
+    border: 2px solid #5b9dd9;
+    padding: 7px 9px;
+}
+QPushButton:disabled {
+    opacity: 0.45;
+    color: rgba(0,0,0,0.45);
+}
+
+/* Coloured buttons by object name */
+QPushButton#btnAutoLevels {
+    background: #00838f;
+    color: white;
+}
+QPushButton#btnAutoWhiteBalance {
+    background: #00838f;
+    color: white;
+}
+QPushButton#btnApply {
+    background: #2e7d32;
+    color: white;
+}
+QPushButton#btnCancel {
+    background: #616161;
+    color: white;
+}
+QPushButton#btnUndo {
+    background: #1565c0;
+    color: white;
+}
+QPushButton#btnDelete {
+    background: #c62828;
+    color: white;
+}
+QPushButton#btnRemoveBG {
+    background: #6a1b9a;
+    color: white;
+}
+QPushButton#btnDenoise {
+    background: #00838f;
+    color: white;
+}
+QPushButton#btnUpscale {
+    background: #ef6c00;
+    color: white;
+}
+QPushButton#btnCropStart {
+    background: #455a64;
+    color: white;
+}
+QPushButton#btnCropApply {
+    background: #2e7d32;
+    color: white;
+}
+QPushButton#btnCropCancel {
+    background: #616161;
+    color: white;
+}
+QPushButton#btnRotateLeft,
+QPushButton#btnRotateRight,
+QPushButton#btnFlipH,
+QPushButton#btnFlipV {
+    background: #37474f;
+    color: white;
+}
+QPushButton#btnDeblur {
+    background: #00838f;
+    color: white;
+}
+QPushButton#btnBgCleanup {
+    background: #6d4c41;
+    color: white;
+}
+QPushButton#btnTextApply {
+    background: #5e35b1;
+    color: white;
+}
+QPushButton#btnLucky {
+    background: #2e7d32;
+    color: white;
+}
+QPushButton#btnAutoContrast {
+    background: #455a64;
+    color: white;
+}
+QPushButton#btnAutoColor {
+    background: #546e7a;
+    color: white;
+}
+QPushButton#btnSharpen {
+    background: #00838f;
+    color: white;
+}
+QPushButton#btnBlackWhite {
+    background: #424242;
+    color: white;
+}
+QPushButton#btnSepia {
+    background: #795548;
+    color: white;
+}
+QPushButton#btnDenoiseLight {
+    background: #00838f;
+    color: white;
+}
+QPushButton#btnUpscale2x {
+    background: #ef6c00;
+    color: white;
+}
+
+/* Press flash */
+QPushButton[morel_flash="true"],
+QPushButton[morel_flash="true"]:hover,
+QPushButton[morel_flash="true"]:pressed {
+    background-color: #cfe8ff;
+    border: 1px solid #7aa7d9;
+}
+
+/* Style roles */
+QPushButton[morel_role="primary"] {
+    background: #2e7d32;
+    color: white;
+}
+QPushButton[morel_role="secondary"] {
+    background: #616161;
+    color: white;
+}
+QPushButton[morel_role="info"] {
+    background: #1565c0;
+    color: white;
+}
+QPushButton[morel_role="danger"] {
+    background: #c62828;
+    color: white;
+}
+QPushButton[morel_role="ai"] {
+    background: #6a1b9a;
+    color: white;
+}
+QPushButton[morel_role="teal"] {
+    background: #00838f;
+    color: white;
+}
+QPushButton[morel_role="orange"] {
+    background: #ef6c00;
+    color: white;
+}
+QPushButton[morel_role="slate"] {
+    background: #455a64;
+    color: white;
+}
+QPushButton[morel_role="tool"] {
+    background: #37474f;
+    color: white;
+}
+QPushButton[morel_role]:disabled {
+    opacity: 0.45;
+    color: rgba(255,255,255,0.75);
+}
+QPushButton[morel_role="primary"]:hover:!disabled {
+    background: #3a8a3e;
+}
+QPushButton[morel_role="primary"]:pressed {
+    background: #256628;
+}
+QPushButton[morel_role="secondary"]:hover:!disabled {
+    background: #757575;
+}
+QPushButton[morel_role="secondary"]:pressed {
+    background: #4d4d4d;
+}
+QPushButton[morel_role="info"]:hover:!disabled {
+    background: #1e73d4;
+}
+QPushButton[morel_role="info"]:pressed {
+    background: #11529a;
+}
+QPushButton[morel_role="danger"]:hover:!disabled {
+    background: #d63a3a;
+}
+QPushButton[morel_role="danger"]:pressed {
+    background: #a81f1f;
+}
+QPushButton[morel_role="ai"]:hover:!disabled {
+    background: #7a2ab0;
+}
+QPushButton[morel_role="ai"]:pressed {
+    background: #57157f;
+}
+QPushButton[morel_role="teal"]:hover:!disabled {
+    background: #0099a6;
+}
+QPushButton[morel_role="teal"]:pressed {
+    background: #006b74;
+}
+QPushButton[morel_role="orange"]:hover:!disabled {
+    background: #ff7f1a;
+}
+QPushButton[morel_role="orange"]:pressed {
+    background: #c85a00;
+}
+QPushButton[morel_role="slate"]:hover:!disabled {
+    background: #546d78;
+}
+QPushButton[morel_role="slate"]:pressed {
+    background: #37464f;
+}
+QPushButton[morel_role="tool"]:hover:!disabled {
+    background: #455a64;
+}
+QPushButton[morel_role="tool"]:pressed {
+    background: #2b363c;
+}
+
+/* Tabs */
+QTabWidget::pane {
+    border: 1px solid #cfcfcf;
+    background: #f5f5f5;
+}
+QTabBar::tab {
+    background: #e0e0e0;
+    color: #333;
+    padding: 6px 14px;
+    margin-right: 2px;
+    border-top-left-radius: 6px;
+    border-top-right-radius: 6px;
+}
+QTabBar::tab:selected {
+    background: #ffffff;
+    color: #000;
+    border: 1px solid #cfcfcf;
+    border-bottom: none;
+}
+QTabBar::tab:hover {
+    background: #eeeeee;
+}
+
+/* Slim dark scroll bars without arrow buttons */
+QScrollBar:vertical {
+    background: #2b2b2b;
+    width: 14px;
+    margin: 0px;
+}
+QScrollBar::handle:vertical {
+    background: #6b6b6b;
+    min-height: 40px;
+    border-radius: 7px;
+}
+QScrollBar::handle:vertical:hover {
+    background: #8a8a8a;
+}
+QScrollBar::sub-line:vertical,
+QScrollBar::add-line:vertical {
+    height: 0px;
+}
+QScrollBar::add-page:vertical,
+QScrollBar::sub-page:vertical {
+    background: transparent;
+}
+QScrollBar:horizontal {
+    background: #2b2b2b;
+    height: 14px;
+    margin: 0px;
+}
+QScrollBar::handle:horizontal {
+    background: #6b6b6b;
+    min-width: 40px;
+    border-radius: 7px;
+}
+QScrollBar::handle:horizontal:hover {
+    background: #8a8a8a;
+}
+QScrollBar::sub-line:horizontal,
+QScrollBar::add-line:horizontal {
+    width: 0px;
+}
+QScrollBar::add-page:horizontal,
+QScrollBar::sub-page:horizontal {
+    background: transparent;
+}
+)");
+
+QString help_css() {
+    return QStringLiteral(R"(
+    <style>
+        body { font-family: Segoe UI, Arial, sans-serif; font-size: 14px; color: #222; line-height: 1.0; margin-left: 10px; margin-right: 10px; }
+        table, td, th { font-size: 12pt; font-family: Segoe UI, Arial, sans-serif; }
+        h1 { font-size: 20px; font-weight: 600; margin-top: 0px; margin-bottom: 14px; }
+        h2 { font-size: 16px; font-weight: 600; margin-top: 18px; margin-bottom: 6px; }
+        p { margin-top: 6px; margin-bottom: 10px; }
+        ul { margin-top: 6px; margin-bottom: 12px; padding-left: 18px; }
+        li { margin-bottom: 4px; }
+        .tip { background: #f4f6fa; border: 1px solid #d7dde6; padding: 8px 10px; border-radius: 4px; margin-top: 12px; }
+    </style>
+    )");
+}
+
+}  // namespace file_styles

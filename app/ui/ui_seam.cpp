@@ -1,0 +1,295 @@
+#include "app/ui/ui_seam.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QPushButton>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+
+namespace platform {
+
+namespace {
+
+UiSeam* g_installed = nullptr;
+
+QMessageBox::StandardButton cancel_answer(QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton default_button) {
+    for (auto b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Close, QMessageBox::Abort}) {
+        if (buttons.testFlag(b)) return b;
+    }
+    if (default_button != QMessageBox::NoButton) return default_button;
+    return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::NoButton;
+}
+
+}  // namespace
+
+// What Escape gives: the first button with the reject role, if any.
+static CustomBoxAnswer escape_answer(const CustomBox& box) {
+    CustomBoxAnswer answer;
+    answer.checked = box.checked;
+    for (int i = 0; i < box.buttons.size(); ++i)
+        if (box.buttons[i].role == QMessageBox::RejectRole) {
+            answer.button = i;
+            break;
+        }
+    return answer;
+}
+
+CustomBoxAnswer UiSeam::custom_box(QWidget*, const CustomBox& box) { return escape_answer(box); }
+
+// ---- convenience wrappers ----
+
+void UiSeam::information(QWidget* parent, const QString& title, const QString& text) {
+    message(parent, QMessageBox::Information, title, text);
+}
+
+void UiSeam::warning(QWidget* parent, const QString& title, const QString& text) {
+    message(parent, QMessageBox::Warning, title, text);
+}
+
+void UiSeam::critical(QWidget* parent, const QString& title, const QString& text) {
+    message(parent, QMessageBox::Critical, title, text);
+}
+
+QMessageBox::StandardButton UiSeam::question(QWidget* parent, const QString& title, const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton default_button) {
+    return message(parent, QMessageBox::Question, title, text, buttons, default_button);
+}
+
+// ---- desktop ----
+
+QMessageBox::StandardButton DesktopUiSeam::message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                                   const QString& text, QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton default_button) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+CustomBoxAnswer DesktopUiSeam::custom_box(QWidget* parent, const CustomBox& request) {
+    QMessageBox box(parent);
+    box.setIcon(request.icon);
+    box.setWindowTitle(request.title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
+    if (!request.informative.isEmpty()) box.setInformativeText(request.informative);
+    QList<QAbstractButton*> made;
+    for (const BoxButton& b : request.buttons) made << box.addButton(b.text, b.role);
+    if (request.default_index >= 0 && request.default_index < made.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(made[request.default_index]));
+    QCheckBox* check = nullptr;
+    if (!request.check_text.isEmpty()) {
+        check = new QCheckBox(request.check_text);
+        check->setChecked(request.checked);
+        box.setCheckBox(check);
+    }
+    box.exec();
+    CustomBoxAnswer answer;
+    answer.button = int(made.indexOf(box.clickedButton()));
+    answer.checked = check ? check->isChecked() : request.checked;
+    return answer;
+}
+
+QString DesktopUiSeam::existing_directory(QWidget* parent, const QString& caption, const QString& dir) {
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QString DesktopUiSeam::open_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QStringList DesktopUiSeam::open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                           const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString DesktopUiSeam::save_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter, QString* selected_filter) {
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected_filter);
+}
+
+QString DesktopUiSeam::get_item(QWidget* parent, const QString& title, const QString& label,
+                                const QStringList& items, int current, bool editable, bool* ok) {
+    return QInputDialog::getItem(parent, title, label, items, current, editable, ok);
+}
+
+QString DesktopUiSeam::get_text(QWidget* parent, const QString& title, const QString& label,
+                                const QString& text, bool* ok) {
+    return QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, ok);
+}
+
+bool DesktopUiSeam::open_url(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+bool DesktopUiSeam::reveal_in_file_manager(const QString& path) {
+    const QFileInfo info(path);
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    // The freedesktop file-manager interface selects the file; without it, open
+    // the folder. The URI travels as one typed argument, whatever it holds.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (info.isFile() && bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
+        if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return true;
+    }
+    const QString folder = info.isDir() ? absolute : QFileInfo(absolute).absolutePath();
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+// ---- recording fake ----
+
+void RecordingUiSeam::reset() {
+    calls.clear();
+    buttons.clear();
+    paths.clear();
+    path_lists.clear();
+    texts.clear();
+    colors.clear();
+    box_answers.clear();
+}
+
+int RecordingUiSeam::count(const QString& kind) const {
+    int n = 0;
+    for (const Call& c : calls) n += (c.kind == kind);
+    return n;
+}
+
+const RecordingUiSeam::Call* RecordingUiSeam::last(const QString& kind) const {
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it) {
+        if (it->kind == kind) return &*it;
+    }
+    return nullptr;
+}
+
+QMessageBox::StandardButton RecordingUiSeam::message(QWidget*, QMessageBox::Icon icon, const QString& title,
+                                                     const QString& text, QMessageBox::StandardButtons btns,
+                                                     QMessageBox::StandardButton default_button) {
+    calls.append({QStringLiteral("message"), {title, text}, icon, default_button, {}});
+    if (!buttons.isEmpty()) return buttons.takeFirst();
+    return cancel_answer(btns, default_button);
+}
+
+QString RecordingUiSeam::existing_directory(QWidget*, const QString& caption, const QString& dir) {
+    calls.append({QStringLiteral("existing_directory"), {caption, dir}});
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QString RecordingUiSeam::open_file_name(QWidget*, const QString& caption, const QString& dir,
+                                        const QString& filter) {
+    calls.append({QStringLiteral("open_file_name"), {caption, dir, filter}});
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QStringList RecordingUiSeam::open_file_names(QWidget*, const QString& caption, const QString& dir,
+                                             const QString& filter) {
+    calls.append({QStringLiteral("open_file_names"), {caption, dir, filter}});
+    return path_lists.isEmpty() ? QStringList() : path_lists.takeFirst();
+}
+
+QString RecordingUiSeam::save_file_name(QWidget*, const QString& caption, const QString& dir,
+                                        const QString& filter, QString*) {
+    calls.append({QStringLiteral("save_file_name"), {caption, dir, filter}});
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QString RecordingUiSeam::get_item(QWidget*, const QString& title, const QString& label,
+                                  const QStringList& items, int current, bool, bool* ok) {
+    calls.append({QStringLiteral("get_item"), QStringList{title, label} + items});
+    const bool accepted = !texts.isEmpty();
+    if (ok) *ok = accepted;
+    if (accepted) return texts.takeFirst();
+    return (current >= 0 && current < items.size()) ? items.at(current) : QString();
+}
+
+QString RecordingUiSeam::get_text(QWidget*, const QString& title, const QString& label, const QString& text,
+                                  bool* ok) {
+    calls.append({QStringLiteral("get_text"), {title, label, text}});
+    const bool accepted = !texts.isEmpty();
+    if (ok) *ok = accepted;
+    return accepted ? texts.takeFirst() : QString();
+}
+
+bool RecordingUiSeam::open_url(const QUrl& url) {
+    calls.append({QStringLiteral("open_url"), {url.toString()}});
+    return true;
+}
+
+bool RecordingUiSeam::reveal_in_file_manager(const QString& path) {
+    calls.append({QStringLiteral("reveal_in_file_manager"), {path}});
+    return true;
+}
+
+QColor RecordingUiSeam::color(QWidget*, const QColor& initial, const QString& title) {
+    calls.append({QStringLiteral("color"), {title, initial.name()}});
+    return colors.isEmpty() ? QColor() : colors.takeFirst();
+}
+
+void RecordingUiSeam::rich_text_box(QWidget*, const QString& title, const QString& rich_text) {
+    calls.append({QStringLiteral("rich_text_box"), {title, rich_text}});
+}
+
+QColor UiSeam::color(QWidget*, const QColor&, const QString&) {
+    return {};
+}
+
+void UiSeam::rich_text_box(QWidget*, const QString&, const QString&) {}
+
+QColor DesktopUiSeam::color(QWidget* parent, const QColor& initial, const QString& title) {
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+void DesktopUiSeam::rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) {
+    QMessageBox box(QMessageBox::Information, title, rich_text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+// ---- installation ----
+
+UiSeam& ui() {
+    static DesktopUiSeam desktop;
+    return g_installed ? *g_installed : desktop;
+}
+
+void set_ui(UiSeam* seam) {
+    g_installed = seam;
+}
+
+ScopedUiSeam::ScopedUiSeam(UiSeam* seam) : _previous(g_installed) {
+    g_installed = seam;
+}
+
+ScopedUiSeam::~ScopedUiSeam() {
+    g_installed = _previous;
+}
+
+bool is_web_url(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+CustomBoxAnswer RecordingUiSeam::custom_box(QWidget*, const CustomBox& box) {
+    QStringList args{box.title, box.text};
+    for (const BoxButton& b : box.buttons) args << b.text;
+    calls.append({QStringLiteral("custom_box"), args, box.icon, QMessageBox::NoButton, box});
+    if (!box_answers.isEmpty()) return box_answers.takeFirst();
+    return escape_answer(box);
+}
+
+}  // namespace platform

@@ -1,0 +1,546 @@
+// The Directory Printer dialog: start state, size rule, preselection, scans
+// and status lines, view filters without a rescan, patterns, sort rescans,
+// columns, suggested names, saves, failures, closing mid-scan, stale reports.
+#include "app/launcher/dialog_dir_printer.h"
+#include "app/ui/ui_seam.h"
+#include "support/fake_dir_reader.h"
+#include "support/test_env.h"
+#include "tools/dir_printer/exporters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+
+using dir_printer::ExtFilter;
+
+Q_DECLARE_METATYPE(ExtFilter)
+
+namespace {
+
+// The real reader, counting its listings.
+class CountingReader : public platform::DirReader {
+public:
+    platform::FsStatus list(const QByteArray& dir, std::vector<platform::DirListEntry>& out,
+                            QString* error) const override {
+        ++lists;
+        return DirReader::list(dir, out, error);
+    }
+    mutable std::atomic<int> lists{0};
+};
+
+QStringList headers(const QTableWidget* t) {
+    QStringList out;
+    for (int c = 0; c < t->columnCount(); ++c) out << t->horizontalHeaderItem(c)->text();
+    return out;
+}
+
+QStringList column(const QTableWidget* t, int c) {
+    QStringList out;
+    for (int r = 0; r < t->rowCount(); ++r) out << t->item(r, c)->text();
+    return out;
+}
+
+QCheckBox* col_check(DirectoryPrinterDialog& d, const QString& key) {
+    for (const auto& [k, chk] : d.column_checks)
+        if (k == key) return chk;
+    return nullptr;
+}
+
+// A small tree: a.txt (5 bytes), b.jpg (1000 bytes), sub/ with c.PNG (2 bytes), .hidden.
+void make_tree(const QString& root) {
+    testenv::write_file(root + "/a.txt", "12345");
+    testenv::write_file(root + "/b.jpg", QByteArray(1000, 'x'));
+    testenv::write_file(root + "/sub/c.PNG", "ab");
+    testenv::write_file(root + "/.hidden", "h");
+}
+
+}  // namespace
+
+class TestDialogDirPrinter : public QObject {
+    Q_OBJECT
+
+    platform::RecordingUiSeam seam;
+    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    QTemporaryDir tmp;
+    QString tree;  // canonical
+
+    // Chooses `folder` through the chooser and runs one scan to its report.
+    void choose_and_scan(DirectoryPrinterDialog& d, const QString& folder) {
+        seam.paths << folder;
+        d.choose_folder();
+        d.generate_list();
+        QTRY_VERIFY_WITH_TIMEOUT(d.btn_generate->isEnabled(), 20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
+        tree = QFileInfo(tmp.path()).canonicalFilePath() + "/tree";
+        make_tree(tree);
+    }
+    void init() { seam.reset(); }
+
+    void start_state() {
+        DirectoryPrinterDialog d;
+        QCOMPARE(d.windowTitle(), QString("Directory Printer"));
+        QCOMPARE(d.lbl_root->text(), QString("None selected"));
+        QVERIFY(d.rb_both->isChecked() && !d.rb_files->isChecked() && !d.rb_dirs->isChecked());
+        QCOMPARE(QStringList({d.rb_both->text(), d.rb_files->text(), d.rb_dirs->text()}),
+                 (QStringList{"Files && Folders", "Files only", "Folders only"}));  // shown as "Files & Folders"
+        QVERIFY(d.chk_sub->isChecked() && d.chk_totals->isChecked());
+        QCOMPARE(d.cmb_filter->currentText(), QString("All files (*.*)"));
+        QCOMPARE(d.cmb_filter->count(), 3);
+        QCOMPARE(d.cmb_filter->itemText(2), QString("Custom…"));
+        QVERIFY(!d.txt_custom->isEnabled());
+        QCOMPARE(d.txt_custom->text(), QString("*.jpg;*.jpeg;*.png;*.webp"));
+        QCOMPARE(d.txt_custom->placeholderText(), QString("*.jpg;*.png;*.webp"));
+        QCOMPARE(d.cmb_sort->currentText(), QString("rel_path"));
+        QCOMPARE(d.cmb_dir->currentText(), QString("Ascending"));
+        QVERIFY(d.btn_generate->isEnabled());
+        QCOMPARE(d.btn_generate->text(), QString("▶  Generate List"));
+        for (QPushButton* b : {d.btn_save_csv, d.btn_save_txt, d.btn_save_html}) QVERIFY(!b->isEnabled());
+        QCOMPARE(d.table->rowCount(), 0);
+        QCOMPARE(headers(d.table), (QStringList{"Type", "File Name", "Relative Path", "Extension", "Size (bytes)",
+                                                "Date Created", "Date Modified"}));
+        QCOMPARE(d.lbl_summary->text(), QString("Ready."));
+        QCOMPARE(d.lbl_count->text(), QString());
+        QCOMPARE(d.column_checks.size(), 8);
+        for (const auto& [key, chk] : d.column_checks) QCOMPARE(chk->isChecked(), key != "full_path");
+        QCOMPARE(d.btn_choose->toolTip(), QString("Select the folder to print a directory listing for"));
+        QCOMPARE(d.btn_close->toolTip(), QString("Close this dialog"));
+        QCOMPARE(d.btn_save_html->toolTip(), QString("Export the listing as an HTML file"));
+        QVERIFY(d.lbl_root->toolTip().isEmpty());
+        QVERIFY(d.selected_root.isEmpty() && d.rows_all.isEmpty() && !d.worker);
+        QCOMPARE(seam.calls.size(), 0);
+        QCOMPARE(dir_printer::_section_label("Target Folder")->text(), QString("TARGET FOLDER"));
+    }
+
+    void size_rule_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("large screen") << QRect(0, 0, 1920, 1040) << QSize(1120, 720);
+        QTest::newRow("small screen") << QRect(0, 0, 1000, 700) << QSize(900, 600);
+        QTest::newRow("exact bound") << QRect(0, 0, 1220, 820) << QSize(1120, 720);
+    }
+    void size_rule() {
+        QFETCH(QRect, available);
+        QFETCH(QSize, size);
+        QCOMPARE(dir_printer::dialog_size_for(available), size);
+    }
+
+    void preselect_data() {
+        QTest::addColumn<QString>("job_root");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("none") << QString() << false;
+        QTest::newRow("a file") << "tree/a.txt" << false;
+        QTest::newRow("missing") << "tree/nope" << false;
+        QTest::newRow("through a link") << "alias" << true;
+        QTest::newRow("relative path") << "REL" << true;
+    }
+    void preselect() {
+        QFETCH(QString, job_root);
+        QFETCH(bool, selected);
+        const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+        QFile::link(tree, base + "/alias");
+        QString arg = job_root.isEmpty() ? QString() : base + '/' + job_root;
+        if (job_root == "REL") arg = QDir::current().relativeFilePath(tree);
+        DirectoryPrinterDialog d(nullptr, arg);
+        QCOMPARE(d.job_root(), arg);
+        QCOMPARE(d.selected_root, selected ? tree : QString());
+        QCOMPARE(d.lbl_root->text(), selected ? dir_printer::folder_label_text(tree) : QString("None selected"));
+        QCOMPARE(d.lbl_root->toolTip(), selected ? tree : QString());
+        QVERIFY(d.rows_all.isEmpty() && !d.worker && d.table->rowCount() == 0);
+    }
+
+    void folder_label_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("windows, deep") << "C:\\A\\B\\C" << "…/B/C";
+        QTest::newRow("windows, drive and one") << "D:\\Photos" << "D:\\Photos";
+        QTest::newRow("windows, drive and two") << "D:\\Photos\\Estate" << "…/Photos/Estate";
+        QTest::newRow("posix, deep") << "/home/me/Pictures" << "…/me/Pictures";
+        QTest::newRow("posix, one") << "/Photos" << "/Photos";
+        QTest::newRow("mixed separators") << "/srv\\x/y" << "…/x/y";
+    }
+    void folder_label() {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        DirectoryPrinterDialog d;
+        d._set_folder_label(path);
+        QCOMPARE(d.lbl_root->text(), shown);
+        QCOMPARE(d.lbl_root->toolTip(), path);
+        QCOMPARE(d.lbl_root->textFormat(), Qt::PlainText);
+    }
+
+    void generate_without_folder() {
+        DirectoryPrinterDialog d;
+        d.generate_list();
+        QCOMPARE(seam.calls.size(), 1);
+        QCOMPARE(seam.last("message")->args, (QStringList{"Select Folder", "Please choose a folder first."}));
+        QCOMPARE(d.lbl_summary->text(), QString("Ready."));
+        QVERIFY(d.btn_generate->isEnabled() && !d.worker);
+    }
+
+    void choose_folder_cancel_and_reset() {
+        DirectoryPrinterDialog d;
+        d.choose_folder();  // cancelled: empty answer
+        QCOMPARE(seam.last("existing_directory")->args, (QStringList{"Select a folder", ""}));
+        QVERIFY(d.selected_root.isEmpty());
+        choose_and_scan(d, tree);
+        QVERIFY(d.table->rowCount() > 0);
+        seam.paths << tree + "/sub";
+        d.choose_folder();
+        QCOMPARE(seam.last("existing_directory")->args.at(1), tree);
+        QCOMPARE(d.selected_root, tree + "/sub");
+        QVERIFY(d.rows_all.isEmpty() && d.rows_view.isEmpty());
+        QCOMPARE(d.table->rowCount(), 0);
+        QCOMPARE(d.table->columnCount(), 7);
+        QVERIFY(!d.btn_save_csv->isEnabled());
+        QCOMPARE(d.lbl_summary->text(), QString("Ready."));
+        QCOMPARE(d.lbl_count->text(), QString());
+    }
+
+    void generate_fills_table_and_status_lines() {
+        DirectoryPrinterDialog d;
+        seam.paths << tree;
+        d.choose_folder();
+        d.generate_list();
+        QCOMPARE(d.lbl_summary->text(), QString("Scanning…"));
+        QVERIFY(!d.btn_generate->isEnabled() && !d.btn_save_csv->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(d.btn_generate->isEnabled(), 20000);
+        QCOMPARE(column(d.table, 2), (QStringList{"a.txt", "b.jpg", "sub", "sub/c.PNG"}));
+        QCOMPARE(column(d.table, 4), (QStringList{"5", "1000", "0", "2"}));
+        QCOMPARE(column(d.table, 3), (QStringList{"txt", "jpg", "", "png"}));
+        QCOMPARE(d.table->item(2, 4)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(d.table->item(2, 0)->foreground().color(), QColor("#00838f"));
+        QVERIFY(d.table->item(2, 0)->font().bold());
+        QCOMPARE(d.table->item(0, 0)->foreground().color(), QColor("#1565c0"));
+        QVERIFY(!d.table->item(0, 0)->font().bold());
+        const QString totals = "Files: 3 | Folders: 1 | Total bytes: 1,007";
+        QCOMPARE(d.lbl_count->text(), totals);
+        QCOMPARE(d.lbl_summary->text(), "Both — All files (*.*) — " + totals);
+        for (QPushButton* b : {d.btn_save_csv, d.btn_save_txt, d.btn_save_html}) QVERIFY(b->isEnabled());
+        QCOMPARE(seam.count("message"), 0);
+    }
+
+    void empty_scan() {
+        QTemporaryDir empty;
+        DirectoryPrinterDialog d;
+        choose_and_scan(d, empty.path());
+        QCOMPARE(d.table->rowCount(), 0);
+        QCOMPARE(d.lbl_count->text(), QString("Files: 0 | Folders: 0 | Total bytes: 0"));
+        QCOMPARE(d.lbl_summary->text(), QString("Both — All files (*.*)"));
+        QVERIFY(d.btn_save_csv->isEnabled());
+        d.save_csv();
+        QCOMPARE(seam.calls.size(), 1);  // the folder chooser only
+    }
+
+    void show_mode_and_footers_without_rescan() {
+        DirectoryPrinterDialog d;
+        auto reader = std::make_shared<CountingReader>();
+        d.set_dir_reader(reader);
+        choose_and_scan(d, tree);
+        const int lists = reader->lists;
+        const QStringList all = column(d.table, 2);
+        d.rb_files->setChecked(true);
+        QCOMPARE(column(d.table, 2), (QStringList{"a.txt", "b.jpg", "sub/c.PNG"}));
+        QCOMPARE(d.lbl_count->text(), QString("Files: 3 | Folders: 0 | Total bytes: 1,007"));
+        QCOMPARE(d.lbl_summary->text(), QString("Files only — All files (*.*) — Files: 3 | Folders: 0 | Total bytes: 1,007"));
+        d.rb_dirs->setChecked(true);
+        QCOMPARE(column(d.table, 2), QStringList{"sub"});
+        QCOMPARE(d.lbl_count->text(), QString("Files: 0 | Folders: 1 | Total bytes: 0"));
+        d.chk_totals->setChecked(false);
+        QCOMPARE(d.lbl_summary->text(), QString("Folders only — All files (*.*)"));
+        d.rb_both->setChecked(true);
+        QCOMPARE(column(d.table, 2), all);
+        QCOMPARE(d.lbl_summary->text(), QString("Both — All files (*.*)"));
+        d.chk_totals->setChecked(true);
+        QVERIFY(d.lbl_summary->text().endsWith("Total bytes: 1,007"));
+        QCOMPARE(int(reader->lists), lists);
+        QVERIFY(d.btn_save_csv->isEnabled());
+    }
+
+    void patterns_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("exts");  // empty: no filter
+        QTest::newRow("mixed separators and case") << "*.JPG, *.png;webp" << QStringList{"jpg", "png", "webp"};
+        QTest::newRow("default text") << "*.jpg;*.jpeg;*.png;*.webp" << QStringList{"jpeg", "jpg", "png", "webp"};
+        QTest::newRow("all forms of jpg") << "*.JPG .jpg jpg *..jpg" << QStringList{"jpg"};
+        QTest::newRow("wildcards and paths give nothing") << "*.* * *.jp?g raw/*.cr2 a\\b" << QStringList();
+        QTest::newRow("blanks only") << "   " << QStringList();
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("double extension kept") << "*.tar.gz" << QStringList{"tar.gz"};
+    }
+    void patterns() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, exts);
+        const ExtFilter f = dir_printer::_parse_patterns_to_exts(text);
+        QCOMPARE(f.has_value(), !exts.isEmpty());
+        if (!f) return;
+        QStringList got(f->cbegin(), f->cend());
+        got.sort();
+        QCOMPARE(got, exts);
+    }
+
+    void filter_choice() {
+        DirectoryPrinterDialog d;
+        QVERIFY(!d._get_extension_filter());
+        d.cmb_filter->setCurrentIndex(1);
+        QVERIFY(!d.txt_custom->isEnabled());
+        QCOMPARE(d._get_extension_filter(), ExtFilter(dir_printer::IMAGES_EXTS));
+        QCOMPARE(dir_printer::IMAGES_EXTS.size(), 7);
+        d.cmb_filter->setCurrentIndex(2);
+        QVERIFY(d.txt_custom->isEnabled());
+        d.txt_custom->setText("*.PNG");
+        QCOMPARE(d._get_extension_filter(), ExtFilter(QSet<QString>{"png"}));
+        QCOMPARE(seam.calls.size(), 0);  // no scan, nothing asked
+        QVERIFY(!d.worker);
+
+        seam.paths << tree;
+        d.choose_folder();
+        d.generate_list();
+        QTRY_VERIFY_WITH_TIMEOUT(d.btn_generate->isEnabled(), 20000);
+        QCOMPARE(column(d.table, 2), (QStringList{"sub", "sub/c.PNG"}));
+        QCOMPARE(d.lbl_summary->text(), QString("Both — Custom… — Files: 1 | Folders: 1 | Total bytes: 2"));
+        d.cmb_filter->setCurrentIndex(0);
+        QVERIFY(!d.txt_custom->isEnabled());
+        QCOMPARE(d.txt_custom->text(), QString("*.PNG"));
+    }
+
+    void sort_change_rescans_only_with_rows() {
+        QTemporaryDir empty;
+        DirectoryPrinterDialog d;
+        d.cmb_sort->setCurrentText("name");  // no folder yet
+        QVERIFY(!d.worker);
+        choose_and_scan(d, empty.path());
+        d.cmb_dir->setCurrentText("Descending");  // no rows
+        QVERIFY(!d.worker || !d.worker->isRunning());
+        QCOMPARE(d.lbl_summary->text(), QString("Both — All files (*.*)"));
+
+        auto reader = std::make_shared<testenv::FakeDirReader>(QFile::encodeName(tree));
+        reader->add("x", false, 1, 100);
+        reader->add("y", false, 2, 200);
+        d.set_dir_reader(reader);
+        choose_and_scan(d, tree);
+        QCOMPARE(column(d.table, 2), (QStringList{"y", "x"}));  // name, descending
+        reader->hold();
+        d.cmb_sort->setCurrentText("size_bytes");
+        QCOMPARE(d.lbl_summary->text(), QString("Scanning…"));
+        QPointer<dir_printer::detail::ScanWorker> running = d.worker;
+        QVERIFY(running);
+        QCOMPARE(running->opts.sort_by, QString("size_bytes"));
+        QVERIFY(running->opts.sort_desc);
+        d.cmb_dir->setCurrentText("Ascending");  // while running: no second scan
+        QCOMPARE(d.worker.data(), running.data());
+        reader->release();
+        QTRY_VERIFY_WITH_TIMEOUT(d.btn_generate->isEnabled(), 20000);
+        QCOMPARE(column(d.table, 2), (QStringList{"y", "x"}));  // size, descending as read at start
+    }
+
+    void columns() {
+        DirectoryPrinterDialog d;
+        choose_and_scan(d, tree);
+        for (const auto& [key, chk] : d.column_checks) chk->setChecked(false);
+        QCOMPARE(headers(d.table), QStringList{"File Name"});
+        QCOMPARE(d._selected_columns(), QStringList{"name"});
+        for (const auto& [key, chk] : d.column_checks) QVERIFY(!chk->isChecked());
+        col_check(d, "full_path")->setChecked(true);
+        col_check(d, "type")->setChecked(true);
+        QCOMPARE(headers(d.table), (QStringList{"Type", "Full Path"}));
+        QCOMPARE(column(d.table, 1).first(), tree + "/a.txt");
+        QCOMPARE(d.table->rowCount(), 4);
+        QCOMPARE(dir_printer::col_label("bogus"), QString("bogus"));
+
+        const QString out = tmp.filePath("cols.csv");
+        seam.paths << out;
+        d.save_csv();
+        QCOMPARE(testenv::read_file(out).left(16), QByteArray("type,full_path\r\n"));
+    }
+
+    void suggested_names_data() {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no folder") << "" << "csv" << "directory_list.csv";
+        QTest::newRow("folder with blank") << "/data/Estate 12" << "csv" << "Estate 12_directory_list.csv";
+        QTest::newRow("posix root") << "/" << "html" << "directory_directory_list.html";
+        QTest::newRow("drive root") << "C:\\" << "txt" << "directory_directory_list.txt";
+        QTest::newRow("windows folder") << "D:\\Photos\\Trip" << "txt" << "Trip_directory_list.txt";
+    }
+    void suggested_names() {
+        QFETCH(QString, root);
+        QFETCH(QString, ext);
+        QFETCH(QString, name);
+        DirectoryPrinterDialog d;
+        d.selected_root = root;
+        QCOMPARE(d._suggest_name(ext), name);
+    }
+
+    void saves_through_the_seam_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QStringList>("dialog_args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("csv") << 0 << QStringList{"Save CSV", "tree_directory_list.csv", "CSV Files (*.csv)"}
+                             << "Saved CSV:";
+        QTest::newRow("txt") << 1 << QStringList{"Save TXT", "tree_directory_list.txt", "Text Files (*.txt)"}
+                             << "Saved TXT:";
+        QTest::newRow("html") << 2 << QStringList{"Save HTML", "tree_directory_list.html", "HTML Files (*.html)"}
+                              << "Saved HTML:";
+    }
+    void saves_through_the_seam() {
+        QFETCH(int, format);
+        QFETCH(QStringList, dialog_args);
+        QFETCH(QString, message);
+        DirectoryPrinterDialog d;
+        choose_and_scan(d, tree);
+        const auto save = [&] {
+            if (format == 0) d.save_csv();
+            if (format == 1) d.save_txt();
+            if (format == 2) d.save_html();
+        };
+        seam.reset();
+        save();  // cancelled
+        QCOMPARE(seam.calls.size(), 1);
+        QCOMPARE(seam.last("save_file_name")->args, dialog_args);
+
+        d.rb_dirs->setChecked(true);
+        const QString out = tmp.filePath(QString("saved/listing_%1.out").arg(format));
+        seam.paths << out;
+        save();
+        QCOMPARE(seam.last("message")->args, (QStringList{"Saved", message + "\n" + out}));
+        const QByteArray bytes = testenv::read_file(out);
+        if (format == 0)
+            QVERIFY(bytes.startsWith("type,name,rel_path,extension,size_bytes,created,modified\r\nDIR,sub,sub,,0,"));
+        if (format == 1) QVERIFY(bytes.startsWith("type=DIR | name=sub | rel_path=sub | extension= | size_bytes=0 | "));
+        if (format == 2) {
+            QVERIFY(bytes.contains("<title>Directory Report (Folders only — All files (*.*))</title>"));
+            QVERIFY(bytes.contains("<div class='meta'><b>Folder:</b> " + tree.toUtf8() + "</div>"));
+            QVERIFY(bytes.contains("<div class='totals'>Files: 0 | Folders: 1 | Total bytes: 0</div>"));
+            QVERIFY(!bytes.contains("a.txt"));
+            d.chk_totals->setChecked(false);
+            seam.paths << out;
+            save();
+            QVERIFY(!testenv::read_file(out).contains("class='totals'"));
+        }
+    }
+
+    void failed_save_warns_and_keeps_state() {
+        DirectoryPrinterDialog d;
+        choose_and_scan(d, tree);
+        testenv::write_file(tmp.filePath("blocker"), "keep");
+        const QString out = tmp.filePath("blocker/list.csv");
+        seam.reset();
+        seam.paths << out;
+        d.save_csv();
+        QCOMPARE(seam.count("message"), 1);
+        const auto* box = seam.last("message");
+        QCOMPARE(box->icon, QMessageBox::Warning);
+        QCOMPARE(box->args.at(0), QString("Save failed"));
+        QVERIFY2(box->args.at(1).contains(out) && box->args.at(1).contains("is not a folder"),
+                 qPrintable(box->args.at(1)));
+        QCOMPARE(testenv::read_file(tmp.filePath("blocker")), QByteArray("keep"));
+        QCOMPARE(d.rows_view.size(), 4);
+        QVERIFY(d.btn_save_csv->isEnabled());
+    }
+
+    void scan_failed_for_vanished_folder() {
+        QTemporaryDir gone;
+        testenv::write_file(gone.filePath("x"), "x");
+        DirectoryPrinterDialog d;
+        choose_and_scan(d, tree);
+        seam.paths << gone.path();
+        d.choose_folder();
+        choose_and_scan(d, gone.path());
+        QCOMPARE(d.table->rowCount(), 1);
+        QVERIFY(gone.remove());
+        seam.reset();
+        d.generate_list();
+        QTRY_VERIFY_WITH_TIMEOUT(d.btn_generate->isEnabled(), 20000);
+        QCOMPARE(d.lbl_summary->text(), QString("Scan failed."));
+        const auto* box = seam.last("message");
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->args.at(0), QString("Scan failed"));
+        QVERIFY(box->args.at(1).startsWith("Root is not a folder: "));
+        QCOMPARE(d.table->rowCount(), 1);  // earlier results stay
+        QVERIFY(!d.btn_save_csv->isEnabled());
+        QCOMPARE(d.lbl_count->text(), QString());
+    }
+
+    void closing_during_a_slow_scan() {
+        auto reader = std::make_shared<testenv::FakeDirReader>(QFile::encodeName(tree));
+        reader->add("f", false);
+        reader->hold();
+        auto d = std::make_unique<DirectoryPrinterDialog>();
+        d->set_dir_reader(reader);
+        seam.paths << tree;
+        d->choose_folder();
+        d->show();
+        d->generate_list();
+        QPointer<dir_printer::detail::ScanWorker> w = d->worker;
+        QVERIFY(w && w->isRunning());
+        d->setResult(-1);
+        QVERIFY(d->close());  // waits a bounded time, then closes anyway
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QVERIFY(w->isRunning());
+        d.reset();  // the dialog goes; the scan runs on
+        reader->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 20000);  // the worker deleted itself after its thread ended
+        QCOMPARE(seam.count("message"), 0);
+    }
+
+    void stale_report_is_dropped() {
+        auto reader = std::make_shared<testenv::FakeDirReader>(QFile::encodeName(tree));
+        reader->add("old.txt", false, 3);
+        reader->hold();
+        DirectoryPrinterDialog d;
+        d.set_dir_reader(reader);
+        seam.paths << tree;
+        d.choose_folder();
+        d.generate_list();
+        QPointer<dir_printer::detail::ScanWorker> w = d.worker;
+        seam.paths << tree + "/sub";
+        d.choose_folder();
+        reader->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 20000);
+        QVERIFY(d.btn_generate->isEnabled());
+        QVERIFY(d.rows_all.isEmpty());
+        QCOMPARE(d.table->rowCount(), 0);
+        QCOMPARE(d.lbl_summary->text(), QString("Ready."));
+        QVERIFY(!d.btn_save_csv->isEnabled());
+        QCOMPARE(d.lbl_root->toolTip(), tree + "/sub");
+    }
+
+    void close_button_and_escape_do_not_wait() {
+        auto reader = std::make_shared<testenv::FakeDirReader>(QFile::encodeName(tree));
+        reader->hold();
+        auto d = std::make_unique<DirectoryPrinterDialog>();
+        d->set_dir_reader(reader);
+        seam.paths << tree;
+        d->choose_folder();
+        d->generate_list();
+        QPointer<dir_printer::detail::ScanWorker> w = d->worker;
+        d->btn_close->click();
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QVERIFY(w->isRunning());
+        d.reset();
+        reader->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 20000);
+    }
+};
+
+MOREL_TEST_MAIN(TestDialogDirPrinter)
+#include "test_dialog_dir_printer.moc"
