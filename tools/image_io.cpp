@@ -91,6 +91,13 @@ VImage decode_on_this_thread(const VImage& lazy) {
 
 QString describe(const QString& path, const VError& e) { return path + QStringLiteral(": ") + vips_message(e); }
 
+QString too_large_cause(qint64 w, qint64 h) {
+    return QStringLiteral("image too large (%1 x %2 pixels; at most %3 megapixels)")
+        .arg(w)
+        .arg(h)
+        .arg(kMaxPixels / 1'000'000);
+}
+
 QString cause_of(const VError& e) { return vips_message(e); }
 
 void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }

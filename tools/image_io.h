@@ -42,6 +42,18 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
+// The largest picture decoded whole anywhere in the program. A bigger one is
+// refused from its header alone, before any pixel is decoded; thumbnails
+// decoded at a reduced scale may still be made.
+inline constexpr qint64 kMaxPixels = 250'000'000;
+
+// True when a picture of `w` x `h` pixels is over kMaxPixels.
+inline bool exceeds_pixel_limit(qint64 w, qint64 h) { return w > 0 && h > 0 && w * h > kMaxPixels; }
+
+// The cause for such a picture: "image too large (W x H pixels; at most 250
+// megapixels)"; callers put the file in front in their usual failure form.
+QString too_large_cause(qint64 w, qint64 h);
+
 // The size `resize_image` gives: the long side becomes `max_side` with the
 // aspect kept (rounded half-to-even, never below 1), or the size unchanged
 // when `max_side` <= 0 or when upscaling is prevented and the image fits.
