@@ -7,6 +7,7 @@
 // are shown as a warning naming the file and the cause; the edits stay.
 #include "app/imagemgr/edit_session.h"
 #include "app/imagemgr/tools/crop_interactor.h"
+#include "app/ui/elided_label.h"
 
 #include <QGraphicsView>
 #include <QImage>
@@ -64,8 +65,9 @@ private:
 
 // A label that shortens only the part before its first " | " (the file name)
 // when it is longer than `max_filename_chars` code points; the tooltip shows
-// that part in full.
-class TruncatingLabel : public QLabel {
+// that part in full. The line as a whole elides in the middle when the
+// window is narrower, and never widens it.
+class TruncatingLabel : public ElidedLabel {
     Q_OBJECT
 public:
     explicit TruncatingLabel(const QString& text = {}, QWidget* parent = nullptr, int max_filename_chars = 40);
