@@ -252,6 +252,7 @@ private Q_SLOTS:
         w.action_view_library();
         QCoreApplication::processEvents();
         ImageFeedPanel* feed = w.right_panel->feed;
+        QTRY_VERIFY(!feed->is_busy() && !feed->sections.isEmpty());
         QCOMPARE(feed->sections.keys(), (QStringList{lib.filePath("one"), lib.filePath("two")}));
         QVERIFY(!w.left_panel->_has_subdirs(lib.filePath("one")));
         w.search_ctl->ensure_index_library(lib.path(), {});
