@@ -102,8 +102,6 @@ QString cause_of(const VError& e) { return vips_message(e); }
 
 void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
 
-void set_threads_per_image(int threads) { vips_concurrency_set(std::max(1, threads)); }
-
 void init(const QString& argv0) {
     static std::once_flag once;
     std::call_once(once, [&] {
@@ -119,6 +117,10 @@ void init(const QString& argv0) {
         // once; the plain C paths are safe.
         vips_vector_set_enabled(FALSE);
         vips_cache_set_max(0);
+        // Pixel work runs one image per thread everywhere (batches, scripts,
+        // thumbnails), so a pipeline gets no thread pool of its own. Set once
+        // here: changing it while other pipelines run races with them.
+        vips_concurrency_set(1);
     });
 }
 
@@ -168,6 +170,27 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
 bool is_jpeg(const VImage& img) {
     if (vips_image_get_typeof(img.get_image(), "vips-loader") == 0) return false;
     return QString::fromUtf8(img.get_string("vips-loader")).startsWith(QLatin1String("jpegload"));
+}
+
+int jpeg_shrink_for(const VImage& head, Size stored_target) {
+    if (!is_jpeg(head) || stored_target.w <= 0 || stored_target.h <= 0) return 1;
+    const double factor =
+        std::min(double(head.width()) / stored_target.w, double(head.height()) / stored_target.h);
+    return factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+}
+
+VImage load_scaled_upright(const QString& path, const VImage& head, Size target) {
+    try {
+        const int orientation = orientation_of(head);
+        // Scale in the stored frame and turn afterwards: the result is the
+        // same, and turning the small image needs far less memory.
+        const Size stored = orientation >= 5 ? Size{target.h, target.w} : target;
+        VImage img = resize_exact(load(path, jpeg_shrink_for(head, stored)), stored);
+        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
+        return without_orientation(img);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
 }
 
 Size upright_size(const VImage& img) {
@@ -241,16 +264,7 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
             // Scale in the stored frame and turn afterwards: the result is the
             // same, and turning the small image needs far less memory.
             const Size stored_target = turned ? Size{target.h, target.w} : target;
-            if (shrink_on_load && is_jpeg(img)) {
-                const double factor = std::min(double(img.width()) / stored_target.w,
-                                               double(img.height()) / stored_target.h);
-                // Leave at least a factor of 1.5 for the Lanczos3 step: the result
-                // then stays above 40 dB PSNR against full-size scaling.
-                const int shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
-                img = load(path, shrink);
-            } else {
-                img = load(path);
-            }
+            img = load(path, shrink_on_load ? jpeg_shrink_for(img, stored_target) : 1);
             img = resize_exact(to_rgb8(img), stored_target);
         }
         if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
@@ -334,13 +348,7 @@ Thumbnail thumbnail(const QString& path, int box) {
         if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
         // Scaled in the stored frame, turned afterwards.
         const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
-        int shrink = 1;
-        if (target != up && is_jpeg(head)) {
-            // A DCT scale that leaves at least a factor of 1.5 for the Lanczos3 step.
-            const double factor =
-                std::min(double(head.width()) / stored_target.w, double(head.height()) / stored_target.h);
-            shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
-        }
+        const int shrink = target == up ? 1 : jpeg_shrink_for(head, stored_target);
         const qint64 decoded_w = (qint64(head.width()) + shrink - 1) / shrink;
         const qint64 decoded_h = (qint64(head.height()) + shrink - 1) / shrink;
         if (exceeds_pixel_limit(decoded_w, decoded_h))
