@@ -14,8 +14,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -168,8 +170,12 @@ private:
     // Puts the waiting thumbnails in order, nearest the viewport first.
     void _order_pending_by_viewport();
     std::vector<ThumbQueue::Request> _nearest_first(std::vector<ThumbQueue::Request> waiting) const;
-    void _set_tile_icons(const QList<QPair<QListWidgetItem*, QString>>& tiles);
+    // Decodes the image tiles of `paths` in parallel off the interface
+    // thread; each icon lands (and is cached) as its decode ends, on a tile
+    // still listed. A newer call takes over from one still running.
+    void _set_tile_icons(const QStringList& paths);
 
     ThumbQueue* _queue = nullptr;
     bool _reorder_queued = false;
+    QPointer<QFutureWatcher<QImage>> _icon_watcher;
 };
