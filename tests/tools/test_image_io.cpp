@@ -261,8 +261,9 @@ void TestImageIo::orientations_through_a_file() {
     const VImage head = image_io::open_header(path);
     QCOMPARE(image_io::upright_size(head), (image_io::Size{w, h}));
     const image_io::Size target = max_side > 0 ? image_io::resize_target({w, h}, max_side) : image_io::Size{w, h};
-    const VImage up = max_side > 0 ? image_io::load_scaled_upright(path, head, target)
-                                   : image_io::load_output_image(path, false, 0, true);
+    const VImage up = (max_side > 0 ? image_io::load_scaled_upright(path, head, target)
+                                    : image_io::load_output_image(path, false, 0, true))
+                          .copy_memory();
     QCOMPARE((image_io::Size{up.width(), up.height()}), target);
     const QList<QPoint> centres{{target.w / 4, target.h / 4}, {3 * target.w / 4, target.h / 4},
                                 {3 * target.w / 4, 3 * target.h / 4}, {target.w / 4, 3 * target.h / 4}};
