@@ -4,10 +4,13 @@
 // photo viewer. Panels and menus reach its operations by name on their
 // top-level window, so every operation below is Q_INVOKABLE and its name is
 // part of the interface. Interface thread only.
+#include "app/ui/elided_label.h"
 #include "app/imagemgr/actions/command_hooks.h"
+#include "app/imagemgr/clipboard.h"
 #include "app/imagemgr/help/help_commands.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/state.h"
+#include "app/imagemgr/tile_commands.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -34,7 +37,7 @@ class PhotoViewer;
 class RightStackPanel;
 class SearchController;
 
-class ImageManagerWindow : public QMainWindow {
+class ImageManagerWindow : public QMainWindow, public imagemgr::TileCommands {
     Q_OBJECT
 public:
     explicit ImageManagerWindow(QWidget* parent = nullptr);
@@ -60,7 +63,7 @@ public:
     // Routing.
     Q_INVOKABLE void show_feed();
     Q_INVOKABLE void open_folder_in_ui(const QString& folder_path);
-    Q_INVOKABLE void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index);
+    Q_INVOKABLE void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) override;
     Q_INVOKABLE void _show_library();
     Q_INVOKABLE void _on_stack_changed(int index);
     Q_INVOKABLE void action_view_library();
@@ -87,7 +90,7 @@ public:
 
     // Explorer and closing.
     Q_INVOKABLE void open_folder_in_explorer(const QString& folder_path);
-    Q_INVOKABLE void action_open_in_explorer();
+    Q_INVOKABLE void action_open_in_explorer() override;
     Q_INVOKABLE void open_path_in_explorer(const QString& path);
     std::optional<QString> _get_target_folder_for_folder_actions();
 
@@ -106,7 +109,7 @@ public:
     Q_INVOKABLE void action_select_all();
     Q_INVOKABLE void action_deselect_all();
     Q_INVOKABLE void action_invert_selection();
-    Q_INVOKABLE void action_rename_selected();
+    Q_INVOKABLE void action_rename_selected() override;
 
     // Status, refresh, cache, slider, closing, main-window link.
     Q_INVOKABLE void _set_status_text(const QString& text);
@@ -117,54 +120,40 @@ public:
     Q_INVOKABLE void set_morel_main_window(QWidget* main_window);
     Q_INVOKABLE void go_morel_main();
 
-    // Help: forwarded to the help commands.
-    Q_INVOKABLE void show_help_topic(const QString& key);
-    Q_INVOKABLE void action_help_overview();
-    Q_INVOKABLE void action_help_view_edit();
-    Q_INVOKABLE void action_help_feature_reference();
-    Q_INVOKABLE void action_help_report_problem();
-    Q_INVOKABLE void action_help_check_updates();
-    Q_INVOKABLE void action_help_open_logs_folder();
-    Q_INVOKABLE void action_help_quickstart();
-    Q_INVOKABLE void action_help_shortcuts();
-    Q_INVOKABLE void action_help_user_manual();
-    Q_INVOKABLE void action_help_troubleshoot();
-    Q_INVOKABLE void action_help_about();
-    Q_INVOKABLE void action_help_batch_resize();
+    // Help: the Help menu reaches these commands directly.
     FeatureReferenceWindow* _feature_ref_win() const { return _help ? _help->feature_reference_window() : nullptr; }
 
     // Menu commands (bodies in actions/; window_commands.cpp).
     Q_INVOKABLE void action_edit_selected();
-    Q_INVOKABLE void action_resize_selected();
-    Q_INVOKABLE void action_compress_selected();
-    Q_INVOKABLE void action_resize_compress_selected();
-    Q_INVOKABLE void action_convert_selected();
+    Q_INVOKABLE void action_resize_selected() override;
+    Q_INVOKABLE void action_compress_selected() override;
+    Q_INVOKABLE void action_resize_compress_selected() override;
+    Q_INVOKABLE void action_convert_selected() override;
     Q_INVOKABLE void action_batch_rename();
     // Throws what the rename dialog throws (action_batch_rename reports it).
     Q_INVOKABLE void open_advanced_rename();
     Q_INVOKABLE void action_select_none();
     Q_INVOKABLE void action_deselect();
     Q_INVOKABLE void action_invert();
-    Q_INVOKABLE void action_delete_selected();
-    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction);
+    Q_INVOKABLE void action_delete_selected() override;
+    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction) override;
     Q_INVOKABLE void action_cut_selected();
     Q_INVOKABLE void action_copy_selected();
     Q_INVOKABLE void action_paste();
     Q_INVOKABLE void action_cut();
     Q_INVOKABLE void action_copy();
     Q_INVOKABLE void action_paste_selected();
-    Q_INVOKABLE void action_move_to_folder();
-    Q_INVOKABLE void action_copy_to_folder();
+    Q_INVOKABLE void action_move_to_folder() override;
+    Q_INVOKABLE void action_copy_to_folder() override;
     std::optional<QString> _pick_destination_folder(const QString& title);
     std::pair<QString, bool> _ask_overwrite(const QString& target, const QString& op_word);
     Q_INVOKABLE void action_add_folder_to_library();
     Q_INVOKABLE void action_remove_folder_from_library();
     Q_INVOKABLE void action_manage_library_folders();
     Q_INVOKABLE void action_rescan_selected_folder();
-    // The window's own clipboard: "cut" or "copy" and the recorded paths.
-    std::optional<QString> _clip_mode;
-    std::optional<QStringList> _clip_paths;
-    // Handler name -> command, for the menu bar.
+    // Cut and Copy record here ("cut" or "copy" and the paths); Paste reads it.
+    ImageClipboard clipboard;
+    // The operations behind the menu bar.
     MenuHandlers _menu_handlers();
     imagemgr::actions::CommandHooks command_hooks;
     HelpCommands* _help = nullptr;
@@ -190,7 +179,7 @@ public:
     QLineEdit* txt_root = nullptr;
     QCheckBox* chk_include_subfolders = nullptr;
     QSlider* sld_thumb = nullptr;
-    QLabel* lbl_status = nullptr;
+    ElidedLabel* lbl_status = nullptr;
     LeftTreePanel* left_panel = nullptr;
     RightStackPanel* right_panel = nullptr;
     QWidget* _welcome_widget = nullptr;

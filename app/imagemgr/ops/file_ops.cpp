@@ -1,5 +1,6 @@
 #include "app/imagemgr/ops/file_ops.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
 
 #include <QDir>
@@ -16,19 +17,14 @@ void set_error(QString* error, const QString& text) {
 
 QString quoted(const QString& path) { return QStringLiteral("'") + path + QLatin1Char('\''); }
 
-bool something_at(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 }  // namespace
 
 bool copy_once(const QString& src, const QString& dst, QString* error) {
-    if (something_at(dst)) return true;
+    if (platform::exists_or_link(dst)) return true;
     // Whole or not at all, never over anything (a link at `dst` included),
     // with the source's bytes, permissions and modification time.
     if (platform::copy_file(src, dst, platform::CommitMode::NoReplace, error)) return true;
-    return something_at(dst);  // made meanwhile by someone else
+    return platform::exists_or_link(dst);  // made meanwhile by someone else
 }
 
 QString backup_once_into(const QString& src, const QString& folder_name, QString* error) {
@@ -52,7 +48,7 @@ bool restore_original_backup(const QString& image_path, QString* error) {
     set_error(error, QString());
     const QFileInfo info(image_path);
     const QString backup = info.dir().filePath(MOREL_ORIGINALS_VISIBLE_DIRNAME + QLatin1Char('/') + info.fileName());
-    if (!something_at(backup)) return false;
+    if (!platform::exists_or_link(backup)) return false;
     return platform::copy_file(backup, image_path, platform::CommitMode::Replace, error);
 }
 

@@ -251,7 +251,7 @@ private Q_SLOTS:
         w.current_folder = lib("dst");
         _seam.reset();
         w.action_paste();
-        QCOMPARE(w._clip_mode.has_value(), kept);
+        QCOMPARE(w.clipboard.has_items(), kept);
         QCOMPARE(QFileInfo::exists(lib("src/a.jpg")), mode == "copy");
         QVERIFY(QFileInfo::exists(lib("dst/a.jpg")));
         if (conflict) {
@@ -263,8 +263,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(_seam.count("message"), 0);
         }
-        // Copies run on the worker; a move within the volume is a rename here.
-        QCOMPARE(_jobs, mode == "copy" ? 2 : 0);
+        // Copies run on the worker as one run; moves within the volume are renames here.
+        QCOMPARE(_jobs, mode == "copy" ? 1 : 0);
     }
 
     void paste_into_own_folder_and_missing_source() {
@@ -284,7 +284,7 @@ private Q_SLOTS:
         _seam.reset();
         w.action_paste();  // picker cancelled
         QCOMPARE(_seam.last("existing_directory")->args[0], QString("Paste into folder"));
-        QCOMPARE(w._clip_mode.value_or(QString()), QString("cut"));
+        QCOMPARE(w.clipboard.mode().value_or(QString()), QString("cut"));
         QCOMPARE(_seam.count("message"), 0);
     }
 
@@ -355,6 +355,41 @@ private Q_SLOTS:
             QCOMPARE(warn->args[0], QString("Move Files"));  // only the question
         } else {
             QVERIFY(!warn);
+        }
+    }
+
+    void copies_run_as_one_run_with_progress_and_cancel_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("whole run") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void copies_run_as_one_run_with_progress_and_cancel() {
+        QFETCH(bool, cancel);
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        QList<std::pair<int, int>> progress;
+        QString text;
+        w.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchWork& work) {
+            ++_jobs;
+            text = working;
+            std::atomic<bool> stop{cancel};
+            imagemgr::ops::BatchControl control;
+            control.cancel = &stop;
+            control.progress = [&](int done, int total) { progress.append({done, total}); };
+            work(control);
+        };
+        _seam.paths << lib("dst");
+        w.action_copy_to_folder();
+        QCOMPARE(_jobs, 1);
+        QCOMPARE(text, QString("Copying 3 file(s)"));
+        if (cancel) {
+            // Cancel starts no further file: nothing copied, nothing to report.
+            QCOMPARE(names_in(lib("dst")), QStringList{});
+            QVERIFY(progress.isEmpty());
+            QCOMPARE(_seam.count("message"), 0);
+        } else {
+            QCOMPARE(names_in(lib("dst")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+            QCOMPARE(progress.last(), (std::pair<int, int>{3, 3}));
         }
     }
 
