@@ -1010,6 +1010,78 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(path), bytes);
         rig.seam.buttons << QMessageBox::Yes;
     }
+
+    // Ctrl+Z while typing a new text, then a tool switch: the box goes and
+    // so does its "Add Text" step; an older text emptied goes by a step
+    // that Undo takes back.
+    void emptied_text_keeps_history_in_step() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        w.canvas->setFocus();
+        w.scene->commit_line(QPointF(500, 500), QPointF(600, 600), Qt::black, 3);
+        const QStringList before = {w.scene->undo_stack->text(0)};
+        w._set_active_tool(TOOL_TEXT);
+        const QPoint at = w.canvas->mapFromScene(QPointF(100, 100));
+        QTest::mouseClick(w.canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QPointer<EditableTextItem> typed;
+        for (QGraphicsItem* item : w.scene->items()) {
+            if (auto* t = qgraphicsitem_cast<EditableTextItem*>(item)) typed = t;
+        }
+        QVERIFY(typed && typed->is_editing());
+        QCOMPARE(w.scene->undo_stack->count(), 2);
+        QTest::keyClicks(w.canvas, QStringLiteral("abc"));
+        QCOMPARE(typed->toPlainText(), QStringLiteral("abc"));
+        QTest::keyClick(w.canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(typed->is_empty());
+        w._set_active_tool(TOOL_SELECT);
+        QVERIFY(!typed || !typed->scene());
+        QCOMPARE(w.scene->undo_stack->count(), 1);
+        QCOMPARE(w.scene->undo_stack->text(0), before.at(0));
+        QVERIFY(!w.scene->undo_stack->canRedo());
+        // An older text emptied by editing.
+        EditableTextItem* old = w.scene->place_text(QPointF(300, 100), Qt::black, 18);
+        old->setPlainText(QStringLiteral("Keep"));
+        old->stop_editing();
+        w.scene->commit_line(QPointF(0, 0), QPointF(50, 50), Qt::black, 3);
+        old->start_editing();
+        old->setPlainText(QString());
+        old->stop_editing();
+        w._set_active_tool(TOOL_TEXT);
+        w._set_active_tool(TOOL_SELECT);
+        QVERIFY(!old->scene());
+        QCOMPARE(w.scene->undo_stack->text(w.scene->undo_stack->count() - 1), QStringLiteral("Delete"));
+        w.scene->undo_stack->undo();
+        QCOMPARE(old->scene(), w.scene);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // Under the editor's style sheet a disabled menu entry is drawn dimmer
+    // than an enabled one.
+    void disabled_menu_entries_are_greyed() {
+        QMenu menu;
+        menu.setStyleSheet(build_stylesheet());
+        QAction* on = menu.addAction(QStringLiteral("Undo Add Rectangle"));
+        QAction* off = menu.addAction(QStringLiteral("Undo Add Rectangle"));
+        off->setEnabled(false);
+        menu.popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QImage shot = menu.grab().toImage();
+        auto brightest = [&](QAction* action) {
+            const QRect r = menu.actionGeometry(action).intersected(shot.rect());
+            int best = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) best = std::max(best, qGray(shot.pixel(x, y)));
+            }
+            return best;
+        };
+        const int enabled = brightest(on);
+        const int disabled = brightest(off);
+        QVERIFY2(disabled + 40 < enabled, qPrintable(QStringLiteral("%1 vs %2").arg(disabled).arg(enabled)));
+        menu.close();
+    }
 };
 
 MOREL_TEST_MAIN(TestWindow)
