@@ -1,5 +1,6 @@
 #include "app/imagemgr/folder_view_panel.h"
 
+#include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/constants.h"
 #include "app/imagemgr/desktop_texts.h"
 #include "app/imagemgr/thumb_worker.h"
@@ -242,6 +243,7 @@ void FolderViewPanel::set_sort(const QString& sort_by, const QString& sort_order
         try {
             open_folder(*current_folder);
         } catch (...) {
+            imagemgr::actions::log_handled_error(QStringLiteral("Sorting the folder view"));
         }
     }
 }

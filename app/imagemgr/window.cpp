@@ -147,7 +147,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     top_row->addWidget(lbl_thumb);
     top_row->addWidget(sld_thumb);
     top_row->addSpacing(12);
-    top_row->addWidget(lbl_status, 1);
+    top_row->addWidget(lbl_status, 2);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     outer->addWidget(splitter, 1);

@@ -1,4 +1,5 @@
 // Library root and No-Scan folders of the image manager window.
+#include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/left_tree_panel.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
@@ -100,6 +101,7 @@ void ImageManagerWindow::refresh_left_tree_only() {
     try {
         if (right_panel) right_panel->_on_load_clicked();
     } catch (...) {
+        imagemgr::actions::log_handled_error(QStringLiteral("Loading the feed"));
     }
 }
 

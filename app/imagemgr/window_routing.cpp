@@ -95,6 +95,7 @@ void ImageManagerWindow::action_view_library() {
         if (right_panel) right_panel->_on_load_clicked();
         _dismiss_welcome();
     } catch (...) {
+        imagemgr::actions::log_handled_error(QStringLiteral("Library View"));
     }
 }
 
@@ -343,6 +344,7 @@ void ImageManagerWindow::_apply_folder_sort_if_open() {
     try {
         right_panel->folder_view->set_sort(_folder_sort_by, _folder_sort_order);
     } catch (...) {
+        imagemgr::actions::log_handled_error(QStringLiteral("Sorting the folder view"));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/actions/batch_commands.h"
 
 #include "app/imagemgr/actions/viewer_access.h"
@@ -25,6 +26,7 @@ void step(F&& f) {
     try {
         f();
     } catch (...) {
+        log_handled_error(QStringLiteral("Refreshing the views"));
     }
 }
 

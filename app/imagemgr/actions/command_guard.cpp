@@ -24,4 +24,17 @@ void run_guarded(QWidget* window, const QString& command, const std::function<vo
                                 cause);
 }
 
+void log_handled_error(const QString& step) {
+    QString what;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        what = QStringLiteral("an unknown error");
+    }
+    std::fprintf(stderr, "[image manager] %s failed: %s\n", qPrintable(step), qPrintable(what));
+    std::fflush(stderr);
+}
+
 }  // namespace imagemgr::actions

@@ -12,4 +12,8 @@ namespace imagemgr::actions {
 
 void run_guarded(QWidget* window, const QString& command, const std::function<void()>& body);
 
+// Called inside a handler: says on standard error what a step that may fail
+// without harm to its command threw.
+void log_handled_error(const QString& step);
+
 }  // namespace imagemgr::actions

@@ -1,3 +1,4 @@
+#include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/actions/edit_commands.h"
 
 #include "app/ui/dialog_bulk_rename.h"
@@ -85,6 +86,7 @@ void batch_rename(ImageManagerWindow& w) {
     try {
         w.refresh_left_tree_only();
     } catch (...) {
+        log_handled_error(QStringLiteral("Refreshing the folder tree"));
     }
 }
 
@@ -104,12 +106,14 @@ void update_selection_menus(ImageManagerMenus* menus, const std::function<bool()
     try {
         has_selection = query();
     } catch (...) {
+        log_handled_error(QStringLiteral("Asking for the selection"));
         has_selection = false;
     }
     if (!menus) return;
     try {
         menus->set_has_selection(has_selection);
     } catch (...) {
+        log_handled_error(QStringLiteral("Updating the Edit menu"));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/actions/noscan_commands.h"
 
 #include "app/imagemgr/window.h"
@@ -47,6 +48,7 @@ void remove_folder_from_library(ImageManagerWindow& w) {
         if (w.current_folder && !w.current_folder->isEmpty() && platform::same_path(*w.current_folder, text))
             w.show_feed();
     } catch (...) {
+        log_handled_error(QStringLiteral("Showing the feed"));
     }
 }
 
