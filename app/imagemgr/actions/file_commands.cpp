@@ -5,6 +5,7 @@
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
+#include "app/platform/console.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_moves.h"
 #include "app/platform/path_identity.h"
@@ -57,6 +58,20 @@ QString run_text(bool moving, size_t count) {
 
 QString join_path(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
 
+// Called inside a handler: says on standard error what a step that may fail
+// without harm to the command threw.
+void log_caught(const QString& step) {
+    QString what;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        what = QStringLiteral("an unknown error");
+    }
+    platform::print_error_line(QStringLiteral("[imgmgr] ") + step + QStringLiteral(" failed: ") + what);
+}
+
 }  // namespace
 
 QString failure_details(const Failures& failed) {
@@ -80,12 +95,21 @@ void delete_selected(ImageManagerWindow& w) {
         return;
     int deleted = 0;
     Failures failed;
+    QStringList gone;
     for (const QString& entry : selection) {
-        if (!platform::exists_or_link(entry)) continue;
+        if (!platform::exists_or_link(entry)) {
+            gone.append(entry);
+            continue;
+        }
         QString error;
-        if (platform::remove_file(entry, &error)) ++deleted;
-        else failed.append({entry, error});
+        if (platform::remove_file(entry, &error)) {
+            ++deleted;
+            gone.append(entry);
+        } else {
+            failed.append({entry, error});
+        }
     }
+    w._paths_changed(gone);
     const QString warning = QStringLiteral("Deleted: ") + QString::number(deleted) + QStringLiteral("\nFailed: ") +
                             QString::number(failed.size()) + QStringLiteral("\n\nDetails:\n") + failure_details(failed);
     auto warn = [&] {
@@ -112,12 +136,14 @@ void delete_selected(ImageManagerWindow& w) {
             warn();
             return;
         } catch (...) {
+            log_caught(QStringLiteral("updating the viewer after a delete"));
         }
     }
     if (!w.current_folder || w.current_folder->isEmpty()) {
         try {
             w.stage_feed_rebuild();
         } catch (...) {
+            log_caught(QStringLiteral("rebuilding the feed after a delete"));
         }
         w.refresh_current_folder_view();
     } else {
@@ -139,6 +165,7 @@ void rename_selected(ImageManagerWindow& w) {
             return;
         }
     } catch (...) {
+        log_caught(QStringLiteral("renaming in the folder view"));
     }
     const QStringList selection = w.get_selected_image_paths();
     if (selection.size() != 1) {
@@ -169,6 +196,7 @@ void rename_selected(ImageManagerWindow& w) {
         else platform::ui().warning(&w, QStringLiteral("Rename failed"), error);
         return;
     }
+    w._paths_changed({}, {{source, target}});
     // The viewer's list names the file by its new name from now on.
     if (w.viewer) {
         viewer_rename_path(*w.viewer, source, target);
@@ -182,13 +210,26 @@ void rename_selected(ImageManagerWindow& w) {
 }
 
 void rotate_path_via_viewer(ImageManagerWindow& w, const QString& path, const QString& direction) {
-    if (path.isEmpty() || !QFileInfo::exists(path) || !w.viewer) return;
+    if (path.isEmpty() || !w.viewer) return;
+    auto refuse = [&](const QString& cause) {
+        platform::ui().warning(&w, QStringLiteral("Rotate"), path + QStringLiteral("\n\n") + cause);
+    };
+    if (!platform::is_regular_file(path)) {
+        refuse(QFileInfo::exists(path) ? platform::not_regular_cause(path) : QStringLiteral("It no longer exists."));
+        return;
+    }
     w.viewer->open_single(path);
+    // The viewer keeps its previous picture when this file cannot be read.
+    if (w.viewer->session_path() != path) {
+        refuse(QStringLiteral("It cannot be read as a picture, so it was not rotated."));
+        return;
+    }
     if (direction == QLatin1String("left")) w.viewer->rotate_left_and_save();
     else w.viewer->rotate_right_and_save();
     try {
         if (w.right_panel) w.right_panel->_refresh_thumbnail_for_path(path);
     } catch (...) {
+        log_caught(QStringLiteral("refreshing the thumbnail of ") + path);
     }
 }
 
