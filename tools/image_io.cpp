@@ -337,26 +337,27 @@ Size thumbnail_size(Size size, int box) {
 Thumbnail thumbnail(const QString& path, int box) {
     init(QString());
     try {
-        VImage img = load(path);
-        const int orientation = orientation_of(img);
-        const Size up = upright_size(img);
+        // Size and orientation from the header alone; the pixels are decoded
+        // once, at the reduced scale.
+        const VImage head = open_header(path);
+        const int orientation = orientation_of(head);
+        const Size up = upright_size(head);
         Size target = thumbnail_size(up, box);
         if (target.w <= 0)
             throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
         if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
-        if (target == up) {
-            img = to_rgba8(img);
-        } else {
-            // Decoded at a DCT scale that leaves at least a factor of 1.5 for
-            // the Lanczos3 step, scaled in the stored frame, turned afterwards.
-            const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
-            if (is_jpeg(img)) {
-                // The scaled-down decode is small: read whole on this thread, so
-                // a damaged file fails here whatever threads libvips uses.
-                img = load(path, jpeg_shrink_for(img, stored_target), /*sequential=*/false).copy_memory();
-            }
-            img = resize_exact(to_rgba8(img), stored_target);
-        }
+        // Scaled in the stored frame, turned afterwards.
+        const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
+        const int shrink = target == up ? 1 : jpeg_shrink_for(head, stored_target);
+        const qint64 decoded_w = (qint64(head.width()) + shrink - 1) / shrink;
+        const qint64 decoded_h = (qint64(head.height()) + shrink - 1) / shrink;
+        if (exceeds_pixel_limit(decoded_w, decoded_h))
+            throw Error(path + QStringLiteral(": ") + too_large_cause(head.width(), head.height()),
+                        too_large_cause(head.width(), head.height()));
+        // Read whole on this thread, so a damaged file fails here whatever
+        // threads libvips uses.
+        VImage img = to_rgba8(load(path, shrink));
+        if (target != up) img = resize_exact(img, stored_target);
         if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
         img = without_orientation(img);
         return {{img.width(), img.height()}, pixels(img)};
