@@ -1,5 +1,7 @@
 #include "tools/image_io.h"
 
+#include "app/platform/file_kind.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QThread>
@@ -98,6 +100,18 @@ QString too_large_cause(qint64 w, qint64 h) {
         .arg(kMaxPixels / 1'000'000);
 }
 
+void require_regular_file(const QString& path) {
+    if (platform::is_regular_file(path)) return;
+    const QString cause = platform::not_regular_cause(path);
+    throw Error(path + QStringLiteral(": ") + cause, cause);
+}
+
+void require_within_pixel_limit(const QString& path, qint64 w, qint64 h) {
+    if (!exceeds_pixel_limit(w, h)) return;
+    const QString cause = too_large_cause(w, h);
+    throw Error(path + QStringLiteral(": ") + cause, cause);
+}
+
 QString cause_of(const VError& e) { return vips_message(e); }
 
 void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
@@ -141,6 +155,7 @@ Size resize_target(Size size, int max_side, bool prevent_upscale) {
 }
 
 VImage open_header(const QString& path, int shrink) {
+    require_regular_file(path);
     try {
         vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
         // Any decoder warning (truncated data, a header that claims more than
@@ -158,8 +173,11 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
     try {
         // Decoded whole, here on the calling thread: a damaged file fails now,
         // every time, instead of somewhere inside a later pipeline whose
-        // failed tiles a save may not report.
-        return decode_on_this_thread(open_header(path, shrink));
+        // failed tiles a save may not report. Its size is known from the
+        // header, before any pixel is decoded.
+        const VImage head = open_header(path, shrink);
+        require_within_pixel_limit(path, head.width(), head.height());
+        return decode_on_this_thread(head);
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -323,28 +341,31 @@ Size thumbnail_size(Size size, int box) {
 Thumbnail thumbnail(const QString& path, int box) {
     init(QString());
     try {
-        VImage img = load(path);
-        const int orientation = orientation_of(img);
-        const Size up = upright_size(img);
+        // The header decides the scale, so a large JPEG is only ever decoded
+        // reduced.
+        const VImage head = open_header(path);
+        const int orientation = orientation_of(head);
+        const Size up = upright_size(head);
         Size target = thumbnail_size(up, box);
         if (target.w <= 0)
             throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
         if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
+        VImage img;
         if (target == up) {
-            img = to_rgba8(img);
+            img = to_rgba8(load(path));
         } else {
             // Decoded at a DCT scale that leaves at least a factor of 1.5 for
             // the Lanczos3 step, scaled in the stored frame, turned afterwards.
             const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
-            if (is_jpeg(img)) {
+            int shrink = 1;
+            if (is_jpeg(head)) {
                 const double factor =
-                    std::min(double(img.width()) / stored_target.w, double(img.height()) / stored_target.h);
-                const int shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
-                // The scaled-down decode is small: read whole on this thread, so
-                // a damaged file fails here whatever threads libvips uses.
-                img = load(path, shrink, /*sequential=*/false).copy_memory();
+                    std::min(double(head.width()) / stored_target.w, double(head.height()) / stored_target.h);
+                shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
             }
-            img = resize_exact(to_rgba8(img), stored_target);
+            // Read whole on this thread, so a damaged file fails here whatever
+            // threads libvips uses.
+            img = resize_exact(to_rgba8(load(path, shrink)), stored_target);
         }
         if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
         img = without_orientation(img);

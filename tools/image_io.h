@@ -54,17 +54,27 @@ inline bool exceeds_pixel_limit(qint64 w, qint64 h) { return w > 0 && h > 0 && w
 // megapixels)"; callers put the file in front in their usual failure form.
 QString too_large_cause(qint64 w, qint64 h);
 
+// Throws an Error "<path>: <cause>" unless `path` leads (links followed) to a
+// regular file: anything else (a FIFO, a device, a folder) is never opened,
+// since an open could wait for ever.
+void require_regular_file(const QString& path);
+
+// Throws an Error "<path>: image too large (...)" when a picture of `w` x `h`
+// pixels is over kMaxPixels.
+void require_within_pixel_limit(const QString& path, qint64 w, qint64 h);
+
 // The size `resize_image` gives: the long side becomes `max_side` with the
 // aspect kept (rounded half-to-even, never below 1), or the size unchanged
 // when `max_side` <= 0 or when upscaling is prevented and the image fits.
 Size resize_target(Size size, int max_side, bool prevent_upscale = true);
 
 // Opens `path` for its header only (size, orientation, format by content);
-// the pixels are not decoded yet. `shrink` > 1 asks a JPEG decoder for a
+// the pixels are not decoded yet. Only a regular file is opened. `shrink` > 1 asks a JPEG decoder for a
 // DCT-scaled image (1/2, 1/4, 1/8).
 vips::VImage open_header(const QString& path, int shrink = 1);
 
-// Decodes `path` whole into memory on the calling thread. Any decoder
+// Decodes `path` whole into memory on the calling thread. A picture over
+// kMaxPixels (at the decoded scale) is refused from its header. Any decoder
 // warning (truncated data, a header that claims more than the file holds)
 // fails, every time, with an Error naming the file; nothing shared between
 // threads decides it. (`sequential` is no longer used.)

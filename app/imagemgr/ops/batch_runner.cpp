@@ -1,6 +1,7 @@
 #include "app/imagemgr/ops/batch_runner.h"
 
 #include "app/imagemgr/ops/raster.h"
+#include "app/platform/file_kind.h"
 
 #include <QHash>
 #include <QImageReader>
@@ -28,6 +29,9 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap
     raster::init();
     double largest = 0;
     for (const QString& p : paths) {
+        // Never opened: the item fails on its own with the cause (an open of
+        // a FIFO would wait here for ever).
+        if (!platform::is_regular_file(p)) continue;
         // Headers only: the sizes, not the pixels.
         QSize size = QImageReader(p).size();
         if (!size.isValid()) {
@@ -38,6 +42,8 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap
                 continue;
             }
         }
+        // A picture over the limit is refused before it is decoded.
+        if (image_io::exceeds_pixel_limit(size.width(), size.height())) continue;
         largest = std::max(largest, double(size.width()) * double(size.height()));
     }
     if (cap <= 0) cap = image_io::worker_count(true);

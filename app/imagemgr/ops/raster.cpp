@@ -52,12 +52,15 @@ VImage with_interpretation(const VImage& img, VipsInterpretation interp) {
 Image open_bmp(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    image_io::require_within_pixel_limit(path, size.width(), size.height());
     const QImage q = reader.read();
     if (q.isNull()) throw image_io::Error(path + QStringLiteral(": ") + reader.errorString(), reader.errorString());
     return {from_qimage(q), false};
 }
 
 Image open_decoded(const QString& path) {
+    image_io::require_regular_file(path);
     if (starts_as_bmp(path)) return open_bmp(path);
     try {
         VImage img = image_io::load(path);
