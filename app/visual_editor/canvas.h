@@ -4,6 +4,7 @@
 // and owns the zoom. It keeps no pointer to the scene or the window: it asks
 // for them (CanvasScene, ToolStateSource) at each use. Interface thread only.
 #include "app/visual_editor/canvas_scene.h"
+#include "app/visual_editor/item_ownership.h"
 #include "app/visual_editor/items.h"
 
 #include <QGraphicsView>
@@ -90,6 +91,13 @@ private:
     // or handle squares are under it.
     EditableTextItem* text_target_at(const QPointF& sp) const;
 
+    // Starts a drag of a handle of a selected rectangle or ellipse under the
+    // point; false when there is none.
+    bool press_handle(const QPointF& sp);
+    void end_handle_drag();
+    // Whether anything but the sheet, the base picture and the editor's own
+    // marks lies under the point.
+    bool annotation_at(const QPointF& sp) const;
     bool press_floating_import(QMouseEvent* event, const QPointF& sp);
     void press_pending_import(QMouseEvent* event, const QPointF& sp);
     void press_text_tool(QMouseEvent* event, const QPointF& sp);
@@ -109,6 +117,8 @@ private:
     // Whether a layer was handed over, so that a layer destroyed behind the
     // canvas's back still gets its cursor put back.
     bool _import_held = false;
+    // The rectangle or ellipse whose handle is being dragged.
+    ItemRef _handle_item;
     QPointer<EditableTextItem> _text_drag_item;
     std::optional<QPointF> _text_drag_start_scene;
     std::optional<QPointF> _text_drag_start_pos;

@@ -39,11 +39,17 @@ void EditorCanvas::mousePressEvent(QMouseEvent* event) {
         QGraphicsView::mousePressEvent(event);
         return;
     }
+    // A handle of a selected rectangle or ellipse resizes it, whatever the tool.
+    if (press_handle(sp)) {
+        event->accept();
+        return;
+    }
     CanvasScene* s = editor_scene();
     if (_active_tool == TOOL_SELECT) {
         _drag_origin_scene = sp;
         _is_dragging_select = true;
         if (s) s->clear_selection_rect();
+        if (scene() && !annotation_at(sp)) scene()->clearSelection();
         event->accept();
         return;
     }
@@ -77,6 +83,43 @@ void EditorCanvas::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QGraphicsView::mousePressEvent(event);
+}
+
+bool EditorCanvas::press_handle(const QPointF& sp) {
+    QGraphicsScene* sc = scene();
+    if (!sc) return false;
+    for (QGraphicsItem* item : sc->items(sp)) {
+        HandleResizable* box = as_handle_resizable(item);
+        if (!box) continue;
+        const std::optional<QString> handle = box->handle_at(sp);
+        if (!handle) continue;
+        box->begin_handle_drag(*handle, sp);
+        _handle_item = ItemRef(item, sc);
+        return true;
+    }
+    return false;
+}
+
+void EditorCanvas::end_handle_drag() {
+    QGraphicsItem* item = _handle_item.get();
+    HandleResizable* box = as_handle_resizable(item);
+    const std::optional<QRectF> before = box ? box->end_handle_drag() : std::nullopt;
+    if (before) {
+        if (CanvasScene* s = editor_scene()) s->commit_resize(item, *before);
+    }
+    _handle_item = ItemRef();
+}
+
+bool EditorCanvas::annotation_at(const QPointF& sp) const {
+    const CanvasScene* s = editor_scene();
+    const QList<QGraphicsItem*> fixed = s ? s->fixed_items() : QList<QGraphicsItem*>();
+    for (QGraphicsItem* item : scene()->items(sp)) {
+        if (fixed.contains(item)) continue;
+        // The base picture, which cannot be moved, is the canvas itself.
+        if (qgraphicsitem_cast<EditablePixmapItem*>(item) && !(item->flags() & QGraphicsItem::ItemIsMovable)) continue;
+        return true;
+    }
+    return false;
 }
 
 bool EditorCanvas::press_floating_import(QMouseEvent* event, const QPointF& sp) {
@@ -165,6 +208,11 @@ void EditorCanvas::mouseMoveEvent(QMouseEvent* event) {
     }
     if (_import_item && _import_item->is_pending()) {
         QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    if (HandleResizable* box = as_handle_resizable(_handle_item.get())) {
+        box->drag_handle_to(sp);
+        event->accept();
         return;
     }
     CanvasScene* s = editor_scene();
@@ -275,6 +323,12 @@ void EditorCanvas::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const QPointF sp = scene_point(event);
+    if (_handle_item.get()) {
+        if (HandleResizable* box = as_handle_resizable(_handle_item.get())) box->drag_handle_to(sp);
+        end_handle_drag();
+        event->accept();
+        return;
+    }
     CanvasScene* s = editor_scene();
     if (_is_dragging_select) {
         _is_dragging_select = false;
@@ -452,15 +506,13 @@ void EditorCanvas::contextMenuEvent(QContextMenuEvent* event) {
     for (QGraphicsItem* item : sc->items(sp)) {
         if (!fixed.contains(item)) hits.append(item);
     }
-    const QList<QGraphicsItem*> selected = sc->selectedItems();
-    if (selected.isEmpty() && hits.isEmpty()) {
+    // The menu acts on the item under the pointer, and on it alone.
+    if (hits.isEmpty()) {
         QGraphicsView::contextMenuEvent(event);
         return;
     }
-    if (selected.isEmpty()) {
-        sc->clearSelection();
-        hits.first()->setSelected(true);
-    }
+    sc->clearSelection();
+    hits.first()->setSelected(true);
     QMenu menu(this);
     QAction* front = menu.addAction(QStringLiteral("Bring to Front"));
     QAction* back = menu.addAction(QStringLiteral("Send to Back"));

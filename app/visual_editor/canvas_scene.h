@@ -54,6 +54,10 @@ public:
     virtual void commit_pending_import() = 0;
     virtual void cancel_floating_import() = 0;
 
+    // Records a finished handle drag of `item` (a rectangle or ellipse) as
+    // one undo step; nothing when its rectangle is still `before`.
+    virtual void commit_resize(QGraphicsItem* item, const QRectF& before) = 0;
+
     virtual void bring_to_front() = 0;
     virtual void send_to_back() = 0;
     virtual void delete_selected() = 0;

@@ -1,5 +1,6 @@
 #include "app/visual_editor/file_io.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/memory_pages.h"
 #include "app/platform/safe_files.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 
 #include <glib.h>
 
@@ -25,34 +27,53 @@ namespace {
 // The quality Qt's JPEG writer uses when given none.
 constexpr int JPEG_QUALITY = 75;
 
-// libvips for what Qt has no reader for; orientation applied.
-QImage read_with_vips(const QString& path) {
+QString named(const QString& path, const QString& cause) {
+    return path + QStringLiteral(": ") + cause;
+}
+
+// libvips, with any decoder warning a failure; orientation applied. Null
+// with `error` set when the file is refused.
+QImage read_with_vips(const QString& path, QString* error) {
     try {
         image_io::init(QCoreApplication::applicationFilePath());
+        const vips::VImage header = image_io::open_header(path);
+        const image_io::Size size = image_io::upright_size(header);
+        if (image_io::exceeds_pixel_limit(size.w, size.h)) {
+            if (error) *error = named(path, image_io::too_large_cause(size.w, size.h));
+            return {};
+        }
         vips::VImage img = image_io::upright(image_io::load(path, 1, false));
-        img = img.colourspace(VIPS_INTERPRETATION_sRGB).cast(VIPS_FORMAT_UCHAR);
-        if (img.bands() == 3) img = img.bandjoin_const({255});
-        if (img.bands() != 4) return {};
+        const bool alpha = img.has_alpha();
+        img = alpha ? image_io::to_rgba8(img) : image_io::to_rgb8(img);
+        // Qt's 32-bit formats hold blue, green, red, alpha in memory on this
+        // byte order, so the picture needs no conversion on its way to a pixmap.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        vips::VImage ordered = vips::VImage::bandjoin({img.extract_band(2), img.extract_band(1), img.extract_band(0)});
+        ordered = alpha ? ordered.bandjoin(img.extract_band(3)) : ordered.bandjoin_const({255});
+        const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+#else
+        vips::VImage ordered = alpha ? img : img.bandjoin_const({255});
+        const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
+#endif
+        if (ordered.bands() != 4) throw image_io::Error(named(path, QStringLiteral("unexpected pixel layout")));
         size_t length = 0;
-        void* pixels = img.write_to_memory(&length);
-        const int w = img.width();
-        const int h = img.height();
-        QImage wrapped(static_cast<uchar*>(pixels), w, h, w * 4, QImage::Format_RGBA8888, g_free, pixels);
-        return wrapped;
-    } catch (const std::exception&) {
-        return {};
+        void* pixels = ordered.write_to_memory(&length);
+        const int w = ordered.width();
+        const int h = ordered.height();
+        return QImage(static_cast<uchar*>(pixels), w, h, qsizetype(w) * 4, format, g_free, pixels);
+    } catch (const image_io::Error& e) {
+        if (error) *error = e.text();
+    } catch (const vips::VError& e) {
+        if (error) *error = image_io::describe(path, e);
+    } catch (const std::exception& e) {
+        if (error) *error = named(path, QString::fromLocal8Bit(e.what()));
     }
+    return {};
 }
 
-void warn_open(QWidget* parent) {
-    platform::ui().warning(parent, QStringLiteral("Open Image"), QStringLiteral("Could not open the selected image."));
-}
-
-}  // namespace
-
-QImage read_image_upright(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
+// Qt's readers, for the formats it decodes without guessing (a damaged PNG
+// fails in Qt's reader).
+QImage read_with_qt(QImageReader& reader) {
     // A camera-sized picture: the decoder fills a buffer made here, whose
     // pages are mapped ahead on other threads while it decodes. The readers
     // keep a buffer of the size and format they would make themselves.
@@ -71,54 +92,131 @@ QImage read_image_upright(const QString& path) {
     const bool read = reader.read(&image);
     pages.reset();
     if (read && !image.isNull()) return image;
-    return read_with_vips(path);
+    return {};
+}
+
+bool fully_opaque(const QImage& image) {
+    if (!image.hasAlphaChannel()) return true;
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return false;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 255) return false;
+        }
+    }
+    return true;
+}
+
+QImage flattened_on_white(const QImage& image) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull()) return {};
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+const QStringList& save_suffixes() {
+    static const QStringList suffixes = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                         QStringLiteral(".bmp")};
+    return suffixes;
+}
+
+}  // namespace
+
+QImage read_image_upright(const QString& path, QString* error) {
+    if (!platform::is_regular_file(path)) {
+        if (error) *error = named(path, platform::not_regular_cause(path));
+        return {};
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) {
+        if (error) *error = named(path, image_io::too_large_cause(size.width(), size.height()));
+        return {};
+    }
+    // Qt's JPEG reader fills what a damaged file lacks with grey and calls it
+    // a success: JPEGs are decoded where a decoder warning fails.
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "jpg") {
+        QImage image = read_with_qt(reader);
+        if (!image.isNull()) return image;
+    }
+    return read_with_vips(path, error);
+}
+
+void warn_open_failed(QWidget* parent, const QString& error) {
+    QString text = QStringLiteral("Could not open the selected image.");
+    if (!error.isEmpty()) text += QLatin1Char('\n') + error;
+    platform::ui().warning(parent, QStringLiteral("Open Image"), text);
 }
 
 std::optional<std::pair<QPixmap, QString>> open_image_via_dialog(QWidget* parent) {
     const QString path =
         platform::ui().open_file_name(parent, QStringLiteral("Open Image"), QString(), IMAGE_FILE_FILTER);
     if (path.isEmpty()) return std::nullopt;
-    const QImage image = read_image_upright(path);
-    if (image.isNull()) {
-        const QPixmap direct(path);
-        if (direct.isNull()) {
-            warn_open(parent);
-            return std::nullopt;
-        }
-        return std::make_pair(direct, path);
-    }
-    const QPixmap pixmap = QPixmap::fromImage(image);
+    QString error;
+    const QImage image = read_image_upright(path, &error);
+    const QPixmap pixmap = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
     if (pixmap.isNull()) {
-        warn_open(parent);
+        if (error.isEmpty()) error = named(path, QStringLiteral("not a picture the editor can read"));
+        warn_open_failed(parent, error);
         return std::nullopt;
     }
     return std::make_pair(pixmap, path);
 }
 
+bool has_save_format(const QString& path) {
+    return save_suffixes().contains(platform::file_suffix_lower(QFileInfo(path).fileName()));
+}
+
+bool is_png_path(const QString& path) {
+    return platform::file_suffix_lower(QFileInfo(path).fileName()) == QLatin1String(".png");
+}
+
 QByteArray encode_image(const QImage& image, const QString& path) {
     const QByteArray format = platform::file_suffix_lower(QFileInfo(path).fileName()).mid(1).toLatin1();
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) return {};
+    QImage source = image;
+    if (format != "png" && !fully_opaque(source)) source = flattened_on_white(source);
+    if (source.isNull()) return {};
     if (format == "jpg" || format == "jpeg") {
         // On all cores; Qt's writer (one core) for what this cannot take.
-        QByteArray coded = encode_jpeg_strips(image, JPEG_QUALITY);
+        QByteArray coded = encode_jpeg_strips(source, JPEG_QUALITY);
         if (!coded.isEmpty()) return coded;
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (!writer.write(image)) return {};
+    if (!writer.write(source)) return {};
     return bytes;
 }
 
-bool write_image(const QImage& image, const QString& path) {
-    if (image.isNull()) return false;
+bool write_image(const QImage& image, const QString& path, QString* error) {
+    if (image.isNull()) {
+        if (error) *error = named(path, QStringLiteral("the picture could not be made (not enough memory)"));
+        return false;
+    }
     const QByteArray bytes = encode_image(image, path);
-    if (bytes.isEmpty()) return false;
-    return platform::commit_file(path, bytes, platform::CommitMode::Replace);
+    if (bytes.isEmpty()) {
+        if (error) *error = named(path, QStringLiteral("no encoder for this file type"));
+        return false;
+    }
+    return platform::commit_file(path, bytes, platform::CommitMode::Replace, error);
 }
 
-std::optional<QString> save_image_via_dialog(const QImage& image, QWidget* parent, const QString& suggested_path) {
+void warn_save_failed(QWidget* parent, const QString& error) {
+    QString text = QStringLiteral("Could not save the image.");
+    if (!error.isEmpty()) text += QLatin1Char('\n') + error;
+    platform::ui().warning(parent, QStringLiteral("Save Image"), text);
+}
+
+std::optional<QString> choose_save_path(QWidget* parent, const QString& suggested_path) {
     QString selected_filter;
     const QString chosen = platform::ui().save_file_name(parent, QStringLiteral("Save Image As"), suggested_path,
                                                          SAVE_FILE_FILTER, &selected_filter);
@@ -129,9 +227,22 @@ std::optional<QString> save_image_via_dialog(const QImage& image, QWidget* paren
     } else if (selected_filter.contains(QLatin1String("BMP"))) {
         suffix = QStringLiteral(".bmp");
     }
-    const std::optional<QString> path = ensure_extension(chosen, suffix);
-    if (!path || !write_image(image, *path)) {
-        platform::ui().warning(parent, QStringLiteral("Save Image"), QStringLiteral("Could not save the image."));
+    // "shot 1.5" has the extension ".5", which no encoder takes.
+    const bool keep = has_save_format(chosen) || QFileInfo(chosen).fileName().isEmpty();
+    const std::optional<QString> path = ensure_extension(keep ? chosen : chosen + suffix, suffix);
+    if (!path) {
+        warn_save_failed(parent, named(chosen, QStringLiteral("not a usable file name")));
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<QString> save_image_via_dialog(const QImage& image, QWidget* parent, const QString& suggested_path) {
+    const std::optional<QString> path = choose_save_path(parent, suggested_path);
+    if (!path) return std::nullopt;
+    QString error;
+    if (!write_image(image, *path, &error)) {
+        warn_save_failed(parent, error);
         return std::nullopt;
     }
     return path;

@@ -13,25 +13,50 @@ class QWidget;
 
 namespace visual_editor {
 
-// Reads an image upright (stored orientation applied). Qt's readers first;
-// formats Qt cannot read (HEIC/HEIF) through libvips. Null when unreadable.
-QImage read_image_upright(const QString& path);
+// Reads an image upright (stored orientation applied) as strictly as the
+// batch commands do: a damaged file (a truncated JPEG, say) is refused, never
+// shown with the decoder's grey fill, and so is a picture above the pixel
+// limit (from its header, before any pixel is decoded) and anything but a
+// regular file. JPEGs and what Qt cannot read (HEIC/HEIF) go through
+// libvips, the rest through Qt's readers. Null when refused, with `error`
+// (when given) naming the file and the cause.
+QImage read_image_upright(const QString& path, QString* error = nullptr);
 
 // The chosen picture and its path as the chooser gave it; none when the user
-// cancelled or the file cannot be read (after the "Open Image" warning).
+// cancelled or the file cannot be read (after the "Open Image" warning,
+// which names the file and the cause on a second line).
 std::optional<std::pair<QPixmap, QString>> open_image_via_dialog(QWidget* parent = nullptr);
 
+// The "Open Image" warning for a file that could not be read.
+void warn_open_failed(QWidget* parent, const QString& error);
+
+// Whether the path's suffix is one the editor saves (JPEG, PNG, BMP).
+bool has_save_format(const QString& path);
+// Whether the path's suffix asks for PNG, the one saved format that keeps
+// transparency.
+bool is_png_path(const QString& path);
+
 // Encodes the image for the path's suffix (JPEG, PNG, BMP, ...); empty when
-// no encoder takes it.
+// no encoder takes it. Transparent pixels are kept in PNG and flattened onto
+// white in the formats without transparency.
 QByteArray encode_image(const QImage& image, const QString& path);
 
 // Writes the image through the platform's one durable write: an existing
-// file is replaced whole or left whole. False when encoding or writing fails.
-bool write_image(const QImage& image, const QString& path);
+// file is replaced whole or left whole. False when encoding or writing fails,
+// with `error` (when given) naming the file and the cause.
+bool write_image(const QImage& image, const QString& path, QString* error = nullptr);
 
-// Asks for a name (filter suffix added only to a name without one), writes
-// the image; the path written, or none on cancel or failure (after the
-// "Save Image" warning).
+// The "Save Image" warning: "Could not save the image." with the file and
+// the cause on a second line.
+void warn_save_failed(QWidget* parent, const QString& error);
+
+// Asks for a name; the chosen filter's suffix is added unless the name
+// already ends in one of the editor's formats ("shot 1.5" -> "shot 1.5.jpg").
+// None on cancel, or (after the "Save Image" warning) for an unusable name.
+std::optional<QString> choose_save_path(QWidget* parent = nullptr, const QString& suggested_path = QString());
+
+// choose_save_path, then writes the image; the path written, or none on
+// cancel or failure (after the "Save Image" warning).
 std::optional<QString> save_image_via_dialog(const QImage& image, QWidget* parent = nullptr,
                                              const QString& suggested_path = QString());
 

@@ -153,6 +153,12 @@ QPainterPath build_arrow_path(const QPointF& start, const QPointF& end, double h
 
 // ---- rectangle, ellipse ----
 
+HandleResizable* as_handle_resizable(QGraphicsItem* item) {
+    if (auto* rect = qgraphicsitem_cast<EditableRectItem*>(item)) return rect;
+    if (auto* ellipse = qgraphicsitem_cast<EditableEllipseItem*>(item)) return ellipse;
+    return nullptr;
+}
+
 EditableRectItem::EditableRectItem(const QRectF& rect, const QPen& pen, const QBrush& brush) {
     _build(rect, pen, brush);
 }

@@ -49,6 +49,27 @@ enum ItemType {
 // Ordered handle key -> square (insertion order is hit-test and paint order).
 using HandleRects = std::vector<std::pair<QString, QRectF>>;
 
+// A rectangle or ellipse as its handles are dragged: what the canvas drives
+// and an undo step puts back. Implemented by ResizableMixin.
+class HandleResizable {
+public:
+    virtual ~HandleResizable() = default;
+    // The handle under a scene point; none unless the item is selected.
+    virtual std::optional<QString> handle_at(const QPointF& scene_pos) const = 0;
+    // A drag of `handle` from `scene_pos`; each step resizes from the
+    // rectangle at this start, never below a side of 10.
+    virtual void begin_handle_drag(const QString& handle, const QPointF& scene_pos) = 0;
+    virtual void drag_handle_to(const QPointF& scene_pos) = 0;
+    // Ends the drag; the rectangle it started from.
+    virtual std::optional<QRectF> end_handle_drag() = 0;
+    virtual bool handle_drag_active() const = 0;
+    virtual QRectF box_rect() const = 0;
+    virtual void set_box_rect(const QRectF& rect) = 0;
+};
+
+// The item's handle interface, or null for items without one.
+HandleResizable* as_handle_resizable(QGraphicsItem* item);
+
 namespace detail {
 
 // Half the side of a resize handle square.
@@ -91,9 +112,27 @@ protected:
 // Hosts implement `_sync_rect`, call `_resize_init` last in their
 // constructor and forward press, move, release and hover-move events.
 template <class Base>
-class ResizableMixin : public Base {
+class ResizableMixin : public Base, public HandleResizable {
 public:
     using Base::Base;
+
+    std::optional<QString> handle_at(const QPointF& scene_pos) const override {
+        return _hit_handle(this->mapFromScene(scene_pos));
+    }
+    void begin_handle_drag(const QString& handle, const QPointF& scene_pos) override {
+        _rz_handle = handle;
+        _rz_start_scene = scene_pos;
+        _rz_start_rect = _rect;
+    }
+    void drag_handle_to(const QPointF& scene_pos) override;
+    std::optional<QRectF> end_handle_drag() override;
+    bool handle_drag_active() const override { return _rz_handle.has_value(); }
+    QRectF box_rect() const override { return _rect; }
+    void set_box_rect(const QRectF& rect) override {
+        this->prepareGeometryChange();
+        _rect = rect;
+        _sync_rect();
+    }
 
     HandleRects _handle_rects(const QRectF& r) const;
     std::optional<QString> _hit_handle(const QPointF& pos) const;
@@ -420,13 +459,26 @@ QPainterPath ResizableMixin<Base>::shape() const {
 }
 
 template <class Base>
+void ResizableMixin<Base>::drag_handle_to(const QPointF& scene_pos) {
+    if (!_rz_handle || !_rz_start_scene) return;
+    const QPointF delta = scene_pos - *_rz_start_scene;
+    set_box_rect(_apply_resize(*_rz_handle, delta.x(), delta.y()));
+}
+
+template <class Base>
+std::optional<QRectF> ResizableMixin<Base>::end_handle_drag() {
+    if (!_rz_handle) return std::nullopt;
+    _rz_handle.reset();
+    _rz_start_scene.reset();
+    return _rz_start_rect;
+}
+
+template <class Base>
 bool ResizableMixin<Base>::_rz_mouse_press(QGraphicsSceneMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return false;
     const std::optional<QString> key = _hit_handle(event->pos());
     if (!key) return false;
-    _rz_handle = key;
-    _rz_start_scene = event->scenePos();
-    _rz_start_rect = _rect;
+    begin_handle_drag(*key, event->scenePos());
     event->accept();
     return true;
 }
@@ -434,20 +486,14 @@ bool ResizableMixin<Base>::_rz_mouse_press(QGraphicsSceneMouseEvent* event) {
 template <class Base>
 bool ResizableMixin<Base>::_rz_mouse_move(QGraphicsSceneMouseEvent* event) {
     if (!_rz_handle || !_rz_start_scene) return false;
-    const QPointF delta = event->scenePos() - *_rz_start_scene;
-    const QRectF next = _apply_resize(*_rz_handle, delta.x(), delta.y());
-    this->prepareGeometryChange();
-    _rect = next;
-    _sync_rect();
+    drag_handle_to(event->scenePos());
     event->accept();
     return true;
 }
 
 template <class Base>
 bool ResizableMixin<Base>::_rz_mouse_release(QGraphicsSceneMouseEvent* event) {
-    if (!_rz_handle) return false;
-    _rz_handle.reset();
-    _rz_start_scene.reset();
+    if (!end_handle_drag()) return false;
     event->accept();
     return true;
 }

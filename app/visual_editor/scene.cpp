@@ -14,6 +14,7 @@ using scene_commands::AddItemCommand;
 using scene_commands::AlreadyAddedCommand;
 using scene_commands::CropCommand;
 using scene_commands::DeleteItemsCommand;
+using scene_commands::ResizeCommand;
 
 namespace detail {
 
@@ -107,6 +108,7 @@ void EditorScene::set_canvas_size(int width, int height) {
 }
 
 void EditorScene::clear_content_items() {
+    _base_alpha = false;
     drop(std::exchange(_import_item, nullptr));
     // An eraser stroke under way loses its picture with the content.
     _eraser_before.reset();
@@ -136,6 +138,7 @@ void EditorScene::load_base_pixmap(const QPixmap& pixmap) {
     base->setZValue(Z_BASE_IMAGE);
     base->setFlags(base->flags() & ~QGraphicsItem::ItemIsMovable);
     addItem(base);
+    _base_alpha = pixmap.hasAlphaChannel();
     Q_EMIT imageLoaded(width, height);
     Q_EMIT sceneChangedForExport();
 }
@@ -440,6 +443,13 @@ EditableTextItem* EditorScene::place_text(const QPointF& pos, const QColor& text
     item->setSelected(true);
     item->start_editing();
     return item;
+}
+
+void EditorScene::commit_resize(QGraphicsItem* item, const QRectF& before) {
+    HandleResizable* box = as_handle_resizable(item);
+    if (!box || item->scene() != this || box->box_rect() == before) return;
+    undo_stack->push(new ResizeCommand(this, item, before, box->box_rect()));
+    Q_EMIT sceneChangedForExport();
 }
 
 void EditorScene::bring_to_front() {

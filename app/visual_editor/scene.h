@@ -86,6 +86,7 @@ public:
     bool commit_pencil_stroke() override;
     EditableTextItem* place_text(const QPointF& pos, const QColor& text_color,
                                  int font_size = detail::DEFAULT_FONT_SIZE) override;
+    void commit_resize(QGraphicsItem* item, const QRectF& before) override;
     void bring_to_front() override;
     void send_to_back() override;
 
@@ -97,8 +98,12 @@ public:
     // The canvas flattened into an opaque picture of its size, without the
     // crop band, the preview, the import in progress, the outline, selection
     // frames and unfinished placeholder text. Null when the canvas has no
-    // area or the picture cannot be allocated.
-    QImage render_to_image();
+    // area or the picture cannot be allocated. With `keep_alpha`, a document
+    // whose base picture has transparency is drawn onto transparency instead
+    // of the sheet's white.
+    QImage render_to_image(bool keep_alpha = false);
+    // Whether the base picture has an alpha channel.
+    bool has_transparency() const { return _base_alpha; }
     bool crop_to_selection();
     bool rotate_left();
     bool rotate_right();
@@ -136,7 +141,7 @@ private:
                                    int stroke_width, const std::optional<QColor>& fill_color);
     bool commit_box(bool ellipse, const QPointF& start, const QPointF& end, const QColor& outline_color,
                     int stroke_width, const std::optional<QColor>& fill_color);
-    std::optional<QImage> flatten_or_report();
+    std::optional<QImage> flatten_or_report(bool keep_alpha);
 
     QRectF _canvas_rect;
     CanvasBackgroundItem* _background_item = nullptr;
@@ -148,6 +153,7 @@ private:
     int _next_shape_z;
     int _next_text_z;
     bool _replaying = false;
+    bool _base_alpha = false;
 
     QPainterPath _pencil_path;
     std::vector<QPointF> _pencil_points;

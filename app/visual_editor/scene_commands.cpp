@@ -57,6 +57,17 @@ void CropCommand::undo() {
     if (_scene) _scene->replay_base_pixmap(_before);
 }
 
+ResizeCommand::ResizeCommand(EditorScene* scene, QGraphicsItem* item, const QRectF& before, const QRectF& after)
+    : QUndoCommand(QStringLiteral("Resize")), _scene(scene), _item(item, scene), _before(before), _after(after) {}
+
+void ResizeCommand::redo() {
+    if (HandleResizable* box = as_handle_resizable(_item.get())) box->set_box_rect(_after);
+}
+
+void ResizeCommand::undo() {
+    if (HandleResizable* box = as_handle_resizable(_item.get())) box->set_box_rect(_before);
+}
+
 DeleteItemsCommand::DeleteItemsCommand(EditorScene* scene, const QList<QGraphicsItem*>& items)
     : QUndoCommand(QStringLiteral("Delete")), _scene(scene) {
     _items.reserve(items.size());

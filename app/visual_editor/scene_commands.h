@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QRectF>
 #include <QPointer>
 #include <QString>
 #include <QUndoCommand>
@@ -59,6 +60,21 @@ private:
     QPixmap _before;
     QPixmap _after;
     bool _first = true;
+};
+
+// A rectangle or ellipse resized by its handles; the drag has already
+// applied `after`.
+class ResizeCommand : public QUndoCommand {
+public:
+    ResizeCommand(EditorScene* scene, QGraphicsItem* item, const QRectF& before, const QRectF& after);
+    void redo() override;
+    void undo() override;
+
+private:
+    QPointer<EditorScene> _scene;
+    ItemRef _item;
+    QRectF _before;
+    QRectF _after;
 };
 
 // Removes the listed items on redo and puts them back on undo.

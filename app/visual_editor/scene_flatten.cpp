@@ -12,18 +12,20 @@
 
 namespace visual_editor {
 
-QImage EditorScene::render_to_image() {
+QImage EditorScene::render_to_image(bool keep_alpha) {
     const int width = static_cast<int>(_canvas_rect.width());
     const int height = static_cast<int>(_canvas_rect.height());
     if (width <= 0 || height <= 0) return {};
     // Painted as opaque RGB32 (ARGB32 is painted many times slower) and
-    // relabelled ARGB32 in place at the end: the pixels are the same.
-    QImage image(width, height, QImage::Format_RGB32);
+    // relabelled ARGB32 in place at the end: the pixels are the same. Only a
+    // transparent picture that is to stay so is painted with alpha.
+    const bool transparent = keep_alpha && _base_alpha;
+    QImage image(width, height, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) return {};  // too large to allocate
     {
         // Mapping the fresh pages would otherwise cost as much as the painting.
         platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
-        image.fill(QColor(QStringLiteral("#ffffff")));
+        image.fill(transparent ? QColor(Qt::transparent) : QColor(QStringLiteral("#ffffff")));
     }
 
     // The sheet goes too: the picture starts as the sheet's white, and the
@@ -72,8 +74,8 @@ QImage EditorScene::render_to_image() {
     return image;
 }
 
-std::optional<QImage> EditorScene::flatten_or_report() {
-    QImage image = render_to_image();
+std::optional<QImage> EditorScene::flatten_or_report(bool keep_alpha) {
+    QImage image = render_to_image(keep_alpha);
     if (image.isNull()) {
         Q_EMIT flattenFailed();
         return std::nullopt;
@@ -83,7 +85,7 @@ std::optional<QImage> EditorScene::flatten_or_report() {
 
 bool EditorScene::crop_to_selection() {
     if (!_selection_rect) return false;
-    std::optional<QImage> full = flatten_or_report();
+    std::optional<QImage> full = flatten_or_report(true);
     if (!full) return false;
     const QRect area = _selection_rect->toAlignedRect().intersected(full->rect());
     if (area.isEmpty() || area.width() < 2 || area.height() < 2) return false;
@@ -97,7 +99,7 @@ bool EditorScene::crop_to_selection() {
 }
 
 bool EditorScene::load_transformed(const QTransform& transform) {
-    std::optional<QImage> flat = flatten_or_report();
+    std::optional<QImage> flat = flatten_or_report(true);
     if (!flat) return false;
     QImage turned = flat->transformed(transform, Qt::SmoothTransformation);
     flat.reset();
@@ -125,7 +127,8 @@ bool EditorScene::flip(bool horizontal) {
 // ---- eraser ----
 
 void EditorScene::begin_eraser_stroke(const QPointF& pos, int radius) {
-    std::optional<QImage> flat = flatten_or_report();
+    // The eraser paints the sheet's white: it works on the opaque picture.
+    std::optional<QImage> flat = flatten_or_report(false);
     if (!flat) return;
     // Dabs paint fast on opaque RGB32; the pixels are unchanged.
     flat->convertTo(QImage::Format_RGB32);

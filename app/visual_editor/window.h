@@ -135,7 +135,7 @@ private:
     void _build_shortcuts();
     void _setup_autosave();
     void show_file_name(const QString& path);
-    void save_through_dialog(const QImage& image, const QString& suggestion);
+    void save_through_dialog(const QString& suggestion);
     bool warn_if_flatten_failed(const QImage& image);
 
     ToolState _tool_state;

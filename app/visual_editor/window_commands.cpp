@@ -167,35 +167,41 @@ void VisualEditorWindow::flip_vertical() {
     _update_status(QStringLiteral("Flipped vertically"));
 }
 
-void VisualEditorWindow::save_through_dialog(const QImage& image, const QString& suggestion) {
-    const std::optional<QString> written = save_image_via_dialog(image, this, suggestion);
-    if (!written) return;
-    current_file_path = *written;
-    show_file_name(*written);
-    _add_recent_file(*written);
-    _update_status(QStringLiteral("Saved ") + file_name_of(*written));
-}
-
 void VisualEditorWindow::save_image() {
-    const QImage image = scene->render_to_image();
     if (current_file_path && !current_file_path->isEmpty()) {
-        if (!write_image(image, *current_file_path)) {
-            platform::ui().warning(this, QStringLiteral("Save Image"), QStringLiteral("Could not save the image."));
+        const QString path = *current_file_path;
+        QString error;
+        if (!write_image(scene->render_to_image(is_png_path(path)), path, &error)) {
+            warn_save_failed(this, error);
             return;
         }
-        _update_status(QStringLiteral("Saved ") + file_name_of(*current_file_path));
+        _update_status(QStringLiteral("Saved ") + file_name_of(path));
         return;
     }
-    save_through_dialog(image, suggest_save_path(QString()));
+    save_through_dialog(suggest_save_path(QString()));
 }
 
 void VisualEditorWindow::save_image_as() {
-    const QImage image = scene->render_to_image();
-    save_through_dialog(image, suggest_save_path(current_file_path.value_or(QString())));
+    save_through_dialog(suggest_save_path(current_file_path.value_or(QString())));
+}
+
+void VisualEditorWindow::save_through_dialog(const QString& suggestion) {
+    const std::optional<QString> path = choose_save_path(this, suggestion);
+    if (!path) return;
+    // Only PNG keeps transparency; the other formats are flattened onto white.
+    QString error;
+    if (!write_image(scene->render_to_image(is_png_path(*path)), *path, &error)) {
+        warn_save_failed(this, error);
+        return;
+    }
+    current_file_path = *path;
+    show_file_name(*path);
+    _add_recent_file(*path);
+    _update_status(QStringLiteral("Saved ") + file_name_of(*path));
 }
 
 void VisualEditorWindow::copy_canvas_to_clipboard() {
-    QGuiApplication::clipboard()->setImage(scene->render_to_image());
+    QGuiApplication::clipboard()->setImage(scene->render_to_image(true));
     _update_status(QStringLiteral("Canvas copied to clipboard"));
 }
 
@@ -256,10 +262,12 @@ void VisualEditorWindow::_open_recent(const QString& path) {
         return;
     }
     if (!_confirm_discard()) return;
-    // Upright, as Open Image reads it.
-    const QPixmap pixmap = QPixmap::fromImage(read_image_upright(path));
+    // Upright and as strictly as Open Image reads it.
+    QString error;
+    const QPixmap pixmap = QPixmap::fromImage(read_image_upright(path, &error));
     if (pixmap.isNull()) {
-        platform::ui().warning(this, QStringLiteral("Open"), QStringLiteral("Could not open file."));
+        platform::ui().warning(this, QStringLiteral("Open"),
+                               QStringLiteral("Could not open file.") + (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
         return;
     }
     scene->load_base_pixmap(pixmap);

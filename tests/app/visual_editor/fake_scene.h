@@ -147,6 +147,7 @@ public:
             current_import = nullptr;
         }
     }
+    void commit_resize(QGraphicsItem*, const QRectF&) override { calls << QStringLiteral("commit_resize"); }
     void bring_to_front() override { calls << QStringLiteral("bring_to_front"); }
     void send_to_back() override { calls << QStringLiteral("send_to_back"); }
     void delete_selected() override { calls << QStringLiteral("delete_selected %1").arg(selectedItems().size()); }

@@ -302,6 +302,62 @@ private Q_SLOTS:
         QCOMPARE(r->pos(), QPointF(0, 0));
     }
 
+    // A press on a handle of a selected rectangle or ellipse resizes it,
+    // whatever the tool; the scene records the drag once, at the release.
+    void handle_drag_resizes_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("ellipse");
+        QTest::newRow("select, rectangle") << TOOL_SELECT << false;
+        QTest::newRow("select, ellipse") << TOOL_SELECT << true;
+        QTest::newRow("rectangle tool") << TOOL_RECT << false;
+        QTest::newRow("line tool, ellipse") << TOOL_LINE << true;
+        QTest::newRow("pencil") << TOOL_PENCIL << false;
+    }
+    void handle_drag_resizes() {
+        QFETCH(QString, tool);
+        QFETCH(bool, ellipse);
+        Rig rig;
+        rig.set_tool(tool);
+        QGraphicsItem* item = nullptr;
+        if (ellipse) {
+            item = new EditableEllipseItem(QRectF(50, 50, 100, 60), QPen(Qt::black, 2), QBrush());
+        } else {
+            item = new EditableRectItem(QRectF(50, 50, 100, 60), QPen(Qt::black, 2), QBrush());
+        }
+        rig.scene->addItem(item);
+        item->setSelected(true);
+        rig.scene->calls.clear();
+        rig.press(QPointF(150, 110));  // the "br" handle
+        rig.move(QPointF(170, 130));
+        rig.release(QPointF(180, 140));
+        QCOMPARE(as_handle_resizable(item)->box_rect(), QRectF(50, 50, 130, 90));
+        QCOMPARE(rig.scene->calls, QStringList({"commit_resize"}));
+        QVERIFY(item->isSelected());
+        // Unselected, the same press does what the tool does.
+        item->setSelected(false);
+        rig.scene->calls.clear();
+        rig.press(QPointF(180, 140));
+        rig.release(QPointF(180, 140));
+        QVERIFY(!rig.scene->calls.contains(QStringLiteral("commit_resize")));
+        QCOMPARE(as_handle_resizable(item)->box_rect(), QRectF(50, 50, 130, 90));
+    }
+
+    // With Select, a click where no annotation lies clears the selection; one
+    // on an annotation keeps it.
+    void select_click_on_empty_canvas_deselects() {
+        Rig rig;
+        auto* r = new EditableRectItem(QRectF(50, 50, 100, 60), QPen(Qt::black, 2), QBrush(Qt::white));
+        rig.scene->addItem(r);
+        r->setSelected(true);
+        rig.press(QPointF(100, 80));
+        rig.release(QPointF(100, 80));
+        QVERIFY(r->isSelected());
+        rig.press(QPointF(300, 250));
+        rig.release(QPointF(300, 250));
+        QVERIFY(!r->isSelected());
+        QCOMPARE(r->rect(), QRectF(50, 50, 100, 60));
+    }
+
     void other_buttons_pass_on() {
         Rig rig;
         rig.press(QPointF(100, 100), Qt::RightButton);
@@ -821,10 +877,12 @@ private Q_SLOTS:
             << 0 << QPointF(-100, -100) << "" << false << QStringList() << QList<int>();
         QTest::newRow("three overlapping: topmost only")
             << 0 << QPointF(50, 50) << "Bring to Front" << true << QStringList({"bring_to_front"}) << QList<int>{2};
-        QTest::newRow("two selected stay, delete both")
-            << 2 << QPointF(350, 250) << "Delete" << true << QStringList({"delete_selected 2"}) << QList<int>{0, 1};
-        QTest::newRow("send to back") << 1 << QPointF(50, 50) << "Send to Back" << true
-                                      << QStringList({"send_to_back"}) << QList<int>{0};
+        QTest::newRow("selection but nothing under the pointer: no menu")
+            << 2 << QPointF(350, 250) << "Delete" << false << QStringList() << QList<int>{0, 1};
+        QTest::newRow("another selected: the one under the pointer alone")
+            << 1 << QPointF(50, 50) << "Send to Back" << true << QStringList({"send_to_back"}) << QList<int>{2};
+        QTest::newRow("delete acts on the pointed item, not the selection")
+            << 2 << QPointF(98, 98) << "Delete" << true << QStringList({"delete_selected 1"}) << QList<int>{2};
         QTest::newRow("dismissed") << 0 << QPointF(50, 50) << "" << true << QStringList() << QList<int>{2};
     }
     void context_menu_targets() {

@@ -1,3 +1,4 @@
+#include "app/platform/safe_files.h"
 #include "app/ui/ui_seam.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/clipboard_io.h"
@@ -13,7 +14,9 @@
 #include "support/test_env.h"
 #include "tools/image_io.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -26,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <unistd.h>
+
 using namespace visual_editor;
 using vetest::solid;
 
@@ -35,6 +40,53 @@ QString write_png(const QString& dir, const QString& name, int w, int h) {
     const QString path = QDir(dir).filePath(name);
     solid(w, h, Qt::red).save(path, "PNG");
     return path;
+}
+
+quint32 crc32_of(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The rectangle or ellipse under a scene point.
+QGraphicsItem* box_at(QGraphicsScene& scene, const QPointF& p) {
+    for (QGraphicsItem* item : scene.items(p)) {
+        if (as_handle_resizable(item)) return item;
+    }
+    return nullptr;
+}
+
+// A small PNG whose header declares `w` x `h` pixels.
+QByteArray png_declaring(int w, int h) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    solid(1, 1, Qt::red).toImage().save(&buffer, "PNG");
+    // Signature (8), length (4), "IHDR" at 12, width at 16, height at 20,
+    // the chunk's CRC over type and data at 29.
+    auto put = [&bytes](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, quint32(w));
+    put(20, quint32(h));
+    put(29, crc32_of(bytes.mid(12, 17)));
+    return bytes;
+}
+
+// A JPEG cut off halfway through its picture data.
+QByteArray truncated_jpeg() {
+    QImage image(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) image.setPixel(x, y, qRgb(x, y, (x * y) & 0xFF));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes.left(bytes.size() / 2);
 }
 
 struct Rig {
@@ -193,7 +245,9 @@ private Q_SLOTS:
         rig.seam.paths << junk;
         rig.seam.buttons << QMessageBox::Yes;
         w.open_image();  // unreadable: the chooser's warning, nothing else
-        QCOMPARE(rig.seam.last("message")->args, QStringList({"Open Image", "Could not open the selected image."}));
+        QVERIFY(rig.seam.last("message"));
+        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Open Image"));
+        QVERIFY(rig.seam.last("message")->args.at(1).startsWith("Could not open the selected image.\n" + junk + ": "));
         QCOMPARE(w.current_file_path, std::optional<QString>(a));
         QCOMPARE(w._recent_files(), QStringList({a}));
 
@@ -329,12 +383,14 @@ private Q_SLOTS:
     void save_known_file_fails_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("folder");
-        QTest::newRow("unknown suffix") << "a.xyz" << false;
-        QTest::newRow("a folder at the path") << "a.png" << true;
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("unknown suffix") << "a.xyz" << false << "no encoder for this file type";
+        QTest::newRow("a folder at the path") << "a.png" << true << "Is a directory";
     }
     void save_known_file_fails() {
         QFETCH(QString, name);
         QFETCH(bool, folder);
+        QFETCH(QString, cause);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         if (folder) {
@@ -349,7 +405,13 @@ private Q_SLOTS:
         w.status_file->setText(name);
         const QString before = w.status->currentMessage();
         w.save_image();
-        QCOMPARE(rig.seam.last("message")->args, QStringList({"Save Image", "Could not save the image."}));
+        // The text of old, and the file and the cause on a second line.
+        QVERIFY(rig.seam.last("message"));
+        const QStringList lines = rig.seam.last("message")->args.at(1).split('\n');
+        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Save Image"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("Could not save the image."));
+        QVERIFY2(lines.at(1).contains(path) && lines.at(1).contains(cause), qPrintable(lines.at(1)));
         QCOMPARE(rig.seam.count("save_file_name"), 0);
         QCOMPARE(w.status->currentMessage(), before);
         QCOMPARE(w.current_file_path, std::optional<QString>(path));
@@ -493,7 +555,9 @@ private Q_SLOTS:
         QTest::newRow("none, BMP filter") << "shot" << "BMP Image (*.bmp)" << "shot.bmp";
         QTest::newRow("none, JPEG filter") << "shot" << "JPEG Image (*.jpg *.jpeg)" << "shot.jpg";
         QTest::newRow("kept over filter") << "shot.png" << "JPEG Image (*.jpg *.jpeg)" << "shot.png";
-        QTest::newRow("unknown suffix") << "shot.xyz" << "JPEG Image (*.jpg *.jpeg)" << "";
+        QTest::newRow("upper case kept") << "shot.JPEG" << "PNG Image (*.png)" << "shot.JPEG";
+        QTest::newRow("dotted name") << "shot 1.5" << "JPEG Image (*.jpg *.jpeg)" << "shot 1.5.jpg";
+        QTest::newRow("unknown suffix") << "shot.xyz" << "PNG Image (*.png)" << "shot.xyz.png";
     }
     void save_suffix_rule() {
         QFETCH(QString, chosen);
@@ -521,12 +585,15 @@ private Q_SLOTS:
         const std::optional<QString> path = save_image_via_dialog(image, nullptr, "untitled.jpg");
         if (written.isEmpty()) {
             QVERIFY(!path);
-            QCOMPARE(filter_seam.last("message")->args, QStringList({"Save Image", "Could not save the image."}));
+            QVERIFY(filter_seam.last("message"));
+            QCOMPARE(filter_seam.last("message")->args.at(0), QStringLiteral("Save Image"));
+            QVERIFY(filter_seam.last("message")->args.at(1).startsWith("Could not save the image.\n"));
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
         } else {
             QCOMPARE(*path, dir.filePath(written));
             QImageReader reader(*path);
-            QCOMPARE(QString::fromLatin1(reader.format()), QFileInfo(written).suffix() == "jpg" ? "jpeg" : QFileInfo(written).suffix());
+            const QString suffix = QFileInfo(written).suffix().toLower();
+            QCOMPARE(QString::fromLatin1(reader.format()), suffix == "jpg" ? "jpeg" : suffix);
             QCOMPARE(reader.size(), QSize(20, 10));
         }
     }
@@ -602,7 +669,9 @@ private Q_SLOTS:
         platform::ScopedUiSeam scoped(&seam);
         seam.paths << path;
         QVERIFY(!open_image_via_dialog());
-        QCOMPARE(seam.last("message")->args, QStringList({"Open Image", "Could not open the selected image."}));
+        QVERIFY(seam.last("message"));
+        QCOMPARE(seam.last("message")->args.at(0), QStringLiteral("Open Image"));
+        QVERIFY(seam.last("message")->args.at(1).startsWith("Could not open the selected image.\n" + path + ": "));
     }
 
     void clipboard_fallback_order() {
@@ -680,6 +749,219 @@ private Q_SLOTS:
         QCOMPARE(w._recent_files().first(), amp);
         w._clear_recent();
         QCOMPARE(w.recent_menu->actions().size(), 1);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // A handle drag on a selected rectangle or ellipse is one undo step.
+    void handle_drag_is_one_undo_step_data() {
+        QTest::addColumn<bool>("ellipse");
+        QTest::newRow("rectangle") << false;
+        QTest::newRow("ellipse") << true;
+    }
+    void handle_drag_is_one_undo_step() {
+        QFETCH(bool, ellipse);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.canvas->resize(800, 600);
+        w.canvas->zoom_reset();
+        const QRectF start(100, 100, 200, 120);
+        if (ellipse) {
+            w.scene->commit_ellipse(start.topLeft(), start.bottomRight(), Qt::black, 3, QColor(Qt::yellow));
+        } else {
+            w.scene->commit_rect(start.topLeft(), start.bottomRight(), Qt::black, 3, QColor(Qt::yellow));
+        }
+        QGraphicsItem* item = box_at(*w.scene, start.center());
+        HandleResizable* box = as_handle_resizable(item);
+        QVERIFY(box);
+        item->setSelected(true);
+        const int steps = w.scene->undo_stack->count();
+        auto send = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton button, Qt::MouseButtons held) {
+            const QPoint local = w.canvas->mapFromScene(p);
+            QMouseEvent ev(type, local, w.canvas->viewport()->mapToGlobal(local), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.canvas->viewport(), &ev);
+        };
+        // The "tl" handle dragged up and left, over three moves.
+        send(QEvent::MouseButtonPress, start.topLeft(), Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 3; ++i) {
+            send(QEvent::MouseMove, start.topLeft() - QPointF(10 * i, 5 * i), Qt::NoButton, Qt::LeftButton);
+        }
+        send(QEvent::MouseButtonRelease, start.topLeft() - QPointF(30, 15), Qt::LeftButton, Qt::NoButton);
+        const QRectF resized(70, 85, 230, 135);
+        QCOMPARE(box->box_rect(), resized);
+        QCOMPARE(w.scene->undo_stack->count(), steps + 1);
+        QVERIFY(!w.scene->selection_rect());  // no crop band drawn
+        w.scene->undo_stack->undo();
+        QCOMPARE(box->box_rect(), start);
+        w.scene->undo_stack->redo();
+        QCOMPARE(box->box_rect(), resized);
+        // A press off the handles with Select draws the crop band as before.
+        item->setSelected(false);
+        send(QEvent::MouseButtonPress, QPointF(400, 300), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, QPointF(450, 350), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPointF(450, 350), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(w.scene->selection_rect(), std::optional<QRectF>(QRectF(400, 300, 50, 50)));
+        QCOMPARE(w.scene->undo_stack->count(), steps + 1);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // With a text selected, right-click > Delete on a rectangle removes the
+    // rectangle, never the text.
+    void context_menu_delete_removes_the_pointed_item() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.canvas->resize(800, 600);
+        w.canvas->zoom_reset();
+        w.scene->commit_rect(QPointF(300, 100), QPointF(400, 200), Qt::black, 3, QColor(Qt::yellow));
+        QGraphicsItem* rect = box_at(*w.scene, QPointF(350, 150));
+        QVERIFY(as_handle_resizable(rect));
+        EditableTextItem* text = w.scene->place_text(QPointF(50, 50), Qt::black, 18);
+        text->setPlainText(QStringLiteral("Note"));
+        text->stop_editing();
+        QVERIFY(text->isSelected());
+        w.canvas->set_menu_runner([](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* a : menu.actions()) {
+                if (a->text() == QStringLiteral("Delete")) return a;
+            }
+            return nullptr;
+        });
+        const QPoint local = w.canvas->mapFromScene(QPointF(350, 150));
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, local, w.canvas->viewport()->mapToGlobal(local));
+        QCoreApplication::sendEvent(w.canvas->viewport(), &ev);
+        QVERIFY(!rect->scene());
+        QCOMPARE(text->scene(), w.scene);
+        w.scene->undo_stack->undo();
+        QCOMPARE(rect->scene(), w.scene);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // A PNG's transparent pixels stay transparent when saved as PNG and in
+    // the clipboard copy; JPEG and BMP get white there.
+    void transparency_kept_in_png_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("transparent");
+        QTest::newRow("png") << "out.png" << true;
+        QTest::newRow("jpeg") << "out.jpg" << false;
+        QTest::newRow("bmp") << "out.bmp" << false;
+    }
+    void transparency_kept_in_png() {
+        QFETCH(QString, name);
+        QFETCH(bool, transparent);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("cut-out.png");
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        for (int y = 5; y < 25; ++y) {
+            for (int x = 10; x < 30; ++x) picture.setPixel(x, y, qRgba(200, 30, 30, 255));
+        }
+        QVERIFY(picture.save(source, "PNG"));
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.seam.paths << source;
+        w.open_image();
+        QVERIFY(w.scene->has_transparency());
+        rig.draw();
+        const QString out = dir.filePath(name);
+        rig.seam.paths << out;
+        w.save_image_as();
+        QCOMPARE(w.current_file_path, std::optional<QString>(out));
+        const QImage back(out);
+        QCOMPARE(back.size(), QSize(40, 30));
+        const QColor corner = back.pixelColor(39, 0);
+        if (transparent) {
+            QCOMPARE(corner.alpha(), 0);
+        } else {
+            QCOMPARE(corner.alpha(), 255);
+            QVERIFY2(corner.red() > 240 && corner.green() > 240 && corner.blue() > 240, qPrintable(corner.name()));
+        }
+        const QColor inside = back.pixelColor(20, 15);
+        QCOMPARE(inside.alpha(), 255);
+        QVERIFY(inside.red() > 180 && inside.green() < 60);
+        w.copy_canvas_to_clipboard();
+        QCOMPARE(QGuiApplication::clipboard()->image().pixelColor(39, 0).alpha(), 0);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // A failed save names the file and the system's cause.
+    void save_failure_names_the_cause_data() {
+        QTest::addColumn<bool>("read_only_folder");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("failed commit") << false;
+    }
+    void save_failure_names_the_cause() {
+        QFETCH(bool, read_only_folder);
+        if (read_only_folder && ::geteuid() == 0) QSKIP("permissions do not bind the superuser");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("shots");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath("a.png");
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.draw();
+        QString cause;
+        if (read_only_folder) {
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            cause = QStringLiteral("Permission denied");
+        } else {
+            platform::testing::fail_before_rename(true);
+            cause = QStringLiteral("Input/output error");
+        }
+        rig.seam.paths << path;
+        w.save_image_as();
+        platform::testing::fail_before_rename(false);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(rig.seam.last("message"));
+        const QStringList lines = rig.seam.last("message")->args.at(1).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("Could not save the image."));
+        QVERIFY2(lines.value(1).contains(path) && lines.value(1).contains(cause), qPrintable(lines.value(1)));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!w.current_file_path);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // Open and import refuse a damaged picture and one above the pixel limit,
+    // naming the file and the cause; the file is left as it was.
+    void damaged_and_oversized_refused_data() {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("open, truncated JPEG") << false << "truncated";
+        QTest::newRow("import, truncated JPEG") << true << "truncated";
+        QTest::newRow("open, 40000 x 40000 PNG") << false << "large";
+        QTest::newRow("import, 40000 x 40000 PNG") << true << "large";
+    }
+    void damaged_and_oversized_refused() {
+        QFETCH(bool, import);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const bool large = kind == QLatin1String("large");
+        const QString path = dir.filePath(large ? "huge.png" : "cut.jpg");
+        const QByteArray bytes = large ? png_declaring(40000, 40000) : truncated_jpeg();
+        testenv::write_file(path, bytes);
+        QCOMPARE(QImageReader(path).size(), large ? QSize(40000, 40000) : QSize(256, 256));
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.draw();
+        const QList<QGraphicsItem*> before = w.scene->items();
+        rig.seam.paths << path;
+        rig.seam.buttons << QMessageBox::Yes;
+        if (import) {
+            w.import_image();
+        } else {
+            w.open_image();
+        }
+        QVERIFY(rig.seam.last("message"));
+        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Open Image"));
+        const QStringList lines = rig.seam.last("message")->args.at(1).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("Could not open the selected image."));
+        if (large) {
+            QCOMPARE(lines.value(1), path + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+        } else {
+            QVERIFY2(lines.value(1).startsWith(path + ": ") && lines.value(1).size() > path.size() + 2,
+                     qPrintable(lines.value(1)));
+        }
+        QCOMPARE(w.scene->items(), before);
+        QVERIFY(!w.canvas->import_item());
+        QVERIFY(!w.current_file_path);
+        QCOMPARE(testenv::read_file(path), bytes);
         rig.seam.buttons << QMessageBox::Yes;
     }
 };
