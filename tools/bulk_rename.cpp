@@ -132,6 +132,8 @@ QString printable(const QString& name) {
     return out;
 }
 
+const QString CONTROL_CHARACTER_FAULT = QStringLiteral("holds a control character");
+
 // Why `name` cannot name a file inside the folder, or empty when it can.
 QString invalid_name_reason(const QString& name) {
     if (name.isEmpty()) return QStringLiteral("is empty");
@@ -139,7 +141,7 @@ QString invalid_name_reason(const QString& name) {
     if (name.contains(u'/') || name.contains(u'\\')) return QStringLiteral("holds a path separator");
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return QStringLiteral("holds a control character");
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return CONTROL_CHARACTER_FAULT;
     }
     return QString();
 }
@@ -201,6 +203,10 @@ QList<RenamePair> build_preview(const QStringList& files, const QString& op, con
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& p = files.at(i);
         const QString name = file_name_of(p);
+        // Such a name could be renamed but never named again by the undo.
+        if (const QString why = invalid_name_reason(name); why == CONTROL_CHARACTER_FAULT)
+            throw Error(QStringLiteral("Cannot rename '%1': the name %2, which the undo could not restore.")
+                            .arg(printable(name), why));
         const auto [stem, ext] = split_stem_ext(name);
         const QString new_stem = transform_stem(stem, op, params, static_cast<qint64>(i), total);
         const QString new_ext = normalize ? normalize_extension(ext) : (forced.isEmpty() ? ext : forced);
@@ -395,6 +401,16 @@ namespace detail {
 ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
                           const json_text::Json& meta, const StepHook& hook) {
     if (pairs.isEmpty()) return {};
+    // A rename that the undo would refuse is never made: the batch is refused.
+    QStringList refusals;
+    for (const RenamePair& p : pairs) {
+        if (!will_rename(p.old_path, p.new_path)) continue;
+        const QString fault = entry_fault(log_text(p.old_path), log_text(p.new_path));
+        if (!fault.isEmpty())
+            refusals << QStringLiteral("Refused '%1' -> '%2': %3")
+                            .arg(printable(p.old_path), printable(p.new_path), fault);
+    }
+    if (!refusals.isEmpty()) return {0, std::nullopt, refusals};
     CollisionResult check = detect_collisions(pairs);
     if (!check.ok) return {0, std::nullopt, check.messages};
 

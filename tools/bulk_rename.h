@@ -62,7 +62,8 @@ private:
 // position in `files`. Reads `new_ext` from `params` (the forced extension)
 // besides what the kind reads; the kind "normalize_ext" normalises the
 // extension instead. Throws Error, and gives no plan, when a new name is
-// empty, ".", "..", or holds a path separator or a control character.
+// empty, ".", "..", or holds a path separator or a control character, or when
+// a file's own name holds a control character (the undo could not restore it).
 QList<RenamePair> build_preview(const QStringList& files, const QString& op, const Params& params);
 
 // The names found in each folder the check below read, by folder text.
@@ -91,8 +92,8 @@ QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pair
 // folder of `base_folder`, or none. Creates nothing.
 std::optional<QString> find_latest_undo_log(const QString& base_folder, const QString& prefix = UNDO_LOG_PREFIX);
 
-// Checks the pairs with detect_collisions (refused: count 0, no log, the
-// messages), then writes the undo log with every pair whose name changes
+// Refuses pairs the undo would refuse (count 0, no log, one "Refused" message
+// each), checks the pairs with detect_collisions (refused alike), then writes the undo log with every pair whose name changes
 // before the first rename (cannot: count 0, one message, nothing renamed),
 // renames them, and rewrites the log with the pairs actually done (removes it
 // when none was). A kill at any point leaves a log that undoes what was done.

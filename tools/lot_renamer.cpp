@@ -199,6 +199,16 @@ QStringList list_files(const QString& folder, const QString& pattern, bool image
     return out;
 }
 
+QStringList list_undecodable(const QString& folder, const QString& pattern, bool images_only) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return {};
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString& name : platform::undecodable_names(folder, false))
+        if (re.match(name).hasMatch() && (!images_only || is_image(name))) out << name;
+    return out;
+}
+
 QString normalize_extension(const QString& ext) {
     const QString lower = ext.toLower();
     return lower == QStringLiteral(".jpeg") ? QStringLiteral(".jpg") : lower;
@@ -221,6 +231,12 @@ QString safe_unique_path(const QString& target) {
         if (!path_exists(candidate)) return candidate;
     }
     return base + u'_' + QString::number(QDateTime::currentSecsSinceEpoch()) + ext;
+}
+
+QString source_fault(const QString& path) {
+    for (const QChar c : file_name_of(path))
+        if (is_control(c.unicode())) return QStringLiteral("the name holds a control character");
+    return QString();
 }
 
 QString lot_text_fault(const QString& text) {
@@ -271,20 +287,22 @@ Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, co
 
     for (int i = 0; i < files.size(); ++i) {
         const QString& p = files.at(i);
+        const QString refusal = source_fault(p);
+        if (!refusal.isEmpty()) plan.refused.insert(i, refusal);
         const auto mark = lot_starts.constFind(i);
         if (mark != lot_starts.cend()) {
             const QString lot = mark.value().trimmed();
             current = lot.isEmpty() ? std::nullopt : std::optional<QString>(lot);
             plan.assignment.append({i, current, std::nullopt});
-            if (options.move_lot_cards && !cards.isEmpty() && current) {
+            if (options.move_lot_cards && !cards.isEmpty() && current && refusal.isEmpty()) {
                 ensure_dir(cards);
                 settle(p, join(cards, *current + options.sep + QStringLiteral("card") +
                                           extension_for(p, options.normalize_ext)));
             }
             continue;
         }
-        if (!current) {
-            plan.assignment.append({i, std::nullopt, std::nullopt});
+        if (!current || !refusal.isEmpty()) {
+            plan.assignment.append({i, current, std::nullopt});
             continue;
         }
         const int n = ++counters[*current];
@@ -349,6 +367,17 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
     // and the log name the same files and an undo never depends on it.
     QList<Pair> pairs;
     for (const Pair& p : pairs_in) pairs.append({absolute_text(p.old_path), absolute_text(p.new_path)});
+
+    // A move that the undo would refuse is never made: the batch is refused.
+    const QString base = absolute_text(base_folder_for_log);
+    QStringList refusals;
+    for (const Pair& p : std::as_const(pairs)) {
+        const QString fault = entry_fault(p.old_path, p.new_path, base);
+        if (!fault.isEmpty())
+            refusals << QStringLiteral("Refused: ") + printable(p.old_path) + QStringLiteral(" -> ") +
+                            printable(p.new_path) + QStringLiteral(" (") + fault + u')';
+    }
+    if (!refusals.isEmpty()) return {0, std::nullopt, refusals, {}};
 
     const CollisionResult check = detect_collisions(pairs);
     if (!check.ok) return {0, std::nullopt, check.messages, {}};

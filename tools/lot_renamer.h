@@ -59,6 +59,8 @@ struct PlanOptions {
 struct Plan {
     QList<Pair> pairs;
     QList<Assignment> assignment;
+    // Rows whose file is left as it is, with the reason (see source_fault).
+    QMap<int, QString> refused;
 };
 
 // Row index -> lot text as marked.
@@ -72,6 +74,12 @@ bool is_image(const QString& p);
 // folder or a file gives an empty list.
 QStringList list_files(const QString& folder, const QString& pattern = QStringLiteral("*"), bool images_only = true,
                        const QString& sort_mode = QStringLiteral("name"));
+
+// The names list_files cannot take because they are not valid UTF-8, escaped
+// as platform::escaped_file_name writes them, filtered the same way by their
+// escaped text, sorted. They are never renamed; callers list them as refused.
+QStringList list_undecodable(const QString& folder, const QString& pattern = QStringLiteral("*"),
+                             bool images_only = true);
 
 // Lower case; ".jpeg" becomes ".jpg".
 QString normalize_extension(const QString& ext);
@@ -89,9 +97,19 @@ QString safe_unique_path(const QString& target);
 QString lot_text_fault(const QString& text);
 QString separator_fault(const QString& sep);
 
-// Plans the lots. Throws Error, with no partial plan, when a lot text in use
-// or the separator cannot stand in a file name, or the lot-cards folder cannot
-// be made.
+// Why the file at `path` must be left as it is, or empty when it may move:
+// a name holding a newline or another control character could be moved but
+// never moved back, since the undo refuses such an entry.
+QString source_fault(const QString& path);
+
+// The reason given for a file whose name is not valid UTF-8 (listed escaped,
+// never renamed).
+inline const QString UNDECODABLE_REASON = QStringLiteral("the name is not valid UTF-8");
+
+// Plans the lots. A file refused by source_fault gets no move and no number
+// (its mark still opens its lot) and is listed in `refused`. Throws Error,
+// with no partial plan, when a lot text in use or the separator cannot stand
+// in a file name, or the lot-cards folder cannot be made.
 Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, const PlanOptions& options = {});
 
 // Absolute form with links and "." / ".." resolved as far as the path exists.

@@ -272,6 +272,22 @@ void LotRenamerDialog::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void LotRenamerDialog::_show_refused(int row, const QString& reason) {
+    if (QTableWidgetItem* check = table->item(row, 0)) {
+        check->setCheckState(Qt::Unchecked);
+        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+    if (QTableWidgetItem* name = table->item(row, 6)) {
+        name->setText(QStringLiteral("(left as it is: ") + reason + u')');
+        name->setToolTip(name->text());
+    }
+}
+
+QString LotRenamerDialog::_refused_note(int refused) const {
+    if (refused == 0) return QString();
+    return QStringLiteral(" Refused: %1 (left as they are; see Preview New Name).").arg(refused);
+}
+
 void LotRenamerDialog::_set_status(const QString& text, bool warn) {
     status->setText(text);
     status->setStyleSheet(warn ? QStringLiteral("color:#b00020;") : QStringLiteral("color:#333;"));
@@ -325,6 +341,7 @@ void LotRenamerDialog::load_files(bool automatic) {
     const std::optional<QString> folder = _get_folder();
     table->setRowCount(0);
     files.clear();
+    undecodable.clear();
     _file_keys.clear();
     if (!folder) {
         _set_status(QStringLiteral("Choose a valid folder to preview."), !automatic);
@@ -333,6 +350,7 @@ void LotRenamerDialog::load_files(bool automatic) {
     QString pattern = pattern_combo->currentText().trimmed();
     if (pattern.isEmpty()) pattern = QStringLiteral("*");
     files = lot_renamer::list_files(*folder, pattern, images_only_chk->isChecked(), _sort_mode());
+    undecodable = lot_renamer::list_undecodable(*folder, pattern, images_only_chk->isChecked());
     _stop_thumb_thread();
 
     for (const QString& p : std::as_const(files)) _file_keys << platform::path_key(lot_renamer::resolved(p));
@@ -362,6 +380,18 @@ void LotRenamerDialog::load_files(bool automatic) {
         table->setItem(r, 3, new QTableWidgetItem(QFileInfo(p).fileName()));
         for (int c = 4; c <= 6; ++c) table->setItem(r, c, new QTableWidgetItem(QString()));
         table->setCellWidget(r, 7, _make_delete_button(r));
+    }
+    // Names that cannot be opened as text are shown, never silently left out.
+    table->setRowCount(int(files.size() + undecodable.size()));
+    for (int i = 0; i < undecodable.size(); ++i) {
+        const int r = int(files.size()) + i;
+        table->setRowHeight(r, thumb_size + 8);
+        table->setItem(r, 0, new QTableWidgetItem(QString()));
+        table->setItem(r, 1, new QTableWidgetItem(QString::number(r + 1)));
+        table->setItem(r, 2, new QTableWidgetItem(QString()));
+        table->setItem(r, 3, new QTableWidgetItem(undecodable.at(i)));
+        for (int c = 4; c <= 6; ++c) table->setItem(r, c, new QTableWidgetItem(QString()));
+        _show_refused(r, lot_renamer::UNDECODABLE_REASON);
     }
     refresh_preview(true);
     if (table->rowCount() > 0) table->selectRow(0);
@@ -413,8 +443,10 @@ std::optional<int> LotRenamerDialog::_selected_row() const {
 }
 
 void LotRenamerDialog::_select_all_rows() {
-    for (int r = 0; r < table->rowCount(); ++r)
-        if (QTableWidgetItem* it = table->item(r, 0)) it->setCheckState(Qt::Checked);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QTableWidgetItem* it = table->item(r, 0);
+        if (it && (it->flags() & Qt::ItemIsUserCheckable)) it->setCheckState(Qt::Checked);
+    }
 }
 
 void LotRenamerDialog::_select_none_rows() {

@@ -137,6 +137,10 @@ public:
     void undo_last();
 
     void _set_status(const QString& text, bool warn = false);
+    // Shows a row as left out of every rename, with the reason.
+    void _show_refused(int row, const QString& reason);
+    // " Refused: N (…)" for the status line, or nothing.
+    QString _refused_note(int refused) const;
 
     // The marks as the planning takes them: row -> lot, for listed files.
     lot_renamer::LotStarts lot_starts() const;
@@ -150,6 +154,9 @@ public:
     // ---- state ----
     std::optional<QString> job_root;
     QStringList files;
+    // Names that are not valid UTF-8, escaped: listed after `files` as
+    // refused rows, never renamed.
+    QStringList undecodable;
     // Marks follow their files: resolved path -> lot text, in the order made.
     QList<std::pair<QString, QString>> _marks;
     QPointer<QThread> _thumb_thread;

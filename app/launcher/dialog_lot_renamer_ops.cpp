@@ -45,6 +45,12 @@ lot_renamer::LotStarts LotRenamerDialog::lot_starts() const {
 
 void LotRenamerDialog::mark_selected_row() {
     const std::optional<int> row = _selected_row();
+    if (row && *row >= files.size() && *row < files.size() + undecodable.size()) {
+        platform::ui().information(this, QStringLiteral("Mark Lot Start"),
+                                   QStringLiteral("This file is left as it is: ") + lot_renamer::UNDECODABLE_REASON +
+                                       QStringLiteral(". Rename it in the file manager first."));
+        return;
+    }
     if (!row || _key_of_row(*row).isEmpty()) {
         platform::ui().information(this, QStringLiteral("Mark Lot Start"), QStringLiteral("Select a row first."));
         return;
@@ -102,7 +108,13 @@ lot_renamer::PlanOptions LotRenamerDialog::_plan_options(const QString& folder) 
 
 void LotRenamerDialog::refresh_preview(bool automatic) {
     const std::optional<QString> folder = _get_folder();
-    if (!folder || files.isEmpty()) return;
+    if (!folder) return;
+    const int listed = int(files.size() + undecodable.size());
+    if (files.isEmpty()) {
+        if (!undecodable.isEmpty())
+            _set_status(QStringLiteral("Loaded %1 file(s).").arg(listed) + _refused_note(int(undecodable.size())));
+        return;
+    }
     const lot_renamer::LotStarts starts = lot_starts();
     lot_renamer::Plan plan;
     try {
@@ -112,6 +124,7 @@ void LotRenamerDialog::refresh_preview(bool automatic) {
         return;
     }
     int assigned = 0;
+    const int refused = int(plan.refused.size() + undecodable.size());
     for (const lot_renamer::Assignment& a : std::as_const(plan.assignment)) {
         const bool marked = starts.contains(a.row);
         auto set_text = [this, &a](int col, const QString& text) {
@@ -121,20 +134,25 @@ void LotRenamerDialog::refresh_preview(bool automatic) {
         set_text(5, a.lot.value_or(QString()));
         set_text(6, a.preview_name ? *a.preview_name
                                    : (marked ? QStringLiteral("(skip/move lot card)") : QString()));
-        if ((!a.lot || a.lot->isEmpty()) && !marked) {
+        if (const auto why = plan.refused.constFind(a.row); why != plan.refused.cend()) {
+            _show_refused(a.row, why.value());
+        } else if ((!a.lot || a.lot->isEmpty()) && !marked) {
             if (QTableWidgetItem* it = table->item(a.row, 0)) it->setCheckState(Qt::Unchecked);
         } else {
             ++assigned;
         }
     }
     if (starts.isEmpty()) {
-        _set_status(QStringLiteral("Mark at least one row as Lot Start (select row → enter lot # → Mark)."), !automatic);
+        _set_status(QStringLiteral("Mark at least one row as Lot Start (select row → enter lot # → Mark).") +
+                        _refused_note(refused),
+                    !automatic);
         return;
     }
     _set_status(QStringLiteral("Loaded %1 file(s). Marked starts: %2. Assigned rows (incl. lot cards): %3.")
-                    .arg(files.size())
+                    .arg(listed)
                     .arg(starts.size())
-                    .arg(assigned));
+                    .arg(assigned) +
+                _refused_note(refused));
 }
 
 QStringList LotRenamerDialog::_selected_files() const {

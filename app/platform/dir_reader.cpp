@@ -18,7 +18,9 @@ FsStatus fail(int err, const QByteArray& path, QString* error) {
     if (error)
         *error = QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": '") + decode_file_name(path) +
                  QLatin1Char('\'');
-    return (err == EACCES || err == EPERM) ? FsStatus::PermissionDenied : FsStatus::Failed;
+    if (err == EACCES || err == EPERM) return FsStatus::PermissionDenied;
+    if (err == ENOENT || err == ENOTDIR) return FsStatus::Missing;
+    return FsStatus::Failed;
 }
 
 struct DirCloser {
@@ -94,21 +96,33 @@ FsStatus DirReader::list(const QByteArray& dir, std::vector<DirListEntry>& out, 
     return FsStatus::Ok;
 }
 
-FsStatus DirReader::stat(const QByteArray& path, EntryStat& out, QString* error) const {
+namespace {
+
+FsStatus stat_entry(const QByteArray& path, EntryStat& out, QString* error, int flags) {
     struct statx sx;
     const qsizetype slash = path.lastIndexOf('/');
     int dir_fd = -1;
     if (slash >= 0 && slash + 1 < path.size()) dir_fd = t_folder.fd_for(path.left(slash));
+    flags |= AT_STATX_SYNC_AS_STAT;
     // Fall back to the whole path when the folder cannot be opened (no read right, say).
     const int rc = dir_fd >= 0
-                       ? statx(dir_fd, path.constData() + slash + 1, AT_STATX_SYNC_AS_STAT,
-                               STATX_BASIC_STATS | STATX_BTIME, &sx)
-                       : statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx);
+                       ? statx(dir_fd, path.constData() + slash + 1, flags, STATX_BASIC_STATS | STATX_BTIME, &sx)
+                       : statx(AT_FDCWD, path.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx);
     if (rc != 0) return fail(errno, path, error);
     out.size = static_cast<qint64>(sx.stx_size);
     out.modified = sx.stx_mtime.tv_sec;
     out.created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
     return FsStatus::Ok;
+}
+
+}  // namespace
+
+FsStatus DirReader::stat(const QByteArray& path, EntryStat& out, QString* error) const {
+    return stat_entry(path, out, error, 0);
+}
+
+FsStatus DirReader::lstat(const QByteArray& path, EntryStat& out, QString* error) const {
+    return stat_entry(path, out, error, AT_SYMLINK_NOFOLLOW);
 }
 
 const DirReader& system_dir_reader() {

@@ -10,9 +10,11 @@
 namespace platform {
 
 // The outcome of one reader call. PermissionDenied (EACCES, EPERM) is kept
-// apart because walks give up a folder they may not read; every other failure
-// is Failed, with the cause and the path in the error text.
-enum class FsStatus { Ok, PermissionDenied, Failed };
+// apart because walks give up a folder they may not read, and Missing (ENOENT,
+// ENOTDIR) because an entry may vanish or a link may point nowhere while a
+// walk runs; every other failure is Failed. Each failure has the cause and the
+// path in the error text.
+enum class FsStatus { Ok, PermissionDenied, Missing, Failed };
 
 struct DirListEntry {
     QByteArray name;
@@ -42,6 +44,9 @@ public:
     // relative to that listing's open folder (as walks read the entries they
     // just listed); any other path is resolved whole.
     virtual FsStatus stat(const QByteArray& path, EntryStat& out, QString* error) const;
+
+    // As stat, without following a link: a link reports itself.
+    virtual FsStatus lstat(const QByteArray& path, EntryStat& out, QString* error) const;
 };
 
 // The shared real reader.

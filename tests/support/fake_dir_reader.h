@@ -24,6 +24,8 @@ public:
         QList<QByteArray> children;  // names, in listing order
         platform::FsStatus list_status = platform::FsStatus::Ok;
         platform::FsStatus stat_status = platform::FsStatus::Ok;
+        bool dangling = false;  // a link whose target is missing: only lstat reads it
+        bool removed = false;   // still in its parent's listing, gone for every other call
     };
 
     explicit FakeDirReader(const QByteArray& root) : _root(root) { nodes[root].is_dir = true; }
@@ -41,6 +43,8 @@ public:
         return n;
     }
     Node& node(const QByteArray& rel) { return nodes[rel.isEmpty() ? _root : _root + '/' + rel]; }
+    // `rel` stays in its parent's listing but is gone for every other call.
+    void remove_after_listing(const QByteArray& rel) { node(rel).removed = true; }
 
     // While held, every call waits until release() (or 30 s, so a broken test ends).
     void hold() { _held = true; }
@@ -54,7 +58,12 @@ public:
                             QString* error) const override {
         wait_if_held();
         out.clear();
-        const Node& n = nodes.value(dir);
+        const auto found = nodes.constFind(dir);
+        if (found == nodes.constEnd() || found->removed) {
+            if (error) *error = QStringLiteral("No such file or directory: '") + QString::fromUtf8(dir) + u'\'';
+            return platform::FsStatus::Missing;
+        }
+        const Node& n = *found;
         if (n.list_status != platform::FsStatus::Ok) {
             if (error) *error = QStringLiteral("Input/output error: '") + QString::fromUtf8(dir) + u'\'';
             return n.list_status;
@@ -64,11 +73,22 @@ public:
     }
 
     platform::FsStatus stat(const QByteArray& path, platform::EntryStat& out, QString* error) const override {
+        return read(path, out, error, true);
+    }
+    platform::FsStatus lstat(const QByteArray& path, platform::EntryStat& out, QString* error) const override {
+        return read(path, out, error, false);
+    }
+
+    QHash<QByteArray, Node> nodes;
+
+private:
+    platform::FsStatus read(const QByteArray& path, platform::EntryStat& out, QString* error, bool follow) const {
         wait_if_held();
         const auto it = nodes.constFind(path);
-        if (it == nodes.constEnd() || it->stat_status != platform::FsStatus::Ok) {
+        const bool missing = it == nodes.constEnd() || it->removed || (follow && it->dangling);
+        if (missing || it->stat_status != platform::FsStatus::Ok) {
             if (error) *error = QStringLiteral("No such file or directory: '") + QString::fromUtf8(path) + u'\'';
-            return it == nodes.constEnd() ? platform::FsStatus::Failed : it->stat_status;
+            return missing ? platform::FsStatus::Missing : it->stat_status;
         }
         out.size = it->size;
         out.modified = it->mtime;
@@ -76,9 +96,6 @@ public:
         return platform::FsStatus::Ok;
     }
 
-    QHash<QByteArray, Node> nodes;
-
-private:
     void wait_if_held() const {
         ++calls;
         if (_held) _gate.tryAcquire(1, 30000);

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void undo_finds_a_file_left_between_the_steps_of_a_case_only_rename();
     void undo_refuses_crafted_entries_data();
     void undo_refuses_crafted_entries();
+    void control_character_sources_are_never_renamed_data();
+    void control_character_sources_are_never_renamed();
 };
 
 namespace {
@@ -653,6 +655,42 @@ void TestBulkRename::undo_refuses_crafted_entries() {
     QVERIFY2(result.errors.at(0).startsWith(QStringLiteral("Failed undo '")), qPrintable(result.errors.at(0)));
     QCOMPARE(names_in(outside), QStringList{"y.jpg"});
     QCOMPARE(names_in(base), QStringList{"y.jpg"});
+}
+
+void TestBulkRename::control_character_sources_are_never_renamed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("line feed") << QStringLiteral("a\nb.jpg");
+    QTest::newRow("tab") << QStringLiteral("a\tb.jpg");
+    QTest::newRow("C1 control") << QStringLiteral("a") + QChar(0x9B) + QStringLiteral("b.jpg");
+}
+
+// The undo refuses an entry holding a control character, so such a file
+// would keep its new name for ever: it is refused before anything moves.
+void TestBulkRename::control_character_sources_are_never_renamed() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    touch(dir.path(), "zz.jpg");
+    touch(dir.path(), name);
+    const QStringList files{join(dir.path(), "zz.jpg"), join(dir.path(), name)};
+    const Params params{{"base", QStringLiteral("photo")}, {"start", qint64(1)}, {"width", qint64(3)}};
+    try {
+        bulk_rename::build_preview(files, QStringLiteral("rename_number"), params);
+        QFAIL("planned");
+    } catch (const bulk_rename::Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("control character")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("\\x")), qPrintable(e.message()));
+    }
+
+    const auto result = bulk_rename::apply_renames(
+        {RenamePair{files.at(0), join(dir.path(), "photo_001.jpg")}, RenamePair{files.at(1), join(dir.path(), "photo_002.jpg")}},
+        dir.path());
+    QCOMPARE(result.count, 0);
+    QVERIFY(!result.undo_log);
+    QCOMPARE(result.messages.size(), 1);
+    QVERIFY2(result.messages.at(0).startsWith(QStringLiteral("Refused '")), qPrintable(result.messages.at(0)));
+    QVERIFY2(result.messages.at(0).contains(QStringLiteral("control character")), qPrintable(result.messages.at(0)));
+    QCOMPARE(names_in(dir.path()), (QStringList{name, "zz.jpg"}));
+    QVERIFY(!QFileInfo::exists(join(dir.path(), "logs")));
 }
 
 MOREL_TEST_MAIN(TestBulkRename)

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace lot_renamer;
@@ -92,6 +93,9 @@ private Q_SLOTS:
     void planning_refuses_unsafe_texts_data();
     void planning_refuses_unsafe_texts();
     void planning_skips_a_file_already_named();
+    void planning_refuses_control_character_sources();
+    void apply_refuses_moves_the_undo_would_refuse();
+    void undecodable_names_are_listed_apart();
     void collisions_data();
     void collisions();
     void empty_plan_creates_nothing();
@@ -322,6 +326,62 @@ void TestLotRenamer::planning_skips_a_file_already_named() {
     QVERIFY(plan.pairs.isEmpty());
 }
 
+void TestLotRenamer::planning_refuses_control_character_sources() {
+    QTemporaryDir dir;
+    const QStringList names = {"a.jpg", "b\nc.jpg", "d.jpg", "e\tf.jpg", "g.jpg"};
+    QStringList files;
+    for (const QString& n : names) {
+        touch(dir.filePath(n));
+        files << dir.filePath(n);
+    }
+    PlanOptions o;
+    o.lot_cards_folder = dir.filePath("lot_cards");
+    // A refused row takes no number, and its mark still opens its lot.
+    const Plan plan = build_lot_preview(files, parse_marks("0=4;3=5"), o);
+    QCOMPARE(triples_text(plan.assignment), QStringLiteral("0:4:- 1:4:- 2:4:4_01.jpg 3:5:- 4:5:5_01.jpg"));
+    QCOMPARE(pairs_text(plan.pairs, dir.path()),
+             QStringLiteral("a.jpg>lot_cards/4_card.jpg d.jpg>4_01.jpg g.jpg>5_01.jpg"));
+    QCOMPARE(plan.refused.keys(), (QList<int>{1, 3}));
+    QCOMPARE(plan.refused.value(1), QStringLiteral("the name holds a control character"));
+    QCOMPARE(source_fault(dir.filePath("a.jpg")), QString());
+}
+
+void TestLotRenamer::apply_refuses_moves_the_undo_would_refuse() {
+    QTemporaryDir dir;
+    touch(dir.filePath("a.jpg"));
+    touch(dir.filePath("x\ny.jpg"));
+    QVERIFY(QDir(dir.path()).mkdir("elsewhere"));
+    const QList<QList<Pair>> batches = {
+        {{dir.filePath("a.jpg"), dir.filePath("1_01.jpg")}, {dir.filePath("x\ny.jpg"), dir.filePath("1_02.jpg")}},
+        {{dir.filePath("a.jpg"), dir.filePath("elsewhere/1_01.jpg")}},
+    };
+    for (const QList<Pair>& batch : batches) {
+        const ApplyResult r = apply_pairs(batch, dir.path(), json_text::Json::object());
+        QCOMPARE(r.count, 0);
+        QVERIFY(!r.log_path);
+        QCOMPARE(r.messages.size(), 1);
+        QVERIFY2(r.messages.first().startsWith(QStringLiteral("Refused: ")), qPrintable(r.messages.first()));
+        QVERIFY2(!r.messages.first().contains(u'\n'), qPrintable(r.messages.first()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"a.jpg", "x\ny.jpg"}));
+        QVERIFY(!QFileInfo::exists(dir.filePath("logs")));
+    }
+}
+
+void TestLotRenamer::undecodable_names_are_listed_apart() {
+    QTemporaryDir dir;
+    touch(dir.filePath("a.jpg"));
+    for (const QByteArray odd : {QByteArray("caf\xe9.jpg"), QByteArray("\xff.txt")}) {
+        QFile f;
+        QVERIFY(f.open(fopen((QFile::encodeName(dir.path()) + '/' + odd).constData(), "w"), QIODevice::WriteOnly,
+                       QFileDevice::AutoCloseHandle));
+    }
+    QCOMPARE(names_of(list_files(dir.path())), QStringList{"a.jpg"});
+    QCOMPARE(list_undecodable(dir.path()), QStringList{"caf\\xE9.jpg"});
+    QCOMPARE(list_undecodable(dir.path(), "*", false), (QStringList{"\\xFF.txt", "caf\\xE9.jpg"}));
+    QCOMPARE(list_undecodable(dir.path(), "*.png", false), QStringList());
+    QCOMPARE(list_undecodable(dir.filePath("missing")), QStringList());
+}
+
 // ---------------------------------------------------------------- collisions
 
 void TestLotRenamer::collisions_data() {
@@ -455,20 +515,19 @@ void TestLotRenamer::apply_where_nothing_moves_removes_its_log() {
 }
 
 void TestLotRenamer::target_made_after_check_survives() {
-    // Two spellings of one target (through a link to the folder) pass the
-    // check; the first move makes the file the second would replace.
+    // Two spellings of one target (a lot_cards link back to the folder) pass
+    // the check; the first move makes the file the second would replace.
     QTemporaryDir dir;
     touch(dir.filePath("a.jpg"), "first");
     touch(dir.filePath("b.jpg"), "second");
-    QVERIFY(QDir(dir.path()).mkdir("out"));
-    QVERIFY(QFile::link(dir.filePath("out"), dir.filePath("link")));
-    const ApplyResult r = apply_pairs({{dir.filePath("a.jpg"), dir.filePath("out/t.jpg")},
-                                       {dir.filePath("b.jpg"), dir.filePath("link/t.jpg")}},
+    QVERIFY(QFile::link(dir.path(), dir.filePath("lot_cards")));
+    const ApplyResult r = apply_pairs({{dir.filePath("a.jpg"), dir.filePath("t.jpg")},
+                                       {dir.filePath("b.jpg"), dir.filePath("lot_cards/t.jpg")}},
                                       dir.path(), json_text::Json::object());
     QCOMPARE(r.count, 1);
     QCOMPARE(r.messages.size(), 1);
     QVERIFY(r.messages.first().startsWith(QStringLiteral("Failed: ")));
-    QCOMPARE(testenv::read_file(dir.filePath("out/t.jpg")), QByteArray("first"));
+    QCOMPARE(testenv::read_file(dir.filePath("t.jpg")), QByteArray("first"));
     QCOMPARE(testenv::read_file(dir.filePath("b.jpg")), QByteArray("second"));
     QCOMPARE(log_json(*r.log_path)["pairs"].size(), size_t(1));
 }

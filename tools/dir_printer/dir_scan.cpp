@@ -145,39 +145,65 @@ public:
            const QString& root)
         : _reader(reader), _opts(opts), _filter(filter), _root(root) {}
 
-    void walk(const QByteArray& dir, const QString& rel_prefix) {
+    void walk(const QByteArray& dir, const QString& rel_prefix, bool is_root = false) {
         std::vector<platform::DirListEntry> entries;
         QString error;
         const platform::FsStatus listed = _reader.list(dir, entries, &error);
         if (listed == platform::FsStatus::PermissionDenied) return;
-        if (listed == platform::FsStatus::Failed) throw std::runtime_error(error.toStdString());
+        // A sub-folder removed since its parent was listed is left out; the
+        // root that cannot be read fails the scan.
+        if (listed == platform::FsStatus::Missing && !is_root) return;
+        if (listed != platform::FsStatus::Ok) throw std::runtime_error(error.toStdString());
         const QByteArray prefix = dir.endsWith('/') ? dir : dir + '/';
         for (const platform::DirListEntry& e : entries) {
             if (!_opts.include_hidden && e.name.startsWith('.')) continue;
             if (e.is_dir) {
                 const QByteArray path = prefix + e.name;
                 const QString name = platform::decode_file_name(e.name);
-                if (_opts.include_folders && !add_row(path, name, rel_prefix + name, true)) return;
+                if (_opts.include_folders) {
+                    const Added added = add_row(path, name, rel_prefix + name, true);
+                    if (added == Added::GiveUpFolder) return;
+                    if (added == Added::Gone) continue;
+                }
                 if (_opts.include_subfolders) walk(path, rel_prefix + name + u'/');
                 continue;
             }
             if (!_opts.include_files) continue;
             const QString name = platform::decode_file_name(e.name);
             if (_filter && !_filter->contains(extension_of(name))) continue;
-            if (!add_row(prefix + e.name, name, rel_prefix + name, false)) return;
+            if (add_row(prefix + e.name, name, rel_prefix + name, false) == Added::GiveUpFolder) return;
         }
     }
 
     std::vector<DirEntryRow> rows;
 
 private:
-    // False when the entry may not be read: the caller gives up its folder.
-    bool add_row(const QByteArray& path, const QString& name, const QString& rel, bool is_dir) {
-        platform::EntryStat st;
+    enum class Added { Row, Gone, GiveUpFolder };
+
+    // The entry's metadata, following links. A link whose target is missing
+    // shows its own; an entry removed since its folder was listed is Gone.
+    // GiveUpFolder when the entry may not be read.
+    Added read_entry(const QByteArray& path, bool is_dir, platform::EntryStat& st) {
         QString error;
-        const platform::FsStatus read = _reader.stat(path, st, &error);
-        if (read == platform::FsStatus::PermissionDenied) return false;
-        if (read == platform::FsStatus::Failed) throw std::runtime_error(error.toStdString());
+        platform::FsStatus read = _reader.stat(path, st, &error);
+        if (read == platform::FsStatus::Missing && !is_dir) read = _reader.lstat(path, st, &error);
+        switch (read) {
+        case platform::FsStatus::Ok:
+            return Added::Row;
+        case platform::FsStatus::PermissionDenied:
+            return Added::GiveUpFolder;
+        case platform::FsStatus::Missing:
+            return Added::Gone;
+        case platform::FsStatus::Failed:
+            break;
+        }
+        throw std::runtime_error(error.toStdString());
+    }
+
+    Added add_row(const QByteArray& path, const QString& name, const QString& rel, bool is_dir) {
+        platform::EntryStat st;
+        const Added read = read_entry(path, is_dir, st);
+        if (read != Added::Row) return read;
         DirEntryRow row;
         row.type = is_dir ? QStringLiteral("DIR") : QStringLiteral("FILE");
         row.name = name;
@@ -192,7 +218,7 @@ private:
         row.modified = _times.format(st.modified);
         row.created = st.created == st.modified ? row.modified : _times.format(st.created);
         rows.push_back(std::move(row));
-        return true;
+        return Added::Row;
     }
 
     QString intern(const QString& text) {
@@ -288,7 +314,7 @@ std::vector<DirEntryRow> scan_directory(const QString& root, const ScanOptions& 
         throw std::invalid_argument(("Root is not a folder: " + root_path).toStdString());
     const ExtFilter filter = _normalize_ext_set(opts.include_file_extensions);
     Walker walker(reader, opts, filter, root_path);
-    walker.walk(QFile::encodeName(root_path), QString());
+    walker.walk(QFile::encodeName(root_path), QString(), true);
     sort_rows(walker.rows, opts.sort_by, opts.sort_desc);
     return std::move(walker.rows);
 }

@@ -85,11 +85,13 @@ struct ScanOptions {
 // stably, by `sort_by` ("rel_path", "name", "modified" or "size_bytes"; any
 // other text sorts as "rel_path"). Entries whose name starts with "." are
 // skipped unless `include_hidden`; links are FILE rows with their target's
-// metadata and are never entered. A folder that may not be read gives up the
-// rest of its entries without a word.
+// metadata (a link whose target is missing: its own) and are never entered.
+// A folder that may not be read gives up the rest of its entries without a
+// word, and an entry removed during the walk is left out.
 // Throws std::invalid_argument "Root is not a folder: <path>" when the root is
-// missing or no folder, and std::runtime_error (cause and path) for any other
-// failure while listing or reading metadata (a dangling link, say).
+// missing or no folder, and std::runtime_error (cause and path) when the root
+// cannot be listed or for any other failure while listing or reading metadata
+// (a device error, say).
 std::vector<DirEntryRow> scan_directory(const QString& root, bool include_subfolders = true,
                                         bool include_folders = true, bool include_files = true,
                                         bool include_hidden = false,

@@ -21,6 +21,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 // A small real image, so the thumbnail load has something to read.
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void two_quick_size_changes_keep_the_last_size();
     void close_and_escape_mid_load_data();
     void close_and_escape_mid_load();
+    void names_the_undo_cannot_reverse_are_refused_and_shown();
+    void marks_follow_a_moved_file_that_stays_listed();
 };
 
 void TestDialogLotRenamer::start_without_job_root() {
@@ -507,6 +512,74 @@ void TestDialogLotRenamer::close_and_escape_mid_load() {
         }
     }
     QCoreApplication::processEvents();
+}
+
+
+void TestDialogLotRenamer::names_the_undo_cannot_reverse_are_refused_and_shown() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("job/input");
+    const QStringList plain = {"a.jpg", "c.jpg", "d.jpg"};
+    for (const QString& n : plain) make_image(folder + u'/' + n);
+    make_image(folder + QStringLiteral("/b\nline.jpg"));
+    const QByteArray odd = QFile::encodeName(folder) + "/caf\xe9.jpg";
+    {
+        QFile f;
+        QVERIFY(f.open(fopen(odd.constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write("x");
+    }
+    const QStringList before = names_in(folder);
+
+    LotRenamerDialog d(nullptr, dir.filePath("job"));
+    QCOMPARE(d.table->rowCount(), 5);
+    QCOMPARE(column(d.table, 3).last(), QStringLiteral("caf\\xE9.jpg"));
+    mark(d, 0, QStringLiteral("9"));
+    d.btn_select_all->click();
+    QCOMPARE(column(d.table, 6),
+             (QStringList{"(skip/move lot card)", "(left as it is: the name holds a control character)", "9_01.jpg",
+                          "9_02.jpg", "(left as it is: the name is not valid UTF-8)"}));
+    QCOMPARE(checks(d.table), (QList<bool>{true, false, true, true, false}));
+    QVERIFY2(d.status->text().startsWith(QStringLiteral("Loaded 5 file(s).")), qPrintable(d.status->text()));
+    QVERIFY2(d.status->text().contains(QStringLiteral("Refused: 2")), qPrintable(d.status->text()));
+
+    // The refused rows cannot be ticked back in, nor marked.
+    d.table->item(1, 0)->setCheckState(Qt::Checked);
+    d.table->selectRow(4);
+    d.lot_input->setText(QStringLiteral("3"));
+    d.btn_mark->click();
+    QVERIFY2(message_text().contains(QStringLiteral("not valid UTF-8")), qPrintable(message_text()));
+
+    d.btn_apply->click();
+    QCOMPARE(message_title(), QStringLiteral("Done"));
+    QVERIFY2(message_text().startsWith(QStringLiteral("Applied changes: 3\n")), qPrintable(message_text()));
+    for (const QString& n : {QStringLiteral("9_01.jpg"), QStringLiteral("9_02.jpg"), QStringLiteral("b\nline.jpg")})
+        QVERIFY2(names_in(folder).contains(n), qPrintable(n));
+    for (const QString& n : plain) QVERIFY2(!names_in(folder).contains(n), qPrintable(n));
+    QCOMPARE(::access(odd.constData(), F_OK), 0);
+
+    seam.buttons << QMessageBox::Yes;
+    d.btn_undo->click();
+    QCOMPARE(message_text(), QStringLiteral("Undid changes: 3"));
+    QCOMPARE(names_in(folder), before);
+    QCOMPARE(::access(odd.constData(), F_OK), 0);
+    QVERIFY(names_in(dir.filePath("job/lot_cards")).isEmpty());
+}
+
+void TestDialogLotRenamer::marks_follow_a_moved_file_that_stays_listed() {
+    // Listing the lot-cards folder itself: the card is renamed in place and
+    // its mark must follow it to the new name.
+    QTemporaryDir dir;
+    const QString cards = dir.filePath("job/lot_cards");
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) make_image(cards + u'/' + QString::fromLatin1(n));
+    LotRenamerDialog d(nullptr, dir.filePath("job"));
+    d.folder_edit->setText(cards);
+    d.load_files(false);
+    mark(d, 0, QStringLiteral("7"));
+    d.btn_select_all->click();
+    d.btn_apply->click();
+    QCOMPARE(message_title(), QStringLiteral("Done"));
+    QCOMPARE(names_in(cards), (QStringList{"7_01.jpg", "7_02.jpg", "7_card.jpg"}));
+    QCOMPARE(d.lot_starts(), (lot_renamer::LotStarts{{2, "7"}}));
+    QCOMPARE(d.table->item(2, 4)->text(), QStringLiteral("Yes"));
 }
 
 MOREL_TEST_MAIN(TestDialogLotRenamer)

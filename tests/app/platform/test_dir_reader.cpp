@@ -99,8 +99,25 @@ private Q_SLOTS:
             path = root + "/dangling";
             status = reader.stat(path, st, &error);
         }
-        QCOMPARE(status, FsStatus::Failed);
+        QCOMPARE(status, FsStatus::Missing);
         QCOMPARE(error, cause + ": '" + QString::fromUtf8(path) + "'");
+    }
+
+    void lstat_reads_the_link_itself() {
+        QTemporaryDir dir;
+        testenv::write_file(dir.filePath("data"), "0123456789");
+        QVERIFY(QFile::link("nowhere", dir.filePath("dangling")));
+        QVERIFY(QFile::link("data", dir.filePath("good")));
+        const platform::DirReader& reader = platform::system_dir_reader();
+        platform::EntryStat st;
+        QString error;
+        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("dangling")), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, qint64(7));  // the link's own text, "nowhere"
+        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("good")), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, qint64(4));
+        QCOMPARE(reader.stat(QFile::encodeName(dir.filePath("good")), st, &error), FsStatus::Ok);
+        QCOMPARE(st.size, qint64(10));
+        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("gone")), st, &error), FsStatus::Missing);
     }
 
     void non_utf8_name_is_listed_and_readable() {

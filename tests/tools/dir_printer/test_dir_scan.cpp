@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using dir_printer::DirEntryRow;
 using dir_printer::scan_directory;
 using testenv::FakeDirReader;
@@ -39,6 +41,23 @@ void fill_sort_tree(FakeDirReader& r) {
     r.add("Z.md", false, 5, T + 40);
     r.add("Q", true, 4096, T + 0);
 }
+
+// The real reader, but one folder may not be listed (tests run as root).
+class DenyingReader : public platform::DirReader {
+public:
+    explicit DenyingReader(const QByteArray& denied) : _denied(denied) {}
+    platform::FsStatus list(const QByteArray& dir, std::vector<platform::DirListEntry>& out,
+                            QString* error) const override {
+        if (dir == _denied) {
+            out.clear();
+            return platform::FsStatus::PermissionDenied;
+        }
+        return DirReader::list(dir, out, error);
+    }
+
+private:
+    QByteArray _denied;
+};
 
 void make_file(const QString& path, const QByteArray& bytes = "x") {
     testenv::write_file(path, bytes);
@@ -234,7 +253,6 @@ private Q_SLOTS:
     void failures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message_start");
-        QTest::newRow("dangling link") << "dangling" << "No such file or directory: '";
         QTest::newRow("root is a file") << "file_root" << "Root is not a folder: ";
         QTest::newRow("root missing") << "missing_root" << "Root is not a folder: ";
     }
@@ -245,11 +263,7 @@ private Q_SLOTS:
         const QString canon = QFileInfo(dir.path()).canonicalFilePath();
         QString scan_root = dir.path();
         QString named = canon;
-        if (kind == "dangling") {
-            make_file(dir.filePath("ok.txt"));
-            QVERIFY(QFile::link(dir.filePath("gone"), dir.filePath("broken")));
-            named = canon + "/broken";
-        } else if (kind == "file_root") {
+        if (kind == "file_root") {
             make_file(dir.filePath("plain.txt"));
             scan_root = dir.filePath("plain.txt");
             named = canon + "/plain.txt";
@@ -264,7 +278,52 @@ private Q_SLOTS:
             const QString msg = QString::fromUtf8(e.what());
             QVERIFY2(msg.startsWith(message_start), qPrintable(msg));
             QVERIFY2(msg.contains(named), qPrintable(msg));
-            QCOMPARE(dynamic_cast<const std::invalid_argument*>(&e) != nullptr, kind != "dangling");
+            QVERIFY(dynamic_cast<const std::invalid_argument*>(&e) != nullptr);
+        }
+    }
+
+    void dangling_link_and_unreadable_folder_list_everything_else() {
+        QTemporaryDir dir;
+        const QString canon = QFileInfo(dir.path()).canonicalFilePath();
+        make_file(dir.filePath("a.txt"), "abc");
+        make_file(dir.filePath("locked/hidden_away.txt"));
+        make_file(dir.filePath("sub/inner.txt"));
+        QVERIFY(QFile::link("nowhere/gone.ttf", dir.filePath("sub/broken.ttf")));
+        make_file(dir.filePath("z.txt"));
+        DenyingReader reader(QFile::encodeName(canon + "/locked"));
+        const auto rows = scan_directory(canon, true, true, true, false, "rel_path", false, std::nullopt, reader);
+        QCOMPARE(rel_paths(rows), (QStringList{"a.txt", "locked", "sub", "sub/broken.ttf", "sub/inner.txt", "z.txt"}));
+        const DirEntryRow& link = rows[3];
+        QCOMPARE(link.type, QString("FILE"));
+        QCOMPARE(link.extension, QString("ttf"));
+        QCOMPARE(link.size_bytes, qint64(QByteArray("nowhere/gone.ttf").size()));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(dir.filePath("sub/broken.ttf")).constData(), &st), 0);
+        QCOMPARE(link.modified, dir_printer::_fmt_dt(double(st.st_mtime)));
+    }
+
+    void entries_removed_during_the_walk_are_left_out() {
+        FakeDirReader reader(QFile::encodeName(root));
+        reader.add("a.txt", false);
+        reader.add("gone.txt", false);
+        reader.add("gone_dir", true);
+        reader.add("gone_dir/inner.txt", false);
+        reader.add("link.lnk", false, 12).dangling = true;
+        reader.add("z.txt", false);
+        reader.remove_after_listing("gone.txt");
+        reader.remove_after_listing("gone_dir");
+        QCOMPARE(rel_paths(scan_directory(root, true, true, true, false, "rel_path", false, std::nullopt, reader)),
+                 (QStringList{"a.txt", "link.lnk", "z.txt"}));
+        // Without folder rows the vanished folder is met only by its listing.
+        QCOMPARE(rel_paths(scan_directory(root, true, false, true, false, "rel_path", false, std::nullopt, reader)),
+                 (QStringList{"a.txt", "link.lnk", "z.txt"}));
+
+        reader.node("").removed = true;
+        try {
+            scan_directory(root, true, true, true, false, "rel_path", false, std::nullopt, reader);
+            QFAIL("a root that cannot be listed must fail the scan");
+        } catch (const std::runtime_error& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(root), e.what());
         }
     }
 

@@ -72,6 +72,11 @@ private Q_SLOTS:
             << QStringList{"name", "size_bytes"}
             << QByteArray("name,size_bytes\r\n\"a,b.txt\",5\r\n\"say \"\"hi\"\"\",0\r\n\"two\nlines\r\",1\r\n"
                           " blank edges ,12\r\n");
+        QTest::newRow("line feed alone")
+            << RowList{row("FILE", "\n", 2), row("FILE", "\n", 3)} << QStringList{"name", "size_bytes"}
+            << QByteArray("name,size_bytes\r\n\"\n\",2\r\n\"\n\",3\r\n");
+        QTest::newRow("lone field of a line feed") << RowList{row("FILE", "\n", 0)} << QStringList{"name"}
+                                                   << QByteArray("name\r\n\"\n\"\r\n");
         QTest::newRow("lone empty field") << RowList{row("DIR", "Photos", 0)} << QStringList{"extension"}
                                           << QByteArray("extension\r\n\"\"\r\n");
         QTest::newRow("column order and unknown key")
