@@ -86,6 +86,7 @@ void EditSession::load_from_pil(const QImage& pil_rgb, const QString& new_path) 
     preview = loaded;
     _undo.clear();
     tuning = TuningValues();
+    damaged.clear();
 }
 
 void EditSession::_push_undo() {

@@ -67,12 +67,16 @@ public:
     QImage preview;
     std::vector<UndoState> _undo;
     TuningValues tuning;
+    // The decoder's cause when the image came from a damaged file (shown from
+    // a lenient decode); such an image is never saved over its file.
+    QString damaged;
 
     bool ready() const { return !preview.isNull() && !original.isNull() && !path.isEmpty(); }
     bool dirty() const { return !_undo.empty(); }
     bool can_undo() const { return dirty(); }
 
-    // Starts a session on `pil_rgb` (any format; converted to RGB, alpha dropped).
+    // Starts a session on `pil_rgb` (any format; converted to RGB, alpha
+    // dropped); `damaged` is cleared.
     void load_from_pil(const QImage& pil_rgb, const QString& path);
     // Records the current working image (nothing when there is none).
     void _push_undo();
@@ -131,7 +135,8 @@ public:
     // Writes the working image over `path` (encoder by the extension, one
     // durable replace that keeps the file's permissions). On failure the file,
     // `original`, `preview` and the undo stack stay as they were. `silent`
-    // changes nothing here. Not ready: nothing is written, {false, ""}.
+    // changes nothing here. Not ready: nothing is written, {false, ""}. A
+    // damaged image is refused with an error naming the file and the cause.
     FileResult save_overwrite(bool silent = false);
     // True when a backup exists (and neither it nor its folder is a link).
     bool can_revert() const;

@@ -89,6 +89,9 @@ QByteArray EditSession::encode_for_path(const QImage& img, const QString& target
 FileResult EditSession::save_overwrite(bool silent) {
     Q_UNUSED(silent);  // the session never talks to the user either way
     if (!ready()) return {};
+    if (!damaged.isEmpty())
+        return {false, QStringLiteral("Cannot save %1: the picture is damaged (%2); the file is left as it is")
+                           .arg(quoted(path), damaged)};
     QString error;
     // Encode first: a file that cannot be encoded is left alone, backup included.
     const QByteArray bytes = encode_for_path(preview, path, &error);

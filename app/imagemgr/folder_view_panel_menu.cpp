@@ -94,9 +94,8 @@ void FolderViewPanel::_rotate_via_viewer(const QString& path, const QString& dir
     if (!viewer) return;
     if (!top->findChild<ViewerToolsPanel*>()) return;
     viewer->open_single(path);
-    // The session keeps its previous image when this file cannot be read: only
-    // rotate when it now holds exactly this file.
-    if (viewer->session_path() != path) return;
+    // The viewer turns only the file it shows, once its picture is whole, and
+    // nothing when the file cannot be read.
     if (direction == QLatin1String("left"))
         viewer->rotate_left_and_save();
     else

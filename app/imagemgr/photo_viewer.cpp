@@ -6,6 +6,7 @@
 #include "app/imagemgr/ui_fx.h"
 #include "app/imagemgr/utils/file_info.h"
 #include "app/imagemgr/viewer_tools_panel.h"
+#include "app/platform/file_kind.h"
 #include "app/ui/styles/file_styles.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -29,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 
 // Zoom view ------------------------------------------------------------------
 
@@ -43,13 +46,18 @@ ZoomView::ZoomView(QWidget* parent) : QGraphicsView(parent) {
 }
 
 void ZoomView::set_zoom_pct(int pct) {
-    pct = std::max(10, std::min(400, pct));
+    pct = std::max(10, std::min(_zoom_ceiling, pct));
     if (pct == _zoom_pct) return;
     resetTransform();
     scale(pct / 100.0, pct / 100.0);
     _zoom_pct = pct;
     _apply_pixmap_transform_mode();
     Q_EMIT zoomChanged(_zoom_pct);
+}
+
+void ZoomView::set_zoom_ceiling(int pct) {
+    _zoom_ceiling = std::max(10, std::min(400, pct));
+    if (_zoom_pct > _zoom_ceiling) set_zoom_pct(_zoom_ceiling);
 }
 
 void ZoomView::set_grid_enabled(bool enabled) {
@@ -173,6 +181,11 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     top->addSpacing(10);
     top->addSpacing(10);
     top->addWidget(lbl_info, 1);
+    lbl_busy = new QLabel;
+    lbl_busy->setObjectName(QStringLiteral("BusyLabel"));
+    lbl_busy->setTextFormat(Qt::PlainText);
+    lbl_busy->setVisible(false);
+    top->addWidget(lbl_busy);
     top->addSpacing(10);
     top->addWidget(new QLabel(QStringLiteral("Zoom:")));
     top->addWidget(zoom_slider);
@@ -183,6 +196,8 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
 
     _noise_pool = new QThreadPool(this);
     _noise_pool->setMaxThreadCount(1);
+    _work_pool = new QThreadPool(this);
+    _work_pool->setMaxThreadCount(1);
     scene = new QGraphicsScene(this);
     view = new ZoomView(this);
     view->setScene(scene);
@@ -365,10 +380,37 @@ void PhotoViewer::_drop_drag_state() {
     _highlight_value = 0;
 }
 
+namespace {
+// Pictures up to this size decode and edit here, on the interface thread,
+// well inside the time a frame may take; larger ones go to the worker.
+constexpr qint64 kInlinePixels = 1'000'000;
+}  // namespace
+
+PhotoViewer::~PhotoViewer() {
+    // Queued work for this viewer is dropped; what runs finishes on its own
+    // (the pool waits for it) and lands nowhere.
+    _live_show->store(-1);
+    _work_pool->clear();
+    if (_busy_shown) QApplication::restoreOverrideCursor();
+}
+
+QString PhotoViewer::_info_text(const QString& path) const {
+    const imagemgr::utils::ImageFileInfo info = imagemgr::utils::read_image_file_info(path);
+    return QFileInfo(path).fileName() + QStringLiteral("  |  ") + info.date_str + QStringLiteral("  |  ") +
+           info.pixels_str + QStringLiteral("  |  ") + info.size_mb_str;
+}
+
 void PhotoViewer::_show_current() {
+    _live_show->store(++_show_generation);
     scene->clear();
     pix_item = nullptr;
     _qt_current_img = QImage();
+    _unreadable_reason.clear();
+    _reduced_on_screen = false;
+    _whole_pending = false;
+    _rotate_waiting.reset();
+    view->set_zoom_ceiling(400);
+    zoom_slider->setMaximum(400);
     _drop_drag_state();
     _crop_cancel();
     if (_paths.isEmpty() || _index < 0) {
@@ -379,39 +421,184 @@ void PhotoViewer::_show_current() {
     }
     if (_index >= _paths.size()) return;
     const QString path = _paths.at(_index);
-    const imagemgr::utils::ImageFileInfo info = imagemgr::utils::read_image_file_info(path);
-    lbl_info->setText(QFileInfo(path).fileName() + QStringLiteral("  |  ") + info.date_str + QStringLiteral("  |  ") +
-                      info.pixels_str + QStringLiteral("  |  ") + info.size_mb_str + QStringLiteral("    (") +
-                      QString::number(_index + 1) + QStringLiteral(" of ") + QString::number(_paths.size()) +
-                      QLatin1Char(')'));
-    const QImage decoded = _decode(path);
-    if (decoded.isNull()) {
-        // Nothing on screen to edit: a session left on the previous file would
-        // let the edit buttons change, and Apply overwrite, a file not shown.
-        edit_session = EditSession();
+    const QString position = QStringLiteral("    (") + QString::number(_index + 1) + QStringLiteral(" of ") +
+                             QString::number(_paths.size()) + QLatin1Char(')');
+    // A FIFO or a device is never opened, not even for its file information:
+    // an open could wait for ever.
+    if (!platform::is_regular_file(path)) {
+        const QString cause = platform::not_regular_cause(path);
+        lbl_info->setText(QFileInfo(path).fileName() + QStringLiteral("  |  ") + cause + position);
+        _show_unreadable(path + QStringLiteral(": ") + cause);
+        return;
+    }
+    lbl_info->setText(_info_text(path) + position);
+    const viewer_decode::Header header = viewer_decode::read_header(path);
+    if (!header.error.isEmpty()) {
+        _show_unreadable(header.error);
+        return;
+    }
+    const qint64 pixels = header.size.isValid() ? qint64(header.size.width()) * header.size.height()
+                                                : std::numeric_limits<qint64>::max();
+    const QString progress = QStringLiteral("Opening ") + QFileInfo(path).fileName() + QStringLiteral("…");
+    // A large JPEG is painted first from a decode at the largest DCT scale
+    // that still covers the fitted size; the whole picture follows.
+    const int scale =
+        pixels > kInlinePixels && header.jpeg ? viewer_decode::reduced_scale(header.size, _fitted_size(header.size)) : 1;
+    const auto live = _live_show;
+    const int generation = _show_generation;
+    const auto decode_step = [path, live, generation](int step_scale) -> Work {
+        return [path, live, generation, step_scale]() -> Landing {
+            // Stepped on before the worker came to it: nothing to decode.
+            if (live->load() != generation) return {};
+            auto pic = std::make_shared<viewer_decode::Picture>(viewer_decode::decode(path, step_scale));
+            return [path, pic](PhotoViewer& v) { v._land_picture(path, std::move(*pic)); };
+        };
+    };
+    _whole_pending = true;
+    if (scale > 1) _run(pixels, progress, decode_step(scale));
+    _run(pixels, progress, decode_step(1));
+}
+
+QSize PhotoViewer::_fitted_size(QSize picture) const {
+    const QRect vp = view->viewport()->rect();
+    const double avail_w = std::max(1, vp.width() - 40);
+    const double avail_h = std::max(1, vp.height() - 40);
+    const double scale = std::min({avail_w / picture.width(), avail_h / picture.height(), 1.0});
+    const int pct = std::max(10, std::min(400, static_cast<int>(std::nearbyint(scale * 100.0))));
+    return QSize(int(std::ceil(picture.width() * pct / 100.0)), int(std::ceil(picture.height() * pct / 100.0)));
+}
+
+void PhotoViewer::_show_unreadable(const QString& reason) {
+    // Nothing on screen to edit: a session left on the previous file would
+    // let the edit buttons change, and Apply overwrite, a file not shown.
+    edit_session = EditSession();
+    scene->clear();
+    pix_item = nullptr;
+    _qt_current_img = QImage();
+    _reduced_on_screen = false;
+    _whole_pending = false;
+    _rotate_waiting.reset();
+    _unreadable_reason = reason;
+    auto* text = new QGraphicsSimpleTextItem(reason);
+    text->setBrush(QColor(220, 220, 220));
+    text->setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
+    scene->addItem(text);
+    scene->setSceneRect(text->boundingRect());
+    _update_nav_buttons();
+    _sync_edit_buttons();
+}
+
+void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic) {
+    if (!pic.ok()) {
+        // A reduced first look that failed: the whole decode follows and reports.
+        if (pic.scale > 1) return;
+        _show_unreadable(pic.error);
+        return;
+    }
+    if (pic.scale > 1) {
+        // The first look: the scene keeps the whole picture's coordinates, so
+        // the fit is the whole picture's; the zoom stops at the fitted size.
+        _set_pixmap(QPixmap::fromImage(std::move(pic.display)));
+        const QSizeF shown = pix_item->pixmap().size();
+        pix_item->setTransform(QTransform::fromScale(pic.full_size.width() / shown.width(),
+                                                     pic.full_size.height() / shown.height()));
+        scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(pic.full_size)));
+        _reduced_on_screen = true;
+        fit_to_window();
+        Q_EMIT pictureShown(false);
+        return;
+    }
+    const bool first_look_shown = _reduced_on_screen;
+    _reduced_on_screen = false;
+    _whole_pending = false;
+    view->set_zoom_ceiling(400);
+    zoom_slider->setMaximum(400);
+    _qt_current_img = pic.display;
+    if (!_guarded(path, [&] { _load_session(pic.rgb, path); })) {
         _update_nav_buttons();
         _sync_edit_buttons();
         return;
     }
-    _qt_current_img = decoded;
-    if (!_guarded(path, [&] { _load_session(_qimage_to_pil_rgb(decoded), path); })) {
-        _update_nav_buttons();
-        _sync_edit_buttons();
-        return;
-    }
+    edit_session.damaged = pic.damaged;
+    if (!pic.damaged.isEmpty())
+        lbl_info->setText(lbl_info->full_text() + QStringLiteral("  |  damaged: ") + pic.damaged);
     _start_noise_estimate();
     tools->reset_fill_light();
     tools->reset_straighten();
     tools->reset_tuning();
     view->set_grid_enabled(false);
-    _set_pixmap(QPixmap::fromImage(decoded));
-    QTimer::singleShot(0, this, &PhotoViewer::fit_to_window);
+    _set_pixmap(QPixmap::fromImage(pic.display));
+    // After a first look the view is already fitted to the same scene.
+    if (!first_look_shown) QTimer::singleShot(0, this, &PhotoViewer::fit_to_window);
     _update_nav_buttons();
     _sync_edit_buttons();
+    Q_EMIT pictureShown(true);
+    if (const std::optional<bool> left = std::exchange(_rotate_waiting, std::nullopt)) {
+        // After this landing's own job has left the busy count.
+        QTimer::singleShot(0, this, [this, left, generation = _show_generation] {
+            if (_show_generation == generation) _rotate_and_save(*left);
+        });
+    }
     if (QWidget* top = window(); top && top != this) {
         if (top->metaObject()->indexOfMethod("_update_selection_menus()") >= 0)
             QMetaObject::invokeMethod(top, "_update_selection_menus", Qt::QueuedConnection);
     }
+}
+
+namespace {
+// The work's landing; a failure the work did not handle lands as a warning.
+std::function<void(PhotoViewer&)> perform(const std::function<std::function<void(PhotoViewer&)>()>& work,
+                                          const std::function<void(PhotoViewer&, const QString&)>& warn) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        const QString cause = QString::fromUtf8(e.what());
+        return [cause, warn](PhotoViewer& v) { warn(v, cause); };
+    }
+}
+}  // namespace
+
+void PhotoViewer::_run(qint64 pixels, const QString& progress, Work work) {
+    const int generation = _show_generation;
+    const auto land = [generation](PhotoViewer& v, const Landing& landing) {
+        if (landing && v._show_generation == generation) landing(v);
+    };
+    const auto warn = [](PhotoViewer& v, const QString& cause) { v._warn_failure(v.get_current_path(), cause); };
+    if (pixels <= kInlinePixels) {
+        land(*this, perform(work, warn));
+        return;
+    }
+    ++_jobs;
+    _progress_text = progress;
+    _sync_busy();
+    QPointer<PhotoViewer> guard(this);
+    _work_pool->start([work = std::move(work), guard, land, warn] {
+        Landing landing = perform(work, warn);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, land, landing = std::move(landing)] {
+                if (!guard) return;
+                --guard->_jobs;
+                land(*guard, landing);
+                guard->_sync_busy();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PhotoViewer::_sync_busy() {
+    const bool busy_now = _jobs > 0;
+    lbl_busy->setText(busy_now ? _progress_text : QString());
+    lbl_busy->setVisible(busy_now);
+    if (busy_now == _busy_shown) return;
+    _busy_shown = busy_now;
+    tools->setEnabled(!busy_now);
+    if (busy_now)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    _sync_edit_buttons();
+    Q_EMIT busyChanged(busy_now);
 }
 
 // What load_from_pil does, without its defensive copy: `rgb` is a new RGB
@@ -426,6 +613,7 @@ void PhotoViewer::_load_session(const QImage& rgb, const QString& path) {
     edit_session.preview = rgb;
     edit_session._undo.clear();
     edit_session.tuning = TuningValues();
+    edit_session.damaged.clear();
 }
 
 // The noise badge is estimated on a worker so that the picture shows first;
@@ -463,6 +651,11 @@ void PhotoViewer::fit_to_window() {
     const double avail_h = std::max(1, vp.height() - 40);
     const double scale = std::min({avail_w / r.width(), avail_h / r.height(), 1.0});
     const int pct = std::max(10, std::min(400, static_cast<int>(std::nearbyint(scale * 100.0))));
+    // A reduced first look holds no detail beyond the fitted size.
+    if (_reduced_on_screen) {
+        view->set_zoom_ceiling(pct);
+        zoom_slider->setMaximum(pct);
+    }
     view->set_zoom_pct(pct);
     view->centerOn(pix_item);
     _sync_zoom_label(pct);

@@ -5,7 +5,17 @@
 // shown; nothing reaches the disk before Apply, rotate-and-save or Revert.
 // Interface thread only. Failures of a save or an edit end the command and
 // are shown as a warning naming the file and the cause; the edits stay.
+// Decoding, saving and whole-picture edits of a large picture run on one
+// worker thread, in the order asked, with the viewer busy (busy cursor, tools
+// disabled, a progress line); their results land here in the same order and
+// are dropped when another image has been shown since. A large JPEG is first
+// painted from a reduced decode that covers the fitted size; edits and zoom
+// above the fitted size wait for the whole picture. A file that is not
+// regular, or whose header declares more than the pixel limit, is never
+// decoded: it shows as unreadable with the reason. A damaged file may be
+// shown, but nothing is ever saved over it.
 #include "app/imagemgr/edit_session.h"
+#include "app/imagemgr/photo_viewer_decode.h"
 #include "app/imagemgr/tools/crop_interactor.h"
 
 #include <QGraphicsView>
@@ -17,7 +27,9 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -41,9 +53,14 @@ class ZoomView : public QGraphicsView {
 public:
     explicit ZoomView(QWidget* parent = nullptr);
 
-    // Clamps to 10..400; a repeated value changes nothing and emits nothing.
+    // Clamps to 10..400 (and to the ceiling); a repeated value changes
+    // nothing and emits nothing.
     void set_zoom_pct(int pct);
     int zoom_pct() const { return _zoom_pct; }
+    // The highest zoom allowed (400 unless lowered while only a reduced
+    // picture is shown).
+    void set_zoom_ceiling(int pct);
+    int zoom_ceiling() const { return _zoom_ceiling; }
     void set_grid_enabled(bool enabled);
     bool grid_enabled() const { return _grid_enabled; }
     void _apply_pixmap_transform_mode();
@@ -59,6 +76,7 @@ protected:
 
 private:
     int _zoom_pct = 100;
+    int _zoom_ceiling = 400;
     bool _grid_enabled = false;
 };
 
@@ -86,6 +104,7 @@ class PhotoViewer : public QWidget {
 
 public:
     explicit PhotoViewer(QWidget* parent = nullptr);
+    ~PhotoViewer() override;
 
     // Display and navigation.
     void open_images(const QStringList& paths, int index = 0);
@@ -99,6 +118,12 @@ public:
     void fit_to_window();
     // The file whose image the edit session holds; empty when none.
     QString session_path() const { return edit_session.path; }
+    // True while work for the viewer runs on its worker.
+    bool busy() const { return _jobs > 0; }
+    // Why the entry on show could not be shown ("<file>: <cause>"); empty otherwise.
+    QString unreadable_reason() const { return _unreadable_reason; }
+    // True while the scene shows a reduced first look, not the whole picture.
+    bool reduced_on_screen() const { return _reduced_on_screen; }
 
     // Slideshow.
     void slideshow_play();
@@ -108,6 +133,8 @@ public:
 
     // Quarter turn of the shown image saved over its file at once; only when
     // the edit session holds the entry on screen (else nothing is written).
+    // Asked while that entry's whole picture is still being decoded, the turn
+    // waits for it (and is dropped when the entry turns out unreadable).
     void rotate_left_and_save();
     void rotate_right_and_save();
     void rotate_left_90();
@@ -130,6 +157,7 @@ public:
     QPushButton* btn_fit = nullptr;
     QPushButton* btn_revert = nullptr;
     TruncatingLabel* lbl_info = nullptr;
+    QLabel* lbl_busy = nullptr;
     QSlider* zoom_slider = nullptr;
     QLabel* lbl_zoom = nullptr;
     QGraphicsScene* scene = nullptr;
@@ -157,17 +185,43 @@ Q_SIGNALS:
     void backRequested();
     // After a frame of the view was painted (for the benchmark).
     void viewportPainted();
+    // A picture of the entry on show was put into the scene: the reduced
+    // first look (`whole` false) or the whole picture.
+    void pictureShown(bool whole);
+    // The viewer's worker became busy or idle.
+    void busyChanged(bool busy);
+    // `path` was written (Apply, rotate-and-save, Revert).
+    void fileSaved(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
+    // Work for the worker: returns what to do with its result back here.
+    using Landing = std::function<void(PhotoViewer&)>;
+    using Work = std::function<Landing()>;
+
     void _show_current();
     void _set_pixmap(const QPixmap& px);
     static QImage _qimage_to_pil_rgb(const QImage& img);
-    static QImage _decode(const QString& path);
     void _load_session(const QImage& rgb, const QString& path);
+    QString _info_text(const QString& path) const;
+    void _show_unreadable(const QString& reason);
+    void _land_picture(const QString& path, viewer_decode::Picture pic);
+    QSize _fitted_size(QSize picture) const;
+    // Runs `work` here when `pixels` is small, else on the worker with the
+    // busy state and `progress` shown; the landing runs here unless another
+    // entry was shown since.
+    void _run(qint64 pixels, const QString& progress, Work work);
+    void _sync_busy();
+    // Runs `op` on a copy of the session; the copy replaces the session when
+    // it succeeds, then `after` runs.
+    void _run_edit(const QString& progress, std::function<void(EditSession&)> op, std::function<void()> after);
+    // True (after a warning naming the file and the cause) when the session
+    // holds a damaged picture, which is never edited or saved.
+    bool _refuse_damaged();
+    void _show_display(QImage display);
     void _start_noise_estimate();
     void _sync_zoom_label(int pct);
     void _update_nav_buttons();
@@ -196,7 +250,8 @@ private:
 
     // Quick fixes and sliders.
     void _update_preview_from_session(bool live = false);
-    void _quick_fix(const std::function<void()>& op, bool fit = false);
+    void _quick_fix(const std::function<void(EditSession&)>& op, bool fit = false,
+                    const QString& progress = QString());
     void _apply_auto_enhance();
     void _apply_auto_contrast();
     void _apply_auto_color();
@@ -236,4 +291,19 @@ private:
     bool _slideshow_active = false;
     QThreadPool* _noise_pool = nullptr;
     int _noise_generation = 0;
+
+    // The worker (one thread, so results come back in order) and the entry
+    // shown: every show counts up; the worker skips decodes of entries left.
+    QThreadPool* _work_pool = nullptr;
+    int _show_generation = 0;
+    std::shared_ptr<std::atomic<int>> _live_show = std::make_shared<std::atomic<int>>(0);
+    int _jobs = 0;
+    bool _busy_shown = false;
+    QString _progress_text;
+    QString _unreadable_reason;
+    bool _reduced_on_screen = false;
+    // The whole picture of the entry on show is still being decoded.
+    bool _whole_pending = false;
+    // A rotate-and-save asked for before the whole picture came: true for left.
+    std::optional<bool> _rotate_waiting;
 };

@@ -1,29 +1,168 @@
-// Decoding for the photo viewer: Qt first; what Qt cannot read (HEIC/HEIF)
-// through libvips, orientation applied. Kept apart so that libvips headers
-// stay out of the viewer's header.
-#include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/photo_viewer_decode.h"
 
+#include "app/platform/file_kind.h"
 #include "tools/image_io.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 
-QImage PhotoViewer::_decode(const QString& path) {
+#include <algorithm>
+#include <cstring>
+
+namespace viewer_decode {
+
+namespace {
+
+// The header as the image library reads it; false when it does not know the format.
+bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg) {
+    try {
+        image_io::init(QCoreApplication::applicationFilePath());
+        const vips::VImage img = image_io::open_header(path);
+        *stored = QSize(img.width(), img.height());
+        const image_io::Size u = image_io::upright_size(img);
+        *upright = QSize(u.w, u.h);
+        *jpeg = image_io::is_jpeg(img);
+        return true;
+    } catch (const image_io::Error&) {
+        return false;
+    }
+}
+
+// Rows of an 8-bit libvips image with `bands` bands into a new QImage.
+QImage to_qimage(const vips::VImage& img, int bands, QImage::Format format) {
+    const QByteArray bytes = image_io::pixels(img);
+    const int w = img.width(), h = img.height();
+    const qsizetype row = qsizetype(w) * bands;
+    if (bytes.size() < row * h) return {};
+    QImage out(w, h, format);
+    if (out.isNull()) return {};
+    for (int y = 0; y < h; ++y) std::memcpy(out.scanLine(y), bytes.constData() + row * y, size_t(row));
+    return out;
+}
+
+// RGB copy that keeps the stored colour of every pixel (no compositing).
+QImage rgb_copy(const QImage& img) {
+    if (img.format() == QImage::Format_RGB888) return img;
+    const QImage src = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
+                                             : img.convertToFormat(QImage::Format_RGB888);
+    if (src.format() == QImage::Format_RGB888 || src.isNull()) return src;
+    QImage out(src.width(), src.height(), QImage::Format_RGB888);
+    if (out.isNull()) return out;
+    for (int y = 0; y < src.height(); ++y) {
+        const uchar* s = src.constScanLine(y);
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < src.width(); ++x, s += 4, d += 3) std::memcpy(d, s, 3);
+    }
+    return out;
+}
+
+// The strict decode through the image library: RGBA when the file has alpha, else RGB.
+void strict_decode(const QString& path, int scale, Picture* out) {
+    const vips::VImage img = image_io::upright(image_io::load(path, scale));
+    if (img.has_alpha()) {
+        const QImage rgba = to_qimage(image_io::to_rgba8(img), 4, QImage::Format_RGBA8888);
+        out->display = display_form(rgba);
+        if (scale == 1) out->rgb = rgb_copy(rgba);
+    } else {
+        const QImage rgb = to_qimage(image_io::to_rgb8(img), 3, QImage::Format_RGB888);
+        out->display = display_form(rgb);
+        if (scale == 1) out->rgb = rgb;
+    }
+}
+
+// Qt's decode, which fills what is missing instead of failing.
+QImage lenient_decode(const QString& path, QString* error) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage img = reader.read();
-    if (!img.isNull()) return img;
-    // Qt refused it: give libvips a try, which reads the formats the library
-    // lists beyond Qt's plugins. A file neither can read stays unreadable.
-    try {
-        const vips::VImage upright = image_io::to_rgba8(image_io::upright(image_io::load(path, 1, false)));
-        const QByteArray bytes = image_io::pixels(upright);
-        const int w = upright.width(), h = upright.height();
-        if (bytes.size() < qsizetype(w) * h * 4) return {};
-        QImage out(w, h, QImage::Format_RGBA8888);
-        if (out.isNull()) return {};
-        for (int y = 0; y < h; ++y) memcpy(out.scanLine(y), bytes.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
-        return out;
-    } catch (const std::exception&) {
-        return {};
-    }
+    if (img.isNull() && error) *error = path + QStringLiteral(": ") + reader.errorString();
+    return img;
 }
+
+}  // namespace
+
+Header read_header(const QString& path) {
+    Header h;
+    if (!platform::is_regular_file(path)) {
+        h.error = path + QStringLiteral(": ") + platform::not_regular_cause(path);
+        return h;
+    }
+    QSize stored;
+    h.strict = library_header(path, &stored, &h.size, &h.jpeg);
+    if (!h.strict) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        // Neither decoder knows it: nothing to decode.
+        if (!reader.canRead()) {
+            h.error = path + QStringLiteral(": ") + reader.errorString();
+            return h;
+        }
+        stored = reader.size();
+        h.size = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed()
+                                                                                           : stored;
+    }
+    if (stored.isValid() && image_io::exceeds_pixel_limit(stored.width(), stored.height()))
+        h.error = path + QStringLiteral(": ") + image_io::too_large_cause(stored.width(), stored.height());
+    return h;
+}
+
+int reduced_scale(QSize full, QSize fit) {
+    if (!full.isValid() || !fit.isValid()) return 1;
+    for (int s : {8, 4, 2}) {
+        const int w = (full.width() + s - 1) / s, h = (full.height() + s - 1) / s;
+        if (w >= fit.width() && h >= fit.height()) return s;
+    }
+    return 1;
+}
+
+QImage display_form(const QImage& img) {
+    if (img.isNull()) return img;
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+Picture decode(const QString& path, int scale) {
+    Picture p;
+    const Header h = read_header(path);
+    if (!h.error.isEmpty()) {
+        p.error = h.error;
+        return p;
+    }
+    p.full_size = h.size;
+    p.scale = h.jpeg && scale > 1 ? scale : 1;
+    if (h.strict) {
+        try {
+            strict_decode(path, p.scale, &p);
+            if (p.ok()) return p;
+            p.error = path + QStringLiteral(": not enough memory to decode the image");
+            return p;
+        } catch (const image_io::Error& e) {
+            // A reduced decode is only a first look: a damaged file waits for
+            // the whole decode, which reports it.
+            if (p.scale > 1) {
+                p.error = e.text();
+                return p;
+            }
+            p.damaged = e.cause();
+            p.error = e.text();
+        } catch (const vips::VError& e) {
+            p.error = image_io::describe(path, e);
+            if (p.scale > 1) return p;
+            p.damaged = image_io::cause_of(e);
+        }
+    }
+    p.scale = 1;
+    QString qt_error;
+    const QImage img = lenient_decode(path, &qt_error);
+    if (img.isNull()) {
+        if (p.error.isEmpty()) p.error = qt_error;
+        p.damaged.clear();
+        return p;
+    }
+    p.error.clear();
+    p.full_size = img.size();
+    p.display = display_form(img);
+    p.rgb = rgb_copy(img);
+    return p;
+}
+
+}  // namespace viewer_decode

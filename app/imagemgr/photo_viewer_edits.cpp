@@ -8,6 +8,7 @@
 #include "app/core/version.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QPushButton>
 #include <QUrl>
@@ -18,6 +19,48 @@
 
 void PhotoViewer::_warn_failure(const QString& what, const QString& cause) {
     platform::ui().warning(this, QStringLiteral("Edit failed"), what + QStringLiteral(": ") + cause);
+}
+
+bool PhotoViewer::_refuse_damaged() {
+    if (edit_session.damaged.isEmpty()) return false;
+    platform::ui().warning(this, QStringLiteral("Edit refused"),
+                           edit_session.path + QStringLiteral(": the picture is damaged (") + edit_session.damaged +
+                               QStringLiteral("); it is not edited or saved, and the file is left as it is."));
+    return true;
+}
+
+namespace {
+// Pixels of the session's working image: what decides where an edit runs.
+qint64 pixels_of(const EditSession& s) { return qint64(s.preview.width()) * s.preview.height(); }
+}  // namespace
+
+void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSession&)> op,
+                            std::function<void()> after) {
+    // The copy shares its images with the session; operations never change
+    // an image in place, so the worker may read them while this thread shows them.
+    auto copy = std::make_shared<EditSession>(edit_session);
+    _run(pixels_of(edit_session), progress, [copy, op = std::move(op), after = std::move(after)]() -> Landing {
+        try {
+            op(*copy);
+        } catch (const std::exception& e) {
+            const QString cause = QString::fromUtf8(e.what());
+            return [cause](PhotoViewer& v) { v._warn_failure(v.edit_session.path, cause); };
+        }
+        // The pixmap's form is made here too, so the interface thread only
+        // hands the picture over.
+        auto display = std::make_shared<QImage>(copy->dirty() ? viewer_decode::display_form(copy->preview) : QImage());
+        return [copy, display, after](PhotoViewer& v) {
+            v.edit_session = std::move(*copy);
+            if (!display->isNull()) v._show_display(std::move(*display));
+            else v._update_preview_from_session();
+            if (after) after();
+        };
+    });
+}
+
+void PhotoViewer::_show_display(QImage display) {
+    _set_pixmap(QPixmap::fromImage(std::move(display)));
+    if (pix_item) view->centerOn(pix_item);
 }
 
 bool PhotoViewer::_guarded(const QString& what, const std::function<void()>& op) {
@@ -99,7 +142,7 @@ void PhotoViewer::_crop_apply() {
     const std::optional<QRect> rect = _cropper->current_rect();
     if (!rect || rect->isNull() || rect->width() < 5 || rect->height() < 5) return;
     const CropBox box = *_map_rect_to_image(*rect);
-    if (edit_session.preview.isNull()) return;
+    if (edit_session.preview.isNull() || busy() || _refuse_damaged()) return;
     const QImage base = edit_session.preview;
     if (!_guarded(edit_session.path, [&] { edit_session.commit_crop(base, box); })) return;
     tools->clear_crop_size_text();
@@ -112,7 +155,7 @@ void PhotoViewer::_crop_apply() {
 // Text, rotate-and-save, remove background ---------------------------------------------
 
 void PhotoViewer::_text_apply(const QString& text) {
-    if (!edit_session.ready()) return;
+    if (!edit_session.ready() || busy() || _refuse_damaged()) return;
     bool changed = false;
     if (!_guarded(edit_session.path, [&] { changed = edit_session.apply_text_watermark(text); })) return;
     if (!changed) return;
@@ -124,21 +167,34 @@ void PhotoViewer::rotate_left_and_save() { _rotate_and_save(true); }
 void PhotoViewer::rotate_right_and_save() { _rotate_and_save(false); }
 
 void PhotoViewer::_rotate_and_save(bool left) {
+    if (_whole_pending) {
+        _rotate_waiting = left;
+        return;
+    }
     if (!edit_session.ready()) return;
     // Only the entry on screen: after a failed decode the session still holds
     // the previous file, which must not be rotated in its stead.
-    if (!pix_item || edit_session.path != get_current_path()) return;
+    if (!pix_item || edit_session.path != get_current_path() || busy()) return;
+    if (_refuse_damaged()) return;
     const QString path = edit_session.path;
-    if (!_guarded(path, [&] { left ? edit_session.apply_rotate_left() : edit_session.apply_rotate_right(); })) return;
-    const FileResult saved = edit_session.save_overwrite(true);
-    if (!saved.ok) {
-        platform::ui().warning(this, QStringLiteral("Save failed"),
-                               saved.error.isEmpty() ? path + QStringLiteral(": could not be saved") : saved.error);
-        _update_preview_from_session();
-        _sync_edit_buttons();
-        return;
-    }
-    _show_current();
+    auto saved = std::make_shared<FileResult>();
+    _run_edit(
+        QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
+        [left, saved](EditSession& s) {
+            left ? s.apply_rotate_left() : s.apply_rotate_right();
+            *saved = s.save_overwrite(true);
+        },
+        [this, saved, path] {
+            if (!saved->ok) {
+                platform::ui().warning(this, QStringLiteral("Save failed"),
+                                       saved->error.isEmpty() ? path + QStringLiteral(": could not be saved")
+                                                              : saved->error);
+                _sync_edit_buttons();
+                return;
+            }
+            Q_EMIT fileSaved(path);
+            _show_current();
+        });
 }
 
 void PhotoViewer::rotate_left_90() { _rotate_left(); }
@@ -168,20 +224,21 @@ void PhotoViewer::_update_preview_from_session(bool live) {
     if (pix_item) view->centerOn(pix_item);
 }
 
-void PhotoViewer::_quick_fix(const std::function<void()>& op, bool fit) {
-    if (!edit_session.ready()) return;
-    if (!_guarded(edit_session.path, op)) return;
-    _update_preview_from_session();
-    _sync_edit_buttons();
-    if (fit) fit_to_window();
+void PhotoViewer::_quick_fix(const std::function<void(EditSession&)>& op, bool fit, const QString& progress) {
+    if (!edit_session.ready() || busy()) return;
+    if (_refuse_damaged()) return;
+    _run_edit(progress.isEmpty() ? QStringLiteral("Working…") : progress, op, [this, fit] {
+        _sync_edit_buttons();
+        if (fit) fit_to_window();
+    });
 }
 
-void PhotoViewer::_apply_auto_enhance() { _quick_fix([this] { edit_session.apply_auto_enhance(); }); }
-void PhotoViewer::_apply_auto_contrast() { _quick_fix([this] { edit_session.apply_auto_contrast(); }); }
-void PhotoViewer::_apply_auto_color() { _quick_fix([this] { edit_session.apply_auto_color(); }); }
-void PhotoViewer::_apply_sharpen_light() { _quick_fix([this] { edit_session.apply_sharpen_light(); }); }
-void PhotoViewer::_apply_auto_levels() { _quick_fix([this] { edit_session.do_auto_levels(1.0); }); }
-void PhotoViewer::_apply_auto_white_balance() { _quick_fix([this] { edit_session.do_auto_white_balance(1.0); }); }
+void PhotoViewer::_apply_auto_enhance() { _quick_fix([](EditSession& s) { s.apply_auto_enhance(); }); }
+void PhotoViewer::_apply_auto_contrast() { _quick_fix([](EditSession& s) { s.apply_auto_contrast(); }); }
+void PhotoViewer::_apply_auto_color() { _quick_fix([](EditSession& s) { s.apply_auto_color(); }); }
+void PhotoViewer::_apply_sharpen_light() { _quick_fix([](EditSession& s) { s.apply_sharpen_light(); }); }
+void PhotoViewer::_apply_auto_levels() { _quick_fix([](EditSession& s) { s.do_auto_levels(1.0); }); }
+void PhotoViewer::_apply_auto_white_balance() { _quick_fix([](EditSession& s) { s.do_auto_white_balance(1.0); }); }
 
 // Slider protocol -----------------------------------------------------------------------------
 
@@ -325,25 +382,34 @@ void PhotoViewer::_sync_edit_buttons() {
 }
 
 void PhotoViewer::_apply_save() {
-    if (!edit_session.ready()) return;
-    const FileResult saved = edit_session.save_overwrite();
-    if (!saved.ok) {
-        platform::ui().warning(this, QStringLiteral("Save failed"),
-                               saved.error.isEmpty() ? edit_session.path + QStringLiteral(": could not be saved")
-                                                     : saved.error);
-        return;
-    }
-    _qt_current_img = QImage();
-    tools->reset_fill_light();
-    tools->reset_straighten();
-    tools->reset_tuning();
-    view->set_grid_enabled(false);
-    _crop_cancel();
-    _sync_edit_buttons();
+    if (!edit_session.ready() || busy()) return;
+    if (_refuse_damaged()) return;
+    auto saved = std::make_shared<FileResult>();
+    const QString path = edit_session.path;
+    _run_edit(
+        QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
+        [saved](EditSession& s) { *saved = s.save_overwrite(); },
+        [this, saved, path] {
+            if (!saved->ok) {
+                platform::ui().warning(this, QStringLiteral("Save failed"),
+                                       saved->error.isEmpty() ? path + QStringLiteral(": could not be saved")
+                                                              : saved->error);
+                _sync_edit_buttons();
+                return;
+            }
+            Q_EMIT fileSaved(path);
+            _qt_current_img = QImage();
+            tools->reset_fill_light();
+            tools->reset_straighten();
+            tools->reset_tuning();
+            view->set_grid_enabled(false);
+            _crop_cancel();
+            _sync_edit_buttons();
+        });
 }
 
 void PhotoViewer::_apply_cancel() {
-    if (!edit_session.ready()) return;
+    if (!edit_session.ready() || busy()) return;
     edit_session.cancel();
     _drop_drag_state();
     tools->reset_fill_light();
@@ -357,7 +423,7 @@ void PhotoViewer::_apply_cancel() {
 }
 
 void PhotoViewer::_apply_undo() {
-    if (!edit_session.ready()) return;
+    if (!edit_session.ready() || busy()) return;
     edit_session.undo();
     _drop_drag_state();
     _update_preview_from_session();
@@ -366,7 +432,7 @@ void PhotoViewer::_apply_undo() {
 }
 
 void PhotoViewer::_apply_revert() {
-    if (!edit_session.ready()) return;
+    if (!edit_session.ready() || busy()) return;
     platform::UiSeam& ui = platform::ui();
     if (!edit_session.can_revert()) {
         ui.information(this, QStringLiteral("Revert"), QStringLiteral("No original backup found for this image."));
@@ -383,15 +449,20 @@ void PhotoViewer::_apply_revert() {
         return;
     }
     _drop_drag_state();
+    Q_EMIT fileSaved(edit_session.path);
     _show_current();
 }
 
-void PhotoViewer::_rotate_left() { _quick_fix([this] { edit_session.apply_rotate_left(); }, true); }
-void PhotoViewer::_rotate_right() { _quick_fix([this] { edit_session.apply_rotate_right(); }, true); }
-void PhotoViewer::_flip_h() { _quick_fix([this] { edit_session.apply_flip_h(); }, true); }
-void PhotoViewer::_flip_v() { _quick_fix([this] { edit_session.apply_flip_v(); }, true); }
-void PhotoViewer::_ai_upscale() { _quick_fix([this] { edit_session.apply_upscale_2x(); }, true); }
-void PhotoViewer::_deblur_light() { _quick_fix([this] { edit_session.apply_deblur_light(); }); }
-void PhotoViewer::_ai_denoise() { _quick_fix([this] { edit_session.apply_denoise_light(); }); }
-void PhotoViewer::_apply_black_and_white() { _quick_fix([this] { edit_session.apply_black_and_white(); }); }
-void PhotoViewer::_apply_sepia() { _quick_fix([this] { edit_session.apply_sepia(); }); }
+void PhotoViewer::_rotate_left() { _quick_fix([](EditSession& s) { s.apply_rotate_left(); }, true); }
+void PhotoViewer::_rotate_right() { _quick_fix([](EditSession& s) { s.apply_rotate_right(); }, true); }
+void PhotoViewer::_flip_h() { _quick_fix([](EditSession& s) { s.apply_flip_h(); }, true); }
+void PhotoViewer::_flip_v() { _quick_fix([](EditSession& s) { s.apply_flip_v(); }, true); }
+void PhotoViewer::_ai_upscale() {
+    _quick_fix([](EditSession& s) { s.apply_upscale_2x(); }, true, QStringLiteral("Upscaling 2x…"));
+}
+void PhotoViewer::_deblur_light() { _quick_fix([](EditSession& s) { s.apply_deblur_light(); }); }
+void PhotoViewer::_ai_denoise() {
+    _quick_fix([](EditSession& s) { s.apply_denoise_light(); }, false, QStringLiteral("De-noising…"));
+}
+void PhotoViewer::_apply_black_and_white() { _quick_fix([](EditSession& s) { s.apply_black_and_white(); }); }
+void PhotoViewer::_apply_sepia() { _quick_fix([](EditSession& s) { s.apply_sepia(); }); }

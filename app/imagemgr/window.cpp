@@ -187,6 +187,8 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
 
     viewer = new PhotoViewer(this);
     connect(viewer, &PhotoViewer::backRequested, this, &ImageManagerWindow::_on_viewer_back_requested);
+    // Saves of a large picture finish on the viewer's worker: its tile follows then.
+    connect(viewer, &PhotoViewer::fileSaved, right_panel, &RightStackPanel::_refresh_thumbnail_for_path);
 
     stack = new QStackedWidget(this);
     stack->addWidget(root);

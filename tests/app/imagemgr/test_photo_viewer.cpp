@@ -6,7 +6,9 @@
 #include "support/test_env.h"
 
 #include <QCheckBox>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
+#include <QProcess>
 #include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QMouseEvent>
@@ -46,6 +48,58 @@ QByteArray jpeg_with_orientation(const QImage& img, quint16 orientation) {
 }
 
 void write_png(const QString& path, const QImage& img) { QVERIFY(img.save(path, "PNG")); }
+
+// A PNG of a few kilobytes whose header declares `w` x `h` pixels (its data
+// covers only a few rows).
+QByteArray png_declaring(quint32 w, quint32 h) {
+    const auto crc = [](const QByteArray& d) {
+        quint32 c = 0xffffffffu;
+        for (const char ch : d) {
+            c ^= uchar(ch);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i) b[i] = char(v >> (24 - 8 * i));
+        return b;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be32(quint32(data.size())) + typed + be32(crc(typed));
+    };
+    const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    const QByteArray idat = qCompress(QByteArray(64 * 1024, '\0')).mid(4);  // zlib stream without Qt's length
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
+}
+
+// A JPEG of `img` cut to half its bytes: its header is whole, its data is not.
+QByteArray truncated_jpeg(const QImage& img) {
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 90);
+    return jpeg.left(jpeg.size() / 2);
+}
+
+void write_jpeg(const QString& path, const QImage& img) { QVERIFY(img.save(path, "JPEG", 90)); }
+
+// Peak resident memory of this process, in MB.
+double peak_rss_mb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The text the scene shows in place of a picture; empty when there is none.
+QString scene_text(const PhotoViewer& v) {
+    for (QGraphicsItem* item : v.scene->items())
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) return text->text();
+    return {};
+}
 
 void mouse(QWidget* w, QEvent::Type type, QPoint pos) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
@@ -648,6 +702,165 @@ private Q_SLOTS:
         auto* lone = new PhotoViewer(&plain);
         lone->open_single(path("menu.png"));  // a window without it: nothing, no failure
         QTest::qWait(10);
+    }
+
+    // A header that declares more than the limit is refused before any
+    // decode: the reason shows, memory stays small, nothing can be edited.
+    void too_large_picture_refused_from_its_header() {
+        testenv::write_file(path("huge.png"), png_declaring(40000, 40000));
+        write_png(path("fine.png"), fixtures::solid(30, 20, 1, 2, 3));
+        PhotoViewer v;
+        v.open_images({path("fine.png"), path("huge.png")}, 1);
+        const QString reason =
+            path("huge.png") + QStringLiteral(": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+        QCOMPARE(v.unreadable_reason(), reason);
+        QCOMPARE(scene_text(v), reason);
+        QVERIFY(v.lbl_info->full_text().startsWith(QStringLiteral("huge.png  |  ")));
+        QVERIFY(!v.pix_item && !v.busy());
+        QVERIFY(!v.edit_session.ready());
+        QVERIFY2(peak_rss_mb() < 500, qPrintable(QString::number(peak_rss_mb())));
+        v.prev_image();
+        QVERIFY(v.unreadable_reason().isEmpty() && scene_text(v).isEmpty());
+        QVERIFY(v.edit_session.ready());
+    }
+
+    // A FIFO among good files is never opened (an open would wait for a
+    // writer): it shows as unreadable and the neighbours still show.
+    void fifo_shown_unreadable_without_opening() {
+        const QString fifo = path("pipe.jpg");
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+        write_png(path("before.png"), fixtures::solid(8, 8, 9, 9, 9));
+        write_png(path("after.png"), fixtures::solid(8, 6, 9, 9, 9));
+        PhotoViewer v;
+        v.open_images({path("before.png"), fifo, path("after.png")}, 1);
+        QCOMPARE(v.unreadable_reason(), fifo + QStringLiteral(": not a regular file"));
+        QCOMPARE(v.lbl_info->full_text(), QStringLiteral("pipe.jpg  |  not a regular file    (2 of 3)"));
+        QVERIFY(!v.pix_item && !v.edit_session.ready());
+        v.next_image();
+        QCOMPARE(v.edit_session.preview.size(), QSize(8, 6));
+        v.rotate_left_and_save();
+        v.prev_image();
+        v.rotate_left_and_save();  // the FIFO: nothing to rotate, nothing opened
+        QCOMPARE(v.unreadable_reason(), fifo + QStringLiteral(": not a regular file"));
+    }
+
+    // A truncated JPEG may be shown, but no edit, rotate-and-save or Apply
+    // is ever saved over it: each is refused with the file and the cause.
+    void damaged_jpeg_shown_but_never_saved() {
+        const QString cut = path("cut.jpg");
+        testenv::write_file(cut, truncated_jpeg(fixtures::pattern(160, 120)));
+        const QByteArray bytes = testenv::read_file(cut);
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v.open_single(cut);
+        QVERIFY(v.pix_item);
+        QVERIFY(!v.edit_session.damaged.isEmpty());
+        QVERIFY2(v.lbl_info->full_text().contains(QStringLiteral("  |  damaged: ") + v.edit_session.damaged),
+                 qPrintable(v.lbl_info->full_text()));
+        const auto refused = [&](int n) {
+            QCOMPARE(seam.count("message"), n);
+            const QString text = seam.last("message")->args.value(1);
+            QVERIFY2(text.contains(cut) && text.contains(v.edit_session.damaged), qPrintable(text));
+        };
+        v.tools->btn_rotate_left->click();
+        refused(1);
+        v.rotate_right_and_save();
+        refused(2);
+        v.tools->btn_upscale->click();
+        refused(3);
+        // A slider edit stays on screen, but Apply refuses to write it.
+        Q_EMIT v.tools->fillLightPressed();
+        v.tools->fill_slider->setValue(50);
+        Q_EMIT v.tools->fillLightReleased();
+        QVERIFY(v.edit_session.dirty());
+        v.tools->btn_apply->click();
+        refused(4);
+        QVERIFY(!v.edit_session.save_overwrite().ok);
+        QCOMPARE(testenv::read_file(cut), bytes);
+        QVERIFY(!QFileInfo::exists(path(".morel_originals/cut.jpg")));
+    }
+
+    // A large JPEG is painted first from a reduced decode that covers the
+    // fitted size; the whole picture replaces it, and only then can it be
+    // edited or zoomed beyond the fit.
+    void first_look_replaced_by_the_whole_picture() {
+        const QString big = path("big.jpg");
+        write_jpeg(big, fixtures::pattern(1600, 1200));
+        Fixture f(QSize(240, 220));  // fits at 12 %: 192 x 144, so 1/8 (200 x 150) covers it
+        PhotoViewer& v = f.v;
+        struct Shown {
+            bool whole;
+            QSize pixmap;
+            bool ready;
+            bool tools_enabled;
+            int ceiling;
+        };
+        QList<Shown> shown;
+        connect(&v, &PhotoViewer::pictureShown, this, [&](bool whole) {
+            shown.append({whole, v.pix_item->pixmap().size(), v.edit_session.ready(), v.tools->isEnabled(),
+                          v.view->zoom_ceiling()});
+            // An edit asked for while only the first look shows does nothing.
+            if (!whole) v.tools->btn_rotate_left->click();
+        });
+        v.open_single(big);
+        QVERIFY(v.busy());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QTRY_COMPARE(shown.size(), 2);
+        QTRY_VERIFY(!v.busy());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(shown[0].whole, false);
+        QCOMPARE(shown[0].pixmap, QSize(200, 150));
+        QVERIFY(!shown[0].ready && !shown[0].tools_enabled);
+        QCOMPARE(shown[0].ceiling, 12);
+        QCOMPARE(shown[1].whole, true);
+        QCOMPARE(shown[1].pixmap, QSize(1600, 1200));
+        QVERIFY(shown[1].ready);
+        QCOMPARE(v.view->zoom_pct(), 12);
+        QCOMPARE(v.view->zoom_ceiling(), 400);
+        QVERIFY(!v.edit_session.dirty());
+        QCOMPARE(v.edit_session.preview.size(), QSize(1600, 1200));
+        // Edits now act on the whole picture, on the worker.
+        v.tools->btn_rotate_left->click();
+        QVERIFY(v.busy());
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(v.edit_session.preview.size(), QSize(1200, 1600));
+        QCOMPARE(v.pix_item->pixmap().size(), QSize(1200, 1600));
+    }
+
+    // Apply and rotate-and-save of a large picture run on the worker; a
+    // result for an image no longer shown is dropped.
+    void large_picture_saves_on_the_worker() {
+        const QString big = path("wide.png");
+        write_png(big, fixtures::pattern(1200, 1000, 3));
+        write_png(path("next.png"), fixtures::solid(10, 10, 1, 1, 1));
+        PhotoViewer v;
+        QSignalSpy saved(&v, &PhotoViewer::fileSaved);
+        // Asked before the whole picture came (as the folder view's Rotate
+        // does): the turn waits for it.
+        v.open_images({big, path("next.png")}, 0);
+        v.rotate_right_and_save();
+        QVERIFY(v.busy());
+        QTRY_VERIFY(saved.count() == 1 && v.edit_session.ready() && !v.busy());
+        QCOMPARE(saved.at(0).at(0).toString(), big);
+        QCOMPARE(QImage(big).size(), QSize(1000, 1200));
+        QCOMPARE(v.edit_session.preview.size(), QSize(1000, 1200));
+        v.tools->btn_rotate_left->click();
+        QTRY_VERIFY(v.edit_session.dirty() && !v.busy());
+        v.tools->btn_apply->click();
+        QVERIFY(v.busy() && !v.tools->isEnabled() && v.lbl_busy->isVisibleTo(&v));
+        QTRY_VERIFY(!v.busy());
+        QVERIFY(v.tools->isEnabled() && !v.lbl_busy->isVisibleTo(&v));
+        QCOMPARE(saved.count(), 2);
+        QCOMPARE(QImage(big).size(), QSize(1200, 1000));
+        QVERIFY(!v.edit_session.dirty());
+        // Stepping on while an edit runs: its result is dropped.
+        v.tools->btn_flip_h->click();
+        QVERIFY(v.busy());
+        v.next_image();
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(v.edit_session.path, path("next.png"));
+        QVERIFY(!v.edit_session.dirty());
     }
 
     void remove_bg_opens_site() {

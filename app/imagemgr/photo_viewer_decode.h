@@ -1,0 +1,48 @@
+#pragma once
+// Decoding for the photo viewer, safe on any thread (no widgets touched).
+// Only regular files are opened; the pixel limit is checked from the header
+// before any whole decode. Formats the image library reads are decoded
+// strictly (a truncated file or a lying header fails); such a failure is
+// shown from Qt's lenient decode as "damaged" and must never be saved over
+// the file. What the image library cannot read is left to Qt.
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace viewer_decode {
+
+// What the file's header says, read without decoding any pixel.
+struct Header {
+    QSize size;         // upright size; invalid when unknown
+    bool jpeg = false;  // a JPEG, so it can be decoded at 1/2, 1/4 or 1/8 scale
+    bool strict = false;  // the image library reads the format (and decodes it strictly)
+    QString error;      // "<file>: <cause>" when the file must not be decoded at all
+};
+
+// Never opens anything but a regular file; never decodes pixels.
+Header read_header(const QString& path);
+
+// 1, 2, 4 or 8: the largest JPEG DCT scale whose picture still covers `fit`
+// (the picture's size at the fitted zoom); 1 when no reduction covers it.
+int reduced_scale(QSize full, QSize fit);
+
+struct Picture {
+    QImage display;  // orientation applied, in a form a pixmap takes as it is
+    QImage rgb;      // 8-bit RGB copy for the edit session (whole decodes only)
+    QSize full_size;  // upright size of the whole picture
+    int scale = 1;    // 1 for a whole decode, else the DCT reduction used
+    QString error;    // "<file>: <cause>" when nothing can be shown
+    QString damaged;  // the strict decoder's cause when `display` comes from a lenient decode
+    bool ok() const { return !display.isNull(); }
+};
+
+// Decodes `path` (at 1/`scale` when the file is a JPEG and `scale` > 1; then
+// `rgb` stays null and a damaged file gives an error instead of a lenient
+// picture). Never throws.
+Picture decode(const QString& path, int scale = 1);
+
+// The form of an 8-bit RGB or RGBA picture that a pixmap takes without a
+// conversion on the interface thread.
+QImage display_form(const QImage& img);
+
+}  // namespace viewer_decode
