@@ -1,10 +1,11 @@
 // Times a batch command through the window's background runner against its
 // peer tools: bench_batch_commands COMMAND FOLDER, COMMAND one of resize,
-// compress, resize_compress, convert; the images with an image extension
+// compress, resize_compress, convert (FORMAT: JPEG, PNG or the dialog's first
+// choice, WebP), gif (the first image to GIF); the images with an image extension
 // directly in FOLDER, copied to scratch folders first (FOLDER is never
 // changed), with the options of the command's dialog as it opens.
 // bench_batch_commands make FOLDER [N] writes N camera-sized JPEGs.
-// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P stall_ms=S rss_mb=M
+// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M
 #include "app/imagemgr/actions/background_batch.h"
 #include "app/imagemgr/actions/batch_commands.h"
 #include "app/imagemgr/dialogs/dialog_compress.h"
@@ -13,6 +14,7 @@
 #include "app/imagemgr/dialogs/dialog_resize_compress.h"
 #include "app/imagemgr/ops/ops_convert.h"
 #include "app/imagemgr/ops/ops_resize_compress.h"
+#include "app/imagemgr/ops/raster.h"
 
 #include "bench_support.h"
 #include "peak_memory.h"
@@ -78,9 +80,11 @@ int make_images(const QString& folder, int n) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    if (VIPS_INIT(argv[0])) return 1;
+    // The program's own start of the image library: its global settings (no
+    // vector code, one thread per pipeline) are part of what is measured.
+    imagemgr::raster::init();
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_batch_commands resize|compress|resize_compress|convert FOLDER\n"
+        std::fprintf(stderr, "usage: bench_batch_commands resize|compress|resize_compress|convert|gif FOLDER [FORMAT]\n"
                              "       bench_batch_commands make FOLDER [N]\n");
         return 2;
     }
@@ -89,9 +93,11 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("make")) return make_images(folder, argc > 3 ? std::atoi(argv[3]) : 32);
 
     QTemporaryDir ours_dir, peer_dir, mog_dir, peer_out, mog_out;
-    const QStringList paths = copy_into(QDir(folder), ours_dir.path());
-    const QStringList peer_files = copy_into(QDir(folder), peer_dir.path());
-    const QStringList mog_files = copy_into(QDir(folder), mog_dir.path());
+    // gif converts one picture (the first), as the peer does.
+    const int take = command == QLatin1String("gif") ? 1 : -1;
+    const QStringList paths = copy_into(QDir(folder), ours_dir.path()).mid(0, take);
+    const QStringList peer_files = copy_into(QDir(folder), peer_dir.path()).mid(0, take);
+    const QStringList mog_files = copy_into(QDir(folder), mog_dir.path()).mid(0, take);
     if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
         ours_dir.setAutoRemove(false);
         bench::say(QStringLiteral("kept ") + ours_dir.path());
@@ -150,10 +156,13 @@ int main(int argc, char** argv) {
         };
         peer_script = QStringLiteral("vipsthumbnail -s 1600x1600 -o '%1/%s.jpg[Q=85]' \"$1\"").arg(out);
         mog_script = QStringLiteral("mogrify -path '%1' -resize 1600x1600 -quality 85 \"$1\"").arg(mout);
-    } else if (command == QLatin1String("convert")) {
+    } else if (command == QLatin1String("convert") || command == QLatin1String("gif")) {
         ConvertDialog d(&window);
         d._on_accept();
-        const QString label = *d.result_format();
+        // The dialog's first choice unless FORMAT names another.
+        const QString label = command == QLatin1String("gif") ? QStringLiteral("GIF")
+                              : argc > 3                      ? QString::fromLocal8Bit(argv[3])
+                                                              : *d.result_format();
         working = QStringLiteral("Converting %1 image(s) to %2…").arg(paths.size()).arg(label);
         report.lead = QStringLiteral("Convert to ") + label + QStringLiteral(" complete. OK: ");
         work = [&, label](const ops::BatchControl& c) {
@@ -161,9 +170,21 @@ int main(int argc, char** argv) {
             report.ok = r.ok, report.fail = r.fail, report.cancelled = r.cancelled;
             report.errors = r.errors, report.output_folders = r.output_folders;
         };
-        // The peer writes what convert writes: lossy WebP at quality 85, effort 4, no metadata.
-        peer_script = QStringLiteral("f=$(basename \"$1\"); vips copy \"$1\" \"%1/${f%.*}.webp[Q=85,effort=4,strip]\"").arg(out);
-        mog_script = QStringLiteral("mogrify -path '%1' -format webp \"$1\"").arg(mout);
+        // The peer writes what convert writes: lossy WebP at quality 85, effort
+        // 4; JPEG at the convert quality, optimised, 4:2:0; PNG at level 7;
+        // no metadata. For GIF the peer is ImageMagick's convert.
+        const QString settings = label == QLatin1String("JPEG")
+                                     ? QStringLiteral("jpg[Q=%1,optimize_coding,strip,subsample_mode=on]").arg(ops::JPEG_QUALITY)
+                                 : label == QLatin1String("PNG") ? QStringLiteral("png[compression=7,strip]")
+                                                                 : QStringLiteral("webp[Q=85,effort=4,strip]");
+        const QString magick = QFile::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                                                : QStringLiteral("convert");
+        if (label == QLatin1String("GIF")) {
+            peer_script = QStringLiteral("f=$(basename \"$1\"); %2 \"$1\" \"%1/${f%.*}.gif\"").arg(out, magick);
+        } else {
+            peer_script = QStringLiteral("f=$(basename \"$1\"); vips copy \"$1\" \"%1/${f%.*}.%2\"").arg(out, settings);
+            mog_script = QStringLiteral("mogrify -path '%1' -format %2 \"$1\"").arg(mout, settings.section('[', 0, 0));
+        }
     } else {
         std::fprintf(stderr, "unknown command %s\n", qPrintable(command));
         return 2;
@@ -203,20 +224,22 @@ int main(int argc, char** argv) {
     const qint64 stall = longest_gap;
 
     const qint64 peer_ms = run_per_core(peer_script, peer_files);
-    const qint64 mog_ms = run_per_core(mog_script, mog_files, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
+    const qint64 mog_ms =
+        mog_script.isEmpty() ? -1 : run_per_core(mog_script, mog_files, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
     bench::say(imagemgr::actions::completion_text(report));
     bench::say(QStringLiteral("idle_stall_ms=%1 mogrify_ms=%2 cores=%3")
                    .arg(idle_gap)
                    .arg(mog_ms)
                    .arg(QThread::idealThreadCount()));
-    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 stall_ms=%7 rss_mb=%8")
-                   .arg(command)
+    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8")
+                   .arg(command == QLatin1String("convert") && argc > 3 ? command + QLatin1Char('_') + QString::fromLocal8Bit(argv[3]) : command)
                    .arg(paths.size())
                    .arg(report.ok)
                    .arg(report.fail)
                    .arg(ms)
                    .arg(peer_ms)
                    .arg(stall)
-                   .arg(peak_rss_mb()));
+                   .arg(peak_rss_mb())
+                   .arg(double(ms) / double(std::max<qint64>(1, peer_ms)), 0, 'f', 2));
     return 0;
 }

@@ -116,8 +116,6 @@ QString cause_of(const VError& e) { return vips_message(e); }
 
 void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
 
-void set_threads_per_image(int threads) { vips_concurrency_set(std::max(1, threads)); }
-
 void init(const QString& argv0) {
     static std::once_flag once;
     std::call_once(once, [&] {
@@ -133,6 +131,10 @@ void init(const QString& argv0) {
         // once; the plain C paths are safe.
         vips_vector_set_enabled(FALSE);
         vips_cache_set_max(0);
+        // Pixel work runs one image per thread everywhere (batches, scripts,
+        // thumbnails), so a pipeline gets no thread pool of its own. Set once
+        // here: changing it while other pipelines run races with them.
+        vips_concurrency_set(1);
     });
 }
 
@@ -186,6 +188,29 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
 bool is_jpeg(const VImage& img) {
     if (vips_image_get_typeof(img.get_image(), "vips-loader") == 0) return false;
     return QString::fromUtf8(img.get_string("vips-loader")).startsWith(QLatin1String("jpegload"));
+}
+
+int jpeg_shrink_for(const VImage& head, Size stored_target) {
+    if (!is_jpeg(head) || stored_target.w <= 0 || stored_target.h <= 0) return 1;
+    const double factor =
+        std::min(double(head.width()) / stored_target.w, double(head.height()) / stored_target.h);
+    return factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+}
+
+VImage load_scaled_upright(const QString& path, const VImage& head, Size target) {
+    // Refused by its own size, whatever scale it would be decoded at.
+    require_within_pixel_limit(path, head.width(), head.height());
+    try {
+        const int orientation = orientation_of(head);
+        // Scale in the stored frame and turn afterwards: the result is the
+        // same, and turning the small image needs far less memory.
+        const Size stored = orientation >= 5 ? Size{target.h, target.w} : target;
+        VImage img = resize_exact(load(path, jpeg_shrink_for(head, stored)), stored);
+        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
+        return without_orientation(img);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
 }
 
 Size upright_size(const VImage& img) {
@@ -259,16 +284,7 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
             // Scale in the stored frame and turn afterwards: the result is the
             // same, and turning the small image needs far less memory.
             const Size stored_target = turned ? Size{target.h, target.w} : target;
-            if (shrink_on_load && is_jpeg(img)) {
-                const double factor = std::min(double(img.width()) / stored_target.w,
-                                               double(img.height()) / stored_target.h);
-                // Leave at least a factor of 1.5 for the Lanczos3 step: the result
-                // then stays above 40 dB PSNR against full-size scaling.
-                const int shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
-                img = load(path, shrink);
-            } else {
-                img = load(path);
-            }
+            img = load(path, shrink_on_load ? jpeg_shrink_for(img, stored_target) : 1);
             img = resize_exact(to_rgb8(img), stored_target);
         }
         if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
@@ -357,12 +373,7 @@ Thumbnail thumbnail(const QString& path, int box) {
             // Decoded at a DCT scale that leaves at least a factor of 1.5 for
             // the Lanczos3 step, scaled in the stored frame, turned afterwards.
             const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
-            int shrink = 1;
-            if (is_jpeg(head)) {
-                const double factor =
-                    std::min(double(head.width()) / stored_target.w, double(head.height()) / stored_target.h);
-                shrink = factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
-            }
+            const int shrink = jpeg_shrink_for(head, stored_target);
             // Read whole on this thread, so a damaged file fails here whatever
             // threads libvips uses.
             img = resize_exact(to_rgba8(load(path, shrink)), stored_target);

@@ -28,8 +28,10 @@ private:
 // The cause of a libvips failure, without the file name.
 QString cause_of(const vips::VError& e);
 
-// Starts libvips once per process (safe to call again) and turns off its
-// operation cache, so a file rewritten during a run is never served stale.
+// Starts libvips once per process (safe to call again) and sets its global
+// settings there, once: no operation cache (a file rewritten during a run is
+// never served stale), no vector code, and one thread per pipeline, since
+// every caller works on several images at once.
 void init(const QString& argv0);
 
 // Number of images worked on at once: one per core, capped so that a run of
@@ -82,6 +84,21 @@ vips::VImage load(const QString& path, int shrink = 1, bool sequential = true);
 
 // True when `img` came from a JPEG decoder.
 bool is_jpeg(const vips::VImage& img);
+
+// The DCT scale (1, 2, 4 or 8) at which the JPEG opened as `head` may be
+// decoded before a Lanczos3 step to `stored_target` (a size in the stored,
+// not yet turned frame): the step keeps a factor of at least 1.5, which
+// holds the result above 40 dB PSNR against scaling the full-size decode.
+// 1 for any other format.
+int jpeg_shrink_for(const vips::VImage& head, Size stored_target);
+
+// Decodes the file opened as `head` (see open_header) and scales it to
+// `target`, an upright size, with Lanczos3: at the reduced DCT scale of
+// jpeg_shrink_for, in the stored frame, the small result turned upright
+// afterwards (orientation tag dropped; other metadata kept). Damage fails
+// here, on the calling thread. A picture over kMaxPixels (by `head`) is
+// refused before any pixel is decoded.
+vips::VImage load_scaled_upright(const QString& path, const vips::VImage& head, Size target);
 
 // Turns the pixels upright by the EXIF orientation (2..8) and drops the tag.
 vips::VImage upright(const vips::VImage& img);
@@ -160,8 +177,5 @@ Size thumbnail_size(Size size, int box);
 // (the caller enlarges it as it draws). Damaged files fail with an Error
 // naming the file. Safe on any thread.
 Thumbnail thumbnail(const QString& path, int box);
-
-// Threads libvips itself uses per image; 1 when images run in parallel.
-void set_threads_per_image(int threads);
 
 }  // namespace image_io

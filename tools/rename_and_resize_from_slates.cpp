@@ -102,7 +102,6 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
         if (steps[i].write) jobs.push_back(i);
 
     const int workers = std::min<int>(image_io::worker_count(!settings.resize || settings.max_side <= 0), std::max<int>(1, int(jobs.size())));
-    if (workers > 1) image_io::set_threads_per_image(1);
     const bool shrink = g_shrink_on_load.load();
     std::vector<std::unique_ptr<platform::PendingFile>> temps(jobs.size());
 

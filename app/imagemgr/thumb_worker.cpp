@@ -49,9 +49,9 @@ QSize fit_size(QSize size, int box) {
 void init() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Many thumbnails decode at once on the pool; init gives each one
+        // libvips thread.
         image_io::init(QCoreApplication::applicationFilePath());
-        // Many thumbnails decode at once on the pool; each gets one libvips thread.
-        image_io::set_threads_per_image(1);
     });
 }
 

@@ -89,10 +89,9 @@ void ThumbnailWorker::run() {
         state->cancelled = _cancelled;
         state->results.resize(size_t(count));
         state->done.assign(size_t(count), 0);
-        // Many small images at once: each decodes on its own task, so the
-        // image library adds no threads of its own per image.
+        // Many small images at once: each decodes on its own task, with one
+        // libvips thread (image_io::init).
         image_io::init(QString());
-        image_io::set_threads_per_image(1);
         QThreadPool* pool = QThreadPool::globalInstance();
         const int tasks = std::min(count, std::max(1, pool->maxThreadCount()));
         for (int t = 0; t < tasks; ++t) pool->start([state] { decode_until_done(state); });

@@ -25,7 +25,6 @@ std::vector<T> compute_in_order(const QStringList& paths, const std::function<T(
     std::vector<T> values(static_cast<size_t>(n));
     std::vector<std::exception_ptr> failures(static_cast<size_t>(n));
     const int workers = std::min(scoring_workers(paths), std::max(1, n));
-    const raster::OneThreadPerImage one_thread;
     script_support::OrderedJobs jobs(n, workers, 2 * workers, [&](int i) {
         try {
             values[size_t(i)] = compute(paths[i]);

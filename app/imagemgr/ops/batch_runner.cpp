@@ -46,10 +46,32 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap
         if (image_io::exceeds_pixel_limit(size.width(), size.height())) continue;
         largest = std::max(largest, double(size.width()) * double(size.height()));
     }
+    return workers_for_held_bytes(largest * bytes_per_pixel, cap);
+}
+
+int workers_for_streamed(const QStringList& paths, double streamed, double whole, int cap) {
+    double largest = 0;
+    for (const QString& p : paths) {
+        if (!platform::is_regular_file(p)) continue;  // never opened
+        double held = 0;
+        if (const auto facts = raster::header_facts(p)) {
+            // A picture over the limit is refused before it is decoded.
+            if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
+            held = double(facts->size.w) * facts->size.h * (facts->streamed ? streamed : whole);
+        } else {
+            const QSize size = QImageReader(p).size();
+            if (size.isValid()) held = double(size.width()) * size.height() * whole;
+        }
+        largest = std::max(largest, held);
+    }
+    return workers_for_held_bytes(largest, cap);
+}
+
+int workers_for_held_bytes(double largest_bytes, int cap) {
     if (cap <= 0) cap = image_io::worker_count(true);
-    if (largest <= 0) return cap;
+    if (largest_bytes <= 0) return cap;
     constexpr double kBudgetBytes = 1.5 * 1024 * 1024 * 1024;
-    return std::clamp(int(kBudgetBytes / (largest * bytes_per_pixel)), 1, cap);
+    return std::clamp(int(kBudgetBytes / largest_bytes), 1, cap);
 }
 
 std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job,
@@ -99,9 +121,7 @@ std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std:
             for (int i : chain) run_item(i);
         return started;
     }
-    // Images run side by side, each on one libvips thread, instead of every
-    // image spreading over all cores.
-    const raster::OneThreadPerImage one_thread;
+    // Images run side by side, each on one libvips thread (image_io::init).
     std::atomic<int> next{0};
     auto work = [&] {
         for (int c = next++; c < int(chains.size()); c = next++)

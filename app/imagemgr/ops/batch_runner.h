@@ -34,13 +34,31 @@ inline constexpr double kHeldBytesPerPixel = 12.0;
 // JPEG: the optimised coding keeps every DCT coefficient (3 bytes a pixel at
 // 4:2:0), the encoded bytes are held twice (about 6 measured at 24 MP).
 inline constexpr double kJpegHeldBytesPerPixel = 7.0;
-// ... and as lossy WebP: the saver's own copy of the frame, the encoder's YUV
-// picture and its token buffers (about 9 measured at 24 MP).
-inline constexpr double kWebpHeldBytesPerPixel = 10.0;
+// ... and as lossy WebP: the decode, the saver's own copy of the frame, the
+// encoder's YUV picture and its token buffers (about 10 to 13 at 24 MP).
+inline constexpr double kWebpHeldBytesPerPixel = 13.0;
+
+// What an image opened with raster::open_upright_streamed holds per pixel while
+// it is encoded: the JPEG encoder's coefficients with optimised coding (3 bytes
+// a pixel at 4:2:0) and the encoded bytes; other savers that write rows as
+// they come (PNG, TIFF) hold less.
+inline constexpr double kStreamedHeldBytesPerPixel = 3.5;
+// ... and written as lossy WebP: the saver's own copy of the frame, the YUV
+// picture and the encoder's buffers (about 7 measured at 24 MP).
+inline constexpr double kStreamedWebpHeldBytesPerPixel = 7.5;
+// The GIF saver, streamed or not: its RGBA frame, the quantiser's buffers and
+// the indexed copy (about 15 measured at 24 MP).
+inline constexpr double kGifHeldBytesPerPixel = 16.0;
 
 // Workers for a batch that may hold `bytes_per_pixel` per pixel of its largest
 // image at once: as many as keep the batch near 1.5 GB, at least one, at most
 // `cap` (<= 0: the image layer's count for full-size images).
 int workers_for_images(const QStringList& paths, double bytes_per_pixel = kHeldBytesPerPixel, int cap = 0);
+// The same for a batch whose largest image holds `largest_bytes` at once.
+int workers_for_held_bytes(double largest_bytes, int cap = 0);
+// The same for a batch whose images are opened with
+// raster::open_upright_streamed: `streamed` bytes a pixel for the images that
+// stream, `whole` for the others (read from each header).
+int workers_for_streamed(const QStringList& paths, double streamed, double whole, int cap = 0);
 
 }  // namespace imagemgr::ops

@@ -12,16 +12,18 @@ using vips::VImage;
 
 namespace imagemgr::ops {
 
-raster::Image _maybe_resize(const raster::Image& im, int limit_px) {
-    if (limit_px <= 0) return im;
-    const int w = im.pixels.width();
-    const int h = im.pixels.height();
-    const int longest = std::max(w, h);
-    if (longest <= limit_px) return im;
+image_io::Size _capped_size(image_io::Size size, int limit_px) {
+    const int longest = std::max(size.w, size.h);
+    if (limit_px <= 0 || longest <= limit_px) return size;
     const double scale = double(limit_px) / double(longest);
-    const int nw = std::max(1, static_cast<int>(std::nearbyint(w * scale)));
-    const int nh = std::max(1, static_cast<int>(std::nearbyint(h * scale)));
-    return raster::resized(im, nw, nh);
+    return {std::max(1, static_cast<int>(std::nearbyint(size.w * scale))),
+            std::max(1, static_cast<int>(std::nearbyint(size.h * scale)))};
+}
+
+raster::Image _maybe_resize(const raster::Image& im, int limit_px) {
+    const image_io::Size size{im.pixels.width(), im.pixels.height()};
+    const image_io::Size target = _capped_size(size, limit_px);
+    return target == size ? im : raster::resized(im, target.w, target.h);
 }
 
 raster::Image _strip_exif(const raster::Image& im) {

@@ -17,6 +17,8 @@ inline const QSet<QString> _SUPPORTED{QStringLiteral(".jpg"), QStringLiteral(".j
 
 // Scales down (never up) so the longest side is at most `limit_px`; <= 0: no cap.
 raster::Image _maybe_resize(const raster::Image& im, int limit_px);
+// The size _maybe_resize gives a w x h image.
+image_io::Size _capped_size(image_io::Size size, int limit_px);
 
 // A copy without metadata: RGB, RGBA and L keep their mode, others become RGB
 // (alpha dropped, not blended); RGBA goes through PNG, the rest through one

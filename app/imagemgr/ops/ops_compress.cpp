@@ -22,12 +22,14 @@ QString compress_folder_name(const QString& subfolder_name) {
 
 namespace {
 
-// JPEG in, JPEG out, nothing re-encoded on the way: the lighter JPEG estimate.
-double held_bytes_per_pixel(const QStringList& paths, const CompressSettings& settings) {
-    if (settings.strip_metadata) return kHeldBytesPerPixel;
+// JPEG in, JPEG out, nothing re-encoded on the way: the lighter JPEG estimates.
+int workers(const QStringList& paths, const CompressSettings& settings) {
+    const int cap = image_io::worker_count(false);
+    bool jpeg_only = !settings.strip_metadata;
     for (const QString& p : paths)
-        if (!_JPEG_EXTS.contains(platform::file_suffix_lower(QFileInfo(p).fileName()))) return kHeldBytesPerPixel;
-    return kJpegHeldBytesPerPixel;
+        jpeg_only = jpeg_only && _JPEG_EXTS.contains(platform::file_suffix_lower(QFileInfo(p).fileName()));
+    if (!jpeg_only) return workers_for_images(paths, kHeldBytesPerPixel, cap);
+    return workers_for_streamed(paths, kStreamedHeldBytesPerPixel, kJpegHeldBytesPerPixel, cap);
 }
 
 }  // namespace
@@ -70,7 +72,9 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
         r.folder = subfolders[size_t(i)];
         guard_item(r, p, [&] {
             sources.refuse_overwrite(dst);
-            raster::Image im = raster::open_upright(p);
+            // Decoded as the encoder pulls the pixels; encoded into memory and
+            // committed only when the whole decode and encode succeeded.
+            raster::Image im = raster::open_upright_streamed(p);
             im = _maybe_resize(im, settings.limit_longest_side);
             if (settings.strip_metadata) im = _strip_exif(im);
             const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
@@ -80,7 +84,7 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
             else if (_PNG_EXTS.contains(ext)) _save_png(im, dst);
             else _save_other(im, dst);
         });
-    }, workers_for_images(paths, held_bytes_per_pixel(paths, settings), image_io::worker_count(false)), control);
+    }, workers(paths, settings), control);
     return gather(paths, results, /*list_folder_on_failure=*/true, &started);
 }
 

@@ -59,14 +59,19 @@ QByteArray encode_for(const Prepared& prepared, const QString& encoder) {
 }
 
 // The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
-double held_bytes_per_pixel(const QStringList& paths, const QString& encoder) {
+int workers(const QStringList& paths, const QString& encoder) {
+    const int cap = image_io::worker_count(false);
+    if (encoder == QLatin1String("GIF")) return workers_for_images(paths, kGifHeldBytesPerPixel, cap);
     for (const QString& p : paths) {
         const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
-        if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg")) return kHeldBytesPerPixel;
+        if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg"))
+            return workers_for_images(paths, kHeldBytesPerPixel, cap);
     }
-    if (encoder == QLatin1String("JPEG")) return kJpegHeldBytesPerPixel;
-    if (encoder == QLatin1String("WEBP")) return kWebpHeldBytesPerPixel;
-    return kHeldBytesPerPixel;
+    if (encoder == QLatin1String("JPEG") || encoder == QLatin1String("PNG"))
+        return workers_for_streamed(paths, kStreamedHeldBytesPerPixel, kJpegHeldBytesPerPixel, cap);
+    if (encoder == QLatin1String("WEBP"))
+        return workers_for_streamed(paths, kStreamedWebpHeldBytesPerPixel, kWebpHeldBytesPerPixel, cap);
+    return workers_for_images(paths, kHeldBytesPerPixel, cap);
 }
 
 }  // namespace
@@ -131,10 +136,12 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
         r.folder = folder;
         guard_item(r, paths[i], [&] {
             sources.refuse_overwrite(dst);
-            const Prepared prepared = _prepare_image(raster::open_upright(paths[i]), format->encoder);
+            // Decoded as the encoder pulls the pixels; encoded into memory and
+            // committed only when the whole decode and encode succeeded.
+            const Prepared prepared = _prepare_image(raster::open_upright_streamed(paths[i]), format->encoder);
             raster::commit(dst, encode_for(prepared, format->encoder));
         });
-    }, workers_for_images(paths, held_bytes_per_pixel(paths, format->encoder), image_io::worker_count(false)), control);
+    }, workers(paths, format->encoder), control);
     return gather(paths, results, /*list_folder_on_failure=*/false, &started);
 }
 

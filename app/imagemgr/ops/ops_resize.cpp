@@ -21,22 +21,6 @@ bool is_palette(const VImage& img) {
     return QString::fromUtf8(img.get_string("vips-loader")).startsWith(QLatin1String("gifload"));
 }
 
-int orientation_of(const VImage& img) {
-    if (vips_image_get_typeof(img.get_image(), VIPS_META_ORIENTATION) == 0) return 1;
-    const int o = img.get_int(VIPS_META_ORIENTATION);
-    return (o >= 1 && o <= 8) ? o : 1;
-}
-
-// The DCT scale a JPEG may be decoded at while still leaving the Lanczos3 step
-// a factor of at least 1.5, which keeps the result above 40 dB PSNR against
-// scaling the full-size image.
-int jpeg_shrink_for(const VImage& img, image_io::Size stored_target) {
-    if (!image_io::is_jpeg(img)) return 1;
-    const double factor =
-        std::min(double(img.width()) / stored_target.w, double(img.height()) / stored_target.h);
-    return factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
-}
-
 // Decodes, scales and encodes one image; empty bytes when it keeps its size.
 QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
@@ -63,16 +47,9 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     if (through_qt) {
         out = raster::resized(bmp, target.width, target.height);
     } else {
-        const int orientation = orientation_of(head);
-        // Scale in the stored frame, then turn the small result.
-        const image_io::Size stored = orientation >= 5 ? image_io::Size{target.height, target.width}
-                                                       : image_io::Size{target.width, target.height};
-        const int shrink = jpeg_shrink_for(head, stored);
         // Decoded whole on this thread (at the reduced scale where allowed), so
         // damage always fails here and never reaches the written file.
-        const VImage src = image_io::load(path, shrink);
-        VImage scaled = image_io::resize_exact(src, stored);
-        if (orientation != 1) scaled = image_io::upright(scaled.copy_memory());
+        const VImage scaled = image_io::load_scaled_upright(path, head, {target.width, target.height});
         out = {raster::without_metadata(scaled), is_palette(head)};
     }
     if (jpeg_out) {

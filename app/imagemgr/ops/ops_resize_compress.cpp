@@ -4,11 +4,15 @@
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/compress_steps.h"
 #include "app/imagemgr/ops/file_ops.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
 
 namespace imagemgr::ops {
 
@@ -19,16 +23,45 @@ QString jpeg_sibling(const QString& path) {
     return info.dir().filePath(platform::file_stem(info.fileName()) + QStringLiteral(".jpg"));
 }
 
+// The upright size the resize step and then the cap give an upright `size`.
+image_io::Size target_size(image_io::Size size, const ResizeCompressSettings& settings) {
+    if (settings.resize_enabled) {
+        const PixelSize target = _compute_new_size({size.w, size.h}, settings.resize);
+        size = {target.width, target.height};
+    }
+    return _capped_size(size, settings.compress.limit_longest_side);
+}
+
+// What one image holds at once: its decode (a JPEG at the reduced scale the
+// resize allows) and, at the output size, its scaled and turned copies, the
+// encoded bytes and the encoder's buffers. 0 when the header is unreadable.
+double held_bytes(const QString& path, const ResizeCompressSettings& settings) {
+    if (!platform::is_regular_file(path)) return 0.0;  // never opened
+    try {
+        const vips::VImage head = image_io::open_header(path);
+        // A picture over the limit is refused before it is decoded.
+        if (image_io::exceeds_pixel_limit(head.width(), head.height())) return 0.0;
+        const image_io::Size up = image_io::upright_size(head);
+        const image_io::Size target = target_size(up, settings);
+        if (target == up) return double(up.w) * up.h * kHeldBytesPerPixel;
+        const bool turned = up.w != head.width();
+        const int shrink = image_io::jpeg_shrink_for(head, turned ? image_io::Size{target.h, target.w} : target);
+        const double decoded = double(head.width() / shrink) * double(head.height() / shrink);
+        return decoded * 3.0 + double(target.w) * target.h * kHeldBytesPerPixel;
+    } catch (const image_io::Error&) {
+        // BMP and the like (full decode through Qt), or a file that fails later anyway.
+        const QSize size = QImageReader(path).size();
+        return size.isValid() ? double(size.width()) * size.height() * kHeldBytesPerPixel : 0.0;
+    }
+}
+
 void process(const QString& path, const ResizeCompressSettings& settings) {
     const QString ext = platform::file_suffix_lower(QFileInfo(path).fileName());
     const CompressSettings& c = settings.compress;
-    raster::Image im = raster::open_upright(path);
-    if (settings.resize_enabled) {
-        const PixelSize size{im.pixels.width(), im.pixels.height()};
-        const PixelSize target = _compute_new_size(size, settings.resize);
-        if (target != size) im = raster::resized(im, target.width, target.height);
-    }
-    im = _maybe_resize(im, c.limit_longest_side);
+    // The resize step and the cap give one size, reached in one Lanczos3 step
+    // from a decode at the reduced scale the resize uses.
+    raster::Image im =
+        raster::open_upright_scaled(path, [&](image_io::Size size) { return target_size(size, settings); });
     if (c.strip_metadata) im = _strip_exif(im);
 
     // Encode before anything is written, so a failing encoder leaves no trace.
@@ -63,6 +96,10 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
         if (_PNG_EXTS.contains(ext) && settings.compress.convert_png_to_jpeg)
             keys[size_t(i)] << platform::path_key(jpeg_sibling(p));
     }
+    double largest = 0;
+    for (int i = 0; i < n; ++i)
+        if (_SUPPORTED.contains(platform::file_suffix_lower(QFileInfo(paths[i]).fileName())))
+            largest = std::max(largest, held_bytes(paths[i], settings));
     std::vector<ItemResult> results(static_cast<size_t>(n));
     const std::vector<char> started = run_in_chains(keys, [&](int i) {
         ItemResult& r = results[size_t(i)];
@@ -74,7 +111,7 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
             return;
         }
         guard_item(r, p, [&] { process(p, settings); });
-    }, workers_for_images(paths), control);
+    }, workers_for_held_bytes(largest, image_io::worker_count(false)), control);
     const BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
     if (errors) *errors = outcome.errors;
     return {outcome.ok, outcome.fail, outcome.cancelled};

@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <mutex>
+#include <optional>
 
 using vips::VError;
 using vips::VImage;
@@ -125,9 +126,66 @@ Image open_upright(const QString& path) {
     return out;
 }
 
-OneThreadPerImage::OneThreadPerImage() : _before(vips_concurrency_get()) { vips_concurrency_set(1); }
+namespace {
 
-OneThreadPerImage::~OneThreadPerImage() { vips_concurrency_set(_before); }
+// The header of a file libvips decodes by itself, or nothing for the files
+// that go through a full decode (BMP through Qt, GIF for its alpha rule).
+std::optional<VImage> plain_header(const QString& path) {
+    image_io::require_regular_file(path);
+    if (starts_as_bmp(path)) return std::nullopt;
+    VImage head = image_io::open_header(path);
+    // Refused by its own size, streamed or decoded at a reduced scale alike.
+    image_io::require_within_pixel_limit(path, head.width(), head.height());
+    if (loader_of(head).startsWith(QLatin1String("gifload"))) return std::nullopt;
+    return head;
+}
+
+}  // namespace
+
+// Turning needs the whole picture at hand.
+bool needs_turning(const VImage& head) {
+    const int orientation = has_field(head, VIPS_META_ORIENTATION) ? head.get_int(VIPS_META_ORIENTATION) : 1;
+    return orientation >= 2 && orientation <= 8;
+}
+
+std::optional<HeaderFacts> header_facts(const QString& path) {
+    init();
+    try {
+        image_io::require_regular_file(path);
+        if (starts_as_bmp(path)) return std::nullopt;
+        const VImage head = image_io::open_header(path);
+        return HeaderFacts{{head.width(), head.height()},
+                           !loader_of(head).startsWith(QLatin1String("gifload")) && !needs_turning(head)};
+    } catch (const image_io::Error&) {
+        return std::nullopt;
+    }
+}
+
+Image open_upright_streamed(const QString& path) {
+    init();
+    const std::optional<VImage> head = plain_header(path);
+    if (!head || needs_turning(*head)) return open_upright(path);
+    try {
+        return {image_io::upright(*head), has_field(*head, "palette-bit-depth")};
+    } catch (const VError& e) {
+        image_io::fail(path, e);
+    }
+}
+
+Image open_upright_scaled(const QString& path, const std::function<image_io::Size(image_io::Size)>& target_of) {
+    init();
+    const std::optional<VImage> head = plain_header(path);
+    if (!head || !image_io::is_jpeg(*head)) {
+        Image im = open_upright(path);
+        const image_io::Size size{im.pixels.width(), im.pixels.height()};
+        const image_io::Size target = target_of(size);
+        return target == size ? im : resized(im, target.w, target.h);
+    }
+    const image_io::Size size = image_io::upright_size(*head);
+    const image_io::Size target = target_of(size);
+    if (target == size) return open_upright(path);
+    return {image_io::load_scaled_upright(path, *head, target), false};
+}
 
 Mode mode_of(const Image& image) {
     const VImage& img = image.pixels;
@@ -212,7 +270,9 @@ QByteArray encode_tiff(const VImage& img, bool keep_exif) {
 }
 
 QByteArray encode_gif(const VImage& img) {
-    return save_to(without_metadata(img), ".gif", VImage::option()->set("strip", true));
+    // The lowest effort: the default takes minutes on a camera-sized picture
+    // for a file of about the same size.
+    return save_to(without_metadata(img), ".gif", VImage::option()->set("strip", true)->set("effort", 1));
 }
 
 VImage from_bytes(const QByteArray& bytes, int w, int h, int bands) {

@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace imagemgr::raster {
 
 // Pixel modes the batch rules name. Other covers what fits none of them
@@ -33,19 +36,24 @@ Image open(const QString& path);
 // The same, turned upright by its EXIF orientation; the EXIF block stays on
 // the image, its orientation no longer turning it.
 Image open_upright(const QString& path);
-
-// While alive, each libvips pipeline runs on one thread: for batches that
-// already work on one image per core.
-class OneThreadPerImage {
-public:
-    OneThreadPerImage();
-    ~OneThreadPerImage();
-    OneThreadPerImage(const OneThreadPerImage&) = delete;
-    OneThreadPerImage& operator=(const OneThreadPerImage&) = delete;
-
-private:
-    int _before;
+// As open_upright, but a file that needs no turning is not decoded here: its
+// pixels stream from the decoder into the encoder that pulls them, so an
+// image in flight holds only the encoder's buffers. The decoder fails on any
+// warning as open does; a damaged file makes the encoding fail, so encode
+// into memory and commit only what came back.
+Image open_upright_streamed(const QString& path);
+// The stored size of the file at `path` from its header alone, and whether
+// open_upright_streamed streams it; nullopt when libvips cannot read the
+// header (BMP goes through Qt). The caller checks that it is a regular file.
+struct HeaderFacts {
+    image_io::Size size;
+    bool streamed = false;
 };
+std::optional<HeaderFacts> header_facts(const QString& path);
+// Decoded, upright and scaled to the upright size that `target_of` gives for
+// the upright size, in one Lanczos3 step; a JPEG is decoded at the reduced
+// scale of image_io::jpeg_shrink_for. Without a size change, as open_upright.
+Image open_upright_scaled(const QString& path, const std::function<image_io::Size(image_io::Size)>& target_of);
 
 Mode mode_of(const Image& image);
 

@@ -128,6 +128,24 @@ inline QByteArray oriented_jpeg(int w, int h, int orientation) {
     return with_exif(jpeg(gradient(w, h, 3)), exif_block({short_tag(0x0112, quint16(orientation))}, {}));
 }
 
+// A 400 x 300 JPEG of noise, damaged: "truncated" keeps half of its bytes,
+// "lying header" claims 65500 x 65500 pixels over the same data.
+inline QByteArray damaged_jpeg(const QString& kind) {
+    const VImage noise = VImage::gaussnoise(400, 300, VImage::option()->set("sigma", 60.0));
+    const VImage rgb = VImage::bandjoin({noise, noise.rot180(), noise.fliphor()})
+                           .cast(VIPS_FORMAT_UCHAR)
+                           .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    QByteArray bytes = jpeg(rgb);
+    if (kind == QLatin1String("truncated")) return bytes.left(bytes.size() / 2);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0) return {};
+    for (const qsizetype at : {sof + 5, sof + 7}) {
+        bytes[at] = char(65500 >> 8);
+        bytes[at + 1] = char(65500 & 0xFF);
+    }
+    return bytes;
+}
+
 inline VImage load(const QString& path) {
     return VImage::new_from_file(QFile::encodeName(path).constData()).copy_memory();
 }

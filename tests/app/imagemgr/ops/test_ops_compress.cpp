@@ -184,6 +184,36 @@ private Q_SLOTS:
         QCOMPARE(r.ok + r.fail, 0);
         QVERIFY(r.output_folders.isEmpty() && r.errors.isEmpty());
     }
+
+    void damaged_inputs_fail_with_nothing_written_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("lying header") << "lying header";
+    }
+
+    // Many damaged files among good ones in one batch, so they decode at
+    // once on the workers: every damaged one fails and leaves nothing.
+    void damaged_inputs_fail_with_nothing_written() {
+        QFETCH(QString, kind);
+        const QByteArray bad = fixtures::damaged_jpeg(kind);
+        QVERIFY(!bad.isEmpty());
+        const QByteArray good = fixtures::jpeg(fixtures::gradient(64, 48, 3));
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(reset("compress"));
+            QStringList paths;
+            for (int i = 0; i < 24; ++i) paths << put(QStringLiteral("bad%1.jpg").arg(i), bad);
+            for (int i = 0; i < 8; ++i) paths << put(QStringLiteral("good%1.jpg").arg(i), good);
+            const BatchOutcome r = compress_images(paths, CompressSettings{});
+            QCOMPARE(r.ok, 8);
+            QCOMPARE(r.fail, 24);
+            QCOMPARE(r.errors.size(), 24);
+            for (const auto& e : r.errors) QVERIFY2(e.second.contains(e.first), qPrintable(e.second));
+            QStringList written = QDir(dir + "/compressed").entryList(QDir::Files | QDir::Hidden);
+            written.sort();
+            QCOMPARE(written, (QStringList{"good0.jpg", "good1.jpg", "good2.jpg", "good3.jpg", "good4.jpg",
+                                           "good5.jpg", "good6.jpg", "good7.jpg"}));
+        }
+    }
 };
 
 MOREL_TEST_MAIN(TestOpsCompress)

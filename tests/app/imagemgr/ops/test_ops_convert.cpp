@@ -182,6 +182,39 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir + "/converted_gif").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"a.gif"});
     }
+
+    void damaged_inputs_fail_with_nothing_written_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("label");
+        for (const char* kind : {"truncated", "lying header"})
+            for (const char* label : {"JPEG", "PNG", "WebP", "GIF"})
+                QTest::addRow("%s to %s", kind, label) << QString::fromLatin1(kind) << QString::fromLatin1(label);
+    }
+
+    // Many damaged files among good ones in one batch, so they decode at
+    // once on the workers: every damaged one fails and leaves nothing.
+    void damaged_inputs_fail_with_nothing_written() {
+        QFETCH(QString, kind);
+        QFETCH(QString, label);
+        const QByteArray bad = fixtures::damaged_jpeg(kind);
+        QVERIFY(!bad.isEmpty());
+        const QByteArray good = fixtures::jpeg(fixtures::gradient(64, 48, 3));
+        const QString folder = dir + "/" + _subfolder_name(label);
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(reset("convert"));
+            QStringList paths;
+            for (int i = 0; i < 24; ++i) paths << put(QStringLiteral("bad%1.jpg").arg(i), bad);
+            for (int i = 0; i < 4; ++i) paths << put(QStringLiteral("good%1.jpg").arg(i), good);
+            const BatchOutcome r = convert_images(paths, label);
+            QCOMPARE(r.ok, 4);
+            QCOMPARE(r.fail, 24);
+            QCOMPARE(r.errors.size(), 24);
+            QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            written.sort();
+            QCOMPARE(written.size(), 4);
+            for (const QString& name : written) QVERIFY2(name.startsWith("good"), qPrintable(name));
+        }
+    }
 };
 
 MOREL_TEST_MAIN(TestOpsConvert)
