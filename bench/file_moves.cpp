@@ -4,6 +4,7 @@
 // bench_file_moves [SMALL_COUNT [BIG_COUNT]]
 // Last line: move_ms=A mv_ms=B copy_ms=C cp_ms=D xmove_ms=E xmv_ms=F rss_mb=M
 #include "app/platform/file_moves.h"
+#include "app/platform/flushes.h"
 
 #include "peak_memory.h"
 

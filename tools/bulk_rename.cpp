@@ -1,4 +1,5 @@
 #include "tools/bulk_rename.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 
 #include "app/platform/path_identity.h"
@@ -36,12 +37,6 @@ std::filesystem::path fs_path(const QString& p) {
 #endif
 }
 
-// Something is there, a dangling link included: a rename onto it must fail.
-bool path_exists(const QString& p) {
-    const QFileInfo fi(p);
-    return fi.exists() || fi.isSymLink();
-}
-
 // The folder text of a path, separator included ("" for a bare name).
 QString folder_text_of(const QString& path) {
     return path.left(path.size() - file_name_of(path).size());
@@ -63,7 +58,7 @@ QString resolved(const QString& p) {
 bool same_entry_case_only(const QString& from, const QString& to) {
     const QString a = file_name_of(from), b = file_name_of(to);
     if (a == b || to_lower_full(a) != to_lower_full(b)) return false;
-    if (QFileInfo(from).isSymLink() || !path_exists(to)) return false;
+    if (QFileInfo(from).isSymLink() || !platform::exists_or_link(to)) return false;
     std::error_code ec;
     return std::filesystem::equivalent(fs_path(from), fs_path(to), ec) && !ec;
 }
@@ -92,7 +87,7 @@ bool two_phase_rename(const QString& from, const QString& to, QString* error, co
         tmp = intermediate_name(from, attempt);
         QString err;
         if (platform::rename_no_replace(from, tmp, &err)) break;
-        if (attempt >= 20 || !path_exists(tmp)) {
+        if (attempt >= 20 || !platform::exists_or_link(tmp)) {
             *error = err;
             return false;
         }
@@ -257,7 +252,7 @@ CollisionResult detect_collisions(const QList<RenamePair>& pairs, FolderListings
     for (const RenamePair& pair : pairs) {
         // A name left as it is names its own file.
         if (pair.new_path == pair.old_path) continue;
-        if (may_exist(pair.new_path) && path_exists(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
+        if (may_exist(pair.new_path) && platform::exists_or_link(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
             result.messages.append(
                 QStringLiteral("Exists: '%1' already exists on disk.").arg(file_name_of(pair.new_path)));
     }
@@ -305,6 +300,10 @@ QString ensure_logs_dir(const QString& base_folder) {
 
 namespace {
 
+// Marks a log written before its renames: a batch interrupted midway leaves
+// it so, and its pairs never done are told apart from files gone missing.
+constexpr char kPlannedMember[] = "planned";
+
 json_text::Json log_pairs(const QList<RenamePair>& pairs_applied) {
     json_text::Json pairs = json_text::Json::array();
     for (const RenamePair& pair : pairs_applied) {
@@ -336,19 +335,23 @@ void detail::write_undo_log_at(const QString& path, const QList<RenamePair>& pai
     std::optional<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object, &error);
     if (!doc) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
     (*doc)["pairs"] = log_pairs(pairs_applied);
+    doc->erase(kPlannedMember);
     if (!platform::commit_file(path, log_bytes(*doc), platform::CommitMode::Replace, &error))
         throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
 }
 
-QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
-                       const json_text::Json& meta, const QString& prefix) {
+namespace {
+
+QString write_log(const QString& base_folder, const QList<RenamePair>& pairs, const json_text::Json& meta,
+                  const QString& prefix, bool planned) {
     const QString logs = ensure_logs_dir(base_folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
 
     json_text::Json doc = json_text::Json::object();
     doc["created_local"] = stamp.toStdString();
     doc["meta"] = meta.is_object() ? meta : json_text::Json::object();
-    doc["pairs"] = log_pairs(pairs_applied);
+    doc["pairs"] = log_pairs(pairs);
+    if (planned) doc[kPlannedMember] = true;
     const QByteArray bytes = log_bytes(doc);
 
     // The log appears whole at the first free name: a reader never sees half
@@ -358,9 +361,16 @@ QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pair
         const QString path = logs + u'/' + name;
         QString error;
         if (platform::commit_file(path, bytes, platform::CommitMode::NoReplace, &error)) return path;
-        if (!path_exists(path)) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
+        if (!platform::exists_or_link(path)) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
     }
     throw Error(QStringLiteral("Cannot write the undo log in '%1': no free name").arg(QDir::toNativeSeparators(logs)));
+}
+
+}  // namespace
+
+QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
+                       const json_text::Json& meta, const QString& prefix) {
+    return write_log(base_folder, pairs_applied, meta, prefix, false);
 }
 
 std::optional<QString> find_latest_undo_log(const QString& base_folder, const QString& prefix) {
@@ -427,7 +437,7 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
     QString log;
     try {
         ensure_logs_dir(base_folder_for_log);
-        log = write_undo_log(base_folder_for_log, planned, log_meta);
+        log = write_log(base_folder_for_log, planned, log_meta, UNDO_LOG_PREFIX, true);
     } catch (const Error& e) {
         return {0, std::nullopt, {QStringLiteral("Nothing renamed: %1").arg(e.message())}};
     }
@@ -443,9 +453,9 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
         return result;
     }
     result.undo_log = log;
-    if (run.applied.size() == planned.size()) return result;
-    // Now only the pairs done, under the same name. Should that fail, the
-    // planned log stays: it still undoes everything that was done.
+    // Now only the pairs done, under the same name, and marked complete.
+    // Should that fail, the planned log stays: it still undoes everything
+    // that was done.
     try {
         write_undo_log_at(log, run.applied);
     } catch (const Error& e) {
@@ -459,14 +469,16 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
 // ---------------------------------------------------------------- undo
 
 UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*/) {
-    if (!path_exists(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
+    if (!platform::exists_or_link(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}, {}};
     QString error;
     const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
-    if (!doc) return {0, {QStringLiteral("Failed to read undo log: ") + error}};
+    if (!doc) return {0, {QStringLiteral("Failed to read undo log: ") + error}, {}};
     const auto member = doc->find("pairs");
     const json_text::Json pairs = member == doc->end() ? json_text::Json::array() : *member;
-    if (!pairs.is_array()) return {0, {QStringLiteral("Failed to read undo log: 'pairs' is not a list")}};
+    if (!pairs.is_array()) return {0, {QStringLiteral("Failed to read undo log: 'pairs' is not a list")}, {}};
 
+    const auto planned = doc->find(kPlannedMember);
+    const bool interrupted = planned != doc->end() && planned->is_boolean() && planned->get<bool>();
     UndoResult result;
     for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
         const json_text::Json& entry = *it;
@@ -486,20 +498,24 @@ UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*
             continue;
         }
         const QString new_text = json_text::to_qstring(entry["new"]);
-        if (!path_exists(new_p)) {
+        if (!platform::exists_or_link(new_p)) {
             // A crash between the two steps of a case-only rename leaves the
             // file under its intermediate name.
             const QString caught = intermediate_name(old_p, 0);
-            if (!path_exists(old_p) && QFileInfo(caught).isFile() &&
+            if (!platform::exists_or_link(old_p) && QFileInfo(caught).isFile() &&
                 platform::rename_no_replace(caught, old_p)) {
                 ++result.count;
+                continue;
+            }
+            if (interrupted && platform::exists_or_link(old_p)) {
+                result.not_renamed.append(json_text::to_qstring(entry["old"]));
                 continue;
             }
             result.errors.append(QStringLiteral("Missing file to undo: '%1'").arg(new_text));
             continue;
         }
         const bool case_only = same_entry_case_only(new_p, old_p);
-        if (path_exists(old_p) && !case_only) {
+        if (platform::exists_or_link(old_p) && !case_only) {
             result.errors.append(QStringLiteral("Cannot undo: target exists already '%1'").arg(file_name_of(old_p)));
             continue;
         }

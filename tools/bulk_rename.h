@@ -45,6 +45,9 @@ struct ApplyResult {
 struct UndoResult {
     int count = 0;      // files moved back
     QStringList errors; // in the order met (last rename first)
+    // Of a log whose batch was interrupted: the old paths of pairs that were
+    // planned but never renamed (nothing to undo), in the order met. Not errors.
+    QStringList not_renamed;
 };
 
 // Raised by apply_renames when files were renamed but their undo log could
@@ -131,7 +134,8 @@ RenameRun rename_pairs(const QList<RenamePair>& pairs, const StepHook& hook);
 ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
                           const json_text::Json& meta, const StepHook& hook);
 
-// Replaces the pairs of the undo log at `path` (same name, other fields kept).
+// Replaces the pairs of the undo log at `path` (same name, other fields kept)
+// and marks it complete.
 void write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied);
 
 }  // namespace detail

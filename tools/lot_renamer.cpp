@@ -1,5 +1,6 @@
 #include "tools/lot_renamer.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
@@ -26,12 +27,6 @@ std::filesystem::path fs_path(const QString& p) {
 
 QString from_fs(const std::filesystem::path& p) {
     return QFile::decodeName(QByteArray::fromStdString(p.string()));
-}
-
-// Something is there, a dangling link included.
-bool path_exists(const QString& p) {
-    const QFileInfo fi(p);
-    return fi.exists() || fi.isSymLink();
 }
 
 QString file_name_of(const QString& path) {
@@ -222,13 +217,13 @@ QString ensure_dir(const QString& p) {
 }
 
 QString safe_unique_path(const QString& target) {
-    if (!path_exists(target)) return target;
+    if (!platform::exists_or_link(target)) return target;
     const QString name = file_name_of(target);
     const QString ext = platform::file_suffix(name);
     const QString base = target.left(target.size() - ext.size());
     for (int i = 1; i <= 9999; ++i) {
         const QString candidate = base + u'_' + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) + ext;
-        if (!path_exists(candidate)) return candidate;
+        if (!platform::exists_or_link(candidate)) return candidate;
     }
     return base + u'_' + QString::number(QDateTime::currentSecsSinceEpoch()) + ext;
 }
@@ -331,7 +326,7 @@ CollisionResult detect_collisions(const QList<Pair>& pairs) {
         } else {
             seen.insert(key, file_name_of(pair.old_path));
         }
-        if (path_exists(pair.new_path) && !platform::same_path(resolved(pair.new_path), resolved(pair.old_path))) {
+        if (platform::exists_or_link(pair.new_path) && !platform::same_path(resolved(pair.new_path), resolved(pair.old_path))) {
             result.ok = false;
             result.messages << QStringLiteral("Target already exists: ") + pair.new_path;
         }
@@ -412,7 +407,7 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
 
     if (result.applied.isEmpty()) {
         // An empty log would hide the previous batch from Undo Last.
-        if (!QFile::remove(log) && path_exists(log))
+        if (!QFile::remove(log) && platform::exists_or_link(log))
             result.messages << QStringLiteral("Could not remove the unused undo log: ") + log;
         return result;
     }
@@ -430,7 +425,7 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
 // ---------------------------------------------------------------- undo
 
 UndoResult undo_from_log(const QString& log_path) {
-    if (!path_exists(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
+    if (!platform::exists_or_link(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
     QString error;
     const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
     if (!doc) return {0, {QStringLiteral("Failed reading undo log: ") + error}};
@@ -463,11 +458,11 @@ UndoResult undo_from_log(const QString& log_path) {
                                    printable(old_text) + QStringLiteral(" (") + fault + u')';
             continue;
         }
-        if (!path_exists(newp)) {
+        if (!platform::exists_or_link(newp)) {
             result.messages << QStringLiteral("Missing (cannot undo): ") + new_text;
             continue;
         }
-        if (path_exists(oldp)) {
+        if (platform::exists_or_link(oldp)) {
             result.messages << QStringLiteral("Target already exists (cannot undo): ") + old_text;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "app/core/paths.h"
 #include "app/platform/console.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
 
 #include <QDir>
@@ -41,20 +42,31 @@ Prefs::Prefs(const QString& file) : _file(file), _data(Json::object()) {
 }
 
 void Prefs::load() {
-    if (!QFileInfo::exists(_file) && !QFileInfo(_file).isSymLink()) {
+    // Whether the file is there, and the defaults written when it is not (or
+    // is broken), are decided under the folder's lock: processes starting
+    // together must not write defaults over another's first change.
+    QString error;
+    const QString folder = QFileInfo(_file).absolutePath();
+    if (!platform::make_dirs(folder, &error)) {
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + error);
         _data = DEFAULTS();
         _replace_all = true;
-        _write();
         return;
     }
-    QString error;
+    const platform::FolderLock lock(folder);
+    if (!platform::exists_or_link(_file)) {
+        _data = DEFAULTS();
+        _replace_all = true;
+        _write_locked();
+        return;
+    }
     const auto parsed = json_text::read_file(_file, json_text::Expect::Object, &error);
     if (!parsed) {
         platform::print_error_line(QStringLiteral("[prefs] WARNING: could not load settings (") + error +
                                    QStringLiteral("); resetting to defaults."));
         _data = DEFAULTS();
         _replace_all = true;
-        _write();
+        _write_locked();
         return;
     }
     Json data = DEFAULTS();
@@ -118,6 +130,11 @@ void Prefs::_write() {
     // Other processes write this file too: under the folder's lock, take what
     // is on disk now and put only this writer's changes over it.
     const platform::FolderLock lock(target.absolutePath());
+    _write_locked();
+}
+
+void Prefs::_write_locked() {
+    QString error;
     Json merged = _data;
     if (!_replace_all) {
         if (auto on_disk = json_text::read_file(_file, json_text::Expect::Object)) {

@@ -35,6 +35,8 @@ public:
 
 private:
     void _write();
+    // The write itself, with the folder's lock already held.
+    void _write_locked();
 
     QString _file;
     Json _data;

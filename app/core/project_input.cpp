@@ -1,6 +1,7 @@
 #include "app/core/project_input.h"
 
 #include "app/core/image_exts.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ CopyResult copy_into_input(const QStringList& images, const QString& input, cons
             break;
         }
         const QString target = input_dir.filePath(QFileInfo(image).fileName());
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        if (platform::exists_or_link(target)) {
             ++result.skipped;
         } else if (QString error; platform::copy_file(image, target, platform::CommitMode::NoReplace, &error)) {
             ++result.copied;

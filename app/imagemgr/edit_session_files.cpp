@@ -2,7 +2,10 @@
 // image, saving the working image over the file, and reverting to the backup.
 #include "app/imagemgr/edit_session.h"
 
+#include "app/imagemgr/ops/file_ops.h"
 #include "app/imagemgr/pixel_ops.h"
+#include "app/platform/console.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/safe_files.h"
 
@@ -18,12 +21,6 @@ const QString kOriginalsDir = QStringLiteral(".morel_originals");
 
 QString originals_dir_of(const QString& path) { return QFileInfo(path).path() + QLatin1Char('/') + kOriginalsDir; }
 
-// Anything at `p`, a dangling link included.
-bool exists_at(const QString& p) {
-    const QFileInfo info(p);
-    return info.exists() || info.isSymLink();
-}
-
 QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
 }  // namespace
@@ -35,29 +32,11 @@ QString EditSession::get_original_path() const {
 
 void EditSession::_ensure_backup_once() {
     if (path.isEmpty()) return;
-    // Failures here are silent: the save goes on without a backup. A link in
-    // place of the folder or the backup is never written through.
-    const QString dir = originals_dir_of(path);
-    const QFileInfo dir_info(dir);
-    if (dir_info.isSymLink()) return;
-    if (!dir_info.exists()) {
-        if (!QDir(QFileInfo(path).path()).mkdir(kOriginalsDir)) return;
-    } else if (!dir_info.isDir()) {
-        return;
-    }
-    const QString backup = get_original_path();
-    if (exists_at(backup)) return;
-    if (!QFileInfo(path).isFile()) return;
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) return;
-    QFile out(backup);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
-    const bool written = out.write(bytes) == bytes.size() && out.flush();
-    out.close();
-    // A partial backup would later revert to broken bytes: drop the one we made.
-    if (!written || out.error() != QFileDevice::NoError) out.remove();
+    // The same durable, exclusive backup as the batch operations make, never
+    // through a link. A failure does not stop the save; it is reported.
+    QString error;
+    if (imagemgr::ops::backup_once_into(path, kOriginalsDir, &error).isEmpty())
+        platform::print_error_line(QStringLiteral("Could not back up %1: %2").arg(quoted(path), error));
 }
 
 QByteArray EditSession::encode_for_path(const QImage& img, const QString& target, QString* error) {

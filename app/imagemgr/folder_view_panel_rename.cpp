@@ -1,6 +1,7 @@
 // Inline rename of a tile's file: the stem only, the extension kept.
 #include "app/imagemgr/folder_view_panel.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
@@ -158,8 +159,7 @@ void FolderViewPanel::_on_rename_commit(int row, const QString& new_stem_in) {
         _end_rename_session();
         return;
     }
-    const QFileInfo target(new_path);
-    if (target.exists() || target.isSymLink()) {
+    if (platform::exists_or_link(new_path)) {
         platform::ui().warning(this, QStringLiteral("Rename"),
                                QStringLiteral("A file named '") + new_name + QStringLiteral("' already exists."));
         _on_rename_cancel(row);

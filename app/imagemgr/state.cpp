@@ -1,6 +1,7 @@
 #include "app/imagemgr/state.h"
 
 #include "app/core/json_text.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
 #include "app/platform/user_dirs.h"
@@ -36,7 +37,7 @@ QString _norm_path(const QString& p) {
 QString _default_library_root() {
     const QString home = platform::home_dir();
     const QString pictures = QDir(home).filePath(QStringLiteral("Pictures"));
-    return QFileInfo::exists(pictures) || QFileInfo(pictures).isSymLink() ? pictures : home;
+    return platform::exists_or_link(pictures) ? pictures : home;
 }
 
 QString _app_state_path() {

@@ -1,5 +1,6 @@
 #include "app/launcher/dialog_lot_renamer.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
@@ -357,10 +358,7 @@ void LotRenamerDialog::load_files(bool automatic) {
     // A mark whose file is gone from disk goes with it; the others stay on
     // their files wherever those are listed now.
     _marks.erase(std::remove_if(_marks.begin(), _marks.end(),
-                                [](const auto& m) {
-                                    const QFileInfo fi(m.first);
-                                    return !fi.exists() && !fi.isSymLink();
-                                }),
+                                [](const auto& m) { return !platform::exists_or_link(m.first); }),
                  _marks.end());
 
     _apply_thumb_layout();

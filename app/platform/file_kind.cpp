@@ -19,4 +19,9 @@ QString not_regular_cause(const QString& path) {
     return QStringLiteral("not a regular file");
 }
 
+bool exists_or_link(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 }  // namespace platform

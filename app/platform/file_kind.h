@@ -14,4 +14,8 @@ bool is_regular_file(const QString& path);
 // regular file", or the system's reason when its status cannot be read.
 QString not_regular_cause(const QString& path);
 
+// True when anything is at `path`: a file, a folder, or a link, a dangling
+// one included (a rename or copy onto it must not go ahead).
+bool exists_or_link(const QString& path);
+
 }  // namespace platform

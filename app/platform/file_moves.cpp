@@ -1,16 +1,22 @@
 #include "app/platform/file_moves.h"
 
+#include "app/platform/flushes.h"
+#include "app/platform/safe_files.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QHash>
+#include <QSet>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/sendfile.h>
+#include <memory>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -18,7 +24,14 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_fail_copies{false};
-std::atomic<bool> g_skip_sync{false};
+std::atomic<int> g_refuse_removal{0};
+std::atomic<bool> g_refuse_at_check{false};
+
+// A group is committed together: at most this many files, or about this many
+// bytes, are written before their common flush.
+constexpr int kGroupFiles = 256;
+constexpr qint64 kGroupBytes = qint64(256) << 20;
+constexpr int kMaxWorkers = 8;
 
 const char* kind_of(int err) {
     switch (err) {
@@ -34,6 +47,7 @@ const char* kind_of(int err) {
     case EIO: return "IOError";
     case EBUSY: return "Busy";
     case EROFS: return "ReadOnlyFileSystem";
+    case EFBIG: return "FileTooLarge";
     default: return "OSError";
     }
 }
@@ -45,101 +59,216 @@ bool fail(QString* error, int err) {
 
 QByteArray name(const QString& path) { return QFile::encodeName(path); }
 
-// The same hidden form as the platform's other temporaries, so stale ones are swept.
-QString temp_beside(const QString& target) {
-    const QFileInfo info(target);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-           QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".morel.tmp");
-}
+QString folder_of(const QString& path) { return QFileInfo(path).absolutePath(); }
 
-void sync_folder_of(const QString& path) {
-    const int fd = ::open(name(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-// Kernel-side copy of `size` bytes; falls back where copy_file_range cannot.
-int copy_bytes(int in, int out, off_t size) {
-    off_t left = size;
-    bool range_ok = true;
-    while (left > 0) {
-        ssize_t n = -1;
-        if (range_ok) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                range_ok = false;
-                continue;
-            }
-        } else {
-            n = ::sendfile(out, in, nullptr, size_t(std::min<off_t>(left, off_t(1) << 30)));
-        }
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;  // the source shrank meanwhile
-        left -= n;
-    }
+// Why the source of a move could not be removed, checked before anything is
+// copied or replaced (0 when it may be): the folder must be writable (a
+// read-only medium answers EROFS) and, when sticky, ours or the file's.
+int removal_refused(const QString& path) {
+    if (g_refuse_removal.load() && g_refuse_at_check.load()) return g_refuse_removal.load();
+    const QByteArray folder = name(folder_of(path));
+    if (::access(folder.constData(), W_OK | X_OK) != 0) return errno;
+    struct stat dir {};
+    struct stat file {};
+    if (::stat(folder.constData(), &dir) != 0) return errno;
+    if (::lstat(name(path).constData(), &file) != 0) return errno;
+    const uid_t me = ::geteuid();
+    if ((dir.st_mode & S_ISVTX) && me != 0 && me != dir.st_uid && me != file.st_uid) return EPERM;
     return 0;
 }
 
-// Copies into a new temporary beside `to`; returns its path, or empty with `err`.
-QString copy_to_temp(const QString& from, const QString& to, int& err) {
-    const int in = ::open(name(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        err = errno;
-        return {};
-    }
-    struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        err = errno;
-        ::close(in);
-        return {};
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(in);
-        err = EISDIR;
-        return {};
-    }
-    const QString temp = temp_beside(to);
-    const int out = ::open(name(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0) {
-        err = errno;
-        ::close(in);
-        return {};
-    }
-    err = copy_bytes(in, out, st.st_size);
-    struct stat done {};
-    if (!err && ::fchmod(out, st.st_mode & 07777) != 0) err = errno;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!err && ::futimens(out, times) != 0) err = errno;
-    if (!err && !g_skip_sync && ::fdatasync(out) != 0) err = errno;
-    if (!err && (::fstat(out, &done) != 0 || done.st_size != st.st_size)) err = EIO;
-    if (!err && g_fail_copies.load()) err = EIO;
-    ::close(out);
-    ::close(in);
-    if (err) {
-        ::unlink(name(temp).constData());
-        return {};
-    }
-    return temp;
+int remove_source(const QString& path) {
+    if (g_refuse_removal.load() && !g_refuse_at_check.load()) return g_refuse_removal.load();
+    if (::unlink(name(path).constData()) != 0) return errno;
+    testing::note_disk_step(testing::DiskStep::RemoveSource);
+    return 0;
 }
 
-bool renameat2_noreplace(const QString& from, const QString& to, int& err) {
-    if (::syscall(SYS_renameat2, AT_FDCWD, name(from).constData(), AT_FDCWD, name(to).constData(),
-                  RENAME_NOREPLACE) == 0)
-        return true;
-    err = errno;
-    if (err != EINVAL && err != ENOSYS) return false;
-    // Without renameat2: link fails when the target exists, so nothing is replaced.
-    if (::link(name(from).constData(), name(to).constData()) != 0) {
-        err = errno;
+QString removal_failure(int err) {
+    return QStringLiteral("copied; the original could not be removed: ") + os_error_text(err);
+}
+
+bool is_folder(const QString& path) {
+    struct stat st {};
+    return ::stat(name(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Runs job(i) for i in [0, count) on at most kMaxWorkers threads.
+void on_workers(int count, const std::function<void(int)>& job) {
+    const int workers = std::clamp(std::min(QThread::idealThreadCount(), kMaxWorkers), 1, std::max(count, 1));
+    if (workers <= 1 || count <= 1) {
+        for (int i = 0; i < count; ++i) job(i);
+        return;
+    }
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(workers));
+    for (int w = 0; w < workers; ++w) {
+        pool.emplace_back([&] {
+            for (int i = next++; i < count; i = next++) job(i);
+        });
+    }
+    for (std::thread& t : pool) t.join();
+}
+
+// One run of the transfer: the items of `items` named by `indices`, whose
+// sources and targets are all distinct.
+class Group {
+public:
+    Group(const std::vector<FileTransfer>& items, bool moving, std::vector<TransferOutcome>& out)
+        : _items(items), _moving(moving), _out(out) {}
+
+    void run(const std::vector<int>& indices, const std::atomic<bool>* cancel) {
+        std::vector<int> copies;
+        for (const int i : indices) {
+            if (cancel && cancel->load()) return;
+            _out[size_t(i)].started = true;
+            if (!_moving || !_rename(i)) {
+                if (_out[size_t(i)].error.isEmpty()) copies.push_back(i);
+            }
+        }
+        if (!copies.empty()) _copy(copies, cancel);
+    }
+
+private:
+    bool _failed(int i, int err) {
+        _out[size_t(i)].ok = false;
+        _out[size_t(i)].error = os_error_text(err);
         return false;
     }
-    ::unlink(name(from).constData());
-    return true;
-}
+
+    // A move on one volume: true when done or failed for good; false (no
+    // error) when it must be copied across volumes.
+    bool _rename(int i) {
+        const FileTransfer& item = _items[size_t(i)];
+        struct stat st {};
+        if (::lstat(name(item.from).constData(), &st) != 0) return !_failed(i, errno);
+        if (S_ISDIR(st.st_mode)) return !_failed(i, EISDIR);
+        int err = 0;
+        if (item.mode == TargetMode::NoReplace) {
+            if (rename_no_replace(item.from, item.to, nullptr, &err)) return _out[size_t(i)].ok = true;
+        } else {
+            if (is_folder(item.to)) return !_failed(i, EISDIR);
+            if (::rename(name(item.from).constData(), name(item.to).constData()) == 0)
+                return _out[size_t(i)].ok = true;
+            err = errno;
+        }
+        if (err != EXDEV) return !_failed(i, err);
+        return false;
+    }
+
+    void _copy(const std::vector<int>& copies, const std::atomic<bool>* cancel) {
+        // Each slice is written, flushed and put in place before the next.
+        size_t start = 0;
+        while (start < copies.size()) {
+            size_t end = start;
+            qint64 bytes = 0;
+            while (end < copies.size() && int(end - start) < kGroupFiles && (bytes < kGroupBytes || end == start)) {
+                bytes += QFileInfo(_items[size_t(copies[end])].from).size();
+                ++end;
+            }
+            if (start > 0 && cancel && cancel->load()) {
+                for (size_t k = start; k < copies.size(); ++k) _out[size_t(copies[k])].started = false;
+                return;
+            }
+            _commit_slice(std::vector<int>(copies.begin() + qsizetype(start), copies.begin() + qsizetype(end)));
+            start = end;
+        }
+    }
+
+    void _commit_slice(const std::vector<int>& slice) {
+        const int n = int(slice.size());
+        std::vector<std::unique_ptr<PendingFile>> temps(static_cast<size_t>(n));
+        // 1. Every temporary written, by a few workers.
+        on_workers(n, [&](int k) {
+            const int i = slice[size_t(k)];
+            const FileTransfer& item = _items[size_t(i)];
+            if (item.mode == TargetMode::Overwrite && is_folder(item.to)) {
+                _failed(i, EISDIR);  // a folder in the target's place is never replaced
+                return;
+            }
+            if (_moving) {
+                if (const int err = removal_refused(item.from)) {
+                    _failed(i, err);
+                    return;
+                }
+            }
+            auto temp = std::make_unique<PendingFile>(item.to);
+            if (!temp->is_open() || !temp->fill_from(item.from)) {
+                _failed(i, temp->os_error());
+                return;
+            }
+            if (g_fail_copies.load()) {
+                _failed(i, EIO);
+                return;
+            }
+            testing::note_disk_step(testing::DiskStep::Written);
+            temps[size_t(k)] = std::move(temp);
+        });
+        // 2. Flushed together: one flush of each target file system, or the
+        // file's own flush when it is alone.
+        int written = 0;
+        for (const auto& t : temps) written += t != nullptr;
+        if (written == 1) {
+            for (int k = 0; k < n; ++k) {
+                if (temps[size_t(k)] && !temps[size_t(k)]->flush()) {
+                    _failed(slice[size_t(k)], temps[size_t(k)]->os_error());
+                    temps[size_t(k)].reset();
+                }
+            }
+        } else if (written > 1) {
+            QHash<dev_t, int> devices;  // device -> the first error of its flush
+            for (int k = 0; k < n; ++k) {
+                if (!temps[size_t(k)]) continue;
+                struct stat st {};
+                const int fd = temps[size_t(k)]->handle();
+                if (::fstat(fd, &st) != 0) st.st_dev = 0;
+                if (!devices.contains(st.st_dev)) devices.insert(st.st_dev, flush_file_system(fd));
+                if (const int err = devices.value(st.st_dev)) {
+                    _failed(slice[size_t(k)], err);
+                    temps[size_t(k)].reset();
+                }
+            }
+        }
+        // 3. Put in place one by one, in list order.
+        QSet<QString> target_folders;
+        for (int k = 0; k < n; ++k) {
+            PendingFile* temp = temps[size_t(k)].get();
+            if (!temp) continue;
+            const FileTransfer& item = _items[size_t(slice[size_t(k)])];
+            const CommitMode mode = item.mode == TargetMode::Overwrite ? CommitMode::Replace : CommitMode::NoReplace;
+            if (!temp->place(mode)) {
+                _failed(slice[size_t(k)], temp->os_error());
+                temps[size_t(k)].reset();
+                continue;
+            }
+            target_folders.insert(folder_of(item.to));
+        }
+        // 4. Each target folder flushed once; only then are sources removed.
+        for (const QString& folder : target_folders) flush_folder(folder);
+        QSet<QString> source_folders;
+        for (int k = 0; k < n; ++k) {
+            if (!temps[size_t(k)]) continue;
+            const int i = slice[size_t(k)];
+            _out[size_t(i)].ok = true;
+            if (!_moving) continue;
+            const FileTransfer& item = _items[size_t(i)];
+            if (const int err = remove_source(item.from)) {
+                _out[size_t(i)].ok = false;
+                _out[size_t(i)].error = removal_failure(err);
+                continue;
+            }
+            source_folders.insert(folder_of(item.from));
+        }
+        for (const QString& folder : source_folders) flush_folder(folder);
+    }
+
+    const std::vector<FileTransfer>& _items;
+    bool _moving;
+    std::vector<TransferOutcome>& _out;
+};
+
+QString key_of(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
 }  // namespace
 
@@ -160,54 +289,49 @@ bool remove_file(const QString& path, QString* error) {
 
 bool rename_file_no_replace(const QString& from, const QString& to, QString* error) {
     int err = 0;
-    if (renameat2_noreplace(from, to, err)) return true;
+    if (rename_no_replace(from, to, nullptr, &err)) return true;
     return fail(error, err);
 }
 
+std::vector<TransferOutcome> transfer_files(const std::vector<FileTransfer>& items, bool moving,
+                                            const TransferControl& control) {
+    std::vector<TransferOutcome> out(items.size());
+    Group group(items, moving, out);
+    const int total = int(items.size());
+    int done = 0;
+    // Runs of items whose sources and targets are all distinct; an item that
+    // meets one already in the run starts the next, so order is kept.
+    std::vector<int> run;
+    QSet<QString> keys;
+    const auto flush_run = [&] {
+        group.run(run, control.cancel);
+        done += int(run.size());
+        if (control.progress && !run.empty()) control.progress(done, total);
+        run.clear();
+        keys.clear();
+    };
+    for (int i = 0; i < total; ++i) {
+        const QString from = key_of(items[size_t(i)].from), to = key_of(items[size_t(i)].to);
+        if (keys.contains(from) || keys.contains(to) || int(run.size()) >= kGroupFiles) flush_run();
+        if (control.cancel && control.cancel->load()) break;
+        run.push_back(i);
+        keys.insert(from);
+        keys.insert(to);
+    }
+    flush_run();
+    return out;
+}
+
 bool copy_file_keep(const QString& from, const QString& to, TargetMode mode, QString* error) {
-    int err = 0;
-    const QString temp = copy_to_temp(from, to, err);
-    if (temp.isEmpty()) return fail(error, err);
-    bool placed = false;
-    if (mode == TargetMode::NoReplace) {
-        placed = renameat2_noreplace(temp, to, err);
-    } else {
-        struct stat st {};
-        // A folder in the target's place is never replaced.
-        if (::stat(name(to).constData(), &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
-        else if (::rename(name(temp).constData(), name(to).constData()) == 0) placed = true;
-        else err = errno;
-    }
-    if (!placed) {
-        ::unlink(name(temp).constData());
-        return fail(error, err);
-    }
-    if (!g_skip_sync) sync_folder_of(to);
-    return true;
+    const TransferOutcome r = transfer_files({{from, to, mode}}, false).front();
+    if (!r.ok && error) *error = r.error;
+    return r.ok;
 }
 
 bool move_file(const QString& from, const QString& to, TargetMode mode, QString* error) {
-    struct stat st {};
-    if (::lstat(name(from).constData(), &st) != 0) return fail(error, errno);
-    if (S_ISDIR(st.st_mode)) return fail(error, EISDIR);
-    int err = 0;
-    if (mode == TargetMode::NoReplace) {
-        if (renameat2_noreplace(from, to, err)) return true;
-    } else {
-        struct stat target {};
-        if (::stat(name(to).constData(), &target) == 0 && S_ISDIR(target.st_mode)) return fail(error, EISDIR);
-        if (::rename(name(from).constData(), name(to).constData()) == 0) return true;
-        err = errno;
-    }
-    if (err != EXDEV) return fail(error, err);
-    // Another volume: a complete copy first, then the source goes.
-    if (!copy_file_keep(from, to, mode, error)) return false;
-    if (::unlink(name(from).constData()) != 0) {
-        const int unlink_err = errno;
-        ::unlink(name(to).constData());  // the source stays; no second copy is left
-        return fail(error, unlink_err);
-    }
-    return true;
+    const TransferOutcome r = transfer_files({{from, to, mode}}, true).front();
+    if (!r.ok && error) *error = r.error;
+    return r.ok;
 }
 
 bool same_file(const QString& a, const QString& b) {
@@ -224,7 +348,10 @@ bool same_volume(const QString& path, const QString& folder) {
 
 namespace testing {
 void fail_copies(bool on) { g_fail_copies.store(on); }
-void skip_flush(bool on) { g_skip_sync.store(on); }
+void refuse_source_removal(int err, bool at_check) {
+    g_refuse_at_check.store(at_check);
+    g_refuse_removal.store(err);
+}
 }  // namespace testing
 
 }  // namespace platform

@@ -1,5 +1,9 @@
 #include "app/platform/safe_files.h"
 
+#include "app/platform/file_kind.h"
+#include "app/platform/flushes.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +18,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -30,14 +35,16 @@ void set_error(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-QString os_error_for(int err, const QString& path) {
-    return QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": '") + path + QLatin1Char('\'');
-}
+QString os_error_for(int err, const QString& path) { return os_error_message(err, path); }
 
 }  // namespace
 
 QString last_os_error() {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString os_error_message(int err, const QString& path) {
+    return QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": '") + path + QLatin1Char('\'');
 }
 
 bool make_dirs(const QString& path, QString* error) {
@@ -67,15 +74,6 @@ bool make_dirs(const QString& path, QString* error) {
     return false;
 }
 
-bool write_file_atomic(const QString& path, const QByteArray& data, QString* error) {
-    return commit_file(path, data, CommitMode::Replace, error);
-}
-
-bool write_file_via_temp(const QString& path, const QString& /*tmp_path*/, const QByteArray& data,
-                         QString* error) {
-    return commit_file(path, data, CommitMode::Replace, error);
-}
-
 bool commit_file(const QString& path, const QByteArray& data, CommitMode mode, QString* error) {
     PendingFile file(path);
     if (!file.is_open() || !file.write(data)) {
@@ -96,8 +94,11 @@ constexpr QLatin1String PENDING_SUFFIX(PENDING_SUFFIX_TEXT);
 std::atomic<bool> g_fail_before_rename{false};
 std::atomic<bool> g_force_named{false};
 
+// A short hidden name whatever the target's length (a name of 255 bytes
+// still has a temporary): a digest of the name, then a random part.
 QString pending_name(const QString& folder, const QString& file_name) {
-    return folder + QStringLiteral("/.") + file_name + QLatin1Char('.') +
+    const QByteArray digest = QCryptographicHash::hash(file_name.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return folder + QStringLiteral("/.") + QLatin1String(digest) + QLatin1Char('.') +
            QString::number(QRandomGenerator::global()->generate64(), 36) + PENDING_SUFFIX;
 }
 
@@ -118,14 +119,6 @@ bool same_inode(int fd, const QByteArray& path) {
     struct stat a {};
     struct stat b {};
     return ::fstat(fd, &a) == 0 && ::lstat(path.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void sync_folder(const QString& folder) {
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    // Some file systems refuse to flush a folder; the rename itself is done.
-    (void)::fsync(dir);
-    ::close(dir);
 }
 
 }  // namespace
@@ -195,9 +188,11 @@ PendingFile::~PendingFile() {
     discard();
 }
 
-bool PendingFile::_fail(int err) {
+bool PendingFile::_fail(int err, const QString& path) {
+    _errno = err;
+    _failed_path = path.isEmpty() ? _target : path;
     _cause = QString::fromLocal8Bit(std::strerror(err));
-    _error = os_error_for(err, _target);
+    _error = os_error_message(err, _failed_path);
     return false;
 }
 
@@ -209,9 +204,82 @@ bool PendingFile::write(const char* data, qint64 size) {
             if (errno == EINTR) continue;
             return _fail(errno);
         }
+        if (n == 0) return _fail(EIO);
         data += n;
         size -= n;
     }
+    return true;
+}
+
+namespace {
+
+// Kernel-side copy of everything up to the end of `in`; falls back to reads
+// and writes where copy_file_range cannot. Returns 0 or the error number;
+// `copied` says how far it came.
+int copy_bytes(int in, int out, qint64& copied) {
+    copied = 0;
+    bool range_ok = true;
+    QByteArray buffer;
+    for (;;) {
+        ssize_t n = -1;
+        if (range_ok) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) && copied == 0) {
+                range_ok = false;
+                continue;
+            }
+        } else {
+            if (buffer.isEmpty()) buffer.resize(1 << 20);
+            n = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (n > 0) {
+                for (ssize_t put = 0; put < n;) {
+                    const ssize_t w = ::write(out, buffer.constData() + put, size_t(n - put));
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w <= 0) return w < 0 ? errno : EIO;
+                    put += w;
+                }
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        copied += n;
+    }
+}
+
+}  // namespace
+
+bool PendingFile::fill_from(const QString& source) {
+    if (_fd < 0) return false;
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return _fail(errno, source);
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
+        ::close(in);
+        return _fail(err, source);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(in);
+        return _fail(EISDIR, source);
+    }
+    qint64 copied = 0;
+    const int err = copy_bytes(in, _fd, copied);
+    ::close(in);
+    // The copy's own side fails for want of room or a write limit; the rest is the source's.
+    const bool writing_failed = err == ENOSPC || err == EFBIG || err == EDQUOT || err == EROFS;
+    if (err) return _fail(err, writing_failed ? QString() : source);
+    // A copy that came out short is a failure, whatever the calls said: the
+    // source shrank meanwhile, or the copy holds less than was read.
+    if (S_ISREG(st.st_mode) && copied < st.st_size) return _fail(EIO, source);
+    struct stat done {};
+    if (::fstat(_fd, &done) != 0) return _fail(errno);
+    if (done.st_size != copied) return _fail(EIO);
+    if (::fchmod(_fd, st.st_mode & 07777) != 0) return _fail(errno);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(_fd, times) != 0) return _fail(errno);
     return true;
 }
 
@@ -222,7 +290,28 @@ void PendingFile::discard() {
     _fd = -1;
 }
 
+bool PendingFile::flush() {
+    if (_fd < 0) return false;
+    if (const int err = flush_data(_fd)) {
+        _fail(err);
+        discard();
+        return false;
+    }
+    return true;
+}
+
 bool PendingFile::commit(CommitMode mode, QString* error, bool* target_existed) {
+    if (target_existed) *target_existed = false;
+    if (_fd >= 0 && !flush()) {
+        set_error(error, _error);
+        return false;
+    }
+    if (!place(mode, error, target_existed)) return false;
+    flush_folder(QFileInfo(_target).absolutePath());
+    return true;
+}
+
+bool PendingFile::place(CommitMode mode, QString* error, bool* target_existed) {
     if (target_existed) *target_existed = false;
     const auto fail = [&](int err) {
         _fail(err);
@@ -242,7 +331,6 @@ bool PendingFile::commit(CommitMode mode, QString* error, bool* target_existed) 
         struct stat old {};
         if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(_fd, old.st_mode & 07777);
     }
-    if (::fsync(_fd) != 0) return fail(errno);
     if (g_fail_before_rename.load()) return fail(EIO);
 
     const QString folder = QFileInfo(_target).absolutePath();
@@ -273,54 +361,25 @@ bool PendingFile::commit(CommitMode mode, QString* error, bool* target_existed) 
     } else {
         const QByteArray temp = QFile::encodeName(_named_temp);
         if (mode == CommitMode::NoReplace) {
-            if (!rename_no_replace(_named_temp, _target)) {
-                const int err = errno;
-                const bool exists = QFileInfo::exists(_target) || QFileInfo(_target).isSymLink();
-                return fail(exists ? EEXIST : err);
-            }
+            int err = 0;
+            if (!rename_no_replace(_named_temp, _target, nullptr, &err)) return fail(err);
         } else if (::rename(temp.constData(), target.constData()) != 0) {
             return fail(errno);
         }
         _named_temp.clear();
     }
+    testing::note_disk_step(testing::DiskStep::Place);
     ::close(_fd);
     _fd = -1;
-    sync_folder(folder);
     return true;
 }
 
 bool copy_file(const QString& source, const QString& target, CommitMode mode, QString* error) {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        set_error(error, os_error_for(errno, source));
+    PendingFile out(target);
+    if (!out.is_open() || !out.fill_from(source)) {
+        set_error(error, out.error());
         return false;
     }
-    struct stat st {};
-    PendingFile out(target);
-    bool ok = ::fstat(in, &st) == 0;
-    if (!ok) set_error(error, os_error_for(errno, source));
-    if (ok && !out.is_open()) {
-        set_error(error, out.error());
-        ok = false;
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    while (ok) {
-        const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            set_error(error, os_error_for(errno, source));
-            ok = false;
-        } else if (!out.write(buffer.constData(), n)) {
-            set_error(error, out.error());
-            ok = false;
-        }
-    }
-    ::close(in);
-    if (!ok) return false;
-    (void)::fchmod(out.handle(), st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    (void)::futimens(out.handle(), times);
     return out.commit(mode, error);
 }
 
@@ -350,27 +409,29 @@ bool rename_replace(const QString& from, const QString& to, QString* cause) {
     return false;
 }
 
-bool rename_no_replace(const QString& from, const QString& to, QString* error) {
+bool rename_no_replace(const QString& from, const QString& to, QString* error, int* err_out) {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
+    const auto fail = [&](int err, const QString& path) {
+        set_error(error, os_error_message(err, path));
+        if (err_out) *err_out = err;
+        return false;
+    };
     if (::syscall(SYS_renameat2, AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
         return true;
     const int err = errno;
-    if (err != EINVAL && err != ENOSYS) {
-        set_error(error, os_error_for(err, err == EEXIST ? to : from));
-        return false;
-    }
+    if (err != EINVAL && err != ENOSYS) return fail(err, err == EEXIST ? to : from);
     // File systems without renameat2 support: link then unlink never replaces,
     // since link fails when the target exists.
     if (::link(src.constData(), dst.constData()) != 0) {
-        set_error(error, os_error_for(errno, errno == EEXIST ? to : from));
-        return false;
+        const int link_err = errno;
+        return fail(link_err, link_err == EEXIST ? to : from);
     }
     if (::unlink(src.constData()) != 0) {
+        // Two names for one file: take the new one back, so nothing was renamed.
         const int unlink_err = errno;
         ::unlink(dst.constData());
-        set_error(error, os_error_for(unlink_err, from));
-        return false;
+        return fail(unlink_err, from);
     }
     return true;
 }

@@ -19,8 +19,9 @@ bool commit_file(const QString& path, const QByteArray& data, CommitMode mode, Q
 // an archive): the bytes go to a temporary file in the target's folder and
 // appear at the target only on commit(). The temporary is unnamed where the
 // file system allows (nothing is left behind even after a kill); elsewhere it
-// is a hidden sibling, which the next run in that folder removes. Destroyed
-// without commit(), it leaves nothing behind.
+// is a hidden sibling with a short name (whatever the target's length), held
+// locked while it lives, which the next write in that folder removes once
+// its writer is gone. Destroyed without commit(), it leaves nothing behind.
 class PendingFile {
 public:
     explicit PendingFile(const QString& target);
@@ -30,10 +31,14 @@ public:
 
     // False when the temporary file could not be made; error() says why.
     bool is_open() const { return _fd >= 0; }
-    // The last failure: the system's cause and the target's path.
+    // The last failure: the system's cause and the path it concerns.
     const QString& error() const { return _error; }
     // The system's cause of the last failure alone ("No space left on device").
     const QString& cause() const { return _cause; }
+    // The system's error number of the last failure (0 when none).
+    int os_error() const { return _errno; }
+    // The path the last failure concerns: the target, or a copy's source.
+    const QString& failed_path() const { return _failed_path; }
     const QString& target() const { return _target; }
     // The open descriptor (read and write), for writers that take one.
     int handle() const { return _fd; }
@@ -42,22 +47,36 @@ public:
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
 
+    // Fills the temporary with the whole of `source` (a kernel-side copy where
+    // possible), keeping its permissions and modification time; false (with
+    // error() naming the file at fault) when it cannot be read whole or the
+    // copy comes out short.
+    bool fill_from(const QString& source);
+
     // Flushes the file, puts it at the target (replacing it or not, as `mode`
     // says) and flushes the folder. With NoReplace an existing target makes
     // this fail with `*target_existed` set (when given). Either way the
     // temporary is gone afterwards.
     bool commit(CommitMode mode, QString* error = nullptr, bool* target_existed = nullptr);
 
+    // The parts of commit(), for a group of files committed together: the
+    // data flushed (or the whole file system flushed once by the caller),
+    // then each file put in place, then each folder flushed once.
+    bool flush();
+    bool place(CommitMode mode, QString* error = nullptr, bool* target_existed = nullptr);
+
     // Drops the temporary file; the target is untouched.
     void discard();
 
 private:
-    bool _fail(int err);
+    bool _fail(int err, const QString& path = QString());
 
     QString _target;
     QString _named_temp;  // empty while the temporary is unnamed
     QString _error;
     QString _cause;
+    QString _failed_path;
+    int _errno = 0;
     int _fd = -1;
 };
 
@@ -81,8 +100,8 @@ private:
     int _fd = -1;
 };
 
-// Removes the hidden temporaries a killed process left in `folder` (those of
-// files no running process is still writing). Returns how many went.
+// Removes the hidden temporaries a killed process left in `folder`: only
+// those no live writer holds locked. Returns how many went.
 int remove_stale_temporaries(const QString& folder);
 
 // True for the name of one of PendingFile's hidden temporaries.
@@ -96,17 +115,11 @@ void fail_before_rename(bool on);
 void force_named_temporaries(bool on);
 }  // namespace testing
 
-// commit_file with CommitMode::Replace (kept for existing callers).
-bool write_file_atomic(const QString& path, const QByteArray& data, QString* error = nullptr);
-
-// Kept for existing callers: a fixed temporary name lets two writers clobber
-// each other, so `tmp_path` is ignored and this is commit_file(Replace).
-bool write_file_via_temp(const QString& path, const QString& tmp_path, const QByteArray& data,
-                         QString* error = nullptr);
-
 // Renames `from` to `to` without ever replacing an existing `to`: the check and
-// the rename are one step. Fails (with the cause in `error`) when `to` exists.
-bool rename_no_replace(const QString& from, const QString& to, QString* error = nullptr);
+// the rename are one step (renameat2; where a file system lacks it, a link
+// then the removal of `from`, undone when that removal fails). Fails when `to`
+// exists; `error` gets os_error_message, `err` (when given) the error number.
+bool rename_no_replace(const QString& from, const QString& to, QString* error = nullptr, int* err = nullptr);
 
 // Moves `from` over `to` in one step, replacing an existing `to`. Used to put
 // a completed temporary file in place. On failure `cause` (when given) holds
@@ -118,5 +131,9 @@ bool make_dirs(const QString& path, QString* error = nullptr);
 
 // Text of the last operating-system error, for messages.
 QString last_os_error();
+
+// The one form of a failure's message: the system's text and the file it
+// concerns ("No space left on device: '/photos/a.jpg'").
+QString os_error_message(int err, const QString& path);
 
 }  // namespace platform

@@ -828,6 +828,13 @@ void AdvancedRenameDialog::undo_last() {
         // engine checks each entry on its own.
         const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log);
         QString report = QStringLiteral("Undid: ") + QString::number(result.count);
+        // A batch cut short leaves pairs it never got to: nothing to undo there.
+        if (!result.not_renamed.isEmpty()) {
+            QStringList names;
+            for (const QString& p : result.not_renamed) names << bulk_rename::file_name_of(p);
+            report += QStringLiteral("\n\nNot renamed before the interruption (nothing to undo): ") +
+                      QString::number(result.not_renamed.size()) + QLatin1Char('\n') + first_lines(names);
+        }
         if (!result.errors.isEmpty()) report += QStringLiteral("\n\nIssues:\n") + first_lines(result.errors);
         platform::ui().information(this, QStringLiteral("Undo complete"), wrap_long_lines(report));
         refresh_preview(false);

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void undo_unreadable_logs();
     void undo_twice();
     void apply_killed_at_any_step_is_undone();
+    void undo_after_an_interruption_tells_pairs_never_done();
     void undo_finds_a_file_left_between_the_steps_of_a_case_only_rename();
     void undo_refuses_crafted_entries_data();
     void undo_refuses_crafted_entries();
@@ -586,6 +587,45 @@ void TestBulkRename::apply_killed_at_any_step_is_undone() {
     QCOMPARE(failed.count, 0);
     QVERIFY(!failed.undo_log);
     QCOMPARE(QDir(dir.path() + "/logs").entryList(QDir::Files), QStringList{"rename_undo_19990101_000000.json"});
+}
+
+// A batch killed after two of four renames: Undo Last moves the two back and
+// counts the two never done apart from files really gone; a finished batch's
+// log keeps the usual layout.
+void TestBulkRename::undo_after_an_interruption_tells_pairs_never_done() {
+    QTemporaryDir dir;
+    for (const QString& n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) touch(dir.path(), n, n.toUtf8());
+    const QList<RenamePair> plan =
+        pairs_from(dir.path(), {"a.jpg>lot_1.jpg", "b.jpg>lot_2.jpg", "c.jpg>lot_3.jpg", "d.jpg>lot_4.jpg"});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int done = 0;
+        bulk_rename::detail::apply_renames(plan, dir.path(), Json::object(), [&] {
+            if (++done == 3) ::raise(SIGKILL);  // the log, then two renames
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    // One renamed file went missing meanwhile: that one is real damage.
+    QVERIFY(QFile::remove(join(dir.path(), "lot_1.jpg")));
+    const auto log = bulk_rename::find_latest_undo_log(dir.path());
+    QVERIFY(log);
+    const auto undone = bulk_rename::undo_from_log(*log);
+    QCOMPARE(undone.count, 1);
+    QCOMPARE(undone.not_renamed, (QStringList{join(dir.path(), "d.jpg"), join(dir.path(), "c.jpg")}));
+    QCOMPARE(undone.errors, QStringList{"Missing file to undo: '" + join(dir.path(), "lot_1.jpg") + "'"});
+    QCOMPARE(names_in(dir.path()), (QStringList{"b.jpg", "c.jpg", "d.jpg"}));
+
+    // A batch that ran to its end: no such mark, every pair undone.
+    QTemporaryDir whole;
+    touch(whole.path(), "a.jpg");
+    const auto applied = bulk_rename::apply_renames(pairs_from(whole.path(), {"a.jpg>b.jpg"}), whole.path());
+    const auto doc = json_text::read_file(*applied.undo_log, json_text::Expect::Object);
+    QVERIFY(doc);
+    QCOMPARE(QString::fromStdString(doc->dump()).count("planned"), 0);
+    QCOMPARE(doc->size(), size_t(3));
 }
 
 void TestBulkRename::undo_finds_a_file_left_between_the_steps_of_a_case_only_rename() {

@@ -5,6 +5,7 @@
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/file_moves.h"
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
@@ -28,21 +29,30 @@ bool viewer_page_shown(const ImageManagerWindow& w) {
     return w.viewer && w.stack && w.stack->currentIndex() == w._viewer_index;
 }
 
-bool exists_entry(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+// Moves or copies the planned files as one run on the batch worker, with
+// one "N of M files done" progress and Cancel; a run of moves within one
+// volume is renames only and runs here at once.
+std::vector<platform::TransferOutcome> run_transfers(ImageManagerWindow& w, const QString& text,
+                                                     const std::vector<platform::FileTransfer>& items, bool moving) {
+    if (items.empty()) return {};
+    bool renames_only = moving;
+    for (const platform::FileTransfer& item : items)
+        renames_only = renames_only && platform::same_volume(item.from, QFileInfo(item.to).path());
+    if (renames_only) return platform::transfer_files(items, true);
+    std::vector<platform::TransferOutcome> out;
+    w.command_hooks.run_batch(&w, text, [&](const ops::BatchControl& control) {
+        platform::TransferControl watch;
+        watch.progress = control.progress;
+        watch.cancel = control.cancel;
+        out = platform::transfer_files(items, moving, watch);
+    });
+    out.resize(items.size());  // a run that never started moved nothing
+    return out;
 }
 
-// Runs one file operation on the batch worker while the window waits; a
-// move within one volume is a rename and runs here at once.
-bool run_file_job(ImageManagerWindow& w, const QString& text, const std::function<bool(QString*)>& job,
-                  QString* error, bool rename_only = false) {
-    if (rename_only) return job(error);
-    bool ok = false;
-    QString err;
-    w.command_hooks.run_batch(&w, text, [&](const ops::BatchControl&) { ok = job(&err); });
-    if (!ok && error) *error = err;
-    return ok;
+QString run_text(bool moving, size_t count) {
+    return (moving ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) + QString::number(count) +
+           QStringLiteral(" file(s)");
 }
 
 QString join_path(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
@@ -71,7 +81,7 @@ void delete_selected(ImageManagerWindow& w) {
     int deleted = 0;
     Failures failed;
     for (const QString& entry : selection) {
-        if (!exists_entry(entry)) continue;
+        if (!platform::exists_or_link(entry)) continue;
         QString error;
         if (platform::remove_file(entry, &error)) ++deleted;
         else failed.append({entry, error});
@@ -149,7 +159,7 @@ void rename_selected(ImageManagerWindow& w) {
     }
     const QString target = join_path(QFileInfo(source).path(), new_name);
     const QString exists_text = QStringLiteral("A file with that name already exists.");
-    if (exists_entry(target)) {
+    if (platform::exists_or_link(target)) {
         platform::ui().warning(&w, QStringLiteral("Rename"), exists_text);
         return;
     }
@@ -214,30 +224,39 @@ void paste(ImageManagerWindow& w) {
     const bool cut = mode == QLatin1String("cut");
     int done = 0;
     Failures failed;
+    // Planned here, in order (a name met twice is an existing target for the
+    // second), then moved or copied as one run.
+    std::vector<platform::FileTransfer> items;
+    std::vector<qsizetype> failure_slot;  // where each item's failure is listed
+    QSet<QString> claimed;
     for (const QString& source : paths) {
-        try {
-            if (!exists_entry(source)) {
-                failed.append({source, QStringLiteral("Source missing")});
-                continue;
-            }
-            const QString target = join_path(dest, QFileInfo(source).fileName());
-            QString error;
-            // Never over an existing file: the target is made exclusively.
-            const bool ok = run_file_job(
-                w, (cut ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) + QFileInfo(source).fileName(),
-                [&](QString* e) {
-                    return cut ? platform::move_file(source, target, platform::TargetMode::NoReplace, e)
-                               : platform::copy_file_keep(source, target, platform::TargetMode::NoReplace, e);
-                },
-                &error, cut && platform::same_volume(source, dest));
-            if (ok) ++done;
-            else if (error == platform::os_error_text(EEXIST))
-                failed.append({source, QStringLiteral("Target exists: ") + target});
-            else
-                failed.append({source, error});
-        } catch (const std::exception& e) {
-            failed.append({source, QString::fromLocal8Bit(e.what())});
+        if (!platform::exists_or_link(source)) {
+            failed.append({source, QStringLiteral("Source missing")});
+            continue;
         }
+        const QString target = join_path(dest, QFileInfo(source).fileName());
+        // Never over an existing file: the target is made exclusively.
+        if (platform::exists_or_link(target) || claimed.contains(target)) {
+            failed.append({source, QStringLiteral("Target exists: ") + target});
+            continue;
+        }
+        claimed.insert(target);
+        items.push_back({source, target, platform::TargetMode::NoReplace});
+        failure_slot.push_back(failed.size());
+    }
+    try {
+        const auto outcomes = run_transfers(w, run_text(cut, items.size()), items, cut);
+        // Failures keep the order of the sources.
+        for (size_t i = items.size(); i-- > 0;) {
+            const platform::TransferOutcome& r = outcomes[i];
+            if (r.ok) ++done;
+            else if (r.started)
+                failed.insert(failure_slot[i], {items[i].from, r.error == platform::os_error_text(EEXIST)
+                                                                   ? QStringLiteral("Target exists: ") + items[i].to
+                                                                   : r.error});
+        }
+    } catch (const std::exception& e) {
+        failed.append({dest, QString::fromLocal8Bit(e.what())});
     }
     if (cut) {
         w._clip_mode.reset();
@@ -295,45 +314,48 @@ void move_or_copy(ImageManagerWindow& w, bool moving) {
     int done = 0;
     Failures failed;
     std::optional<QString> policy;
+    // The questions come first, in order; then the files move as one run. A
+    // name met twice is a conflict for the second, as it would be on disk.
+    std::vector<platform::FileTransfer> items;
+    std::vector<qsizetype> failure_slot;
+    QSet<QString> claimed;
     for (const QString& source : selection) {
-        try {
-            QString target = join_path(*dest, QFileInfo(source).fileName());
-            platform::TargetMode mode = platform::TargetMode::NoReplace;
-            if (exists_entry(target)) {
-                QString choice;
-                if (!policy) {
-                    const auto [answer, apply_all] = ask_overwrite(w, target, op_word);
-                    if (answer == QLatin1String("cancel")) break;
-                    if (apply_all) policy = answer;
-                    choice = answer;
-                } else {
-                    choice = *policy;
-                }
-                if (choice == QLatin1String("skip")) {
-                    failed.append({source, QStringLiteral("Skipped (exists): ") + target});
-                    continue;
-                }
-                if (platform::same_file(source, target)) {
-                    // Its own target (own folder, a link to it): never touched.
-                    failed.append({source, QStringLiteral("Skipped (same file): ") + target});
-                    continue;
-                }
-                if (QFileInfo(target).isDir()) target = join_path(target, QFileInfo(source).fileName());
-                else mode = platform::TargetMode::Overwrite;
+        QString target = join_path(*dest, QFileInfo(source).fileName());
+        platform::TargetMode mode = platform::TargetMode::NoReplace;
+        if (platform::exists_or_link(target) || claimed.contains(target)) {
+            QString choice;
+            if (!policy) {
+                const auto [answer, apply_all] = ask_overwrite(w, target, op_word);
+                if (answer == QLatin1String("cancel")) break;
+                if (apply_all) policy = answer;
+                choice = answer;
+            } else {
+                choice = *policy;
             }
-            QString error;
-            const bool ok = run_file_job(
-                w, (moving ? QStringLiteral("Moving ") : QStringLiteral("Copying ")) + QFileInfo(source).fileName(),
-                [&](QString* e) {
-                    return moving ? platform::move_file(source, target, mode, e)
-                                  : platform::copy_file_keep(source, target, mode, e);
-                },
-                &error, moving && platform::same_volume(source, *dest));
-            if (ok) ++done;
-            else failed.append({source, error});
-        } catch (const std::exception& e) {
-            failed.append({source, QString::fromLocal8Bit(e.what())});
+            if (choice == QLatin1String("skip")) {
+                failed.append({source, QStringLiteral("Skipped (exists): ") + target});
+                continue;
+            }
+            if (platform::same_file(source, target)) {
+                // Its own target (own folder, a link to it): never touched.
+                failed.append({source, QStringLiteral("Skipped (same file): ") + target});
+                continue;
+            }
+            if (QFileInfo(target).isDir()) target = join_path(target, QFileInfo(source).fileName());
+            else mode = platform::TargetMode::Overwrite;
         }
+        claimed.insert(target);
+        items.push_back({source, target, mode});
+        failure_slot.push_back(failed.size());
+    }
+    try {
+        const auto outcomes = run_transfers(w, run_text(moving, items.size()), items, moving);
+        for (size_t i = items.size(); i-- > 0;) {
+            if (outcomes[i].ok) ++done;
+            else if (outcomes[i].started) failed.insert(failure_slot[i], {items[i].from, outcomes[i].error});
+        }
+    } catch (const std::exception& e) {
+        failed.append({*dest, QString::fromLocal8Bit(e.what())});
     }
     if (moving) w.refresh_current_folder_view();
     if (!failed.isEmpty())

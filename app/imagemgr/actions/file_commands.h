@@ -1,9 +1,10 @@
 #pragma once
 // The window's commands that change files one at a time: delete, rename,
 // rotate on disk, cut/copy/paste on the window's own clipboard, and move or
-// copy to a picked folder with the overwrite question. Copies (and moves
-// across volumes) run on the batch worker under the progress dialog while
-// the command waits; questions stay on the interface thread.
+// copy to a picked folder with the overwrite question. The questions come
+// first, on the interface thread; then the files are copied (or moved across
+// volumes) as one group commit on the batch worker, under one "N of M files
+// done" progress with Cancel, while the command waits.
 #include <QString>
 
 #include <optional>

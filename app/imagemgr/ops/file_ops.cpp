@@ -1,5 +1,6 @@
 #include "app/imagemgr/ops/file_ops.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
 #include "tools/image_io.h"
 
@@ -16,11 +17,6 @@ void set_error(QString* error, const QString& text) {
 }
 
 QString quoted(const QString& path) { return QStringLiteral("'") + path + QLatin1Char('\''); }
-
-bool something_at(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 // Whether what lies at `dst` is a backup: a regular file, not a link (whose
 // target could be anything, or nothing).
@@ -40,13 +36,13 @@ bool is_backup_at(const QString& dst, QString* error) {
 }  // namespace
 
 bool copy_once(const QString& src, const QString& dst, QString* error) {
-    if (something_at(dst)) return is_backup_at(dst, error);
+    if (platform::exists_or_link(dst)) return is_backup_at(dst, error);
     // Whole or not at all, never over anything (a link at `dst` included),
     // with the source's bytes, permissions and modification time.
     if (platform::copy_file(src, dst, platform::CommitMode::NoReplace, error)) return true;
     QString meanwhile;
     // Made meanwhile by someone else; otherwise the copy's own cause stands.
-    return something_at(dst) && is_backup_at(dst, &meanwhile);
+    return platform::exists_or_link(dst) && is_backup_at(dst, &meanwhile);
 }
 
 QString backup_once_into(const QString& src, const QString& folder_name, QString* error) {

@@ -5,6 +5,9 @@
 
 #include <QThread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -178,6 +181,40 @@ private Q_SLOTS:
             QCOMPARE(after.get("viewer_" + QString::number(i)), Json(i));
         }
         QCOMPARE(QDir(paths::PREFS_DIR()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+    }
+
+    void processes_starting_from_no_file_keep_every_key() {
+        // Four processes start together with no settings file, each setting
+        // its own key; every key is there afterwards, run after run.
+        for (int round = 0; round < 16; ++round) {
+            QDir(paths::PREFS_DIR()).removeRecursively();
+            int go[2];
+            QVERIFY(::pipe(go) == 0);
+            QList<pid_t> children;
+            for (int k = 0; k < 4; ++k) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::close(go[1]);
+                    char byte = 0;
+                    (void)!::read(go[0], &byte, 1);  // all start at once
+                    Prefs p;
+                    p.set("writer_" + QString::number(k), k);
+                    ::_exit(0);
+                }
+                children << child;
+            }
+            ::close(go[0]);
+            ::close(go[1]);  // the readers wake together
+            for (const pid_t child : children) {
+                int status = 0;
+                QCOMPARE(::waitpid(child, &status, 0), child);
+                QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+            Prefs after;
+            for (int k = 0; k < 4; ++k)
+                QVERIFY2(after.get("writer_" + QString::number(k)) == Json(k),
+                         qPrintable(QString("round %1, writer %2").arg(round).arg(k)));
+        }
     }
 
     void a_write_keeps_what_another_process_changed() {

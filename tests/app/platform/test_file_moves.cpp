@@ -1,4 +1,5 @@
 #include "app/platform/file_moves.h"
+#include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
 #include "support/test_env.h"
 
@@ -8,6 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -23,6 +27,26 @@ void set_old_time_and_mode(const QString& path) {
     f.close();
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
 }
+
+// The threads of this process now.
+int thread_count() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// Runs `body` in a child process; its exit code, or -signal when killed.
+int in_child(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+QByteArray content(int i) { return QByteArray::number(i).repeated(1000 + 37 * i); }
 
 // Nothing but the named entries (no temporaries) in `folder`.
 QStringList entries(const QString& folder) {
@@ -206,6 +230,267 @@ private Q_SLOTS:
         QVERIFY2(ok, qPrintable(err));
         QCOMPARE(testenv::read_file(dst), QByteArray("new"));
         QCOMPARE(QFileInfo::exists(src), op.endsWith("copy"));
+    }
+
+    void move_from_a_source_that_cannot_be_removed_data() {
+        QTest::addColumn<bool>("at_check");
+        QTest::newRow("refused before the copy") << true;
+        QTest::newRow("removal fails after the copy") << false;
+    }
+
+    void move_from_a_source_that_cannot_be_removed() {
+        // The old target or the new copy stays, never neither; the source stays.
+        QFETCH(bool, at_check);
+        const QString src = d("a.jpg");
+        put(src, "new");
+        const QString dst = _shm->path() + "/a.jpg";
+        put(dst, "old");
+        testing::refuse_source_removal(EROFS, at_check);
+        QString err;
+        const bool ok = move_file(src, dst, TargetMode::Overwrite, &err);
+        testing::refuse_source_removal(0, false);
+        QVERIFY(!ok);
+        QCOMPARE(testenv::read_file(src), QByteArray("new"));
+        if (at_check) {
+            QCOMPARE(err, os_error_text(EROFS));
+            QCOMPARE(testenv::read_file(dst), QByteArray("old"));
+        } else {
+            QCOMPARE(err, "copied; the original could not be removed: " + os_error_text(EROFS));
+            QCOMPARE(testenv::read_file(dst), QByteArray("new"));
+        }
+        QCOMPARE(entries(_shm->path()), QStringList{"a.jpg"});
+    }
+
+    void flushes_come_before_the_file_is_in_place_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QList<int>>("steps");
+        using S = testing::DiskStep;
+        const auto list = [](std::initializer_list<S> s) {
+            QList<int> out;
+            for (const S x : s) out << int(x);
+            return out;
+        };
+        QTest::newRow("commit") << "commit" << list({S::Data, S::Place, S::Folder});
+        QTest::newRow("copy") << "copy" << list({S::Written, S::Data, S::Place, S::Folder});
+        QTest::newRow("move across volumes")
+            << "xmove" << list({S::Written, S::Data, S::Place, S::Folder, S::RemoveSource, S::Folder});
+        QTest::newRow("group of three copies")
+            << "group" << list({S::Written, S::Written, S::Written, S::FileSystem, S::Place, S::Place, S::Place, S::Folder});
+    }
+
+    void flushes_come_before_the_file_is_in_place() {
+        QFETCH(QString, op);
+        QFETCH(QList<int>, steps);
+        for (int i = 0; i < 3; ++i) put(d(QString("s%1.jpg").arg(i)), content(i));
+        testing::record_disk_steps(true);
+        if (op == "commit") QVERIFY(commit_file(d("c.json"), "{}", CommitMode::Replace));
+        if (op == "copy") QVERIFY(copy_file_keep(d("s0.jpg"), _shm->path() + "/s0.jpg", TargetMode::NoReplace));
+        if (op == "xmove") QVERIFY(move_file(d("s0.jpg"), _shm->path() + "/s0.jpg", TargetMode::NoReplace));
+        if (op == "group") {
+            std::vector<FileTransfer> items;
+            for (int i = 0; i < 3; ++i) items.push_back({d(QString("s%1.jpg").arg(i)), _shm->path() + QString("/s%1.jpg").arg(i)});
+            for (const TransferOutcome& r : transfer_files(items, false)) QVERIFY2(r.ok, qPrintable(r.error));
+        }
+        const std::vector<testing::DiskStep> got = testing::recorded_disk_steps();
+        testing::record_disk_steps(false);
+        QList<int> seen;
+        for (const testing::DiskStep s : got) seen << int(s);
+        QCOMPARE(seen, steps);
+    }
+
+    void a_short_write_is_a_failure_data() {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("commit") << "commit";
+        QTest::newRow("commit, named temporary") << "named";
+        QTest::newRow("copy") << "copy";
+    }
+
+    void a_short_write_is_a_failure() {
+        // A small file-size limit cuts the write short, as a full disk would.
+        QFETCH(QString, op);
+        const QString target = d("out.bin");
+        put(target, "old");
+        put(d("big.bin"), QByteArray(64 * 1024, 'b'));
+        const int code = in_child([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16 * 1024, 16 * 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+            testing::force_named_temporaries(op == "named");
+            QString err;
+            const bool ok = op == "copy" ? copy_file_keep(d("big.bin"), target, TargetMode::Overwrite, &err)
+                                         : commit_file(target, QByteArray(64 * 1024, 'n'), CommitMode::Replace, &err);
+            if (ok) return 1;
+            return err.contains("File too large") ? 0 : 2;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(testenv::read_file(target), QByteArray("old"));
+        QCOMPARE(entries(_dir.path()), (QStringList{"big.bin", "out.bin"}));
+    }
+
+    void a_killed_run_leaves_every_file_whole_data() {
+        QTest::addColumn<bool>("moving");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<int>("step");  // the kill comes at this step of the run
+        for (const bool moving : {false, true}) {
+            for (const bool named : {false, true}) {
+                // Copy: 5 written (1-5), the flush (6), 5 placed (7-11), the
+                // folder (12); a move then removes 5 sources (13-17), their folder (18).
+                const QList<int> steps = moving ? QList<int>{1, 6, 9, 12, 13, 15, 18} : QList<int>{1, 3, 6, 7, 9, 12};
+                for (const int step : steps) {
+                    QTest::addRow("%s, %s temporaries, killed at step %d", moving ? "move" : "copy",
+                                  named ? "named" : "unnamed", step)
+                        << moving << named << step;
+                }
+            }
+        }
+    }
+
+    void a_killed_run_leaves_every_file_whole() {
+        // Five files across volumes, killed at one step of the run.
+        QFETCH(bool, moving);
+        QFETCH(bool, named);
+        QFETCH(int, step);
+        const int n = 5;
+        const QString target = _shm->path() + "/into";
+        QVERIFY(QDir().mkpath(target));
+        std::vector<FileTransfer> items;
+        for (int i = 0; i < n; ++i) {
+            put(d(QString("f%1.jpg").arg(i)), content(i));
+            items.push_back({d(QString("f%1.jpg").arg(i)), target + QString("/f%1.jpg").arg(i)});
+        }
+        const int code = in_child([&] {
+            testing::force_named_temporaries(named);
+            int seen = 0;
+            testing::set_disk_step_hook([&](testing::DiskStep) {
+                if (++seen == step) ::raise(SIGKILL);
+            });
+            transfer_files(items, moving);
+            return 0;
+        });
+        QCOMPARE(code, -SIGKILL);
+        for (int i = 0; i < n; ++i) {
+            const FileTransfer& item = items[size_t(i)];
+            const bool at_source = QFileInfo::exists(item.from) && testenv::read_file(item.from) == content(i);
+            const bool at_target = QFileInfo::exists(item.to) && testenv::read_file(item.to) == content(i);
+            QVERIFY2(at_source || at_target, qPrintable(item.from));
+            if (QFileInfo::exists(item.to)) QVERIFY2(at_target, qPrintable(item.to));
+        }
+        // The next write in that folder takes the dead run's temporaries away.
+        QVERIFY(commit_file(target + "/next.json", "{}", CommitMode::Replace));
+        for (const QString& e : entries(target)) QVERIFY2(!is_pending_temporary_name(e), qPrintable(e));
+        QStringList expected{"next.json"};
+        for (int i = 0; i < n; ++i)
+            if (QFileInfo::exists(items[size_t(i)].to)) expected << QString("f%1.jpg").arg(i);
+        expected.sort();
+        QCOMPARE(entries(target), expected);
+    }
+
+    void a_live_temporary_of_another_process_is_kept() {
+        const QString folder = _shm->path() + "/shared";
+        QVERIFY(QDir().mkpath(folder));
+        int ready[2], go[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(go) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            testing::force_named_temporaries(true);
+            PendingFile file(folder + "/" + QString(240, 'c') + ".jpg");
+            const bool written = file.is_open() && file.write("copy in progress");
+            char byte = written ? 1 : 0;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(go[0], &byte, 1);
+            ::_exit(written && file.commit(CommitMode::NoReplace) ? 0 : 1);
+        }
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        QCOMPARE(byte, char(1));
+        // This process's first write there sweeps the folder: the live one stays.
+        QVERIFY(commit_file(folder + "/other.json", "{}", CommitMode::Replace));
+        QCOMPARE(remove_stale_temporaries(folder), 0);
+        QVERIFY(::write(go[1], &byte, 1) == 1);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(testenv::read_file(folder + "/" + QString(240, 'c') + ".jpg"), QByteArray("copy in progress"));
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+    }
+
+    void long_names_are_written_in_place_and_into_folders_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("230 bytes") << 230;
+        QTest::newRow("255 bytes") << 255;
+    }
+
+    void long_names_are_written_in_place_and_into_folders() {
+        QFETCH(int, bytes);
+        const QString name = QString(bytes - 4, QChar(u'n')) + ".jpg";
+        for (const bool named : {false, true}) {
+            testing::force_named_temporaries(named);
+            const QString sub = _dir.path() + (named ? "/named" : "/unnamed");
+            QVERIFY(QDir().mkpath(sub + "/copies"));
+            QString err;
+            QVERIFY2(commit_file(sub + "/" + name, "first", CommitMode::NoReplace, &err), qPrintable(err));
+            QVERIFY2(commit_file(sub + "/" + name, "second", CommitMode::Replace, &err), qPrintable(err));
+            QVERIFY2(copy_file_keep(sub + "/" + name, sub + "/copies/" + name, TargetMode::NoReplace, &err), qPrintable(err));
+            QVERIFY2(move_file(sub + "/copies/" + name, _shm->path() + "/" + name, TargetMode::Overwrite, &err),
+                     qPrintable(err));
+            testing::force_named_temporaries(false);
+            QCOMPARE(testenv::read_file(_shm->path() + "/" + name), QByteArray("second"));
+            QCOMPARE(entries(sub), (QStringList{"copies", name}));
+        }
+    }
+
+    void many_files_move_on_a_few_threads() {
+        const int n = 3000;
+        QVERIFY(QDir().mkpath(d("many")));
+        std::vector<FileTransfer> items;
+        for (int i = 0; i < n; ++i) {
+            put(d("many/" + QString::number(i)), QByteArray::number(i));
+            items.push_back({d("many/" + QString::number(i)), _shm->path() + "/" + QString::number(i)});
+        }
+        const int before = thread_count();
+        int most = before, last_done = 0, calls = 0;
+        TransferControl control;
+        control.progress = [&](int done, int total) {
+            QCOMPARE(total, n);
+            QVERIFY(done > last_done);
+            last_done = done;
+            ++calls;
+        };
+        // Counted while the copies are being written.
+        testing::set_disk_step_hook([&](testing::DiskStep step) {
+            if (step == testing::DiskStep::Written) most = std::max(most, thread_count());
+        });
+        int failed = 0;
+        for (const TransferOutcome& r : transfer_files(items, true, control)) failed += !r.ok;
+        testing::set_disk_step_hook({});
+        QCOMPARE(failed, 0);
+        QCOMPARE(last_done, n);
+        QVERIFY(calls > 1);
+        QVERIFY(entries(d("many")).isEmpty());
+        QCOMPARE(entries(_shm->path()).size(), n);
+        QVERIFY(most > before);
+        QVERIFY2(most <= before + 8, qPrintable(QString("%1 -> %2").arg(before).arg(most)));
+    }
+
+    void cancel_starts_no_further_file() {
+        QVERIFY(QDir().mkpath(d("many")));
+        std::vector<FileTransfer> items;
+        for (int i = 0; i < 600; ++i) {
+            put(d("many/" + QString::number(i)), "x");
+            items.push_back({d("many/" + QString::number(i)), _shm->path() + "/" + QString::number(i)});
+        }
+        std::atomic<bool> cancel{false};
+        TransferControl control;
+        control.cancel = &cancel;
+        control.progress = [&](int, int) { cancel = true; };
+        const std::vector<TransferOutcome> out = transfer_files(items, false, control);
+        int started = 0;
+        for (const TransferOutcome& r : out) {
+            started += r.started;
+            if (r.started) QVERIFY(r.ok);
+        }
+        QVERIFY(started > 0 && started < 600);
+        QCOMPARE(int(entries(_shm->path()).size()), started);
     }
 
     void same_file_by_identity() {

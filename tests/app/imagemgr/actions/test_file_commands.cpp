@@ -263,8 +263,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(_seam.count("message"), 0);
         }
-        // Copies run on the worker; a move within the volume is a rename here.
-        QCOMPARE(_jobs, mode == "copy" ? 2 : 0);
+        // Copies run on the worker as one run; moves within the volume are renames here.
+        QCOMPARE(_jobs, mode == "copy" ? 1 : 0);
     }
 
     void paste_into_own_folder_and_missing_source() {
@@ -355,6 +355,41 @@ private Q_SLOTS:
             QCOMPARE(warn->args[0], QString("Move Files"));  // only the question
         } else {
             QVERIFY(!warn);
+        }
+    }
+
+    void copies_run_as_one_run_with_progress_and_cancel_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("whole run") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void copies_run_as_one_run_with_progress_and_cancel() {
+        QFETCH(bool, cancel);
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        QList<std::pair<int, int>> progress;
+        QString text;
+        w.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchWork& work) {
+            ++_jobs;
+            text = working;
+            std::atomic<bool> stop{cancel};
+            imagemgr::ops::BatchControl control;
+            control.cancel = &stop;
+            control.progress = [&](int done, int total) { progress.append({done, total}); };
+            work(control);
+        };
+        _seam.paths << lib("dst");
+        w.action_copy_to_folder();
+        QCOMPARE(_jobs, 1);
+        QCOMPARE(text, QString("Copying 3 file(s)"));
+        if (cancel) {
+            // Cancel starts no further file: nothing copied, nothing to report.
+            QCOMPARE(names_in(lib("dst")), QStringList{});
+            QVERIFY(progress.isEmpty());
+            QCOMPARE(_seam.count("message"), 0);
+        } else {
+            QCOMPARE(names_in(lib("dst")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+            QCOMPARE(progress.last(), (std::pair<int, int>{3, 3}));
         }
     }
 
