@@ -5,6 +5,7 @@
 #include "app/imagemgr/folder_section.h"
 #include "app/imagemgr/thumb_worker.h"
 #include "app/platform/file_kind.h"
+#include "app/ui/elided_label.h"
 
 #include <QDir>
 #include <QEvent>
@@ -113,8 +114,7 @@ ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* paren
 ImageFeedPanel::~ImageFeedPanel() = default;
 
 void ImageFeedPanel::_add_status_and_stretch() {
-    lbl_status = new QLabel;
-    lbl_status->setTextFormat(Qt::PlainText);
+    lbl_status = new ElidedLabel;
     lbl_status->setStyleSheet(QStringLiteral("color:#666;"));
     feed_layout->addWidget(lbl_status);
     feed_layout->addStretch(1);

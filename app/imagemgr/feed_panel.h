@@ -9,6 +9,7 @@
 // Paths travel as one text form: the section key is the folder's clean
 // absolute path, a tile's path that folder, "/" and the file name.
 // Interface thread only.
+#include "app/ui/elided_label.h"
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -128,7 +129,7 @@ public:
     QScrollArea* scroll = nullptr;
     QWidget* feed_widget = nullptr;
     QVBoxLayout* feed_layout = nullptr;
-    QLabel* lbl_status = nullptr;
+    ElidedLabel* lbl_status = nullptr;
     FeedSectionMap sections;
     FolderSectionWidget* _active_section = nullptr;
     bool _busy = false;

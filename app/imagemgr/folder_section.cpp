@@ -2,8 +2,11 @@
 #include "app/imagemgr/ui_fx.h"
 
 #include "app/imagemgr/constants.h"
+#include "app/imagemgr/desktop_texts.h"
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/thumb_worker.h"
+#include "app/imagemgr/tile_commands.h"
+#include "app/ui/elided_label.h"
 #include "app/ui/styles/file_styles.h"
 
 #include <QFileInfo>
@@ -47,14 +50,11 @@ QString file_name_of(const QString& path) { return path.mid(path.lastIndexOf(QLa
 // The path with "/" separators, "." components and doubled separators gone.
 QString shown_path(const QString& path) { return QFileInfo(path).filePath(); }
 
-// True when `window` has an operation of that exact signature.
-bool window_has(const QWidget* window, const char* signature) {
-    return window && window->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
-}
-
 QPushButton* header_button(const QString& text, int width, const char* role, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setFixedWidth(width);
+    // At least `width`, and never narrower than its caption.
+    b->setMinimumWidth(width);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setProperty("morel_role", QString::fromLatin1(role));
     b->setStyleSheet(QStringLiteral("padding: 4px 20px;"));
     b->style()->unpolish(b);
@@ -67,17 +67,12 @@ QPushButton* header_button(const QString& text, int width, const char* role, QWi
 FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWidget* parent)
     : QWidget(parent), folder(folder_path), thumb_size(px) {
     const QString name = QFileInfo(folder).fileName();
-    lbl_title = new QLabel(this);
-    lbl_title->setTextFormat(Qt::PlainText);
+    lbl_title = new ElidedLabel(QString(), this);
     lbl_title->setText(name.isEmpty() ? folder : name);
     lbl_title->setStyleSheet(QStringLiteral("font-weight:700; font-size:14px;"));
 
-    lbl_path = new QLabel(this);
-    lbl_path->setTextFormat(Qt::PlainText);
-    lbl_path->setText(folder);
+    lbl_path = new ElidedLabel(folder, this);
     lbl_path->setStyleSheet(QStringLiteral("color:#777; font-size:12px;"));
-    lbl_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lbl_path->setWordWrap(false);
     lbl_path->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     lbl_path->setMinimumHeight(14);
 
@@ -86,7 +81,7 @@ FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWi
     lbl_count->setStyleSheet(QStringLiteral("color:#666;"));
 
     btn_open = header_button(QStringLiteral("Open"), 80, "info", this);
-    btn_explorer = header_button(QStringLiteral("Explorer"), 90, "secondary", this);
+    btn_explorer = header_button(imagemgr::file_manager_name(), 90, "secondary", this);
 
     auto* titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
@@ -96,8 +91,7 @@ FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWi
     titles->addWidget(lbl_count, 0);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    header->addLayout(titles, 0);
-    header->addStretch(1);
+    header->addLayout(titles, 1);
     header->addSpacing(12);
     header->addWidget(btn_open, 0);
     header->addWidget(btn_explorer, 0);
@@ -202,7 +196,7 @@ void FolderSectionWidget::add_placeholder_item(const QString& path, const QStrin
     if (kind == KIND_VIDEO) {
         text = QStringLiteral("▶ ") + file_name_of(path);
         icon = _video_icon(placeholder_pm);
-        tip += QStringLiteral("\n\nVideo — open in Windows (folder view).");
+        tip += QStringLiteral("\n\n") + imagemgr::video_feed_hint();
     } else {
         text = name;
         icon = QIcon(placeholder_pm);
@@ -331,57 +325,48 @@ QStringList FolderSectionWidget::selected_paths() const {
 
 // ---- tile menu --------------------------------------------------------------
 
-void FolderSectionWidget::call_window_action(QWidget* window, const char* name) {
-    try {
-        if (!window_has(window, (QByteArray(name) + "()").constData())) return;
-        QMetaObject::invokeMethod(window, name, Qt::DirectConnection);
-    } catch (...) {
-    }
-}
-
 QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
     const QString path = item ? item->data(Qt::UserRole).toString() : QString();
     if (path.isEmpty()) return nullptr;
     const QString kind = kind_of(item);
-    const QPointer<QWidget> menu_window = window();
-    const bool window_explorer = window_has(menu_window, "action_open_in_explorer()");
+    using imagemgr::TileCommands;
+    const bool window_explorer = dynamic_cast<TileCommands*>(window()) != nullptr;
 
     auto* menu = new QMenu(this);
-    auto add = [menu](const char* text, auto&& fn) {
-        QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, menu, fn);
+    auto add = [menu](const QString& text, auto&& fn) {
+        QObject::connect(ui_fx::add_menu_entry(menu, text), &QAction::triggered, menu, fn);
     };
-    auto window_action = [menu_window](const char* name) {
-        return [menu_window, name] { call_window_action(menu_window, name); };
+    auto window_action = [this](void (TileCommands::*command)()) {
+        return [this, command] { imagemgr::run_tile_command(this, "feed menu", command); };
     };
     auto rotate = [this, path](const char* direction) {
         return [this, path, direction] {
-            QWidget* top = window();
-            if (!window_has(top, "rotate_path_via_viewer(QString,QString)")) return;
-            QMetaObject::invokeMethod(top, "rotate_path_via_viewer", Qt::DirectConnection, Q_ARG(QString, path),
-                                      Q_ARG(QString, QString::fromLatin1(direction)));
+            TileCommands* commands = imagemgr::tile_commands_of(this, "feed menu");
+            if (commands) commands->rotate_path_via_viewer(path, QString::fromLatin1(direction));
         };
     };
 
-    add("Open", [path] { imagemgr::ops::open_default(path); });
-    add("Open With…", [path] { imagemgr::ops::open_with_dialog(path); });
-    add("Open in Viewer (View & Edit)", [this, path] { Q_EMIT item_clicked(path); });
+    add(QStringLiteral("Open"), [path] { imagemgr::ops::open_default(path); });
+    add(QStringLiteral("Open With…"), [path] { imagemgr::ops::open_with_dialog(path); });
+    add(QStringLiteral("Open in Viewer (View & Edit)"), [this, path] { Q_EMIT item_clicked(path); });
     menu->addSeparator();
     if (kind == KIND_IMAGE) {
-        add("Rotate Right", rotate("right"));
-        add("Rotate Left", rotate("left"));
+        add(QStringLiteral("Rotate Right"), rotate("right"));
+        add(QStringLiteral("Rotate Left"), rotate("left"));
         menu->addSeparator();
     }
-    add("Rename…", window_action("action_rename_selected"));
-    add("Move to Folder…", window_action("action_move_to_folder"));
-    add("Copy to Folder…", window_action("action_copy_to_folder"));
+    add(QStringLiteral("Rename…"), window_action(&TileCommands::action_rename_selected));
+    add(QStringLiteral("Move to Folder…"), window_action(&TileCommands::action_move_to_folder));
+    add(QStringLiteral("Copy to Folder…"), window_action(&TileCommands::action_copy_to_folder));
     menu->addSeparator();
     if (window_explorer)
-        add("Show in Explorer", window_action("action_open_in_explorer"));
+        add(imagemgr::show_in_file_manager_text(), window_action(&TileCommands::action_open_in_explorer));
     else
-        add("Show in Explorer", [path] { imagemgr::ops::open_default(QFileInfo(path).path()); });
-    add("Properties", [path] { imagemgr::ops::open_properties(path); });
+        add(imagemgr::show_in_file_manager_text(),
+            [path] { imagemgr::ops::show_in_file_manager(QFileInfo(path).path()); });
+    add(QStringLiteral("Properties"), [path] { imagemgr::ops::open_properties(path); });
     menu->addSeparator();
-    add("Delete…", window_action("action_delete_selected"));
+    add(QStringLiteral("Delete…"), window_action(&TileCommands::action_delete_selected));
     return menu;
 }
 

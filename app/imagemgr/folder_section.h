@@ -6,6 +6,7 @@
 // "other") under Qt::UserRole + 1. The section knows no window type: its tile
 // menu reaches the top-level window's operations by name (Q_INVOKABLE).
 // Interface thread only.
+#include "app/ui/elided_label.h"
 #include <QHash>
 #include <QIcon>
 #include <QPixmap>
@@ -70,14 +71,13 @@ public:
     void _on_list_context_menu(const QPoint& pos);
     // Calls the window operation `name` (no arguments) on `window` when it has
     // one; errors inside it are dropped.
-    static void call_window_action(QWidget* window, const char* name);
 
     QString folder;
     int thumb_size = 160;
     QHash<QString, QListWidgetItem*> _items_by_path;
     std::optional<QIcon> _video_icon_cache;
-    QLabel* lbl_title = nullptr;
-    QLabel* lbl_path = nullptr;
+    ElidedLabel* lbl_title = nullptr;
+    ElidedLabel* lbl_path = nullptr;
     QLabel* lbl_count = nullptr;
     QPushButton* btn_open = nullptr;
     QPushButton* btn_explorer = nullptr;

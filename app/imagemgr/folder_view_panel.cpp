@@ -1,8 +1,10 @@
 #include "app/imagemgr/folder_view_panel.h"
 
 #include "app/imagemgr/constants.h"
+#include "app/imagemgr/desktop_texts.h"
 #include "app/imagemgr/thumb_worker.h"
 #include "app/platform/file_names.h"
+#include "app/ui/elided_label.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QDateTime>
@@ -51,22 +53,21 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
     btn_back = new QPushButton(QStringLiteral("← Back"), this);
     btn_back->setToolTip(tooltips::TOOLTIPS.at(u"im_folder_back"));
     connect(btn_back, &QPushButton::clicked, signals, &FolderViewSignals::back_to_feed);
-    lbl_title = new QLabel(this);
-    lbl_title->setTextFormat(Qt::PlainText);
+    lbl_title = new ElidedLabel(QString(), this);
     lbl_title->setStyleSheet(QStringLiteral("font-weight:700; font-size:14px;"));
-    btn_explorer = new QPushButton(QStringLiteral("Explorer"), this);
+    btn_explorer = new QPushButton(imagemgr::file_manager_name(), this);
     btn_explorer->setToolTip(tooltips::TOOLTIPS.at(u"im_folder_explorer"));
-    btn_explorer->setFixedWidth(90);
+    // At least the old 90 px, and never narrower than its caption.
+    btn_explorer->setMinimumWidth(90);
+    btn_explorer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(btn_explorer, &QPushButton::clicked, this, &FolderViewPanel::_emit_explorer);
     header->addWidget(btn_back, 0);
     header->addSpacing(10);
     header->addWidget(lbl_title, 1);
     header->addWidget(btn_explorer, 0);
 
-    lbl_path = new QLabel(this);
-    lbl_path->setTextFormat(Qt::PlainText);
+    lbl_path = new ElidedLabel(QString(), this);
     lbl_path->setStyleSheet(QStringLiteral("color:#666; font-size:12px;"));
-    lbl_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     lbl_unlisted = new QLabel(this);
     lbl_unlisted->setTextFormat(Qt::PlainText);
@@ -196,7 +197,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
         auto* item = new QListWidgetItem;
         if (k == QLatin1String("video")) {
             item->setText(QStringLiteral("▶ ") + file_name);
-            item->setToolTip(p + QStringLiteral("\n\nVideo — double-click to open in Windows."));
+            item->setToolTip(p + QStringLiteral("\n\n") + imagemgr::video_open_hint());
             item->setIcon(video);
         } else {
             item->setText(file_name);

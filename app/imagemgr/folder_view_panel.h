@@ -7,6 +7,7 @@
 // The panel reaches its window only by operation name (Q_INVOKABLE methods of
 // its top-level window) and finds PhotoViewer/ViewerToolsPanel by findChild.
 // Everything runs on the interface thread.
+#include "app/ui/elided_label.h"
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -70,6 +71,10 @@ protected:
     bool eventFilter(QObject* obj, QEvent* event) override;
 };
 
+namespace imagemgr {
+class TileCommands;
+}
+
 class FolderViewPanel : public QWidget {
     Q_OBJECT
 public:
@@ -108,7 +113,7 @@ public:
     void _end_rename_session();
 
     // Menu, opening and selection.
-    void _call_window_action(const char* action_name);
+    void _call_window_action(void (imagemgr::TileCommands::*command)());
     void _emit_open_viewer_for_path(const QString& path);
     // The tile menu for `item` (a child of the panel; the caller deletes it);
     // null when the tile has no path. _on_list_context_menu shows it.
@@ -130,9 +135,9 @@ public:
     QStringList _items;
     QStringList _image_items;
     QPushButton* btn_back = nullptr;
-    QLabel* lbl_title = nullptr;
+    ElidedLabel* lbl_title = nullptr;
     QPushButton* btn_explorer = nullptr;
-    QLabel* lbl_path = nullptr;
+    ElidedLabel* lbl_path = nullptr;
     // Media files whose names are not valid UTF-8 cannot be opened, so they
     // get no tile; this line names them instead (hidden when there are none).
     QLabel* lbl_unlisted = nullptr;

@@ -2,81 +2,73 @@
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/ui_fx.h"
 
+#include "app/imagemgr/desktop_texts.h"
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/tile_commands.h"
 #include "app/imagemgr/viewer_tools_panel.h"
 #include "app/ui/ui_seam.h"
 
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QUrl>
 
-namespace {
+using imagemgr::TileCommands;
 
-// True when the top-level window has a Q_INVOKABLE/slot of that exact signature.
-bool window_has(const QWidget* window, const char* signature) {
-    return window && window->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
-}
-
-}  // namespace
-
-void FolderViewPanel::_call_window_action(const char* action_name) {
-    QWidget* top = window();
-    if (!window_has(top, (QByteArray(action_name) + "()").constData())) return;
-    QMetaObject::invokeMethod(top, action_name, Qt::DirectConnection);
+void FolderViewPanel::_call_window_action(void (TileCommands::*command)()) {
+    imagemgr::run_tile_command(this, "folder view menu", command);
 }
 
 void FolderViewPanel::_emit_open_viewer_for_path(const QString& path) {
-    QWidget* top = window();
-    if (!window_has(top, "open_viewer(QString,QStringList,int)")) {
+    TileCommands* commands = imagemgr::tile_commands_of(this, "folder view");
+    if (!commands) {
         imagemgr::ops::open_default(path);
         return;
     }
     QStringList images = _image_items;
     if (images.isEmpty()) images = {path};
     const int index = std::max<qsizetype>(0, images.indexOf(path));
-    QMetaObject::invokeMethod(top, "open_viewer", Qt::DirectConnection, Q_ARG(QString, path),
-                              Q_ARG(QStringList, images), Q_ARG(int, index));
+    commands->open_viewer(path, images, index);
 }
 
 QMenu* FolderViewPanel::_build_context_menu(QListWidgetItem* item) {
     const QString path = _get_item_path(item);
     if (path.isEmpty()) return nullptr;
-    const bool window_explorer = window_has(window(), "action_open_in_explorer()");
+    const bool window_explorer = dynamic_cast<TileCommands*>(window()) != nullptr;
 
     auto* menu = new QMenu(this);
-    auto add = [menu](const char* text, auto&& fn) {
-        QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, menu, fn);
+    auto add = [menu](const QString& text, auto&& fn) {
+        QObject::connect(ui_fx::add_menu_entry(menu, text), &QAction::triggered, menu, fn);
     };
     const int row = list->row(item);
 
-    add("Open", [path] { imagemgr::ops::open_default(path); });
-    add("Open With…", [path] { imagemgr::ops::open_with_dialog(path); });
-    add("Open in Viewer (View & Edit)", [this, path] { _emit_open_viewer_for_path(path); });
+    add(QStringLiteral("Open"), [path] { imagemgr::ops::open_default(path); });
+    add(QStringLiteral("Open With…"), [path] { imagemgr::ops::open_with_dialog(path); });
+    add(QStringLiteral("Open in Viewer (View & Edit)"), [this, path] { _emit_open_viewer_for_path(path); });
     menu->addSeparator();
-    add("Rotate Right", [this, path] { _rotate_via_viewer(path, QStringLiteral("right")); });
-    add("Rotate Left", [this, path] { _rotate_via_viewer(path, QStringLiteral("left")); });
+    add(QStringLiteral("Rotate Right"), [this, path] { _rotate_via_viewer(path, QStringLiteral("right")); });
+    add(QStringLiteral("Rotate Left"), [this, path] { _rotate_via_viewer(path, QStringLiteral("left")); });
     menu->addSeparator();
-    add("Rename…", [this, row] { start_rename_item(row); });
-    add("Move to Folder…", [this] { _call_window_action("action_move_to_folder"); });
-    add("Copy to Folder…", [this] { _call_window_action("action_copy_to_folder"); });
+    add(QStringLiteral("Rename…"), [this, row] { start_rename_item(row); });
+    add(QStringLiteral("Move to Folder…"), [this] { _call_window_action(&TileCommands::action_move_to_folder); });
+    add(QStringLiteral("Copy to Folder…"), [this] { _call_window_action(&TileCommands::action_copy_to_folder); });
     menu->addSeparator();
-    add("Resize…", [this] { _call_window_action("action_resize_selected"); });
-    add("Compress…", [this] { _call_window_action("action_compress_selected"); });
-    add("Resize & Compress…", [this] { _call_window_action("action_resize_compress_selected"); });
-    add("Convert Format…", [this] { _call_window_action("action_convert_selected"); });
+    add(QStringLiteral("Resize…"), [this] { _call_window_action(&TileCommands::action_resize_selected); });
+    add(QStringLiteral("Compress…"), [this] { _call_window_action(&TileCommands::action_compress_selected); });
+    add(QStringLiteral("Resize & Compress…"), [this] { _call_window_action(&TileCommands::action_resize_compress_selected); });
+    add(QStringLiteral("Convert Format…"), [this] { _call_window_action(&TileCommands::action_convert_selected); });
     menu->addSeparator();
     if (window_explorer)
-        add("Show in Explorer", [this] { _call_window_action("action_open_in_explorer"); });
+        add(imagemgr::show_in_file_manager_text(), [this] { _call_window_action(&TileCommands::action_open_in_explorer); });
     else
-        add("Show in Explorer", [path] { imagemgr::ops::open_default(QFileInfo(path).path()); });
-    add("Properties", [path] { imagemgr::ops::open_properties(path); });
+        add(imagemgr::show_in_file_manager_text(),
+            [path] { imagemgr::ops::show_in_file_manager(QFileInfo(path).path()); });
+    add(QStringLiteral("Properties"), [path] { imagemgr::ops::open_properties(path); });
     menu->addSeparator();
-    add("Delete…", [this] { _call_window_action("action_delete_selected"); });
+    add(QStringLiteral("Delete…"), [this] { _call_window_action(&TileCommands::action_delete_selected); });
     return menu;
 }
 

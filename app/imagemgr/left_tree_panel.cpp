@@ -1,5 +1,6 @@
 #include "app/imagemgr/left_tree_panel.h"
 #include "app/imagemgr/ui_fx.h"
+#include "app/imagemgr/desktop_texts.h"
 
 #include "app/imagemgr/constants.h"
 #include "app/imagemgr/state.h"
@@ -211,7 +212,7 @@ QMenu* LeftTreePanel::_build_context_menu(const QPoint& pos) {
     if (path.isEmpty()) return nullptr;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(QStringLiteral("Open in Explorer")), &QAction::triggered, this,
+    connect(ui_fx::add_menu_entry(menu, imagemgr::open_in_file_manager_text()), &QAction::triggered, this,
             [this, path] { Q_EMIT open_in_explorer(path); });
     connect(menu->addAction(QStringLiteral("Back to Folders Feed")), &QAction::triggered, this,
             [this] { Q_EMIT request_back_to_feed(); });

@@ -111,8 +111,7 @@ QString code_points(const QString& s, qsizetype n, bool from_end) {
 }  // namespace
 
 TruncatingLabel::TruncatingLabel(const QString& text, QWidget* parent, int max_filename_chars)
-    : QLabel(parent), max_filename_chars(max_filename_chars) {
-    setTextFormat(Qt::PlainText);
+    : ElidedLabel(QString(), parent), max_filename_chars(max_filename_chars) {
     setToolTipDuration(0);
     if (!text.isEmpty()) setText(text);
 }
@@ -121,11 +120,11 @@ void TruncatingLabel::setText(const QString& text) {
     _full_text = text;
     const qsizetype at = _full_text.indexOf(kSep);
     if (at >= 0) {
+        ElidedLabel::setText(_truncate_filename_only(_full_text));
         setToolTip(_full_text.left(at));
-        QLabel::setText(_truncate_filename_only(_full_text));
     } else {
+        ElidedLabel::setText(_full_text);
         setToolTip(QString());
-        QLabel::setText(_full_text);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "app/imagemgr/edit_session.h"
 #include "app/imagemgr/photo_viewer_decode.h"
 #include "app/imagemgr/tools/crop_interactor.h"
+#include "app/ui/elided_label.h"
 
 #include <QGraphicsView>
 #include <QImage>
@@ -82,8 +83,9 @@ private:
 
 // A label that shortens only the part before its first " | " (the file name)
 // when it is longer than `max_filename_chars` code points; the tooltip shows
-// that part in full.
-class TruncatingLabel : public QLabel {
+// that part in full. The line as a whole elides in the middle when the
+// window is narrower, and never widens it.
+class TruncatingLabel : public ElidedLabel {
     Q_OBJECT
 public:
     explicit TruncatingLabel(const QString& text = {}, QWidget* parent = nullptr, int max_filename_chars = 40);

@@ -43,4 +43,8 @@ void run_context_menu(QMenu* menu, const QPoint& global_pos) {
     if (watched) watched->deleteLater();
 }
 
+QAction* add_menu_entry(QMenu* menu, const QString& text) {
+    return menu->addAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
 }  // namespace ui_fx

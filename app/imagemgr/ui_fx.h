@@ -1,6 +1,8 @@
 #pragma once
 // Small cosmetic routines for the image manager's buttons. Interface thread.
+class QAction;
 class QMenu;
+class QString;
 class QPoint;
 class QPushButton;
 
@@ -16,6 +18,10 @@ void flash_button(QPushButton* btn, int ms = 120);
 // events are done. The picked entry runs inside; it may delete the menu's
 // owner, and the menu with it, which is why the menu is watched.
 void run_context_menu(QMenu* menu, const QPoint& global_pos);
+
+// Adds an entry showing `text` as written (an "&" is doubled, so it is shown
+// rather than taken as a shortcut mark) and returns it.
+QAction* add_menu_entry(QMenu* menu, const QString& text);
 
 }  // namespace ui_fx
 

@@ -17,8 +17,17 @@
 
 using tooltips::TOOLTIPS;
 
+namespace {
+// Moves without a drag that follow each other closer than this are one move.
+constexpr int kMoveEndMs = 500;
+}  // namespace
+
 ViewerToolsPanel::ViewerToolsPanel(QWidget* parent) : QWidget(parent) {
     setMinimumWidth(320);
+    _move_timer = new QTimer(this);
+    _move_timer->setSingleShot(true);
+    _move_timer->setInterval(kMoveEndMs);
+    connect(_move_timer, &QTimer::timeout, this, &ViewerToolsPanel::finish_slider_move);
     setStyleSheet(file_styles::TOOLS_PANEL_STYLES);
 
     auto* root = new QVBoxLayout(this);
@@ -58,6 +67,8 @@ ViewerToolsPanel::ViewerToolsPanel(QWidget* parent) : QWidget(parent) {
     };
     for (const auto& [btn, sig] : bar) {
         connect(btn, &QPushButton::clicked, this, [this, btn = btn, sig = sig] {
+            // What Apply saves (and Cancel drops) includes a slider move still open.
+            finish_slider_move();
             _flash_btn(btn);
             Q_EMIT(this->*sig)();
         });
@@ -163,8 +174,54 @@ QPushButton* ViewerToolsPanel::_make_flash_button(const QString& text, const cha
     auto* btn = new QPushButton(text);
     btn->setObjectName(QString::fromLatin1(object_name));
     connect(btn, &QPushButton::clicked, this, [this, btn, sig] {
+        finish_slider_move();
         _flash_btn(btn);
         Q_EMIT(this->*sig)();
     });
     return btn;
+}
+
+void ViewerToolsPanel::finish_slider_move() {
+    _move_timer->stop();
+    if (!_open_move) return;
+    const std::function<void()> release = std::move(_open_move_release);
+    _open_move = nullptr;
+    _open_move_release = nullptr;
+    if (release) release();
+}
+
+void ViewerToolsPanel::_moved_without_drag(QSlider* slider, const std::function<void()>& press,
+                                           const std::function<void()>& release) {
+    if (_open_move != slider) {
+        finish_slider_move();
+        _open_move = slider;
+        _open_move_release = release;
+        if (press) press();
+        // The picture shown is an edit from now on: Apply and Cancel take it
+        // (ending the move first); the viewer sets them again at its commit.
+        btn_apply->setEnabled(true);
+        btn_cancel->setEnabled(true);
+    }
+    _move_timer->start();
+}
+
+void ViewerToolsPanel::_watch_slider(QSlider* slider, std::function<void()> press, std::function<void()> release) {
+    connect(slider, &QSlider::sliderPressed, this, [this, press] {
+        finish_slider_move();
+        if (press) press();
+    });
+    connect(slider, &QSlider::sliderReleased, this, [release] { release(); });
+    // Wheel, keys and clicks on the groove trigger an action with the handle
+    // up (a drag's moves come with it down); setValue triggers none.
+    connect(slider, &QSlider::actionTriggered, this, [this, slider, press, release](int action) {
+        if (action == QAbstractSlider::SliderNoAction || slider->isSliderDown()) return;
+        _moved_without_drag(slider, press, release);
+    });
+}
+
+void ViewerToolsPanel::_watch_slider(QSlider* slider, void (ViewerToolsPanel::*press)(),
+                                     void (ViewerToolsPanel::*release)()) {
+    std::function<void()> on_press;
+    if (press) on_press = [this, press] { Q_EMIT(this->*press)(); };
+    _watch_slider(slider, on_press, [this, release] { Q_EMIT(this->*release)(); });
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 class ViewerToolsPanel : public QWidget {
@@ -48,6 +51,11 @@ public:
     void _reset_tuning();
     // The seven tuning sliders by name, in page order; a fresh copy.
     TuningValues get_tuning_values() const;
+
+    // Ends the slider move that came without a drag (wheel, keys, a click
+    // on the groove): its release signal goes out now. Nothing when none is
+    // open. Every other control ends it before it reports.
+    void finish_slider_move();
 
     // Shared pieces of the pages.
     void _flash_btn(QPushButton* btn);
@@ -156,5 +164,20 @@ private:
     // A push button whose click flashes it and then emits `sig`.
     QPushButton* _make_flash_button(const QString& text, const char* object_name, void (ViewerToolsPanel::*sig)());
     QSlider* _tune_slider(const QString& name) const;
+    // A slider moved without a drag: the first such change opens a move
+    // (`press`), every change shows its preview, and the move's release goes
+    // out when the moves stop, before any other control reports, or on
+    // finish_slider_move. So the wheel, keys and clicks take the same
+    // preview-and-commit path as a drag.
+    void _moved_without_drag(QSlider* slider, const std::function<void()>& press,
+                             const std::function<void()>& release);
+    // Connects a slider's drag and its moves without a drag to `press` and
+    // `release` (`press` may be empty).
+    void _watch_slider(QSlider* slider, std::function<void()> press, std::function<void()> release);
+    void _watch_slider(QSlider* slider, void (ViewerToolsPanel::*press)(), void (ViewerToolsPanel::*release)());
+
+    QSlider* _open_move = nullptr;
+    std::function<void()> _open_move_release;
+    QTimer* _move_timer = nullptr;
     QLabel* _tune_label(const QString& name) const;
 };

@@ -132,19 +132,27 @@ QWidget* ViewerToolsPanel::_build_tab_basic() {
     add_slider_row(lay, straight_slider, btn_straight_zero);
     lay->addStretch(1);
 
-    connect(fill_slider, &QSlider::sliderPressed, this, &ViewerToolsPanel::fillLightPressed);
+    _watch_slider(fill_slider, &ViewerToolsPanel::fillLightPressed, &ViewerToolsPanel::fillLightReleased);
     connect(fill_slider, &QSlider::valueChanged, this, &ViewerToolsPanel::_on_fill_changed);
-    connect(fill_slider, &QSlider::sliderReleased, this, &ViewerToolsPanel::fillLightReleased);
-    connect(btn_fill_zero, &QToolButton::clicked, this, &ViewerToolsPanel::reset_fill_light);
+    connect(btn_fill_zero, &QToolButton::clicked, this, [this] {
+        finish_slider_move();
+        reset_fill_light();
+    });
 
+    // Highlight recovery previews from its first change on: no press signal.
+    _watch_slider(highlight_slider, std::function<void()>(), [this] { Q_EMIT highlightRecoveryReleased(); });
     connect(highlight_slider, &QSlider::valueChanged, this, &ViewerToolsPanel::_on_highlight_changed);
-    connect(highlight_slider, &QSlider::sliderReleased, this, &ViewerToolsPanel::highlightRecoveryReleased);
-    connect(btn_highlight_zero, &QToolButton::clicked, this, [this] { highlight_slider->setValue(0); });
+    connect(btn_highlight_zero, &QToolButton::clicked, this, [this] {
+        finish_slider_move();
+        highlight_slider->setValue(0);
+    });
 
-    connect(straight_slider, &QSlider::sliderPressed, this, &ViewerToolsPanel::straightenPressed);
+    _watch_slider(straight_slider, &ViewerToolsPanel::straightenPressed, &ViewerToolsPanel::straightenReleased);
     connect(straight_slider, &QSlider::valueChanged, this, &ViewerToolsPanel::_on_straight_changed);
-    connect(straight_slider, &QSlider::sliderReleased, this, &ViewerToolsPanel::straightenReleased);
-    connect(btn_straight_zero, &QToolButton::clicked, this, &ViewerToolsPanel::_reset_straighten);
+    connect(btn_straight_zero, &QToolButton::clicked, this, [this] {
+        finish_slider_move();
+        _reset_straighten();
+    });
     return page;
 }
 
@@ -193,9 +201,9 @@ QWidget* ViewerToolsPanel::_build_tab_tuning() {
     for (const QString& name : TUNE_NAMES()) {
         QLabel* caption = styled_label(name + QStringLiteral(": 0"), kCaptionStyle);
         QSlider* slider = make_slider(-100, 100, 1, 10, 50);
-        connect(slider, &QSlider::sliderPressed, this, [this, name] { Q_EMIT tunePressed(name); });
+        _watch_slider(
+            slider, [this, name] { Q_EMIT tunePressed(name); }, [this, name] { Q_EMIT tuneReleased(name); });
         connect(slider, &QSlider::valueChanged, this, [this, name](int v) { _on_tune_changed(name, v); });
-        connect(slider, &QSlider::sliderReleased, this, [this, name] { Q_EMIT tuneReleased(name); });
         lay->addWidget(caption);
         lay->addWidget(slider);
         _tune_sliders.emplace_back(name, slider);
@@ -205,7 +213,10 @@ QWidget* ViewerToolsPanel::_build_tab_tuning() {
     btn_tune_reset = new QPushButton(QStringLiteral("Reset Tuning"));
     lay->addWidget(btn_tune_reset);
     lay->addStretch(1);
-    connect(btn_tune_reset, &QPushButton::clicked, this, &ViewerToolsPanel::_reset_tuning);
+    connect(btn_tune_reset, &QPushButton::clicked, this, [this] {
+        finish_slider_move();
+        _reset_tuning();
+    });
     return page;
 }
 
@@ -286,8 +297,15 @@ QWidget* ViewerToolsPanel::_build_tab_tools() {
     lay->addWidget(_hline());
 
     lay->addWidget(styled_label(QStringLiteral("Text / Watermark"), kCaptionStyle));
+    // The hint is longer than the panel is wide: it stands whole above the
+    // field, which keeps a short placeholder.
+    const QString hint = QStringLiteral("Enter caption/watermark text (bottom-right)");
+    QLabel* watermark_hint = styled_label(hint, QStringLiteral("color:#666;"));
+    watermark_hint->setWordWrap(true);
+    lay->addWidget(watermark_hint);
     txt_watermark = new QLineEdit;
-    txt_watermark->setPlaceholderText(QStringLiteral("Enter caption/watermark text (bottom-right)"));
+    txt_watermark->setPlaceholderText(QStringLiteral("Caption / watermark text"));
+    txt_watermark->setToolTip(hint);
     lay->addWidget(txt_watermark);
     btn_text_apply = new QPushButton(QStringLiteral("Apply Text"));
     btn_text_apply->setObjectName(QStringLiteral("btnTextApply"));
@@ -296,9 +314,14 @@ QWidget* ViewerToolsPanel::_build_tab_tools() {
 
     btn_crop_apply->setEnabled(false);
     btn_crop_cancel->setEnabled(false);
-    connect(cbo_crop, &QComboBox::currentTextChanged, this, &ViewerToolsPanel::cropPresetChanged);
-    connect(btn_text_apply, &QPushButton::clicked, this,
-            [this] { Q_EMIT textApply(txt_watermark->text().trimmed()); });
+    connect(cbo_crop, &QComboBox::currentTextChanged, this, [this](const QString& preset) {
+        finish_slider_move();
+        Q_EMIT cropPresetChanged(preset);
+    });
+    connect(btn_text_apply, &QPushButton::clicked, this, [this] {
+        finish_slider_move();
+        Q_EMIT textApply(txt_watermark->text().trimmed());
+    });
     return page;
 }
 

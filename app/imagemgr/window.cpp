@@ -9,6 +9,7 @@
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/search/controller.h"
 #include "app/imagemgr/search/search_results_panel.h"
+#include "app/ui/elided_label.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
@@ -135,8 +136,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     sld_thumb->setValue(160);
     sld_thumb->setFixedWidth(180);
     connect(sld_thumb, &QSlider::valueChanged, this, &ImageManagerWindow::on_thumb_size_changed);
-    lbl_status = new QLabel(QStringLiteral("Tip: Click “Load Folders” (right side) when you’re ready."));
-    lbl_status->setTextFormat(Qt::PlainText);
+    lbl_status = new ElidedLabel(QStringLiteral("Tip: Click “Load Folders” (right side) when you’re ready."));
     lbl_status->setStyleSheet(QStringLiteral("color:#444;"));
     top_row->addWidget(lbl_root);
     top_row->addWidget(txt_root, 1);
@@ -147,7 +147,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     top_row->addWidget(lbl_thumb);
     top_row->addWidget(sld_thumb);
     top_row->addSpacing(12);
-    top_row->addWidget(lbl_status);
+    top_row->addWidget(lbl_status, 1);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     outer->addWidget(splitter, 1);

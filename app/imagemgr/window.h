@@ -4,10 +4,12 @@
 // photo viewer. Panels and menus reach its operations by name on their
 // top-level window, so every operation below is Q_INVOKABLE and its name is
 // part of the interface. Interface thread only.
+#include "app/ui/elided_label.h"
 #include "app/imagemgr/actions/command_hooks.h"
 #include "app/imagemgr/help/help_commands.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/state.h"
+#include "app/imagemgr/tile_commands.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -34,7 +36,7 @@ class PhotoViewer;
 class RightStackPanel;
 class SearchController;
 
-class ImageManagerWindow : public QMainWindow {
+class ImageManagerWindow : public QMainWindow, public imagemgr::TileCommands {
     Q_OBJECT
 public:
     explicit ImageManagerWindow(QWidget* parent = nullptr);
@@ -60,7 +62,7 @@ public:
     // Routing.
     Q_INVOKABLE void show_feed();
     Q_INVOKABLE void open_folder_in_ui(const QString& folder_path);
-    Q_INVOKABLE void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index);
+    Q_INVOKABLE void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) override;
     Q_INVOKABLE void _show_library();
     Q_INVOKABLE void _on_stack_changed(int index);
     Q_INVOKABLE void action_view_library();
@@ -87,7 +89,7 @@ public:
 
     // Explorer and closing.
     Q_INVOKABLE void open_folder_in_explorer(const QString& folder_path);
-    Q_INVOKABLE void action_open_in_explorer();
+    Q_INVOKABLE void action_open_in_explorer() override;
     Q_INVOKABLE void open_path_in_explorer(const QString& path);
     std::optional<QString> _get_target_folder_for_folder_actions();
 
@@ -106,7 +108,7 @@ public:
     Q_INVOKABLE void action_select_all();
     Q_INVOKABLE void action_deselect_all();
     Q_INVOKABLE void action_invert_selection();
-    Q_INVOKABLE void action_rename_selected();
+    Q_INVOKABLE void action_rename_selected() override;
 
     // Status, refresh, cache, slider, closing, main-window link.
     Q_INVOKABLE void _set_status_text(const QString& text);
@@ -135,26 +137,26 @@ public:
 
     // Menu commands (bodies in actions/; window_commands.cpp).
     Q_INVOKABLE void action_edit_selected();
-    Q_INVOKABLE void action_resize_selected();
-    Q_INVOKABLE void action_compress_selected();
-    Q_INVOKABLE void action_resize_compress_selected();
-    Q_INVOKABLE void action_convert_selected();
+    Q_INVOKABLE void action_resize_selected() override;
+    Q_INVOKABLE void action_compress_selected() override;
+    Q_INVOKABLE void action_resize_compress_selected() override;
+    Q_INVOKABLE void action_convert_selected() override;
     Q_INVOKABLE void action_batch_rename();
     // Throws what the rename dialog throws (action_batch_rename reports it).
     Q_INVOKABLE void open_advanced_rename();
     Q_INVOKABLE void action_select_none();
     Q_INVOKABLE void action_deselect();
     Q_INVOKABLE void action_invert();
-    Q_INVOKABLE void action_delete_selected();
-    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction);
+    Q_INVOKABLE void action_delete_selected() override;
+    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction) override;
     Q_INVOKABLE void action_cut_selected();
     Q_INVOKABLE void action_copy_selected();
     Q_INVOKABLE void action_paste();
     Q_INVOKABLE void action_cut();
     Q_INVOKABLE void action_copy();
     Q_INVOKABLE void action_paste_selected();
-    Q_INVOKABLE void action_move_to_folder();
-    Q_INVOKABLE void action_copy_to_folder();
+    Q_INVOKABLE void action_move_to_folder() override;
+    Q_INVOKABLE void action_copy_to_folder() override;
     std::optional<QString> _pick_destination_folder(const QString& title);
     std::pair<QString, bool> _ask_overwrite(const QString& target, const QString& op_word);
     Q_INVOKABLE void action_add_folder_to_library();
@@ -190,7 +192,7 @@ public:
     QLineEdit* txt_root = nullptr;
     QCheckBox* chk_include_subfolders = nullptr;
     QSlider* sld_thumb = nullptr;
-    QLabel* lbl_status = nullptr;
+    ElidedLabel* lbl_status = nullptr;
     LeftTreePanel* left_panel = nullptr;
     RightStackPanel* right_panel = nullptr;
     QWidget* _welcome_widget = nullptr;

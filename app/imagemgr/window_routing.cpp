@@ -7,6 +7,7 @@
 #include "app/imagemgr/actions/edit_commands.h"
 #include "app/imagemgr/actions/file_commands.h"
 #include "app/imagemgr/menus.h"
+#include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/search/controller.h"
@@ -254,7 +255,7 @@ void ImageManagerWindow::_on_viewer_back_requested() {
 // ---- Explorer and closing -----------------------------------------------------------
 
 void ImageManagerWindow::open_folder_in_explorer(const QString& folder_path) {
-    platform::ui().open_url(QUrl::fromLocalFile(folder_path));
+    imagemgr::ops::show_in_file_manager(folder_path);
 }
 
 void ImageManagerWindow::action_open_in_explorer() {
@@ -269,17 +270,8 @@ void ImageManagerWindow::action_open_in_explorer() {
 }
 
 void ImageManagerWindow::open_path_in_explorer(const QString& path) {
-    // Linux: the file manager shows a file selected (through the desktop
-    // seam, which falls back to its folder); a folder opens with the default
-    // handler.
-    const QFileInfo info(path);
-    if (info.isFile()) {
-        if (platform::ui().reveal_in_file_manager(info.absoluteFilePath())) return;
-    } else {
-        const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-        if (platform::ui().open_url(QUrl::fromLocalFile(folder))) return;
-    }
-    platform::ui().open_url(QUrl::fromLocalFile(path));
+    // A file is shown selected in the file manager; a folder is opened there.
+    imagemgr::ops::show_in_file_manager(path);
 }
 
 std::optional<QString> ImageManagerWindow::_get_target_folder_for_folder_actions() {

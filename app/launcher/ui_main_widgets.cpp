@@ -2,8 +2,6 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,37 +50,4 @@ QPushButton* create_help_link(const QString& title, std::function<void()> callba
         if (callback) callback();
     });
     return link;
-}
-
-// ---- elided label ----
-
-namespace {
-// Room for a short head and tail around the ellipsis.
-constexpr int MIN_SHOWN_CHARS = 12;
-}  // namespace
-
-ElidedLabel::ElidedLabel(const QString& text) : QLabel(text) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    const QMargins m = contentsMargins();
-    const int width = fontMetrics().averageCharWidth() * MIN_SHOWN_CHARS;
-    return QSize(width + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom());
-}
-
-QSize ElidedLabel::sizeHint() const {
-    return minimumSizeHint();
-}
-
-QString ElidedLabel::shown_text() const {
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                          isEnabled(), shown_text(), foregroundRole());
 }

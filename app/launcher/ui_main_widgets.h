@@ -1,7 +1,9 @@
 #pragma once
 // The launcher window's small controls: the clickable tool cards of the
-// Advanced Tools column, the text links of the help column and a one-line
-// label that elides instead of widening its window. Interface thread only.
+// Advanced Tools column and the text links of the help column (the one-line
+// eliding label is the shared one). Interface thread only.
+#include "app/ui/elided_label.h"
+
 #include <QFrame>
 #include <QLabel>
 
@@ -36,21 +38,3 @@ ToolCard* create_tool_card(const QString& title, const QString& desc, std::funct
 // "helpLink"), spanning its column; clicked calls `callback`. The title is
 // shown as written ("&" included).
 QPushButton* create_help_link(const QString& title, std::function<void()> callback);
-
-// A one-line plain-text label that shows its whole text when there is room
-// and otherwise elides it in the middle (both ends of a path stay readable).
-// Its size hints never depend on the text's length, so a long text never sets
-// the window's width; text() is always the whole text.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ElidedLabel(const QString& text = QString());
-
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
-    // The text as painted at the current width.
-    QString shown_text() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};

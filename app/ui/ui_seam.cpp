@@ -158,6 +158,7 @@ void RecordingUiSeam::reset() {
     texts.clear();
     colors.clear();
     box_answers.clear();
+    desktop_answer = true;
 }
 
 int RecordingUiSeam::count(const QString& kind) const {
@@ -223,12 +224,12 @@ QString RecordingUiSeam::get_text(QWidget*, const QString& title, const QString&
 
 bool RecordingUiSeam::open_url(const QUrl& url) {
     calls.append({QStringLiteral("open_url"), {url.toString()}});
-    return true;
+    return desktop_answer;
 }
 
 bool RecordingUiSeam::reveal_in_file_manager(const QString& path) {
     calls.append({QStringLiteral("reveal_in_file_manager"), {path}});
-    return true;
+    return desktop_answer;
 }
 
 QColor RecordingUiSeam::color(QWidget*, const QColor& initial, const QString& title) {

@@ -131,6 +131,7 @@ public:
     QStringList texts;              // answers of get_item / get_text (accepted)
     QList<QColor> colors;           // answers of color (accepted)
     QList<CustomBoxAnswer> box_answers;  // answers of custom_box
+    bool desktop_answer = true;          // of open_url and reveal_in_file_manager
 
     // Forgets the recorded calls and every queued answer.
     void reset();

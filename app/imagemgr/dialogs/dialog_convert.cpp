@@ -57,7 +57,8 @@ ConvertDialog::ConvertDialog(QWidget* parent, const QString& default_fmt) : QDia
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     _buttons.value(_buttons.contains(default_fmt) ? default_fmt : QStringLiteral("WebP"))->setChecked(true);
-    setFixedWidth(400);
+    // At least 400 px, and as wide as the format descriptions need.
+    setMinimumWidth(400);
     adjustSize();
 }
 

@@ -1,7 +1,9 @@
 #include "app/imagemgr/ops/os_open.h"
 
+#include "app/imagemgr/desktop_texts.h"
 #include "app/ui/ui_seam.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -43,11 +45,19 @@ public:
     }
 };
 
-// The absolute path when something exists there, else an empty text.
-QString existing_absolute(const QString& path) {
+void say(const QString& title, const QString& path, const QString& cause) {
+    platform::ui().warning(QApplication::activeWindow(), title, path + QStringLiteral("\n\n") + cause);
+}
+
+// The absolute path when something exists there; else an empty text, after
+// saying so under `title`.
+QString existing_or_say(const QString& path, const QString& title) {
     if (path.isEmpty()) return {};
     const QFileInfo info(QDir::current(), path);
-    if (!info.exists()) return {};
+    if (!info.exists()) {
+        say(title, QDir::cleanPath(info.absoluteFilePath()), QStringLiteral("It no longer exists."));
+        return {};
+    }
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
@@ -62,33 +72,53 @@ DesktopBus& session_desktop() {
     return desktop;
 }
 
-void open_default(const QString& path) {
-    const QString absolute = existing_absolute(path);
-    if (absolute.isEmpty()) return;
-    platform::ui().open_url(QUrl::fromLocalFile(absolute));
+bool open_default(const QString& path) {
+    const QString absolute = existing_or_say(path, QStringLiteral("Open"));
+    if (absolute.isEmpty()) return false;
+    if (platform::ui().open_url(QUrl::fromLocalFile(absolute))) return true;
+    say(QStringLiteral("Open"), absolute, QStringLiteral("No program on this desktop is set to open it."));
+    return false;
 }
 
-void open_properties(const QString& path) {
-    open_properties(path, session_desktop());
+bool open_properties(const QString& path) {
+    return open_properties(path, session_desktop());
 }
 
-void open_properties(const QString& path, DesktopBus& bus) {
-    const QString absolute = existing_absolute(path);
-    if (absolute.isEmpty()) return;
-    if (bus.show_item_properties(file_uri(absolute))) return;
+bool open_properties(const QString& path, DesktopBus& bus) {
+    const QString absolute = existing_or_say(path, QStringLiteral("Properties"));
+    if (absolute.isEmpty()) return false;
+    if (bus.show_item_properties(file_uri(absolute))) return true;
     // The seam shows the item selected in the file manager, else opens its folder.
-    platform::ui().reveal_in_file_manager(absolute);
+    if (platform::ui().reveal_in_file_manager(absolute)) return true;
+    say(QStringLiteral("Properties"), absolute,
+        QStringLiteral("This desktop offers no Properties sheet and no file manager to show it in."));
+    return false;
 }
 
-void open_with_dialog(const QString& path) {
-    open_with_dialog(path, session_desktop());
+bool open_with_dialog(const QString& path) {
+    return open_with_dialog(path, session_desktop());
 }
 
-void open_with_dialog(const QString& path, DesktopBus& bus) {
-    const QString absolute = existing_absolute(path);
-    if (absolute.isEmpty()) return;
-    if (bus.open_uri_with_chooser(file_uri(absolute))) return;
-    open_default(absolute);
+bool open_with_dialog(const QString& path, DesktopBus& bus) {
+    const QString absolute = existing_or_say(path, QStringLiteral("Open With"));
+    if (absolute.isEmpty()) return false;
+    if (bus.open_uri_with_chooser(file_uri(absolute))) return true;
+    return open_default(absolute);
+}
+
+bool show_in_file_manager(const QString& path) {
+    const QString title = show_in_file_manager_text();
+    const QString absolute = existing_or_say(path, title);
+    if (absolute.isEmpty()) return false;
+    const QFileInfo info(absolute);
+    if (info.isDir()) {
+        if (platform::ui().open_url(QUrl::fromLocalFile(absolute))) return true;
+    } else {
+        if (platform::ui().reveal_in_file_manager(absolute)) return true;
+        if (platform::ui().open_url(QUrl::fromLocalFile(info.absolutePath()))) return true;
+    }
+    say(title, absolute, QStringLiteral("No file manager is set on this desktop."));
+    return false;
 }
 
 }  // namespace imagemgr::ops

@@ -1,8 +1,10 @@
 #pragma once
 // Handing a file or folder to the desktop: its default program, its
 // Properties sheet, the "Open With" chooser. Called on the interface thread;
-// each returns as soon as the desktop has taken the request, shows nothing and
-// does nothing at all when nothing exists at the path.
+// each returns as soon as the desktop has taken the request. When nothing
+// exists at the path, or the desktop has no program for the request, a
+// warning over the active window names the path and the cause, and each
+// returns false.
 #include <QString>
 
 namespace imagemgr::ops {
@@ -22,16 +24,20 @@ public:
 DesktopBus& session_desktop();
 
 // Opens the file (or folder) with the program the desktop associates with it.
-void open_default(const QString& path);
+bool open_default(const QString& path);
 
 // The file manager's Properties sheet; else the file shown selected in the file
 // manager; else its folder opened. A relative path is made absolute against
 // the current folder first.
-void open_properties(const QString& path);
-void open_properties(const QString& path, DesktopBus& bus);
+bool open_properties(const QString& path);
+bool open_properties(const QString& path, DesktopBus& bus);
 
 // The desktop's chooser of a program for the file; else open_default.
-void open_with_dialog(const QString& path);
-void open_with_dialog(const QString& path, DesktopBus& bus);
+bool open_with_dialog(const QString& path);
+bool open_with_dialog(const QString& path, DesktopBus& bus);
+
+// Shows the file selected in the file manager, or a folder opened there;
+// else the folder that holds it opened by the desktop.
+bool show_in_file_manager(const QString& path);
 
 }  // namespace imagemgr::ops

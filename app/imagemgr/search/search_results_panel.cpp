@@ -1,6 +1,7 @@
 #include "app/imagemgr/search/search_results_panel.h"
 #include "app/imagemgr/ui_fx.h"
 
+#include "app/imagemgr/desktop_texts.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QHBoxLayout>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using tooltips::TOOLTIPS;
 
@@ -48,45 +48,29 @@ QString item_path(const QListWidgetItem* item) {
 
 namespace imagemgr::search::detail {
 
-QSize LineLabel::sizeHint() const {
-    const QFontMetricsF fm(font());
-    const QMargins m = contentsMargins();
-    const int extra = 2 * margin();
-    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(text()))) + m.left() + m.right() + extra,
-                 static_cast<int>(std::ceil(fm.height())) + m.top() + m.bottom() + extra);
-}
-
-QSize LineLabel::minimumSizeHint() const {
-    return sizeHint();
-}
-
 ResultRow::ResultRow(QWidget* parent) : QWidget(parent) {
     thumb = new QLabel(this);
     thumb->setObjectName(QStringLiteral("search_row_thumb"));
     thumb->setFixedSize(40, 40);
     thumb->setScaledContents(true);
 
-    lbl_name = new LineLabel(this);
-    lbl_name->setTextFormat(Qt::PlainText);
+    lbl_name = new ElidedLabel(QString(), this);
     QFont bold = lbl_name->font();
     bold.setBold(true);
     lbl_name->setFont(bold);
-    lbl_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    lbl_path = new LineLabel(this);
+    lbl_path = new ElidedLabel(QString(), this);
     lbl_path->setObjectName(QStringLiteral("search_row_path"));
-    lbl_path->setTextFormat(Qt::PlainText);
-    lbl_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto make_button = [this](const char* caption, const char16_t* key) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    auto make_button = [this](const QString& caption, const char16_t* key) {
+        auto* b = new QPushButton(caption, this);
         b->setFixedHeight(22);
         b->setToolTip(TOOLTIPS.at(QStringView(key)));
         return b;
     };
-    btn_open_folder = make_button("Open Folder", u"im_search_open_folder");
-    btn_open_in_explorer = make_button("Open in Explorer", u"im_search_open_explorer");
-    btn_open_viewer = make_button("Open Viewer", u"im_search_open_viewer");
+    btn_open_folder = make_button(QStringLiteral("Open Folder"), u"im_search_open_folder");
+    btn_open_in_explorer = make_button(imagemgr::open_in_file_manager_text(), u"im_search_open_explorer");
+    btn_open_viewer = make_button(QStringLiteral("Open Viewer"), u"im_search_open_viewer");
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 6, 10, 6);
@@ -137,8 +121,7 @@ void ResultRow::set_thumb_enabled(bool enabled) {
 using imagemgr::search::detail::ResultRow;
 
 SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent) {
-    lbl = new QLabel(QStringLiteral("Search results"), this);
-    lbl->setTextFormat(Qt::PlainText);
+    lbl = new ElidedLabel(QStringLiteral("Search results"), this);
     lbl->setStyleSheet(QStringLiteral("font-weight:600;"));
 
     list = new QListWidget(this);
@@ -236,7 +219,7 @@ QMenu* SearchResultsPanel::_build_context_menu(const QPoint& pos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     auto add = [this, menu](const char* text, auto&& fn) {
-        connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, this, fn);
+        connect(ui_fx::add_menu_entry(menu, QString::fromUtf8(text)), &QAction::triggered, this, fn);
     };
     add("Open Viewer", [this, path] { _emit_open(path); });
     add("Open Containing Folder", [this, path] { Q_EMIT open_in_explorer(parent_folder(path)); });

@@ -3,6 +3,8 @@
 // header with the number of hits, the query and the scope, and one row per
 // hit (file name, full path, Open Folder / Open in Explorer / Open Viewer).
 // The panel only emits signals: it opens nothing and changes no file.
+#include "app/ui/elided_label.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QStringList>
@@ -17,17 +19,6 @@ class QPushButton;
 
 namespace imagemgr::search::detail {
 
-// A one-line, selectable label. Selectable text is laid out through a text
-// document, which makes the label's size hint cost far more than its text's
-// width; a row's two labels never wrap, so the width of the line is the hint.
-class LineLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-};
-
 // One hit: a thumbnail box, then the name, the path and three buttons. The
 // row keeps no path; the panel fills it and connects its buttons.
 class ResultRow : public QWidget {
@@ -40,8 +31,9 @@ public:
     void set_thumb_enabled(bool enabled);
 
     QLabel* thumb = nullptr;
-    QLabel* lbl_name = nullptr;
-    QLabel* lbl_path = nullptr;
+    // Plain, not selectable: a press on them selects the row.
+    ElidedLabel* lbl_name = nullptr;
+    ElidedLabel* lbl_path = nullptr;
     QPushButton* btn_open_folder = nullptr;
     QPushButton* btn_open_in_explorer = nullptr;
     QPushButton* btn_open_viewer = nullptr;
@@ -71,7 +63,7 @@ public:
     // Thumbnails in the rows: off, and nothing in the program turns it on.
     bool _show_thumbs = false;
     int _thumb_size = 40;
-    QLabel* lbl = nullptr;
+    ElidedLabel* lbl = nullptr;
     QListWidget* list = nullptr;
 
 Q_SIGNALS:

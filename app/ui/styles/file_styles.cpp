@@ -132,6 +132,39 @@ QPushButton#btnUpscale2x {
     color: white;
 }
 
+/* Disabled looks disabled, whatever the button's own colour above */
+QPushButton#btnAutoLevels:disabled,
+QPushButton#btnAutoWhiteBalance:disabled,
+QPushButton#btnApply:disabled,
+QPushButton#btnCancel:disabled,
+QPushButton#btnUndo:disabled,
+QPushButton#btnDelete:disabled,
+QPushButton#btnRemoveBG:disabled,
+QPushButton#btnDenoise:disabled,
+QPushButton#btnUpscale:disabled,
+QPushButton#btnCropStart:disabled,
+QPushButton#btnCropApply:disabled,
+QPushButton#btnCropCancel:disabled,
+QPushButton#btnRotateLeft:disabled,
+QPushButton#btnRotateRight:disabled,
+QPushButton#btnFlipH:disabled,
+QPushButton#btnFlipV:disabled,
+QPushButton#btnDeblur:disabled,
+QPushButton#btnBgCleanup:disabled,
+QPushButton#btnTextApply:disabled,
+QPushButton#btnLucky:disabled,
+QPushButton#btnAutoContrast:disabled,
+QPushButton#btnAutoColor:disabled,
+QPushButton#btnSharpen:disabled,
+QPushButton#btnBlackWhite:disabled,
+QPushButton#btnSepia:disabled,
+QPushButton#btnDenoiseLight:disabled,
+QPushButton#btnUpscale2x:disabled {
+    background: #e6e6e6;
+    color: #9e9e9e;
+    border: 1px solid #d6d6d6;
+}
+
 /* Press flash */
 QPushButton[morel_flash="true"],
 QPushButton[morel_flash="true"]:hover,

@@ -50,7 +50,11 @@ constexpr TooltipEntry ENTRIES[] = {
     {u"im_load_folders_btn", u"Scan the library root and load all folders with images into the feed"},
     {u"im_close_feed", u"Close the current feed view"},
     {u"im_folder_back", u"Go back to the folder feed"},
+#if defined(Q_OS_WIN)
     {u"im_folder_explorer", u"Open this folder in Windows Explorer"},
+#else
+    {u"im_folder_explorer", u"Open this folder in the file manager"},
+#endif
     {u"im_hide_empty", u"Hide folders that contain no images"},
     {u"im_unhide_empty", u"Show all folders including empty ones"},
     {u"im_viewer_back", u"Return to the library or search results"},
@@ -85,7 +89,11 @@ constexpr TooltipEntry ENTRIES[] = {
     {u"im_tools_cancel", u"Cancel all pending edits"},
     {u"im_tools_undo", u"Undo the last applied edit"},
     {u"im_search_open_folder", u"Open this image's folder in the Image Manager"},
+#if defined(Q_OS_WIN)
     {u"im_search_open_explorer", u"Open this image's folder in Windows Explorer"},
+#else
+    {u"im_search_open_explorer", u"Open this image's folder in the file manager"},
+#endif
     {u"im_search_open_viewer", u"Open this image in the photo viewer"},
 
     // advanced rename

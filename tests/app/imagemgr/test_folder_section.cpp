@@ -1,4 +1,5 @@
 #include "app/imagemgr/folder_section.h"
+#include "app/imagemgr/tile_commands.h"
 #include "app/ui/ui_seam.h"
 #include "fixtures.h"
 #include "support/test_env.h"
@@ -40,20 +41,27 @@ QAction* menu_action(const QMenu* menu, const QString& text) {
 
 }  // namespace
 
-// A top-level window with some of the operations the tile menu calls by name.
-class MenuHost : public QWidget {
+// A top-level window with the tile commands; the menu calls the ones it shows.
+class MenuHost : public QWidget, public imagemgr::TileCommands {
     Q_OBJECT
 public:
     QStringList calls;
     bool throw_on_move = false;
 
-    Q_INVOKABLE void action_rename_selected() { calls << "rename"; }
-    Q_INVOKABLE void action_move_to_folder() {
+    void open_viewer(const QString&, const QStringList&, int) override { calls << "viewer"; }
+    void action_rename_selected() override { calls << "rename"; }
+    void action_move_to_folder() override {
         calls << "move";
         if (throw_on_move) throw std::runtime_error("boom");
     }
-    Q_INVOKABLE void action_open_in_explorer() { calls << "explorer"; }
-    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction) {
+    void action_copy_to_folder() override { calls << "copy"; }
+    void action_resize_selected() override { calls << "resize"; }
+    void action_compress_selected() override { calls << "compress"; }
+    void action_resize_compress_selected() override { calls << "resize compress"; }
+    void action_convert_selected() override { calls << "convert"; }
+    void action_open_in_explorer() override { calls << "explorer"; }
+    void action_delete_selected() override { calls << "delete"; }
+    void rotate_path_via_viewer(const QString& path, const QString& direction) override {
         calls << "rotate " + direction + " " + path;
     }
 };
@@ -79,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(s.lbl_path->text(), QStringLiteral("/lib/2024/Trip"));
         QCOMPARE(s.lbl_count->text(), QString());
         QCOMPARE(s.btn_open->text(), QStringLiteral("Open"));
-        QCOMPARE(s.btn_explorer->text(), QStringLiteral("Explorer"));
+        QCOMPARE(s.btn_explorer->text(), QStringLiteral("File Manager"));
         QCOMPARE(s.btn_open->property("morel_role").toString(), QStringLiteral("info"));
         QCOMPARE(s.btn_explorer->property("morel_role").toString(), QStringLiteral("secondary"));
         QCOMPARE(s.list->maximumHeight(), 1);
@@ -205,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(tile(s, 0)->toolTip(), QStringLiteral("/lib/a/p.jpg"));
         QCOMPARE(tile(s, 0)->data(Qt::UserRole + 1).toString(), QStringLiteral("image"));
         QCOMPARE(tile(s, 1)->text(), QStringLiteral("▶ c.mp4"));
-        QCOMPARE(tile(s, 1)->toolTip(), QStringLiteral("/lib/a/c.mp4\n\nVideo — open in Windows (folder view)."));
+        QCOMPARE(tile(s, 1)->toolTip(), QStringLiteral("/lib/a/c.mp4\n\nVideo — open in the default player (folder view)."));
         QCOMPARE(tile(s, 1)->data(Qt::UserRole).toString(), QStringLiteral("/lib/a/c.mp4"));
         // One play icon per section, whatever placeholder comes later.
         QCOMPARE(tile(s, 2)->icon().cacheKey(), tile(s, 1)->icon().cacheKey());
@@ -314,8 +322,9 @@ private Q_SLOTS:
     void menu_entries_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("texts");
-        const QStringList head{"Open", "Open With…", "Open in Viewer (View & Edit)", "-"};
-        const QStringList tail{"Rename…", "Move to Folder…", "Copy to Folder…", "-", "Show in Explorer",
+        // As stored: the ampersand doubled so that it shows.
+        const QStringList head{"Open", "Open With…", "Open in Viewer (View && Edit)", "-"};
+        const QStringList tail{"Rename…", "Move to Folder…", "Copy to Folder…", "-", "Show in File Manager",
                                "Properties", "-", "Delete…"};
         QTest::newRow("image") << "p.jpg" << head + QStringList{"Rotate Right", "Rotate Left", "-"} + tail;
         QTest::newRow("video") << "c.mp4" << head + tail;
@@ -332,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(menu_texts(menu.get()), texts);
     }
 
-    void menu_calls_window_operations_by_name() {
+    void menu_calls_window_commands() {
         QTemporaryDir dir;
         const QString img = dir.filePath("p.jpg");
         QVERIFY(imgfix::write_split(img, 20, 10));
@@ -343,14 +352,14 @@ private Q_SLOTS:
         QSignalSpy clicked(s, &FolderSectionWidget::item_clicked);
 
         std::unique_ptr<QMenu> menu(s->_build_context_menu(tile(*s, 0)));
-        for (const char* text : {"Rename…", "Move to Folder…", "Show in Explorer", "Rotate Left", "Copy to Folder…",
-                                 "Delete…"})
+        for (const char* text : {"Rename…", "Move to Folder…", "Show in File Manager", "Rotate Left",
+                                 "Copy to Folder…", "Delete…"})
             menu_action(menu.get(), QString::fromUtf8(text))->trigger();
-        QCOMPARE(host.calls, QStringList({"rename", "move", "explorer", "rotate left " + img}));
+        QCOMPARE(host.calls, QStringList({"rename", "move", "explorer", "rotate left " + img, "copy", "delete"}));
 
         // The viewer entry asks for a video too; the feed ignores it there.
         std::unique_ptr<QMenu> video_menu(s->_build_context_menu(tile(*s, 1)));
-        menu_action(video_menu.get(), QStringLiteral("Open in Viewer (View & Edit)"))->trigger();
+        menu_action(video_menu.get(), QStringLiteral("Open in Viewer (View && Edit)"))->trigger();
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked[0][0].toString(), dir.filePath("c.mp4"));
 
@@ -377,8 +386,8 @@ private Q_SLOTS:
             a->trigger();
         }
         QVERIFY(_seam.calls.isEmpty());
-        // Without the window's Explorer command the tile's folder opens.
-        menu_action(menu.get(), QStringLiteral("Show in Explorer"))->trigger();
+        // Without the window's command the tile's folder opens in the file manager.
+        menu_action(menu.get(), QStringLiteral("Show in File Manager"))->trigger();
         QCOMPARE(_seam.calls.size(), 1);
         QCOMPARE(_seam.calls[0].kind, QStringLiteral("open_url"));
         QCOMPARE(_seam.calls[0].args.value(0), QUrl::fromLocalFile(dir.path()).toString());

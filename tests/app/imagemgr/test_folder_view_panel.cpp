@@ -1,4 +1,5 @@
 #include "app/imagemgr/folder_view_panel.h"
+#include "app/imagemgr/tile_commands.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"
 #include "app/ui/ui_seam.h"
@@ -37,8 +38,8 @@ void touch(const QString& path, const QByteArray& bytes = "x") { testenv::write_
 
 }  // namespace
 
-// A window with the operations the panel calls by name.
-class Host : public QWidget {
+// A window with the tile commands the panel calls.
+class Host : public QWidget, public imagemgr::TileCommands {
     Q_OBJECT
 public:
     QStringList calls;
@@ -46,20 +47,22 @@ public:
     QStringList viewer_list;
     int viewer_index = -1;
 
-    Q_INVOKABLE void open_viewer(const QString& p, const QStringList& l, int i) {
+    void open_viewer(const QString& p, const QStringList& l, int i) override {
         calls << "open_viewer";
         viewer_path = p;
         viewer_list = l;
         viewer_index = i;
     }
-    Q_INVOKABLE void action_open_in_explorer() { calls << "action_open_in_explorer"; }
-    Q_INVOKABLE void action_move_to_folder() { calls << "action_move_to_folder"; }
-    Q_INVOKABLE void action_copy_to_folder() { calls << "action_copy_to_folder"; }
-    Q_INVOKABLE void action_resize_selected() { calls << "action_resize_selected"; }
-    Q_INVOKABLE void action_compress_selected() { calls << "action_compress_selected"; }
-    Q_INVOKABLE void action_resize_compress_selected() { calls << "action_resize_compress_selected"; }
-    Q_INVOKABLE void action_convert_selected() { calls << "action_convert_selected"; }
-    Q_INVOKABLE void action_delete_selected() { calls << "action_delete_selected"; }
+    void rotate_path_via_viewer(const QString&, const QString&) override { calls << "rotate_path_via_viewer"; }
+    void action_rename_selected() override { calls << "action_rename_selected"; }
+    void action_open_in_explorer() override { calls << "action_open_in_explorer"; }
+    void action_move_to_folder() override { calls << "action_move_to_folder"; }
+    void action_copy_to_folder() override { calls << "action_copy_to_folder"; }
+    void action_resize_selected() override { calls << "action_resize_selected"; }
+    void action_compress_selected() override { calls << "action_compress_selected"; }
+    void action_resize_compress_selected() override { calls << "action_resize_compress_selected"; }
+    void action_convert_selected() override { calls << "action_convert_selected"; }
+    void action_delete_selected() override { calls << "action_delete_selected"; }
 };
 
 class TestFolderViewPanel : public QObject {
@@ -101,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(panel.list->item(0)->data(Qt::UserRole + 1).toString(), QString("image"));
         QCOMPARE(panel.list->item(0)->toolTip(), a);
         QCOMPARE(panel.list->item(1)->data(Qt::UserRole + 1).toString(), QString("video"));
-        QCOMPARE(panel.list->item(1)->toolTip(), b + "\n\nVideo — double-click to open in Windows.");
+        QCOMPARE(panel.list->item(1)->toolTip(), b + "\n\nVideo — double-click to open in the default player.");
         QCOMPARE(panel._item_map.size(), 2);
         QCOMPARE(panel.lbl_title->text(), QFileInfo(dir.path()).fileName());
         QCOMPARE(panel.lbl_path->text(), dir.path());
@@ -470,25 +473,26 @@ private Q_SLOTS:
         QVERIFY(editor(*panel, 2));
     }
 
-    void menu_entries_and_by_name_calls_data() {
+    // Entries are matched as stored: an ampersand is doubled so that it shows.
+    void menu_entries_and_typed_calls_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("hosted");
         QTest::addColumn<QString>("call");       // host call expected, or seam kind
         QTest::newRow("resize hosted") << "Resize…" << true << "action_resize_selected";
         QTest::newRow("compress") << "Compress…" << true << "action_compress_selected";
-        QTest::newRow("resize & compress") << "Resize & Compress…" << true << "action_resize_compress_selected";
+        QTest::newRow("resize & compress") << "Resize && Compress…" << true << "action_resize_compress_selected";
         QTest::newRow("convert") << "Convert Format…" << true << "action_convert_selected";
         QTest::newRow("move") << "Move to Folder…" << true << "action_move_to_folder";
         QTest::newRow("copy") << "Copy to Folder…" << true << "action_copy_to_folder";
         QTest::newRow("delete") << "Delete…" << true << "action_delete_selected";
-        QTest::newRow("explorer hosted") << "Show in Explorer" << true << "action_open_in_explorer";
-        QTest::newRow("viewer hosted") << "Open in Viewer (View & Edit)" << true << "open_viewer";
+        QTest::newRow("explorer hosted") << "Show in File Manager" << true << "action_open_in_explorer";
+        QTest::newRow("viewer hosted") << "Open in Viewer (View && Edit)" << true << "open_viewer";
         QTest::newRow("resize bare: skipped") << "Resize…" << false << "";
-        QTest::newRow("explorer bare: folder") << "Show in Explorer" << false << "open_url:folder";
-        QTest::newRow("viewer bare: default") << "Open in Viewer (View & Edit)" << false << "open_url:file";
+        QTest::newRow("explorer bare: folder") << "Show in File Manager" << false << "open_url:folder";
+        QTest::newRow("viewer bare: default") << "Open in Viewer (View && Edit)" << false << "open_url:file";
         QTest::newRow("open") << "Open" << true << "open_url:file";
     }
-    void menu_entries_and_by_name_calls() {
+    void menu_entries_and_typed_calls() {
         QFETCH(QString, entry);
         QFETCH(bool, hosted);
         QFETCH(QString, call);
@@ -504,10 +508,10 @@ private Q_SLOTS:
         QVERIFY(menu);
         QStringList texts;
         for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(texts, QStringList({"Open", "Open With…", "Open in Viewer (View & Edit)", "-", "Rotate Right",
+        QCOMPARE(texts, QStringList({"Open", "Open With…", "Open in Viewer (View && Edit)", "-", "Rotate Right",
                                      "Rotate Left", "-", "Rename…", "Move to Folder…", "Copy to Folder…", "-",
-                                     "Resize…", "Compress…", "Resize & Compress…", "Convert Format…", "-",
-                                     "Show in Explorer", "Properties", "-", "Delete…"}));
+                                     "Resize…", "Compress…", "Resize && Compress…", "Convert Format…", "-",
+                                     "Show in File Manager", "Properties", "-", "Delete…"}));
         for (QAction* a : menu->actions())
             if (a->text() == entry) a->trigger();
         if (call.startsWith("open_url:")) {

@@ -432,13 +432,13 @@ private Q_SLOTS:
         QVERIFY(!p._build_context_menu(p.tree->visualItemRect(placeholder).center()));
         QVERIFY(!p._build_context_menu(QPoint(5, p.tree->viewport()->height() - 2)));
 
-        for (const char* entry : {"Open in Explorer", "Back to Folders Feed"}) {
+        for (const char* entry : {"Open in File Manager", "Back to Folders Feed"}) {
             QMenu* menu = p._build_context_menu(p.tree->visualItemRect(root).center());
             QVERIFY(menu);
             QStringList texts;
             for (QAction* a : menu->actions()) texts.append(a->text());
-            QCOMPARE(texts, QStringList({"Open in Explorer", "Back to Folders Feed"}));
-            menu->actions().at(QString(entry) == "Open in Explorer" ? 0 : 1)->trigger();
+            QCOMPARE(texts, QStringList({"Open in File Manager", "Back to Folders Feed"}));
+            menu->actions().at(QString(entry) == "Open in File Manager" ? 0 : 1)->trigger();
             menu->close();
         }
         QCOMPARE(explorer.count(), 1);

@@ -1,4 +1,6 @@
 #include "app/imagemgr/viewer_tools_panel.h"
+#include "app/imagemgr/photo_viewer.h"
+#include "image_fixtures.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "support/test_env.h"
 
@@ -11,6 +13,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QToolButton>
 
 using tooltips::TOOLTIPS;
@@ -33,6 +37,21 @@ QSlider* slider_by_name(ViewerToolsPanel& p, const QString& which) {
     for (const auto& [n, s] : p._tune_sliders)
         if (n == which) return s;
     return nullptr;
+}
+
+// One notch of the mouse wheel over the middle of `w`.
+void wheel(QWidget* w, int notches = 1) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+
+QColor button_pixel(QPushButton* b) {
+    QWidget* top = b->window();
+    return top->grab().toImage().pixelColor(b->mapTo(top, QPoint(b->width() - 8, b->height() / 2)));
 }
 
 }  // namespace
@@ -363,6 +382,79 @@ private Q_SLOTS:
         delete b;
     }
 
+
+    // A move without a drag (wheel, keys) opens with the press signal, and its
+    // release goes out before any other control reports, Apply included.
+    void wheel_moves_take_the_drag_path() {
+        ViewerToolsPanel p;
+        QStringList seen;
+        connect(&p, &ViewerToolsPanel::tunePressed, &p, [&](const QString& n) { seen << "press " + n; });
+        connect(&p, &ViewerToolsPanel::tuneChanged, &p,
+                [&](const QString& n, int v) { seen << "change " + n + " " + QString::number(v); });
+        connect(&p, &ViewerToolsPanel::tuneReleased, &p, [&](const QString& n) { seen << "release " + n; });
+        connect(&p, &ViewerToolsPanel::fillLightPressed, &p, [&] { seen << "press fill"; });
+        connect(&p, &ViewerToolsPanel::fillLightReleased, &p, [&] { seen << "release fill"; });
+        connect(&p, &ViewerToolsPanel::applyClicked, &p, [&] { seen << "apply"; });
+        QSlider* exposure = slider_by_name(p, "Exposure");
+        wheel(exposure, 2);
+        QCOMPARE(exposure->value(), 6);
+        QCOMPARE(seen, (QStringList{"press Exposure", "change Exposure 3", "change Exposure 6"}));
+        // Another slider ends the open move first.
+        p.fill_slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(seen.mid(3), (QStringList{"release Exposure", "press fill"}));
+        seen.clear();
+        QVERIFY(p.btn_apply->isEnabled() && p.btn_cancel->isEnabled());
+        p.btn_apply->click();
+        QCOMPARE(seen, (QStringList{"release fill", "apply"}));
+        // A value set by the program is no move: nothing opens.
+        seen.clear();
+        exposure->setValue(20);
+        p.finish_slider_move();
+        QCOMPARE(seen, (QStringList{"change Exposure 20"}));
+    }
+
+    // Wheel over a Tuning slider, then Apply: the file gets the pixels shown.
+    // Wheel, then Cancel: the picture shown is the saved one again.
+    void wheel_then_apply_or_cancel() {
+        for (const bool apply : {true, false}) {
+            QTemporaryDir dir;
+            const QString file = dir.filePath("w.png");
+            const QImage original = fixtures::pattern(40, 30);
+            QVERIFY(original.save(file, "PNG"));
+            PhotoViewer v;
+            v.open_single(file);
+            QTRY_VERIFY(v.edit_session.ready());
+            wheel(slider_by_name(*v.tools, "Exposure"), 3);
+            const QImage shown = v.edit_session.preview;
+            QVERIFY(!fixtures::same_pixels(shown, original));
+            if (apply) {
+                v.tools->btn_apply->click();
+                QTRY_VERIFY(fixtures::same_pixels(QImage(file), shown));
+            } else {
+                v.tools->btn_cancel->click();
+                QTRY_VERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+                QVERIFY(fixtures::same_pixels(QImage(file), original));
+                QCOMPARE(slider_by_name(*v.tools, "Exposure")->value(), 0);
+            }
+        }
+    }
+
+    // Each coloured button's own rule gives way when it is disabled.
+    void disabled_buttons_look_disabled() {
+        ViewerToolsPanel p;
+        p.resize(360, 700);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        p.set_edit_buttons_enabled(true, true, true);
+        p.set_crop_active(true);
+        QList<QPushButton*> buttons{p.btn_apply, p.btn_cancel, p.btn_undo};
+        QList<QColor> enabled;
+        for (QPushButton* b : buttons) enabled << button_pixel(b);
+        p.set_edit_buttons_enabled(false, false, false);
+        for (int i = 0; i < buttons.size(); ++i)
+            QVERIFY2(button_pixel(buttons[i]) != enabled[i], qPrintable(buttons[i]->text()));
+        QVERIFY(button_pixel(p.btn_apply) == button_pixel(p.btn_undo));
+    }
 };
 
 MOREL_TEST_MAIN(TestViewerToolsPanel)

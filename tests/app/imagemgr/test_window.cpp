@@ -195,6 +195,46 @@ private Q_SLOTS:
         QCOMPARE(w.state.noscan_paths, QStringList{"/outside"});
     }
 
+    // Outside text never widens the window: a folder path of 300+ characters
+    // (a 200-character folder name inside another) in the folder view, the
+    // status line and the viewer leaves the width as it was.
+    void long_folder_names_keep_the_window_width() {
+        QTemporaryDir lib;
+        const QString folder = lib.filePath(QString(120, 'p') + "/" + QString(200, 'n') + " folder");
+        QVERIFY(QDir().mkpath(folder));
+        const QString image = folder + "/" + QString(150, 'i') + ".png";
+        QVERIFY(imgfix::write_split(image, 8, 8));
+        QVERIFY(folder.size() > 300);
+        write_state(lib.path());
+        ImageManagerWindow w;
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const int width = w.width();
+        auto settle = [&] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+        };
+        w.open_folder_in_ui(folder);
+        settle();
+        QCOMPARE(w.width(), width);
+        QVERIFY(w.minimumSizeHint().width() <= width);
+        QCOMPARE(w.lbl_status->text(), "Open (UI): " + folder);
+        QCOMPARE(w.lbl_status->toolTip(), "Open (UI): " + folder);
+        QVERIFY(w.lbl_status->shown_text().contains(QChar(0x2026)));
+        QCOMPARE(w.right_panel->folder_view->lbl_path->toolTip(), folder);
+        w._set_status_text("Compress complete. OK: 1 | Output: " + folder + "/compressed");
+        settle();
+        QCOMPARE(w.width(), width);
+        w.open_viewer(image, {image}, 0);
+        settle();
+        QCOMPARE(w.width(), width);
+        QVERIFY(w.minimumSizeHint().width() <= width);
+    }
+
     void routing_welcome_viewer_and_reveals() {
         QTemporaryDir lib;
         mkdirs(lib.path(), {"one", "two"});

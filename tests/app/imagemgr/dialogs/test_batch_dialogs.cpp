@@ -246,7 +246,11 @@ private Q_SLOTS:
         QFETCH(QString, checked);
         ConvertDialog d(nullptr, given);
         QCOMPARE(*d._get_checked_label(), checked);
-        QCOMPARE(d.width(), 400);
+        // At least 400 px, and every format's whole description fits.
+        d.show();
+        QVERIFY(d.width() >= 400);
+        for (QRadioButton* radio : d.findChildren<QRadioButton*>())
+            QVERIFY2(radio->width() >= radio->sizeHint().width(), qPrintable(radio->text()));
     }
 
     void convert_texts_and_ok() {

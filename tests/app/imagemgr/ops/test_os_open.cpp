@@ -54,20 +54,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");   // "file", "folder", "missing"
         QTest::addColumn<bool>("bus_answer");
         QTest::addColumn<QString>("bus_call");   // "" when the bus is not asked
-        QTest::addColumn<QString>("seam_call");  // "kind arg" or ""
+        QTest::addColumn<QString>("seam_call");  // "kind arg" entries joined by ";", or ""
+        QTest::addColumn<bool>("desktop_answer");
 
-        QTest::newRow("default file") << "default" << "file" << false << "" << "open_url file";
-        QTest::newRow("default folder") << "default" << "folder" << false << "" << "open_url folder";
-        QTest::newRow("default missing") << "default" << "missing" << false << "" << "";
-        QTest::newRow("properties by bus") << "properties" << "file" << true << "properties file" << "";
+        QTest::newRow("default file") << "default" << "file" << false << "" << "open_url file" << true;
+        QTest::newRow("default folder") << "default" << "folder" << false << "" << "open_url folder" << true;
+        QTest::newRow("default missing") << "default" << "missing" << false << "" << "message Open" << true;
+        QTest::newRow("default without a program")
+            << "default" << "file" << false << "" << "open_url file;message Open" << false;
+        QTest::newRow("properties by bus") << "properties" << "file" << true << "properties file" << "" << true;
         QTest::newRow("properties falls back to reveal")
-            << "properties" << "file" << false << "properties file" << "reveal_in_file_manager file";
-        QTest::newRow("properties of a folder") << "properties" << "folder" << true << "properties folder" << "";
-        QTest::newRow("properties missing") << "properties" << "missing" << true << "" << "";
-        QTest::newRow("chooser by portal") << "with" << "file" << true << "chooser file" << "";
+            << "properties" << "file" << false << "properties file" << "reveal_in_file_manager file" << true;
+        QTest::newRow("properties without a file manager")
+            << "properties" << "file" << false << "properties file"
+            << "reveal_in_file_manager file;message Properties" << false;
+        QTest::newRow("properties of a folder") << "properties" << "folder" << true << "properties folder" << ""
+                                                << true;
+        QTest::newRow("properties missing") << "properties" << "missing" << true << "" << "message Properties"
+                                            << true;
+        QTest::newRow("chooser by portal") << "with" << "file" << true << "chooser file" << "" << true;
         QTest::newRow("chooser falls back to default") << "with" << "file" << false << "chooser file"
-                                                       << "open_url file";
-        QTest::newRow("chooser missing") << "with" << "missing" << true << "" << "";
+                                                       << "open_url file" << true;
+        QTest::newRow("chooser missing") << "with" << "missing" << true << "" << "message Open With" << true;
     }
 
     void openers() {
@@ -76,6 +84,7 @@ private Q_SLOTS:
         QFETCH(bool, bus_answer);
         QFETCH(QString, bus_call);
         QFETCH(QString, seam_call);
+        QFETCH(bool, desktop_answer);
 
         const QString path = target == "file" ? file : target == "folder" ? folder : dir + "/gone.jpg";
         // The bus gets encoded URIs; the seam records URLs in their display form.
@@ -83,6 +92,7 @@ private Q_SLOTS:
             if (text.isEmpty()) return text;
             const QString p = text.endsWith("folder") ? folder : file;
             const QString kind = text.section(' ', 0, 0);
+            if (kind == "message") return text;
             if (kind == "open_url") return kind + ' ' + QUrl::fromLocalFile(p).toString();
             return kind + ' ' + (as_uri ? uri(p) : p);
         };
@@ -90,6 +100,7 @@ private Q_SLOTS:
         FakeBus bus;
         bus.answer = bus_answer;
         platform::ScopedUiSeam scoped(&seam);
+        seam.desktop_answer = desktop_answer;
         if (opener == "default") open_default(path);
         else if (opener == "properties") open_properties(path, bus);
         else open_with_dialog(path, bus);
@@ -98,9 +109,7 @@ private Q_SLOTS:
         QStringList seen;
         for (const auto& c : seam.calls) seen << c.kind + ' ' + c.args.value(0);
         QStringList want;
-        if (!seam_call.isEmpty()) {
-            want << expand(seam_call, false);
-        }
+        for (const QString& call : seam_call.split(';', Qt::SkipEmptyParts)) want << expand(call, false);
         QCOMPARE(seen, want);
     }
 

@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-using imagemgr::search::detail::LineLabel;
 using imagemgr::search::detail::ResultRow;
 
 namespace {
@@ -76,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(p.list->item(0)->data(Qt::UserRole).toString(), kHits[0]);
         QCOMPARE(p.list->item(0)->sizeHint(), QSize(0, 78));
         QCOMPARE(row->btn_open_folder->text(), QString("Open Folder"));
-        QCOMPARE(row->btn_open_in_explorer->toolTip(), QString("Open this image's folder in Windows Explorer"));
+        QCOMPARE(row->btn_open_in_explorer->toolTip(), QString("Open this image's folder in the file manager"));
         QCOMPARE(row->btn_open_viewer->height(), 22);
         QCOMPARE(p.list->spacing(), 10);
     }
@@ -227,31 +226,27 @@ private Q_SLOTS:
         QVERIFY(row.thumb->pixmap().isNull());
     }
 
-    // The rows' labels take the size a selectable QLabel would ask for.
-    void line_label_size_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("bold");
-        QTest::newRow("name") << "File: IMG_1234.jpg" << true;
-        QTest::newRow("path") << "Path: /home/user/Pictures/2015/2015-11 Holiday/Raw/IMG_1.jpg" << false;
-        QTest::newRow("fractional widths") << "Wij fff iii" << true;
-        QTest::newRow("empty") << "" << false;
-    }
-    void line_label_size() {
-        QFETCH(QString, text);
-        QFETCH(bool, bold);
-        QLabel plain;
-        LineLabel line;
-        for (QLabel* l : {&plain, static_cast<QLabel*>(&line)}) {
-            QFont f = l->font();
-            f.setBold(bold);
-            l->setFont(f);
-            l->setTextFormat(Qt::PlainText);
-            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            l->setText(text);
+    // A press anywhere on a row, its text included, selects that row; a long
+    // path elides instead of widening the page.
+    void click_on_row_text_selects_row() {
+        SearchResultsPanel p;
+        const QString long_path = "/" + QString(300, 'x') + "/b.jpg";
+        p.set_results({"/p/a.jpg", long_path, "/p/c.jpg"});
+        p.resize(700, 500);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(p.minimumSizeHint().width() < 700);
+        ResultRow* row = row_at(p, 1);
+        QCOMPARE(row->lbl_path->text(), "Path: " + long_path);
+        QCOMPARE(row->lbl_path->toolTip(), "Path: " + long_path);
+        QVERIFY(row->lbl_path->shown_text() != row->lbl_path->text());
+        p.list->item(0)->setSelected(true);
+        for (QLabel* label : {static_cast<QLabel*>(row->lbl_name), static_cast<QLabel*>(row->lbl_path)}) {
+            p.list->clearSelection();
+            p.list->item(0)->setSelected(true);
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(20, label->height() / 2));
+            QCOMPARE(p.get_selected_image_paths(), QStringList{long_path});
         }
-        if (!text.isEmpty()) QCOMPARE(line.sizeHint(), plain.sizeHint());
-        QCOMPARE(line.sizeHint().height(), plain.sizeHint().height());
-        QVERIFY(line.minimumSizeHint().width() >= plain.minimumSizeHint().width() || text.isEmpty());
     }
 
     void thumbnail_switch() {

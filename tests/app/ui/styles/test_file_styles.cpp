@@ -44,7 +44,8 @@ private Q_SLOTS:
         QTest::newRow("apply_normal") << "btnApply" << "" << "normal" << "#2e7d32";
         QTest::newRow("apply_hover_keeps_colour") << "btnApply" << "" << "hover" << "#2e7d32";
         QTest::newRow("apply_pressed_keeps_colour") << "btnApply" << "" << "pressed" << "#2e7d32";
-        QTest::newRow("apply_disabled_keeps_colour") << "btnApply" << "" << "disabled" << "#2e7d32";
+        QTest::newRow("apply_disabled_greys") << "btnApply" << "" << "disabled" << "#e6e6e6";
+        QTest::newRow("crop_cancel_disabled_greys") << "btnCropCancel" << "" << "disabled" << "#e6e6e6";
         QTest::newRow("flip_v_shares_rotate_rule") << "btnFlipV" << "" << "normal" << "#37474f";
         QTest::newRow("sepia") << "btnSepia" << "" << "normal" << "#795548";
         QTest::newRow("plain_normal") << "" << "" << "normal" << "#f7f7f7";

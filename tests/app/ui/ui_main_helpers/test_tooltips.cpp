@@ -110,7 +110,7 @@ private Q_SLOTS:
         row("stack", "im_load_folders_btn", "Scan the library root and load all folders with images into the feed");
         row("stack", "im_close_feed", "Close the current feed view");
         row("folder_view", "im_folder_back", "Go back to the folder feed");
-        row("folder_view", "im_folder_explorer", "Open this folder in Windows Explorer");
+        row("folder_view", "im_folder_explorer", "Open this folder in the file manager");
         row("tree", "im_hide_empty", "Hide folders that contain no images");
         row("tree", "im_unhide_empty", "Show all folders including empty ones");
         row("viewer", "im_viewer_back", "Return to the library or search results");
@@ -142,7 +142,7 @@ private Q_SLOTS:
         row("tools", "im_tools_remove_bg", "Remove the background using AI (creates a transparent PNG)");
         // search result rows
         row("search", "im_search_open_folder", "Open this image's folder in the Image Manager");
-        row("search", "im_search_open_explorer", "Open this image's folder in Windows Explorer");
+        row("search", "im_search_open_explorer", "Open this image's folder in the file manager");
         row("search", "im_search_open_viewer", "Open this image in the photo viewer");
         // advanced rename
         row("adv_rename", "adv_rename_browse", "Select the folder containing files to rename");

@@ -1,0 +1,25 @@
+#pragma once
+// A one-line plain-text label for outside text (paths, names, status): it
+// shows its whole text when there is room and otherwise elides it in the
+// middle, so both ends of a path stay readable; the whole text is its
+// tooltip. Its size hints never depend on the text's length, so a long text
+// never sets its window's width. text() is always the whole text.
+// Interface thread only.
+#include <QLabel>
+
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text = QString(), QWidget* parent = nullptr);
+
+    // Hides QLabel::setText: the tooltip follows the text.
+    void setText(const QString& text);
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    // The text as painted at the current width.
+    QString shown_text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
