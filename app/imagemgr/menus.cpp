@@ -15,72 +15,74 @@
 
 namespace {
 
+using Handler = MenuHandlers::Fn MenuHandlers::*;
+
 // One row of a menu: a separator when `text` is empty.
 struct Entry {
     const char* text;
-    const char* key;      // empty: not stored
-    const char* handler;  // the window's operation
+    const char* key;   // empty: not stored
+    Handler handler;   // the window's operation
     const char* shortcut = "";
 };
 
 const Entry kFileTail[] = {
-    {"Open Folder…", "file_open_folder", "action_open_folder"},
-    {"", "", ""},
-    {"Add Folder to Library…", "file_add_library", "action_add_folder_to_library"},
-    {"Remove Folder from Library…", "file_remove_library", "action_remove_folder_from_library"},
-    {"", "", ""},
+    {"Open Folder…", "file_open_folder", &MenuHandlers::open_folder},
+    {"", "", nullptr},
+    {"Add Folder to Library…", "file_add_library", &MenuHandlers::add_folder_to_library},
+    {"Remove Folder from Library…", "file_remove_library", &MenuHandlers::remove_folder_from_library},
+    {"", "", nullptr},
 };
 
 const Entry kEdit[] = {
-    {"Edit Selected…", "edit_open_editor", "action_edit_selected", "Ctrl+E"},
-    {"", "", ""},
-    {"Resize Selected…", "edit_resize", "action_resize_selected", "Ctrl+R"},
-    {"Compress Images…", "edit_compress", "action_compress_selected", "Ctrl+Shift+C"},
-    {"Resize && Compress…", "edit_resize_compress", "action_resize_compress_selected", "Ctrl+Shift+R"},
-    {"Convert Format…", "edit_convert", "action_convert_selected", "Ctrl+Shift+X"},
-    {"", "", ""},
-    {"Cut", "edit_cut", "action_cut", "Ctrl+X"},
-    {"Copy", "edit_copy", "action_copy", "Ctrl+C"},
-    {"Paste", "edit_paste", "action_paste", "Ctrl+V"},
-    {"", "", ""},
-    {"Delete Selected", "edit_delete", "action_delete_selected", "Del"},
-    {"Rename Selected…", "edit_rename", "action_rename_selected", "F2"},
-    {"", "", ""},
-    {"Move to Folder…", "edit_move", "action_move_to_folder"},
-    {"Copy to Folder…", "edit_copy_to_folder", "action_copy_to_folder"},
-    {"", "", ""},
-    {"Select All", "edit_select_all", "action_select_all", "Ctrl+A"},
-    {"Deselect All", "edit_deselect_all", "action_deselect_all", "Ctrl+D"},
-    {"Invert Selection", "edit_invert_selection", "action_invert_selection"},
+    {"Edit Selected…", "edit_open_editor", &MenuHandlers::edit_selected, "Ctrl+E"},
+    {"", "", nullptr},
+    {"Resize Selected…", "edit_resize", &MenuHandlers::resize_selected, "Ctrl+R"},
+    {"Compress Images…", "edit_compress", &MenuHandlers::compress_selected, "Ctrl+Shift+C"},
+    {"Resize && Compress…", "edit_resize_compress", &MenuHandlers::resize_compress_selected, "Ctrl+Shift+R"},
+    {"Convert Format…", "edit_convert", &MenuHandlers::convert_selected, "Ctrl+Shift+X"},
+    {"", "", nullptr},
+    {"Cut", "edit_cut", &MenuHandlers::cut, "Ctrl+X"},
+    {"Copy", "edit_copy", &MenuHandlers::copy, "Ctrl+C"},
+    {"Paste", "edit_paste", &MenuHandlers::paste, "Ctrl+V"},
+    {"", "", nullptr},
+    {"Delete Selected", "edit_delete", &MenuHandlers::delete_selected, "Del"},
+    {"Rename Selected…", "edit_rename", &MenuHandlers::rename_selected, "F2"},
+    {"", "", nullptr},
+    {"Move to Folder…", "edit_move", &MenuHandlers::move_to_folder},
+    {"Copy to Folder…", "edit_copy_to_folder", &MenuHandlers::copy_to_folder},
+    {"", "", nullptr},
+    {"Select All", "edit_select_all", &MenuHandlers::select_all, "Ctrl+A"},
+    {"Deselect All", "edit_deselect_all", &MenuHandlers::deselect_all, "Ctrl+D"},
+    {"Invert Selection", "edit_invert_selection", &MenuHandlers::invert_selection},
 };
 
 const Entry kSortBy[] = {
-    {"Name", "sort_by_name", "action_sort_by_name"},
-    {"Date Modified", "sort_by_modified", "action_sort_by_date_modified"},
-    {"File Size", "sort_by_size", "action_sort_by_file_size"},
+    {"Name", "sort_by_name", &MenuHandlers::sort_by_name},
+    {"Date Modified", "sort_by_modified", &MenuHandlers::sort_by_date_modified},
+    {"File Size", "sort_by_size", &MenuHandlers::sort_by_file_size},
 };
 
 const Entry kSortOrder[] = {
-    {"Ascending", "sort_order_asc", "action_sort_ascending"},
-    {"Descending", "sort_order_desc", "action_sort_descending"},
+    {"Ascending", "sort_order_asc", &MenuHandlers::sort_ascending},
+    {"Descending", "sort_order_desc", &MenuHandlers::sort_descending},
 };
 
 const Entry kFolders[] = {
-    {"Exclude From Scan (No-Scan)", "folders_exclude_from_scan", "action_remove_folder_from_library"},
-    {"Scan This Folder (Remove No-Scan)", "folders_scan_this_folder", "action_add_folder_to_library"},
-    {"Manage No-Scan Folders…", "folders_manage_noscan", "action_manage_library_folders"},
-    {"", "", ""},
-    {"Rescan Selected Folder", "folders_rescan_selected", "action_rescan_selected_folder"},
+    {"Exclude From Scan (No-Scan)", "folders_exclude_from_scan", &MenuHandlers::remove_folder_from_library},
+    {"Scan This Folder (Remove No-Scan)", "folders_scan_this_folder", &MenuHandlers::add_folder_to_library},
+    {"Manage No-Scan Folders…", "folders_manage_noscan", &MenuHandlers::manage_library_folders},
+    {"", "", nullptr},
+    {"Rescan Selected Folder", "folders_rescan_selected", &MenuHandlers::rescan_selected_folder},
 };
 
 const Entry kHelp[] = {
-    {"Overview", "", "action_help_overview"},
-    {"Viewing and Editing", "", "action_help_view_edit"},
-    {"Feature Reference", "", "action_help_feature_reference"},
-    {"", "", ""},
-    {"Report a Problem", "", "action_help_report_problem"},
-    {"Check for Updates", "", "action_help_check_updates"},
-    {"Open Logs Folder", "", "action_help_open_logs_folder"},
+    {"Overview", "", &MenuHandlers::help_overview},
+    {"Viewing and Editing", "", &MenuHandlers::help_view_edit},
+    {"Feature Reference", "", &MenuHandlers::help_feature_reference},
+    {"", "", nullptr},
+    {"Report a Problem", "", &MenuHandlers::help_report_problem},
+    {"Check for Updates", "", &MenuHandlers::help_check_updates},
+    {"Open Logs Folder", "", &MenuHandlers::help_open_logs_folder},
 };
 
 const QStringList kSortKeys{"view_sort_by_menu", "view_sort_order_menu", "sort_by_name",   "sort_by_modified",
@@ -133,14 +135,13 @@ const QStringList& ImageManagerMenus::library_only_keys() {
 ImageManagerMenus::ImageManagerMenus(QMainWindow* w, MenuHandlers handlers)
     : window(w), _handlers(std::move(handlers)) {}
 
-std::function<void()> ImageManagerMenus::_bind(const QString& name, const std::function<void()>& fallback) const {
-    const auto it = _handlers.constFind(name);
-    if (it != _handlers.constEnd() && it.value()) return it.value();
-    return fallback;
+std::function<void()> ImageManagerMenus::_bind(Handler field, const std::function<void()>& fallback) const {
+    const auto& handler = _handlers.*field;
+    return handler ? handler : fallback;
 }
 
-std::function<void()> ImageManagerMenus::_bind_or_todo(const QString& name, const QString& label) const {
-    return _bind(name, _todo(label));
+std::function<void()> ImageManagerMenus::_bind_or_todo(Handler field, const QString& label) const {
+    return _bind(field, _todo(label));
 }
 
 QAction* ImageManagerMenus::_add_action(QMenu* menu, const QString& text, const std::function<void()>& handler) {
@@ -174,9 +175,9 @@ QAction* ImageManagerMenus::_add_selection_action(QMenu* menu, const QString& te
 }
 
 void ImageManagerMenus::build() {
-    const auto update_selection = _handlers.value(QStringLiteral("_update_selection_menus"));
+    const auto update_selection = _handlers.update_selection_menus;
     if (!update_selection)
-        throw std::logic_error("the image manager window has no _update_selection_menus");
+        throw std::logic_error("the image manager window has no update_selection_menus");
     QMenuBar* bar = window->menuBar();
 
     auto add_plain = [this](QMenu* menu, const QString& path, const Entry& e) {
@@ -185,7 +186,7 @@ void ImageManagerMenus::build() {
             menu->addSeparator();
             return;
         }
-        QAction* a = _add_action(menu, text, _bind_or_todo(QString::fromUtf8(e.handler), label_for(path, text)));
+        QAction* a = _add_action(menu, text, _bind_or_todo(e.handler, label_for(path, text)));
         if (*e.key) actions.insert(QString::fromUtf8(e.key), a);
     };
 
@@ -194,7 +195,7 @@ void ImageManagerMenus::build() {
     {
         QMainWindow* w = window;
         auto* close = new QAction(QStringLiteral("Close Image Manager"), window);
-        const auto handler = _bind(QStringLiteral("close_image_manager"), [w] { w->close(); });
+        const auto handler = _bind(&MenuHandlers::close_image_manager, [w] { w->close(); });
         QObject::connect(close, &QAction::triggered, window, [handler] { handler(); });
         file->addAction(close);
         actions.insert(QStringLiteral("morel_close"), close);
@@ -212,19 +213,19 @@ void ImageManagerMenus::build() {
             continue;
         }
         _add_selection_action(edit, text,
-                              _bind_or_todo(QString::fromUtf8(e.handler), label_for(QStringLiteral("Edit"), text)),
+                              _bind_or_todo(e.handler, label_for(QStringLiteral("Edit"), text)),
                               QString::fromUtf8(e.key), QString::fromUtf8(e.shortcut));
     }
 
     // View
     QMenu* view = bar->addMenu(QStringLiteral("View"));
     {
-        const auto hook = _bind_or_todo(QStringLiteral("_update_view_menus"), QStringLiteral("View / Update"));
+        const auto hook = _bind_or_todo(&MenuHandlers::update_view_menus, QStringLiteral("View / Update"));
         QObject::connect(view, &QMenu::aboutToShow, window, [hook] { hook(); });
     }
-    add_plain(view, QStringLiteral("View"), {"Library View", "view_library", "action_view_library"});
+    add_plain(view, QStringLiteral("View"), {"Library View", "view_library", &MenuHandlers::view_library});
     view->addSeparator();
-    add_plain(view, QStringLiteral("View"), {"Start Slideshow", "view_slideshow", "action_start_slideshow"});
+    add_plain(view, QStringLiteral("View"), {"Start Slideshow", "view_slideshow", &MenuHandlers::start_slideshow});
     actions.value(QStringLiteral("view_slideshow"))->setShortcut(QKeySequence(QStringLiteral("F5")));
     view->addSeparator();
     auto add_group = [&](const QString& title, const char* menu_key, QActionGroup*& group, const auto& entries) {
@@ -238,7 +239,7 @@ void ImageManagerMenus::build() {
             const QString text = QString::fromUtf8(e.text);
             QAction* a = _add_checkable_action(
                 sub, text,
-                _bind_or_todo(QString::fromUtf8(e.handler), label_for(QStringLiteral("View / ") + title, text)), first);
+                _bind_or_todo(e.handler, label_for(QStringLiteral("View / ") + title, text)), first);
             first = false;
             actions.insert(QString::fromUtf8(e.key), a);
             made << a;
@@ -252,7 +253,7 @@ void ImageManagerMenus::build() {
     // Folders
     QMenu* folders = bar->addMenu(QStringLiteral("Folders"));
     {
-        const auto hook = _bind_or_todo(QStringLiteral("_update_folders_menu"), QStringLiteral("Folders / Update"));
+        const auto hook = _bind_or_todo(&MenuHandlers::update_folders_menu, QStringLiteral("Folders / Update"));
         QObject::connect(folders, &QMenu::aboutToShow, window, [hook] { hook(); });
     }
     for (const Entry& e : kFolders) add_plain(folders, QStringLiteral("Folders"), e);
@@ -260,21 +261,21 @@ void ImageManagerMenus::build() {
     // Tools
     QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
     tools->addSeparator();
-    add_plain(tools, QStringLiteral("Tools"), {"Clear Thumbnail Cache", "tools_clear_cache", "action_clear_thumbnail_cache"});
+    add_plain(tools, QStringLiteral("Tools"), {"Clear Thumbnail Cache", "tools_clear_cache", &MenuHandlers::clear_thumbnail_cache});
 
     // Help: two entries fall back to the web site's pages.
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     for (const Entry& e : kHelp) {
         const QString text = QString::fromUtf8(e.text);
-        const QString name = QString::fromUtf8(e.handler);
+        const Handler field = e.handler;
         if (text.isEmpty()) {
             help->addSeparator();
-        } else if (name == QLatin1String("action_help_report_problem")) {
-            _add_action(help, text, _bind(name, [] { open_product_page(QStringLiteral("/support")); }));
-        } else if (name == QLatin1String("action_help_check_updates")) {
-            _add_action(help, text, _bind(name, [] { open_product_page(QStringLiteral("/download")); }));
+        } else if (field == &MenuHandlers::help_report_problem) {
+            _add_action(help, text, _bind(field, [] { open_product_page(QStringLiteral("/support")); }));
+        } else if (field == &MenuHandlers::help_check_updates) {
+            _add_action(help, text, _bind(field, [] { open_product_page(QStringLiteral("/download")); }));
         } else {
-            _add_action(help, text, _bind_or_todo(name, label_for(QStringLiteral("Help"), text)));
+            _add_action(help, text, _bind_or_todo(field, label_for(QStringLiteral("Help"), text)));
         }
     }
 

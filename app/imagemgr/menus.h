@@ -1,9 +1,9 @@
 #pragma once
 // The image manager's menu bar: six menus built from one table, each entry
-// bound once, at build time, to the window's operation of its handler name
-// (or to a fallback when the window offers none), and the four operations
-// through which the window keeps the entries' enabled states in step.
-// Interface thread only.
+// bound once, at build time, to the window's operation in its field of
+// MenuHandlers (or to a fallback when the window leaves the field empty), and
+// the four operations through which the window keeps the entries' enabled
+// states in step. Interface thread only.
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -16,8 +16,49 @@ class QActionGroup;
 class QMainWindow;
 class QMenu;
 
-// Handler name -> the window's operation. The window fills it before build.
-using MenuHandlers = QHash<QString, std::function<void()>>;
+// The window's operations behind the bar, one field per entry or hook; the
+// window fills them before build. An empty field gets the entry's fallback.
+struct MenuHandlers {
+    using Fn = std::function<void()>;
+    Fn close_image_manager;
+    Fn open_folder;
+    Fn add_folder_to_library;
+    Fn remove_folder_from_library;
+    Fn edit_selected;
+    Fn resize_selected;
+    Fn compress_selected;
+    Fn resize_compress_selected;
+    Fn convert_selected;
+    Fn cut;
+    Fn copy;
+    Fn paste;
+    Fn delete_selected;
+    Fn rename_selected;
+    Fn move_to_folder;
+    Fn copy_to_folder;
+    Fn select_all;
+    Fn deselect_all;
+    Fn invert_selection;
+    Fn update_selection_menus;
+    Fn update_view_menus;
+    Fn update_folders_menu;
+    Fn view_library;
+    Fn start_slideshow;
+    Fn sort_by_name;
+    Fn sort_by_date_modified;
+    Fn sort_by_file_size;
+    Fn sort_ascending;
+    Fn sort_descending;
+    Fn manage_library_folders;
+    Fn rescan_selected_folder;
+    Fn clear_thumbnail_cache;
+    Fn help_overview;
+    Fn help_view_edit;
+    Fn help_feature_reference;
+    Fn help_report_problem;
+    Fn help_check_updates;
+    Fn help_open_logs_folder;
+};
 
 class ImageManagerMenus {
 public:
@@ -25,7 +66,7 @@ public:
 
     // Builds the whole bar on the window's menu bar, then disables the
     // selection, sort and folder-target entries. Throws std::logic_error when
-    // the table lacks "_update_selection_menus".
+    // the window leaves `update_selection_menus` empty.
     void build();
 
     void set_has_selection(bool has_selection);
@@ -53,10 +94,11 @@ public:
     QMap<QString, bool> _pre_viewer_states;
 
 private:
-    // The window's operation of `name`, else `fallback` (chosen once, now).
-    std::function<void()> _bind(const QString& name, const std::function<void()>& fallback) const;
+    using Handler = MenuHandlers::Fn MenuHandlers::*;
+    // The window's operation in `field`, else `fallback` (chosen once, now).
+    std::function<void()> _bind(Handler field, const std::function<void()>& fallback) const;
     // The window's operation, else the "Coming Soon" box for `label`.
-    std::function<void()> _bind_or_todo(const QString& name, const QString& label) const;
+    std::function<void()> _bind_or_todo(Handler field, const QString& label) const;
 
     MenuHandlers _handlers;
     bool _viewer_mode_active = false;

@@ -323,7 +323,6 @@ void ImageManagerWindow::go_morel_main() {
     std::fflush(stdout);
 }
 
-void ImageManagerWindow::show_help_topic(const QString& key) { _help->show_help_topic(key); }
 
 namespace imagemgr {
 

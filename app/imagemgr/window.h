@@ -6,6 +6,7 @@
 // part of the interface. Interface thread only.
 #include "app/ui/elided_label.h"
 #include "app/imagemgr/actions/command_hooks.h"
+#include "app/imagemgr/clipboard.h"
 #include "app/imagemgr/help/help_commands.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/state.h"
@@ -119,20 +120,7 @@ public:
     Q_INVOKABLE void set_morel_main_window(QWidget* main_window);
     Q_INVOKABLE void go_morel_main();
 
-    // Help: forwarded to the help commands.
-    Q_INVOKABLE void show_help_topic(const QString& key);
-    Q_INVOKABLE void action_help_overview();
-    Q_INVOKABLE void action_help_view_edit();
-    Q_INVOKABLE void action_help_feature_reference();
-    Q_INVOKABLE void action_help_report_problem();
-    Q_INVOKABLE void action_help_check_updates();
-    Q_INVOKABLE void action_help_open_logs_folder();
-    Q_INVOKABLE void action_help_quickstart();
-    Q_INVOKABLE void action_help_shortcuts();
-    Q_INVOKABLE void action_help_user_manual();
-    Q_INVOKABLE void action_help_troubleshoot();
-    Q_INVOKABLE void action_help_about();
-    Q_INVOKABLE void action_help_batch_resize();
+    // Help: the Help menu reaches these commands directly.
     FeatureReferenceWindow* _feature_ref_win() const { return _help ? _help->feature_reference_window() : nullptr; }
 
     // Menu commands (bodies in actions/; window_commands.cpp).
@@ -163,10 +151,9 @@ public:
     Q_INVOKABLE void action_remove_folder_from_library();
     Q_INVOKABLE void action_manage_library_folders();
     Q_INVOKABLE void action_rescan_selected_folder();
-    // The window's own clipboard: "cut" or "copy" and the recorded paths.
-    std::optional<QString> _clip_mode;
-    std::optional<QStringList> _clip_paths;
-    // Handler name -> command, for the menu bar.
+    // Cut and Copy record here ("cut" or "copy" and the paths); Paste reads it.
+    ImageClipboard clipboard;
+    // The operations behind the menu bar.
     MenuHandlers _menu_handlers();
     imagemgr::actions::CommandHooks command_hooks;
     HelpCommands* _help = nullptr;

@@ -82,62 +82,48 @@ void ImageManagerWindow::action_select_none() { action_deselect_all(); }
 void ImageManagerWindow::action_deselect() { action_deselect_all(); }
 void ImageManagerWindow::action_invert() { action_invert_selection(); }
 
-void ImageManagerWindow::action_help_overview() { _help->action_help_overview(); }
-void ImageManagerWindow::action_help_view_edit() { _help->action_help_view_edit(); }
-void ImageManagerWindow::action_help_feature_reference() { _help->action_help_feature_reference(); }
-void ImageManagerWindow::action_help_report_problem() { _help->action_help_report_problem(); }
-void ImageManagerWindow::action_help_check_updates() { _help->action_help_check_updates(); }
-void ImageManagerWindow::action_help_open_logs_folder() { _help->action_help_open_logs_folder(); }
-void ImageManagerWindow::action_help_quickstart() { _help->action_help_quickstart(); }
-void ImageManagerWindow::action_help_shortcuts() { _help->action_help_shortcuts(); }
-void ImageManagerWindow::action_help_user_manual() { _help->action_help_user_manual(); }
-void ImageManagerWindow::action_help_troubleshoot() { _help->action_help_troubleshoot(); }
-void ImageManagerWindow::action_help_about() { _help->action_help_about(); }
-void ImageManagerWindow::action_help_batch_resize() { _help->action_help_batch_resize(); }
-
 MenuHandlers ImageManagerWindow::_menu_handlers() {
     using W = ImageManagerWindow;
-    const std::pair<const char*, void (W::*)()> table[] = {
-        {"close_image_manager", &W::close_image_manager},
-        {"action_add_folder_to_library", &W::action_add_folder_to_library},
-        {"action_remove_folder_from_library", &W::action_remove_folder_from_library},
-        {"action_cut", &W::action_cut},
-        {"action_copy", &W::action_copy},
-        {"action_paste", &W::action_paste},
-        {"action_delete_selected", &W::action_delete_selected},
-        {"action_move_to_folder", &W::action_move_to_folder},
-        {"action_copy_to_folder", &W::action_copy_to_folder},
-        {"action_manage_library_folders", &W::action_manage_library_folders},
-        {"action_rescan_selected_folder", &W::action_rescan_selected_folder},
-        {"action_edit_selected", &W::action_edit_selected},
-        {"action_resize_selected", &W::action_resize_selected},
-        {"action_compress_selected", &W::action_compress_selected},
-        {"action_resize_compress_selected", &W::action_resize_compress_selected},
-        {"action_convert_selected", &W::action_convert_selected},
-        {"action_rename_selected", &W::action_rename_selected},
-        {"action_select_all", &W::action_select_all},
-        {"action_deselect_all", &W::action_deselect_all},
-        {"action_invert_selection", &W::action_invert_selection},
-        {"_update_selection_menus", &W::_update_selection_menus},
-        {"_update_view_menus", &W::_update_view_menus},
-        {"_update_folders_menu", &W::_update_folders_menu},
-        {"action_view_library", &W::action_view_library},
-        {"action_start_slideshow", &W::action_start_slideshow},
-        {"action_sort_by_name", &W::action_sort_by_name},
-        {"action_sort_by_date_modified", &W::action_sort_by_date_modified},
-        {"action_sort_by_file_size", &W::action_sort_by_file_size},
-        {"action_sort_ascending", &W::action_sort_ascending},
-        {"action_sort_descending", &W::action_sort_descending},
-        {"action_clear_thumbnail_cache", &W::action_clear_thumbnail_cache},
-        {"action_help_overview", &W::action_help_overview},
-        {"action_help_view_edit", &W::action_help_view_edit},
-        {"action_help_feature_reference", &W::action_help_feature_reference},
-        {"action_help_report_problem", &W::action_help_report_problem},
-        {"action_help_check_updates", &W::action_help_check_updates},
-        {"action_help_open_logs_folder", &W::action_help_open_logs_folder},
-    };
-    MenuHandlers handlers;
-    for (const auto& [name, member] : table)
-        handlers.insert(QString::fromUtf8(name), [this, member] { (this->*member)(); });
-    return handlers;
+    auto own = [this](void (W::*member)()) { return [this, member] { (this->*member)(); }; };
+    auto help = [h = _help](void (HelpCommands::*member)()) { return [h, member] { (h->*member)(); }; };
+    MenuHandlers m;
+    m.close_image_manager = own(&W::close_image_manager);
+    // Open Folder has no operation yet: its entry shows the "Coming Soon" box.
+    m.add_folder_to_library = own(&W::action_add_folder_to_library);
+    m.remove_folder_from_library = own(&W::action_remove_folder_from_library);
+    m.edit_selected = own(&W::action_edit_selected);
+    m.resize_selected = own(&W::action_resize_selected);
+    m.compress_selected = own(&W::action_compress_selected);
+    m.resize_compress_selected = own(&W::action_resize_compress_selected);
+    m.convert_selected = own(&W::action_convert_selected);
+    m.cut = own(&W::action_cut);
+    m.copy = own(&W::action_copy);
+    m.paste = own(&W::action_paste);
+    m.delete_selected = own(&W::action_delete_selected);
+    m.rename_selected = own(&W::action_rename_selected);
+    m.move_to_folder = own(&W::action_move_to_folder);
+    m.copy_to_folder = own(&W::action_copy_to_folder);
+    m.select_all = own(&W::action_select_all);
+    m.deselect_all = own(&W::action_deselect_all);
+    m.invert_selection = own(&W::action_invert_selection);
+    m.update_selection_menus = own(&W::_update_selection_menus);
+    m.update_view_menus = own(&W::_update_view_menus);
+    m.update_folders_menu = own(&W::_update_folders_menu);
+    m.view_library = own(&W::action_view_library);
+    m.start_slideshow = own(&W::action_start_slideshow);
+    m.sort_by_name = own(&W::action_sort_by_name);
+    m.sort_by_date_modified = own(&W::action_sort_by_date_modified);
+    m.sort_by_file_size = own(&W::action_sort_by_file_size);
+    m.sort_ascending = own(&W::action_sort_ascending);
+    m.sort_descending = own(&W::action_sort_descending);
+    m.manage_library_folders = own(&W::action_manage_library_folders);
+    m.rescan_selected_folder = own(&W::action_rescan_selected_folder);
+    m.clear_thumbnail_cache = own(&W::action_clear_thumbnail_cache);
+    m.help_overview = help(&HelpCommands::action_help_overview);
+    m.help_view_edit = help(&HelpCommands::action_help_view_edit);
+    m.help_feature_reference = help(&HelpCommands::action_help_feature_reference);
+    m.help_report_problem = help(&HelpCommands::action_help_report_problem);
+    m.help_check_updates = help(&HelpCommands::action_help_check_updates);
+    m.help_open_logs_folder = help(&HelpCommands::action_help_open_logs_folder);
+    return m;
 }

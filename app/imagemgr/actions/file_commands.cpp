@@ -199,8 +199,7 @@ namespace {
 void record(ImageManagerWindow& w, const QString& mode) {
     const QStringList selection = w.get_selected_image_paths();
     if (selection.isEmpty()) return;
-    w._clip_mode = mode;
-    w._clip_paths = selection;
+    w.clipboard.set(mode, selection);
 }
 
 }  // namespace
@@ -209,8 +208,8 @@ void cut_selected(ImageManagerWindow& w) { record(w, QStringLiteral("cut")); }
 void copy_selected(ImageManagerWindow& w) { record(w, QStringLiteral("copy")); }
 
 void paste(ImageManagerWindow& w) {
-    const QString mode = w._clip_mode.value_or(QString());
-    const QStringList paths = w._clip_paths.value_or(QStringList());
+    const QString mode = w.clipboard.mode().value_or(QString());
+    const QStringList paths = w.clipboard.paths();
     if (mode.isEmpty() || paths.isEmpty()) {
         platform::ui().information(&w, QStringLiteral("Paste"), QStringLiteral("Nothing to paste."));
         return;
@@ -259,8 +258,7 @@ void paste(ImageManagerWindow& w) {
         failed.append({dest, QString::fromLocal8Bit(e.what())});
     }
     if (cut) {
-        w._clip_mode.reset();
-        w._clip_paths.reset();
+        w.clipboard.clear();
     }
     w.refresh_current_folder_view();
     if (!failed.isEmpty())

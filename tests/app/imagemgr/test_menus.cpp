@@ -11,31 +11,68 @@
 
 namespace {
 
-// A host that records which handler ran.
+using Field = MenuHandlers::Fn MenuHandlers::*;
+
+// Each field of the bar's table under the name of the window operation it holds.
+const QList<QPair<QString, Field>> kFields{
+    {"close_image_manager", &MenuHandlers::close_image_manager},
+    {"action_add_folder_to_library", &MenuHandlers::add_folder_to_library},
+    {"action_remove_folder_from_library", &MenuHandlers::remove_folder_from_library},
+    {"action_edit_selected", &MenuHandlers::edit_selected},
+    {"action_resize_selected", &MenuHandlers::resize_selected},
+    {"action_compress_selected", &MenuHandlers::compress_selected},
+    {"action_resize_compress_selected", &MenuHandlers::resize_compress_selected},
+    {"action_convert_selected", &MenuHandlers::convert_selected},
+    {"action_cut", &MenuHandlers::cut},
+    {"action_copy", &MenuHandlers::copy},
+    {"action_paste", &MenuHandlers::paste},
+    {"action_delete_selected", &MenuHandlers::delete_selected},
+    {"action_rename_selected", &MenuHandlers::rename_selected},
+    {"action_move_to_folder", &MenuHandlers::move_to_folder},
+    {"action_copy_to_folder", &MenuHandlers::copy_to_folder},
+    {"action_select_all", &MenuHandlers::select_all},
+    {"action_deselect_all", &MenuHandlers::deselect_all},
+    {"action_invert_selection", &MenuHandlers::invert_selection},
+    {"_update_selection_menus", &MenuHandlers::update_selection_menus},
+    {"_update_view_menus", &MenuHandlers::update_view_menus},
+    {"_update_folders_menu", &MenuHandlers::update_folders_menu},
+    {"action_view_library", &MenuHandlers::view_library},
+    {"action_start_slideshow", &MenuHandlers::start_slideshow},
+    {"action_sort_by_name", &MenuHandlers::sort_by_name},
+    {"action_sort_by_date_modified", &MenuHandlers::sort_by_date_modified},
+    {"action_sort_by_file_size", &MenuHandlers::sort_by_file_size},
+    {"action_sort_ascending", &MenuHandlers::sort_ascending},
+    {"action_sort_descending", &MenuHandlers::sort_descending},
+    {"action_manage_library_folders", &MenuHandlers::manage_library_folders},
+    {"action_rescan_selected_folder", &MenuHandlers::rescan_selected_folder},
+    {"action_clear_thumbnail_cache", &MenuHandlers::clear_thumbnail_cache},
+    {"action_help_overview", &MenuHandlers::help_overview},
+    {"action_help_view_edit", &MenuHandlers::help_view_edit},
+    {"action_help_feature_reference", &MenuHandlers::help_feature_reference},
+    {"action_help_report_problem", &MenuHandlers::help_report_problem},
+    {"action_help_check_updates", &MenuHandlers::help_check_updates},
+    {"action_help_open_logs_folder", &MenuHandlers::help_open_logs_folder},
+};
+
+// A host that records which handler ran, by the operation's name.
 struct Host {
     QMainWindow window;
     QStringList called;
     MenuHandlers table(const QStringList& names) {
         MenuHandlers h;
-        for (const QString& n : names) h.insert(n, [this, n] { called << n; });
+        for (const auto& [n, field] : kFields)
+            if (names.contains(n)) h.*field = [this, n = n] { called << n; };
         return h;
     }
 };
 
-const QStringList kAllHandlers{
-    "close_image_manager",          "action_add_folder_to_library",    "action_remove_folder_from_library",
-    "action_edit_selected",         "action_resize_selected",          "action_compress_selected",
-    "action_resize_compress_selected", "action_convert_selected",      "action_cut",
-    "action_copy",                  "action_paste",                    "action_delete_selected",
-    "action_rename_selected",       "action_move_to_folder",           "action_copy_to_folder",
-    "action_select_all",            "action_deselect_all",             "action_invert_selection",
-    "_update_selection_menus",      "_update_view_menus",              "_update_folders_menu",
-    "action_view_library",          "action_start_slideshow",          "action_sort_by_name",
-    "action_sort_by_date_modified", "action_sort_by_file_size",        "action_sort_ascending",
-    "action_sort_descending",       "action_manage_library_folders",   "action_rescan_selected_folder",
-    "action_clear_thumbnail_cache", "action_help_overview",            "action_help_view_edit",
-    "action_help_feature_reference", "action_help_report_problem",     "action_help_check_updates",
-    "action_help_open_logs_folder"};
+QStringList all_handlers() {
+    QStringList names;
+    for (const auto& [n, field] : kFields) names << n;
+    return names;
+}
+
+const QStringList kAllHandlers = all_handlers();
 
 // "text|shortcut|c" per entry ("-" for a separator; c: checkable marks).
 QStringList describe(QMenu* menu) {

@@ -393,7 +393,8 @@ private Q_SLOTS:
 
     void selection_menus_with_a_throwing_query() {
         QMainWindow host;
-        MenuHandlers h{{"_update_selection_menus", [] {}}};
+        MenuHandlers h;
+        h.update_selection_menus = [] {};
         ImageManagerMenus menus(&host, h);
         menus.build();
         imagemgr::actions::update_selection_menus(&menus, [] { return true; });

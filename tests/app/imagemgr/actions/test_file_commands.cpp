@@ -251,7 +251,7 @@ private Q_SLOTS:
         w.current_folder = lib("dst");
         _seam.reset();
         w.action_paste();
-        QCOMPARE(w._clip_mode.has_value(), kept);
+        QCOMPARE(w.clipboard.has_items(), kept);
         QCOMPARE(QFileInfo::exists(lib("src/a.jpg")), mode == "copy");
         QVERIFY(QFileInfo::exists(lib("dst/a.jpg")));
         if (conflict) {
@@ -284,7 +284,7 @@ private Q_SLOTS:
         _seam.reset();
         w.action_paste();  // picker cancelled
         QCOMPARE(_seam.last("existing_directory")->args[0], QString("Paste into folder"));
-        QCOMPARE(w._clip_mode.value_or(QString()), QString("cut"));
+        QCOMPARE(w.clipboard.mode().value_or(QString()), QString("cut"));
         QCOMPARE(_seam.count("message"), 0);
     }
 
