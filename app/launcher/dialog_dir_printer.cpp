@@ -52,6 +52,17 @@ QString col_label(const QString& key) {
     return key;
 }
 
+// A drop-down in the dialog's light look. Its list is styled too: without
+// that the highlighted entry comes out white on white.
+QString combo_style(const QString& box) {
+    return QStringLiteral("QComboBox { border: 1px solid #ccc; background: #fff; color: #222; "
+                          "selection-background-color: #00838f; selection-color: #fff; ") +
+           box +
+           QStringLiteral(
+               " }\nQComboBox QAbstractItemView { background: #fff; color: #222; border: 1px solid #ccc; "
+               "selection-background-color: #00838f; selection-color: #fff; outline: 0; }");
+}
+
 QLabel* _section_label(const QString& text) {
     auto* label = new QLabel(text.toUpper());
     label->setStyleSheet(
@@ -209,8 +220,7 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
     auto [filter, filter_lay] = new_section(QStringLiteral("File Filter"));
     cmb_filter = new QComboBox;
     cmb_filter->addItems({QStringLiteral("All files (*.*)"), QStringLiteral("Images only"), QStringLiteral("Custom…")});
-    cmb_filter->setStyleSheet(QStringLiteral(
-        "border: 1px solid #ccc; border-radius: 5px;padding: 4px 6px; font-size: 12px; background: #fff;"));
+    cmb_filter->setStyleSheet(combo_style(QStringLiteral("border-radius: 5px;padding: 4px 6px; font-size: 12px;")));
     txt_custom = new QLineEdit(QStringLiteral("*.jpg;*.jpeg;*.png;*.webp"));
     txt_custom->setPlaceholderText(QStringLiteral("*.jpg;*.png;*.webp"));
     txt_custom->setEnabled(false);
@@ -230,8 +240,7 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
         label->setStyleSheet(QStringLiteral("font-size: 11px; color: #666;"));
         auto* combo = new QComboBox;
         combo->addItems(items);
-        combo->setStyleSheet(QStringLiteral(
-            "border: 1px solid #ccc; border-radius: 4px;padding: 4px 6px; font-size: 11px; background: #fff;"));
+        combo->setStyleSheet(combo_style(QStringLiteral("border-radius: 4px;padding: 4px 6px; font-size: 11px;")));
         row->addWidget(label);
         row->addWidget(combo, 1);
         sort_lay->addLayout(row);

@@ -119,7 +119,7 @@ LotRenamerDialog::LotRenamerDialog(QWidget* parent, const QString& job_root_text
 
     // Settings
     auto* settings_box = new QGroupBox(QStringLiteral("Settings"));
-    auto* settings_row = new QHBoxLayout(settings_box);
+    auto* settings_row = new QHBoxLayout;
     settings_row->addWidget(new QLabel(QStringLiteral("Sort:")));
     sort_combo = new QComboBox;
     sort_combo->addItems({QStringLiteral("Filename order"), QStringLiteral("Modified-time order")});
@@ -154,14 +154,20 @@ LotRenamerDialog::LotRenamerDialog(QWidget* parent, const QString& job_root_text
     thumb_spin->setValue(thumb_size);
     thumb_spin->setToolTip(QStringLiteral("Thumbnail size (controls row height + thumb column width)"));
     settings_row->addWidget(thumb_spin);
-    settings_row->addSpacing(12);
+    // The two long check boxes get a row of their own, so that every label
+    // shows whole down to the dialog's minimum width.
+    auto* options_row = new QHBoxLayout;
     normalize_ext_chk = new QCheckBox(QStringLiteral("Normalize extension (.jpeg→.jpg, lowercase)"));
     normalize_ext_chk->setChecked(true);
-    settings_row->addWidget(normalize_ext_chk);
-    settings_row->addSpacing(12);
+    options_row->addWidget(normalize_ext_chk);
+    options_row->addSpacing(12);
     move_cards_chk = new QCheckBox(QStringLiteral("Move lot-card images to /lot_cards"));
     move_cards_chk->setChecked(true);
-    settings_row->addWidget(move_cards_chk);
+    options_row->addWidget(move_cards_chk);
+    options_row->addStretch(1);
+    auto* settings_rows = new QVBoxLayout(settings_box);
+    settings_rows->addLayout(settings_row);
+    settings_rows->addLayout(options_row);
     root->addWidget(settings_box);
 
     // Mark Lot Starts
@@ -192,7 +198,10 @@ LotRenamerDialog::LotRenamerDialog(QWidget* parent, const QString& job_root_text
     table->setColumnWidth(1, 56);
     table->setColumnWidth(3, 260);
     table->setColumnWidth(7, 40);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The new names take the room left; no header text is ever cut.
+    QHeaderView* header = table->horizontalHeader();
+    for (int c : {4, 5}) table->setColumnWidth(c, std::max(table->columnWidth(c), header->sectionSizeHint(c)));
+    header->setSectionResizeMode(6, QHeaderView::Stretch);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; margin: 0px; }"));

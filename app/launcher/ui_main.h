@@ -229,4 +229,5 @@ private:
     // The last status of the current pipeline run, to show the error table
     // after a failed run.
     QString _last_run_status;
+    int _run_step_started = 0;  // the step of the current run last begun (1-based), 0 before any
 };

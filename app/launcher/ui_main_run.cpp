@@ -65,6 +65,7 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
     btn_retry_failed->setEnabled(false);
     err->hide();
     _last_run_status.clear();
+    _run_step_started = 0;
 
     auto* run = new Worker(*folders, steps, _parse_max_side(), spin_crop_pad->value(), chk_skip_existing->isChecked(),
                            [flag = stop_requested] { return flag->load(); }, _step_scripts_dir());
@@ -92,6 +93,7 @@ void MainWindow::run_pipeline() {
 }
 
 void MainWindow::on_progress(int cur, int total, const QString& stage, const QString& filename) {
+    _run_step_started = cur;
     progress->setMaximum(total);
     progress->setValue(cur);
     QString text = stage + QStringLiteral(": ") + QString::number(cur) + QStringLiteral("/") + QString::number(total);
@@ -120,6 +122,11 @@ void MainWindow::on_finished() {
     btn_retry_failed->setEnabled(true);
     refresh_list_from_input();
     refresh_counts();
+    // A run that did not end well shows what was done: the step it ended in
+    // is not. A stop comes between steps, after the last one begun.
+    if (_last_run_status != QStringLiteral("Done.") && _last_run_status != QStringLiteral("Stopped.") &&
+        _run_step_started > 0)
+        progress->setValue(_run_step_started - 1);
     // The status line points to the error queue: show it, with the reason.
     if (_last_run_status == STATUS_FAILED) {
         refresh_errors();

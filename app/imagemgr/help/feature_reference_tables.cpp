@@ -23,7 +23,7 @@ QList<Section> SECTIONS() {
           r("No-Scan folders", "Mark folders that library scans skip"),
           r("Manage No-Scan", "Review and clear every No-Scan folder in one dialog"),
           r("Thumbnail size slider", "Resize thumbnails in the grid from 90px to 260px"),
-          r("Open in Explorer", "Open the current folder in Windows Explorer"),
+          r("Open in Explorer", "Open the current folder in the file manager"),
           r("Sort by name / date modified / file size", "Ascending or descending"),
           r("Refresh folders", "Rescan the library root for new or removed folders")}},
         {QStringLiteral("Search"),

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -83,6 +84,11 @@ QWidget* card(const QString& title, QVBoxLayout** layout_out, QFrame* divider) {
 
 }  // namespace
 
+QSize feature_reference::window_size_for(const QSize& available) {
+    // Room for the title bar: the window's frame is outside its size.
+    return QSize(860, 820).boundedTo(available - QSize(0, FRAME_ALLOWANCE));
+}
+
 FeatureReferenceWindow::FeatureReferenceWindow() : QMainWindow(nullptr) {
     _build(SECTIONS());
 }
@@ -93,7 +99,9 @@ FeatureReferenceWindow::FeatureReferenceWindow(const QList<Section>& sections) :
 
 void FeatureReferenceWindow::_build(const QList<Section>& sections) {
     setWindowTitle(QStringLiteral("Morel Image Manager \u2014 Feature Reference"));
-    resize(860, 820);
+    QSize size(860, 820);
+    if (const QScreen* s = screen()) size = feature_reference::window_size_for(s->availableGeometry().size());
+    resize(size);
 
     auto* root = new QWidget;
     root->setStyleSheet(css("background: ", C_BG, ";"));

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QSize>
 #include <QString>
 
 class QFrame;
@@ -34,6 +35,11 @@ using Section = QPair<QString, QList<Row>>;           // (category title, rows)
 // The 14 categories in display order, and the 17 (keys, action) pairs.
 QList<Section> SECTIONS();
 QList<Row> SHORTCUTS();
+
+// The window's size on a screen whose available area is `available`:
+// 860 x 820, less where the screen is smaller (the content scrolls).
+inline constexpr int FRAME_ALLOWANCE = 40;
+QSize window_size_for(const QSize& available);
 
 // "✔  <features> features across <categories> categories".
 QString stats_text(const QList<Section>& sections);

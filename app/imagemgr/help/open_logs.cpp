@@ -8,7 +8,7 @@ QString get_open_logs_text() {
     QString c = QStringLiteral(
         "<h1>Open Logs Folder</h1>\n"
         "<p>The logs folder holds diagnostic files written by Morel Image Tool. <b>Help &rarr; Open Logs Folder</b> "
-        "opens it in Windows Explorer.</p>\n<h2>What the Logs Contain</h2>\n");
+        "opens it in the file manager.</p>\n<h2>What the Logs Contain</h2>\n");
     c += help::list({QStringLiteral("Run logs of the main pipeline (rename, resize, crop)."),
                      QStringLiteral("Records of failed operations."),
                      QStringLiteral("Timing and progress of each job."), QStringLiteral("Crash reports.")});

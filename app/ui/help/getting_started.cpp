@@ -31,7 +31,7 @@ QString get_getting_started_text() {
                QStringLiteral("Click <b>Select Folder&hellip;</b> to import all images of a folder.")});
     c += QStringLiteral(
         "<p>All images are copied into <b>input</b>. The status line at the top shows how many are loaded.</p>\n");
-    c += tip(QStringLiteral("Images you put into the input folder by hand through Windows Explorer are counted "
+    c += tip(QStringLiteral("Images you put into the input folder by hand through the file manager are counted "
                             "after you click <b>Select Root Folder</b> again."));
     c += QStringLiteral(
         "<h2>Step 3 &mdash; Choose Your Settings</h2>\n"
@@ -52,7 +52,7 @@ QString get_getting_started_text() {
         "<p>A progress bar and status messages show while it runs. Errors are shown in the <b>Error Queue</b> "
         "and recorded in the <b>logs</b> folder.</p>\n"
         "<h2>Step 6 &mdash; Collect Your Output</h2>\n"
-        "<p>The folder buttons open the results in Windows Explorer:</p>\n");
+        "<p>The folder buttons open the results in the file manager:</p>\n");
     c += list({QStringLiteral("<b>Open Renamed + Resized</b> &mdash; renamed and resized images."),
                QStringLiteral("<b>Open Resized</b> &mdash; resized-only images."),
                QStringLiteral("<b>Open Cropped</b> &mdash; cropped images.")});

@@ -104,8 +104,9 @@ QString get_help_index_text() {
                       "decades."}});
     page += QStringLiteral(
                 "<hr class=\"divider\">\n<p class=\"footer-note\">For legal information, use the "
-                "<b>About &amp; Legal</b> section of the right-hand panel: About Morel Image Tool, License, Terms "
-                "of Use and Release Notes.<br><br>Need help?&nbsp;<a href=\"mailto:") +
+                "<b>About &amp; Legal</b> section of the right-hand panel: About, License and Terms of Use. The "
+                "<a href=\"help://release_notes\">Release Notes</a> open from this link.<br><br>Need "
+                "help?&nbsp;<a href=\"mailto:") +
             mail + QStringLiteral("\">") + mail + QStringLiteral("</a>&nbsp;&mdash;&nbsp;<a href=\"") + site +
             QStringLiteral("\">") + host + QStringLiteral("</a></p>\n</body>\n</html>\n");
     return page;

@@ -32,7 +32,7 @@ QString image_manager_content(bool launcher) {
                QStringLiteral("The <b>Thumbs</b> slider sets the thumbnail size."),
                QStringLiteral("The feed shows how many items each folder holds."),
                QStringLiteral("<b>Open</b> beside a folder opens it in the viewer."),
-               QStringLiteral("<b>Explorer</b> opens it in Windows Explorer.")});
+               QStringLiteral("The button beside <b>Open</b> shows it in the file manager.")});
     c += QStringLiteral("<!-- ==================== LAYOUT ==================== -->\n<h2>Layout Overview</h2>\n");
     c += table({{QStringLiteral("Area"), QStringLiteral("What it does")},
                 {QStringLiteral("28%")},
@@ -41,7 +41,8 @@ QString image_manager_content(bool launcher) {
                                  "<b>Hide Empty</b> / <b>Unhide Empty</b> hide or show folders without images.")},
                  {QStringLiteral("Folders Feed"),
                   QStringLiteral("The main content area: every folder with images as a card with thumbnails, its "
-                                 "path, item count and Open / Explorer buttons. Scroll to see all.")},
+                                 "path, item count and buttons that open it in the viewer or in the file manager. Scroll to see "
+                                 "all.")},
                  {QStringLiteral("Top toolbar"),
                   QStringLiteral("Quick access to Set Library Root, Refresh Folders, Reset No-Scan, Back to Feed, "
                                  "the library/folder view switcher and Search.")},
@@ -87,9 +88,6 @@ QString image_manager_content(bool launcher) {
         QStringLiteral("<b>Manage No-Scan Folders&hellip;</b> &mdash; review all excluded folders in one place."),
         QStringLiteral("<b>Rescan Selected Folder</b> &mdash; a fresh scan of one folder without rescanning "
                        "everything.")};
-    if (!launcher)
-        folders << QStringLiteral("<b>Open Folder in Explorer</b> &mdash; open the selected folder in Windows "
-                                  "Explorer.");
     c += QStringLiteral("<ul>\n");
     for (const QString& f : folders) c += QStringLiteral("<li>") + f + QStringLiteral("</li>\n");
     c += QStringLiteral("</ul>\n");

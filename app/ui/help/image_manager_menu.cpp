@@ -77,8 +77,7 @@ QString get_image_manager_menu_text() {
              QStringLiteral("Removes the No-Scan flag so that the folder is scanned again.")),
          row("Manage No-Scan Folders&hellip;",
              QStringLiteral("Opens a dialog to review and manage all No-Scan folders.")),
-         row("Rescan Selected Folder", QStringLiteral("Forces a fresh scan of the selected folder.")),
-         row("Open Folder in Explorer", QStringLiteral("Opens the selected folder in Windows Explorer."))}));
+         row("Rescan Selected Folder", QStringLiteral("Forces a fresh scan of the selected folder."))}));
     c += QStringLiteral("<h2>Tools</h2>\n");
     c += table(menu_table({row("Clear Thumbnail Cache",
                                QStringLiteral("Deletes the stored thumbnail cache; thumbnails are made again the "
@@ -95,7 +94,7 @@ QString get_image_manager_menu_text() {
          row("Check for Updates",
              QStringLiteral("Opens ") + host + QStringLiteral("/download to look for a newer version.")),
          row("Open Logs Folder",
-             QStringLiteral("Opens the logs folder in Windows Explorer to review run logs and errors."))}));
+             QStringLiteral("Opens the logs folder in the file manager to review run logs and errors."))}));
     c += parent_link(QStringLiteral("image_manager"), QStringLiteral("&larr; Back to Image Manager"));
     return topic_page(c);
 }

@@ -18,6 +18,8 @@ QString get_lot_renamer_text() {
         "<h1>Lot Renamer</h1>\n"
         "<p>The Lot Renamer serves auction workflows in which images are grouped and renamed by lot number. "
         "Instead of renaming by hand, you mark where each lot begins and the tool assigns the file names.</p>\n"
+        "<p><b>Where to find it:</b> this build has no button that opens the Lot Renamer. For renaming by "
+        "pattern use <b>Advanced Rename</b> on the Advanced Tools panel.</p>\n"
         "<h2>Basic Workflow Overview</h2>\n");
     c += list({QStringLiteral("Choose the image folder."), QStringLiteral("Load the images."),
                QStringLiteral("Mark where each lot starts."), QStringLiteral("Preview the assigned lot numbers."),

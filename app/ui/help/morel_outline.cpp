@@ -37,12 +37,12 @@ QString get_morel_outline_text() {
     c += list({QStringLiteral("<b>Select Files</b> &mdash; single image files."),
                QStringLiteral("<b>Select Folder</b> &mdash; all images of a folder."),
                QStringLiteral("<b>Drag and drop</b> &mdash; images or folders onto the drop zone.")});
-    c += tip(QStringLiteral("Images put straight into the input folder through Windows Explorer appear after the "
+    c += tip(QStringLiteral("Images put straight into the input folder through the file manager appear after the "
                             "job folder is selected again."));
     c += QStringLiteral(
         "<h2>Folder Buttons</h2>\n"
         "<p>The folder shortcut buttons become active once a job folder is selected and open their folder in "
-        "Windows Explorer:</p>\n");
+        "the file manager:</p>\n");
     c += list({QStringLiteral("<b>Open Input</b>"), QStringLiteral("<b>Open Renamed/Resized</b>"),
                QStringLiteral("<b>Open Cropped</b>"), QStringLiteral("<b>Open Logs</b>"),
                QStringLiteral("<b>View Last Log</b> &mdash; opens the most recent run log."),
@@ -95,7 +95,7 @@ QString get_morel_outline_text() {
                        QStringLiteral("The bg_white and bg_png folders are created."),
                        QStringLiteral("Click <b>Crop2</b> to crop the results."),
                        QStringLiteral("The cropped files appear in the Final folders."),
-                       QStringLiteral("Use Windows Explorer to copy or use the Final folders' contents.")});
+                       QStringLiteral("Use the file manager to copy or use the Final folders' contents.")});
     c += QStringLiteral("<h2>Steps &mdash; Rename Only / Resize Only</h2>\n");
     c += list({QStringLiteral("<b>Rename Only</b> takes the same steps as Rename and Resize; the results go to the "
                               "renamed_only folder."),

@@ -29,13 +29,13 @@ QString get_projects_explained_text() {
         "<h2>Adding Images to a Job</h2>\n"
         "<p>Once a job folder is selected, add source images in any of four ways: <b>Select Files</b> (single "
         "files), <b>Select Folder</b> (all images of a folder), drag and drop of images or folders onto the drop "
-        "zone, or copying them into the input folder with Windows Explorer.</p>\n");
-    c += tip(QStringLiteral("After copying files into the input folder with Explorer, select the job folder again "
+        "zone, or copying them into the input folder with the file manager.</p>\n");
+    c += tip(QStringLiteral("After copying files into the input folder with the file manager, select the job folder again "
                             "so that the program refreshes and shows the new files."));
     c += QStringLiteral(
         "<h2>Folder Access Buttons</h2>\n"
         "<p>The folder buttons become active once a job folder is selected and the subfolder exists; each opens its "
-        "folder in Windows Explorer:</p>\n");
+        "folder in the file manager:</p>\n");
     c += list({QStringLiteral("<b>Open Input</b>"), QStringLiteral("<b>Open Renamed/Resized</b>"),
                QStringLiteral("<b>Open Cropped</b>"), QStringLiteral("<b>Open Logs</b>"),
                QStringLiteral("<b>View Last Log</b> &mdash; opens the most recent run log."),
@@ -90,7 +90,7 @@ QString get_projects_explained_text() {
                                       "come back into bg_white and bg_png."),
                        QStringLiteral("Click <b>Crop2</b> to crop the results with the online service."),
                        QStringLiteral("The cropped results appear in Final/bg_white and Final/bg_png."),
-                       QStringLiteral("Copy the results out of the Final folders with Windows Explorer.")});
+                       QStringLiteral("Copy the results out of the Final folders with the file manager.")});
     c += tip(QStringLiteral("Remove BG and Crop2 need no Rename &amp; Resize first: they work on raw input images "
                             "or on renamed and resized ones."));
     c += QStringLiteral("<h2>Where Each Function Reads and Writes</h2>\n");

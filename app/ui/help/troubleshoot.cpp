@@ -21,7 +21,7 @@ QString get_troubleshoot_text() {
         "steps.</p>\n<h2>Pipeline and Processing Issues</h2>\n");
     c += topic("No images appear after selecting a job folder",
                {QStringLiteral("The <b>input</b> subfolder must hold image files."),
-                QStringLiteral("After adding files with Windows Explorer, click <b>Select Root Folder</b> again."),
+                QStringLiteral("After adding files with the file manager, click <b>Select Root Folder</b> again."),
                 QStringLiteral("Supported formats: JPG, JPEG, PNG, TIFF, TIF, BMP and WEBP.")});
     c += topic("Output folder is empty after running",
                {QStringLiteral("The <b>Error Queue</b> at the bottom of the main screen lists errors during and "

@@ -35,7 +35,7 @@ QString get_about_text() {
     QString p = QStringLiteral("\n<!DOCTYPE html>\n<html>\n<head>\n<style>\n") + base_style() +
                 QString::fromUtf8(ABOUT_STYLE) + QStringLiteral("</style>\n</head>\n<body>\n<h1>") +
                 QString::fromUtf8(version::APP_NAME) +
-                QStringLiteral("</h1>\n<p class=\"subtitle\">A professional image processing suite for Windows</p>\n"
+                QStringLiteral("</h1>\n<p class=\"subtitle\">A professional image processing suite for the desktop</p>\n"
                                "<span class=\"version\">Version ") +
                 QString::fromUtf8(version::APP_VERSION) + QStringLiteral("</span>\n");
     p += QStringLiteral(

@@ -32,7 +32,7 @@ QString get_terms_text() {
     QString p = QStringLiteral("\n<!DOCTYPE html>\n<html>\n<head>\n<style>\n") + base_style() +
                 QString::fromUtf8(TERMS_STYLE) +
                 QStringLiteral("</style>\n</head>\n<body>\n<h1>Terms of Use &amp; End User License Agreement</h1>\n"
-                               "<p class=\"subtitle\">Morel Image Tool &mdash; Desktop Application (Windows)</p>\n"
+                               "<p class=\"subtitle\">Morel Image Tool &mdash; Desktop Application (Linux)</p>\n"
                                "<p class=\"effective\">Effective Date: March 1, 2026&nbsp;|&nbsp;Version ") +
                 QString::fromUtf8(version::APP_VERSION) +
                 QStringLiteral("</p>\n<p>These terms govern your use of Morel Image Tool and all its tools (the "

@@ -8,7 +8,10 @@
 #include "tools/dir_printer/exporters.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -539,6 +542,42 @@ private Q_SLOTS:
         d.reset();
         reader->release();
         QTRY_VERIFY_WITH_TIMEOUT(!w, 20000);
+    }
+
+    // The highlighted entry of each drop-down list is drawn in colours far
+    // apart from each other, in the open list as well as in the box.
+    void drop_down_highlight_is_readable() {
+        DirectoryPrinterDialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (QComboBox* combo : {d.cmb_filter, d.cmb_sort, d.cmb_dir}) {
+            combo->showPopup();
+            QAbstractItemView* view = combo->view();
+            QTRY_VERIFY(view->isVisible());
+            const QModelIndex index = view->model()->index(1, 0);
+            view->setCurrentIndex(index);
+            view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+            QApplication::processEvents();
+            const QImage shot = view->viewport()->grab(view->visualRect(index)).toImage();
+            QVERIFY(!shot.isNull());
+            // The fill is the colour of the rectangle's corner; the text must
+            // stand out from it.
+            const QColor fill = shot.pixelColor(1, 1);
+            int darkest = 255, lightest = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const int l = qGray(shot.pixel(x, y));
+                    darkest = std::min(darkest, l);
+                    lightest = std::max(lightest, l);
+                }
+            const int away = std::max(std::abs(qGray(fill.rgb()) - darkest), std::abs(qGray(fill.rgb()) - lightest));
+            QVERIFY2(away >= 100, qPrintable(QStringLiteral("%1: fill %2, text at most %3 away")
+                                                 .arg(combo->itemText(1), fill.name())
+                                                 .arg(away)));
+            // The highlight is seen: the fill is not the list's plain white.
+            QVERIFY2(fill != QColor(Qt::white), qPrintable(combo->itemText(1)));
+            combo->hidePopup();
+        }
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
 #include <QScreen>
 #include <QImage>
 #include <QPixmap>
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void close_and_escape_mid_load();
     void names_the_undo_cannot_reverse_are_refused_and_shown();
     void marks_follow_a_moved_file_that_stays_listed();
+    void labels_show_whole_at_the_minimum_size();
 };
 
 void TestDialogLotRenamer::start_without_job_root() {
@@ -580,6 +583,34 @@ void TestDialogLotRenamer::marks_follow_a_moved_file_that_stays_listed() {
     QCOMPARE(names_in(cards), (QStringList{"7_01.jpg", "7_02.jpg", "7_card.jpg"}));
     QCOMPARE(d.lot_starts(), (lot_renamer::LotStarts{{2, "7"}}));
     QCOMPARE(d.table->item(2, 4)->text(), QStringLiteral("Yes"));
+}
+
+void TestDialogLotRenamer::labels_show_whole_at_the_minimum_size() {
+    QTemporaryDir dir;
+    make_image(dir.filePath("input/a.jpg"));
+    LotRenamerDialog d(nullptr, dir.path());
+    // The minimum on a 1366x768 screen with a task bar.
+    const QSize minimum = LotRenamerDialog::minimum_size_for(QSize(1366, 728));
+    d.setMinimumSize(minimum);
+    d.resize(minimum);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.size(), minimum);
+    QVERIFY2(d.layout()->minimumSize().width() <= d.width(), qPrintable(QString::number(d.layout()->minimumSize().width())));
+    const QRect inside = d.rect();
+    for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty()) continue;
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+        QVERIFY2(inside.contains(QRect(b->mapTo(&d, QPoint(0, 0)), b->size())), qPrintable(b->text()));
+    }
+    for (QLabel* l : d.findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l == d.status) continue;
+        QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+        QVERIFY2(inside.contains(QRect(l->mapTo(&d, QPoint(0, 0)), l->size())), qPrintable(l->text()));
+    }
+    const QHeaderView* header = d.table->horizontalHeader();
+    for (int c = 1; c <= 6; ++c)
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(d.table->horizontalHeaderItem(c)->text()));
 }
 
 MOREL_TEST_MAIN(TestDialogLotRenamer)

@@ -116,7 +116,7 @@ private Q_SLOTS:
         // A short path afterwards is shown whole.
         w._set_project_root(tmp.path());
         settle(w);
-        QCOMPARE(w.lbl_root->shown_text(), "Project Root: " + tmp.path());
+        QTRY_COMPARE(w.lbl_root->shown_text(), "Project Root: " + tmp.path());
     }
 
     void minimum_never_exceeds_the_screen_data() {

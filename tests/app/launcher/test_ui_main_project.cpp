@@ -354,6 +354,25 @@ private Q_SLOTS:
         QVERIFY(w.btn_run_selected->isEnabled() && !w.btn_stop->isEnabled());
     }
 
+    // After a failed run the bar shows the steps done, not the one that failed.
+    void failed_second_step_leaves_the_first_done() {
+        QTemporaryDir tmp;
+        TestWindow w;
+        w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
+        make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"), "#!/bin/sh\necho 'broken' >&2\nexit 1\n");
+        w._set_project_root(tmp.filePath("job"));
+        make_image(tmp.filePath("job/input/a.jpg"));
+        w.cb_rename_only->setChecked(true);
+        w.cb_resize_only->setChecked(true);
+        w.btn_run_selected->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Failed (see Error Queue)."), 10000);
+        QTRY_VERIFY(w.btn_run_selected->isEnabled());
+        QVERIFY(QFileInfo::exists(tmp.filePath("job/ran_rename_only")));
+        QCOMPARE(w.progress->maximum(), 2);
+        QCOMPARE(w.progress->value(), 1);
+        QCOMPARE(w.progress->text(), QString("50%"));
+    }
+
     void stop_ends_the_run_before_the_next_step() {
         QTemporaryDir tmp;
         TestWindow w;
@@ -375,6 +394,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Stopped."), 10000);
         QCOMPARE(run_record(w.project_root), (QStringList{"stopped", "resize_only", "Stopped by user."}));
         QTRY_VERIFY(w.btn_run_selected->isEnabled());
+        QCOMPARE(w.progress->value(), 1);  // the step before the stop was done
         QVERIFY(w.btn_retry_failed->isEnabled() && !w.btn_stop->isEnabled());
         QVERIFY(QFileInfo::exists(tmp.filePath("job/ran_rename_only")));
         QVERIFY(!QFileInfo::exists(tmp.filePath("job/ran_resize_only")));
@@ -439,7 +459,9 @@ private Q_SLOTS:
         // The run record keeps the whole output.
         QCOMPARE(run_record(w.project_root).value(0), QString("failed"));
         QVERIFY(run_record(w.project_root).value(2).startsWith("Mode=resize_only"));
-        QCOMPARE(w.progress->text(), QString("100%"));
+        // The one step failed: nothing was done.
+        QCOMPARE(w.progress->value(), 0);
+        QCOMPARE(w.progress->text(), QString("0%"));
 
         w._set_project_root(tmp.filePath("other"));
         QVERIFY(w.err->isHidden());

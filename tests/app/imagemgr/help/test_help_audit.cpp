@@ -2,12 +2,29 @@
 // manager's 5. Every page differs from the fallback and is stable across
 // calls; every help:// target is a launcher key (background_removal only
 // where the index and Getting Started place it); the legal pages hold no
-// help link and no doubled slash after the site address.
+// help link and no doubled slash after the site address; no page names
+// Windows or Explorer.
 #include "app/ui/help/help_topics.h"
 #include "app/imagemgr/help/help_commands.h"
+#include "app/imagemgr/help/morel_feature_reference.h"
 #include "app/core/version.h"
 #include "support/html_links.h"
 #include "support/test_env.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// What a reader sees: the page without its tags, style block and entities.
+QString visible_text(const QString& page) {
+    QString text = page;
+    text.remove(QRegularExpression(QStringLiteral("<style[^>]*>.*</style>"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return text;
+}
+
+}  // namespace
 
 class TestHelpAudit : public QObject {
     Q_OBJECT
@@ -40,6 +57,16 @@ private Q_SLOTS:
                 QVERIFY2(help::topic_keys().contains(t), qPrintable(t));
         }
         QVERIFY(!page.contains(QString::fromUtf8(version::WEBSITE_URL) + "//"));
+        // The pages speak of this build's desktop: the file manager, the default player.
+        const QString text = visible_text(page);
+        for (const char* word : {"Windows", "Explorer"})
+            QVERIFY2(!text.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(key + ": " + word));
+    }
+
+    void feature_reference_names_no_other_system() {
+        for (const feature_reference::Section& section : feature_reference::SECTIONS())
+            for (const feature_reference::Row& row : section.second)
+                QVERIFY2(!row.second.contains(QLatin1String("Windows")), qPrintable(row.second));
     }
 };
 

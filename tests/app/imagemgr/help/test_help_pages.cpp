@@ -68,8 +68,9 @@ private Q_SLOTS:
     void differences_from_the_launcher_pages() {
         const QString overview = imagemgr_help::get_overview_text();
         QVERIFY(!overview.contains("Back to Advanced Tools"));
-        QVERIFY(overview.contains("<b>Open Folder in Explorer</b>"));
-        QVERIFY(!help::get_image_manager_text().contains("<b>Open Folder in Explorer</b>"));
+        // The Folders menu has no item that opens a folder elsewhere: neither page names one.
+        QVERIFY(!overview.contains("Open Folder in"));
+        QVERIFY(!help::get_image_manager_text().contains("Open Folder in"));
         const QString view_edit = imagemgr_help::get_view_edit_text();
         QVERIFY(!view_edit.contains("Back to Image Manager"));
         QVERIFY(!view_edit.contains("<b>Remove BG</b> button of the main screen"));

@@ -4,6 +4,7 @@
 #include "support/test_env.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -55,7 +56,7 @@ private Q_SLOTS:
 
         FeatureReferenceWindow w;
         QCOMPARE(w.windowTitle(), QString("Morel Image Manager \u2014 Feature Reference"));
-        QCOMPARE(w.size(), QSize(860, 820));
+        QCOMPARE(w.size(), feature_reference::window_size_for(w.screen()->availableGeometry().size()));
         QVERIFY(!w.parent());
         const QStringList texts = label_texts(&w);
         QVERIFY(texts.contains("Morel Image Tool \u2014 Image Manager"));
@@ -112,6 +113,24 @@ private Q_SLOTS:
             QCOMPARE(l->textFormat(), Qt::PlainText);
         }
         QCOMPARE(chips, 17);
+    }
+
+    void bounded_by_the_available_area_data() {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("large screen") << QSize(1920, 1040) << QSize(860, 820);
+        QTest::newRow("1366x768 with a task bar") << QSize(1366, 728) << QSize(860, 688);
+        QTest::newRow("1366x768 without a task bar") << QSize(1366, 768) << QSize(860, 728);
+        QTest::newRow("narrow") << QSize(640, 480) << QSize(640, 440);
+    }
+    void bounded_by_the_available_area() {
+        QFETCH(QSize, available);
+        QFETCH(QSize, expected);
+        const QSize size = feature_reference::window_size_for(available);
+        QCOMPARE(size, expected);
+        // The frame's title bar still fits above it.
+        QVERIFY(size.height() + feature_reference::FRAME_ALLOWANCE <= available.height());
+        QVERIFY(size.width() <= available.width());
     }
 
     void never_scrolls_sideways() {

@@ -126,6 +126,15 @@ private Q_SLOTS:
 
     void router_table() { QCOMPARE(help::topic_keys(), ROUTER_KEYS); }
 
+    // No control opens the lot renamer: no page links to its help page, and
+    // the page itself says so.
+    void lot_renamer_page_is_honest_about_its_dialog() {
+        for (const QString& key : help::topic_keys())
+            QVERIFY2(!help_targets(help::page_for_topic(key)).contains(QStringLiteral("lot_renamer")), qPrintable(key));
+        QVERIFY(help::get_lot_renamer_text().contains(
+            QStringLiteral("this build has no button that opens the Lot Renamer")));
+    }
+
     void tool_links() {
         QCOMPARE(help_targets(help::get_image_manager_text()),
                  QStringList({"help_index", "image_manager_view_edit", "image_manager_menu", "image_manager_view_edit",
@@ -162,7 +171,11 @@ private Q_SLOTS:
                  QStringList({"getting_started", "projects_explained", "morel_outline", "background_removal",
                               "advanced_tools", "advanced_rename", "dir_printer", "visual_editor", "image_manager",
                               "image_manager_view_edit", "image_manager_menu", "shortcut_keys", "troubleshoot",
-                              "about_history_organizer", "about_history_manager", "about_history_drawing"}));
+                              "about_history_organizer", "about_history_manager", "about_history_drawing",
+                              "release_notes"}));
+        // The footer names only links the launcher has, and reaches the Release Notes itself.
+        QVERIFY(page.contains(QStringLiteral("section of the right-hand panel: About, License and Terms of Use. ")));
+        QVERIFY(page.contains(QStringLiteral("<a href=\"help://release_notes\">Release Notes</a>")));
         QCOMPARE(page.count(QStringLiteral("<h2>")), 5);
         QCOMPARE(page.count(QStringLiteral("class=\"topic-row\"")), 16);
         const QString mail = QString::fromUtf8(version::HELP_EMAIL);
