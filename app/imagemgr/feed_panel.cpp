@@ -7,8 +7,11 @@
 #include "app/platform/file_kind.h"
 #include "app/ui/elided_label.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -109,9 +112,14 @@ ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* paren
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ImageFeedPanel::_schedule_visible_update);
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ImageFeedPanel::_schedule_visible_update);
     scroll->viewport()->installEventFilter(this);
+    _walk_pool = new QThreadPool(this);
+    _walk_pool->setMaxThreadCount(1);
 }
 
-ImageFeedPanel::~ImageFeedPanel() = default;
+ImageFeedPanel::~ImageFeedPanel() {
+    // A walk still running ends at its next folder; the pool waits for it.
+    if (_walk_cancel) _walk_cancel->store(true);
+}
 
 void ImageFeedPanel::_add_status_and_stretch() {
     lbl_status = new ElidedLabel;
@@ -199,33 +207,72 @@ void ImageFeedPanel::_on_section_selected(FolderSectionWidget* sec) {
 void ImageFeedPanel::rebuild_all_folders_feed_async(const QString& library_root, const QSet<QString>& noscan_norm,
                                                     std::optional<int> max_folders,
                                                     std::optional<int> max_images_per_folder) {
+    const int generation = ++_rebuild_generation;
+    if (_walk_cancel) _walk_cancel->store(true);
+    _walk_cancel = std::make_shared<std::atomic<bool>>(false);
     _busy = true;
     Q_EMIT signals->scan_state(true);
-    struct EndReport {
-        ImageFeedPanel* self;
-        ~EndReport() {
-            self->_busy = false;
-            Q_EMIT self->signals->scan_state(false);
-        }
-    } end{this};
-    rebuild_all_folders_feed(library_root, noscan_norm, max_folders, max_images_per_folder);
-}
-
-void ImageFeedPanel::rebuild_all_folders_feed(const QString& library_root, const QSet<QString>& noscan_norm,
-                                              std::optional<int> max_folders,
-                                              std::optional<int> max_images_per_folder) {
     clear();
     if (!QFileInfo::exists(library_root)) {
         lbl_status->setText(QStringLiteral("Library root not found: ") + library_root);
+        _end_async_rebuild();
         return;
     }
     lbl_status->setText(QStringLiteral("Scanning folders for media…"));
-
-    // One text form for keys and tile paths: clean, absolute, "/".
     const QString root = QDir::cleanPath(QFileInfo(library_root).absoluteFilePath());
     const int limit = max_images_per_folder && *max_images_per_folder > 0 ? *max_images_per_folder : NO_CAP;
+    QPointer<ImageFeedPanel> guard(this);
+    _walk_pool->start([guard, generation, root, noscan_norm, max_folders, limit, cancel = _walk_cancel] {
+        auto folders = std::make_shared<const FolderList>(
+            _collect_folders(root, noscan_norm, max_folders, limit, cancel.get()));
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, generation, folders] {
+                if (!guard || guard->_rebuild_generation != generation) return;
+                if (folders->empty()) {
+                    guard->lbl_status->setText(
+                        QStringLiteral("No folders with images/videos found (or all excluded by No-Scan)."));
+                    guard->_end_async_rebuild();
+                    return;
+                }
+                guard->_begin_sections(folders->size());
+                guard->_stage_sections(folders, 0, generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImageFeedPanel::_stage_sections(std::shared_ptr<const FolderList> folders, std::size_t next, int generation) {
+    if (_rebuild_generation != generation) return;
+    // Enough sections per turn to keep up, few enough that a frame can be
+    // painted between turns.
+    constexpr qint64 kSliceMs = 40;
+    QElapsedTimer slice;
+    slice.start();
+    while (next < folders->size()) {
+        const auto& [folder, media] = (*folders)[next++];
+        _add_section(folder, media);
+        if (slice.elapsed() >= kSliceMs) break;
+    }
+    if (next < folders->size()) {
+        QTimer::singleShot(0, this, [this, folders, next, generation] { _stage_sections(folders, next, generation); });
+        return;
+    }
+    _end_sections();
+    _end_async_rebuild();
+}
+
+void ImageFeedPanel::_end_async_rebuild() {
+    _busy = false;
+    Q_EMIT signals->scan_state(false);
+}
+
+ImageFeedPanel::FolderList ImageFeedPanel::_collect_folders(const QString& root, const QSet<QString>& noscan_norm,
+                                                            std::optional<int> max_folders, int limit,
+                                                            const std::atomic<bool>* cancel) {
     std::vector<FolderEntry> entries;
     feed_walk::walk(root, noscan_norm, [&](const QString& folder, const QStringList& names) {
+        if (cancel && cancel->load()) return false;
         QStringList media;
         for (const QString& name : names) {
             if (!feed_panel::_is_media_name(name)) continue;
@@ -243,48 +290,74 @@ void ImageFeedPanel::rebuild_all_folders_feed(const QString& library_root, const
     for (FolderEntry& e : entries) e.key = (e.folder == root ? QStringLiteral(".") : e.folder.mid(skip)).toLower();
     std::stable_sort(entries.begin(), entries.end(),
                      [](const FolderEntry& a, const FolderEntry& b) { return a.key < b.key; });
+    FolderList out;
+    out.reserve(entries.size());
+    for (FolderEntry& e : entries) out.emplace_back(std::move(e.folder), std::move(e.media));
+    return out;
+}
 
-    if (entries.empty()) {
+void ImageFeedPanel::rebuild_all_folders_feed(const QString& library_root, const QSet<QString>& noscan_norm,
+                                              std::optional<int> max_folders,
+                                              std::optional<int> max_images_per_folder) {
+    clear();
+    if (!QFileInfo::exists(library_root)) {
+        lbl_status->setText(QStringLiteral("Library root not found: ") + library_root);
+        return;
+    }
+    lbl_status->setText(QStringLiteral("Scanning folders for media…"));
+
+    // One text form for keys and tile paths: clean, absolute, "/".
+    const QString root = QDir::cleanPath(QFileInfo(library_root).absoluteFilePath());
+    const int limit = max_images_per_folder && *max_images_per_folder > 0 ? *max_images_per_folder : NO_CAP;
+    const FolderList folders = _collect_folders(root, noscan_norm, max_folders, limit, nullptr);
+    if (folders.empty()) {
         lbl_status->setText(QStringLiteral("No folders with images/videos found (or all excluded by No-Scan)."));
         return;
     }
-    lbl_status->setText(QStringLiteral("Folders with media: ") + QString::number(entries.size()));
+    _begin_sections(folders.size());
+    for (const auto& [folder, media] : folders) _add_section(folder, media);
+    _end_sections();
+}
 
+void ImageFeedPanel::_begin_sections(std::size_t count) {
+    lbl_status->setText(QStringLiteral("Folders with media: ") + QString::number(count));
     _placeholder_pm = _make_placeholder(thumb_size);
     _placeholder_icon = QIcon(_placeholder_pm);
-    delete feed_layout->takeAt(feed_layout->count() - 1);  // the stretch left by clear()
+}
 
-    for (const FolderEntry& e : entries) {
-        auto* sec = new FolderSectionWidget(e.folder, thumb_size);
-        sec->set_count(static_cast<int>(e.media.size()));
-        const QString folder_str = e.folder;
-        const QStringList media = e.media;
-        connect(sec->btn_open, &QPushButton::clicked, signals,
-                [this, folder_str] { Q_EMIT signals->open_in_ui(folder_str); });
-        connect(sec->btn_explorer, &QPushButton::clicked, signals,
-                [this, folder_str] { Q_EMIT signals->open_in_explorer(folder_str); });
-        connect(sec, &FolderSectionWidget::item_clicked, this,
-                [this, media](const QString& path) { _on_tile_clicked(path, media); });
-        connect(sec, &FolderSectionWidget::selectionChanged, this, [this, sec] { _on_section_selected(sec); });
-        feed_layout->addWidget(sec);
-        sections.insert(folder_str, sec);
+void ImageFeedPanel::_add_section(const QString& folder, const QStringList& media) {
+    auto* sec = new FolderSectionWidget(folder, thumb_size);
+    sec->set_count(static_cast<int>(media.size()));
+    const QString folder_str = folder;
+    connect(sec->btn_open, &QPushButton::clicked, signals,
+            [this, folder_str] { Q_EMIT signals->open_in_ui(folder_str); });
+    connect(sec->btn_explorer, &QPushButton::clicked, signals,
+            [this, folder_str] { Q_EMIT signals->open_in_explorer(folder_str); });
+    connect(sec, &FolderSectionWidget::item_clicked, this,
+            [this, media](const QString& path) { _on_tile_clicked(path, media); });
+    connect(sec, &FolderSectionWidget::selectionChanged, this, [this, sec] { _on_section_selected(sec); });
+    // Above the stretch that closes the column.
+    feed_layout->insertWidget(feed_layout->count() - 1, sec);
+    sections.insert(folder_str, sec);
 
-        const int span = static_cast<int>(_spans.size());
-        _spans.push_back({sec, static_cast<int>(_tiles.size()), 0});
-        int row = 0;
-        for (const QString& path : media) {
-            sec->add_placeholder_item(path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), _placeholder_pm);
-            // One job per image tile; it is handed to the pool when the tile
-            // comes near the viewport.
-            if (feed_panel::_is_image_path(path)) {
-                _tile_index.insert(path, static_cast<int>(_tiles.size()));
-                _tiles.push_back({span, row, path, TileState::Idle});
-            }
-            ++row;
+    const int span = static_cast<int>(_spans.size());
+    _spans.push_back({sec, static_cast<int>(_tiles.size()), 0});
+    int row = 0;
+    for (const QString& path : media) {
+        sec->add_placeholder_item(path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), _placeholder_pm);
+        // One job per image tile; it is handed to the pool when the tile
+        // comes near the viewport.
+        if (feed_panel::_is_image_path(path)) {
+            _tile_index.insert(path, static_cast<int>(_tiles.size()));
+            _tiles.push_back({span, row, path, TileState::Idle});
         }
-        _spans.back().end = static_cast<int>(_tiles.size());
+        ++row;
     }
-    feed_layout->addStretch(1);
+    _spans.back().end = static_cast<int>(_tiles.size());
+    _schedule_visible_update();
+}
+
+void ImageFeedPanel::_end_sections() {
     _schedule_visible_update();
     Q_EMIT signals->selectionChanged();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The image manager's all-folders feed: a grey status line above one
 // FolderSectionWidget per library folder with images or videos, in one
-// vertically scrolling column. The rebuild walks the library on the calling
-// (interface) thread; thumbnails come from ThumbWorker jobs on the shared
+// vertically scrolling column. The plain rebuild walks the library on the
+// calling (interface) thread; the async one walks it on a worker and adds the
+// sections a few at a time, in feed order, between turns of the event loop,
+// so the window keeps painting. Thumbnails come from ThumbWorker jobs on the shared
 // pool, handed over a few at a time for the tiles in or near the viewport
 // first. Tiles far from the viewport go back to the shared placeholder and
 // load again when near, so memory stays bounded however large the library.
@@ -22,7 +24,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,7 +95,9 @@ public:
     void _on_section_selected(FolderSectionWidget* sec);
 
     // Rebuild. `max_folders` 0 or none: no limit; `max_images_per_folder` none
-    // or <= 0: no cap.
+    // or <= 0: no cap. The async one returns at once: busy from its
+    // scan_state(true) until its scan_state(false), after the last section;
+    // a newer rebuild takes over from one still running.
     void rebuild_all_folders_feed_async(const QString& library_root, const QSet<QString>& noscan_norm,
                                         std::optional<int> max_folders = std::nullopt,
                                         std::optional<int> max_images_per_folder = 0);
@@ -152,6 +158,19 @@ private:
     };
 
     void _add_status_and_stretch();
+    // Feed order of the library's folders with media, each with its media
+    // paths (at most `limit`); stops early when `cancel` is set. Any thread.
+    using FolderList = std::vector<std::pair<QString, QStringList>>;
+    static FolderList _collect_folders(const QString& root, const QSet<QString>& noscan_norm,
+                                       std::optional<int> max_folders, int limit, const std::atomic<bool>* cancel);
+    // Status line and placeholder for `count` sections about to be added.
+    void _begin_sections(std::size_t count);
+    // One section, added below the others.
+    void _add_section(const QString& folder, const QStringList& media);
+    void _end_sections();
+    // Adds sections from `next` on until a slice of time is used, then yields.
+    void _stage_sections(std::shared_ptr<const FolderList> folders, std::size_t next, int generation);
+    void _end_async_rebuild();
     void _schedule_visible_update();
     void _pump_thumbnails();
     void _start_job(int tile);
@@ -171,4 +190,9 @@ private:
     QSet<int> _loaded;
     int _in_flight = 0;
     bool _visible_update_queued = false;
+    // The async rebuild's walk: one worker; each rebuild counts up and sets
+    // the flag of the one before, so a late walk or slice lands nowhere.
+    QThreadPool* _walk_pool = nullptr;
+    int _rebuild_generation = 0;
+    std::shared_ptr<std::atomic<bool>> _walk_cancel;
 };

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <limits>
@@ -322,45 +323,42 @@ QIcon FolderViewPanel::_icon_for_path(const QString& path) {
     return icon;
 }
 
-void FolderViewPanel::_set_tile_icons(const QList<QPair<QListWidgetItem*, QString>>& tiles) {
-    // Decode every file in parallel, then make the icons here (pixmaps belong
-    // to the interface thread).
-    std::vector<QImage> images(static_cast<size_t>(tiles.size()));
-    {
-        QThreadPool pool;
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        const int box = thumb_size;
-        for (qsizetype i = 0; i < tiles.size(); ++i) {
-            const QString path = tiles[i].second;
-            if (_thumb_cache.contains(path)) continue;
-            pool.start([&images, i, path, box] { images[static_cast<size_t>(i)] = thumbs::make_thumbnail(path, box); });
-        }
-        pool.waitForDone();
+void FolderViewPanel::_set_tile_icons(const QStringList& paths) {
+    if (_icon_watcher) {
+        _icon_watcher->disconnect(this);
+        _icon_watcher->cancel();
     }
-    for (qsizetype i = 0; i < tiles.size(); ++i) {
-        const QString& path = tiles[i].second;
-        if (!_thumb_cache.contains(path)) {
-            const QImage& img = images[static_cast<size_t>(i)];
-            _thumb_cache.insert(path, QIcon(img.isNull() ? QPixmap() : QPixmap::fromImage(img)));
-        }
-        tiles[i].first->setIcon(_thumb_cache.value(path));
-    }
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    _icon_watcher = watcher;
+    // Pixmaps belong to the interface thread: they are made here as each
+    // decode lands, so a folder of thousands never holds the window.
+    connect(watcher, &QFutureWatcher<QImage>::resultReadyAt, this, [this, watcher, paths](int i) {
+        const QString& path = paths.at(i);
+        QListWidgetItem* item = _item_map.value(path, nullptr);
+        if (!item) return;
+        const QImage img = watcher->resultAt(i);
+        const QIcon icon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+        _thumb_cache.insert(path, icon);
+        item->setIcon(icon);
+    });
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+        list->viewport()->update();
+        watcher->deleteLater();
+    });
+    const int box = thumb_size;
+    watcher->setFuture(QtConcurrent::mapped(paths, [box](const QString& p) { return thumbs::make_thumbnail(p, box); }));
 }
 
 void FolderViewPanel::clear_thumbnail_cache() {
     _thumb_cache.clear();
-    try {
-        QList<QPair<QListWidgetItem*, QString>> tiles;
-        for (int row = 0; row < list->count(); ++row) {
-            QListWidgetItem* item = list->item(row);
-            const QString path = _get_item_path(item);
-            if (path.isEmpty() || item->data(Qt::UserRole + 1).toString() != QLatin1String("image")) continue;
-            tiles.append({item, path});
-        }
-        _set_tile_icons(tiles);
-        list->viewport()->update();
-    } catch (...) {
+    QStringList paths;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        const QString path = _get_item_path(item);
+        if (path.isEmpty() || item->data(Qt::UserRole + 1).toString() != QLatin1String("image")) continue;
+        paths.append(path);
     }
+    _set_tile_icons(paths);
 }
 
 void FolderViewPanel::_refresh_thumbnail_for_path(const QString& path) {

@@ -12,8 +12,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -171,9 +173,13 @@ private:
     void _pump_thumbnails();
     void _order_pending_by_viewport();
     void _on_job_finished();
-    void _set_tile_icons(const QList<QPair<QListWidgetItem*, QString>>& tiles);
+    // Decodes the image tiles of `paths` in parallel off the interface
+    // thread; each icon lands (and is cached) as its decode ends, on a tile
+    // still listed. A newer call takes over from one still running.
+    void _set_tile_icons(const QStringList& paths);
 
     std::vector<PendingThumb> _pending;
     int _in_flight = 0;
     bool _pending_order_stale = false;
+    QPointer<QFutureWatcher<QImage>> _icon_watcher;
 };

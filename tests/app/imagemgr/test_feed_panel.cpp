@@ -191,6 +191,7 @@ private Q_SLOTS:
             p.rebuild_all_folders_feed(dir.path(), {});
         else
             p.rebuild_all_folders_feed(dir.path(), {}, std::nullopt, cap);
+        QTRY_VERIFY(!p.is_busy());
         const FolderSectionWidget* s = p.sections.first();
         QVERIFY(s);
         QCOMPARE(tile_paths(s), listed_media(dir.path()).mid(0, tiles));
@@ -235,8 +236,27 @@ private Q_SLOTS:
         QVERIFY(!p.is_busy());
         seen.clear();
         p.rebuild_all_folders_feed_async(dir.path(), {});
-        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.size(), 1);  // the walk and the sections follow
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(1), qMakePair(false, false));
         QCOMPARE(p.sections.size(), 1);
+    }
+
+    // A rebuild asked for while another still walks takes over: the first
+    // adds nothing and the feed ends busy-free once, with the newer folders.
+    void newer_async_rebuild_takes_over() {
+        QTemporaryDir one, two;
+        for (int i = 0; i < 30; ++i) touch(one.filePath(QStringLiteral("f%1/a.jpg").arg(i, 2, 10, QChar('0'))));
+        for (int i = 0; i < 3; ++i) touch(two.filePath(QStringLiteral("g%1/b.jpg").arg(i)));
+        ImageFeedPanel p(placeholder);
+        QList<bool> seen;
+        connect(p.signals, &ImageFeedSignals::scan_state, this, [&](bool state) { seen.append(state); });
+        p.rebuild_all_folders_feed_async(one.path(), {});
+        p.rebuild_all_folders_feed_async(two.path(), {});
+        QTRY_VERIFY(!p.is_busy());
+        QTest::qWait(50);  // a late walk of the first would land by now
+        QCOMPARE(seen, (QList<bool>{true, true, false}));
+        QCOMPARE(rel_keys(p, two.path()), (QStringList{"g0", "g1", "g2"}));
     }
 
     void clear_keeps_size_and_empties() {

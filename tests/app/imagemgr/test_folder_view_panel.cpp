@@ -327,7 +327,7 @@ private Q_SLOTS:
         const qint64 video_key = panel.list->item(2)->icon().cacheKey();
         QFile::remove(dir.filePath("b.png"));
         panel.clear_thumbnail_cache();
-        QCOMPARE(panel._thumb_cache.size(), 2);
+        QTRY_COMPARE(panel._thumb_cache.size(), 2);
         QCOMPARE(panel.list->item(0)->icon().availableSizes().value(0), QSize(160, 120));
         QVERIFY(panel.list->item(1)->icon().isNull());
         QCOMPARE(panel.list->item(2)->icon().cacheKey(), video_key);

@@ -276,7 +276,7 @@ private Q_SLOTS:
         p.btn_load->click();
         QCOMPARE(during, (QStringList{QStringLiteral("Please wait… scanning (UI will stay responsive)."), "0", "0"}));
         QCOMPARE(p.stack->currentIndex(), RightStackPanel::VIEW_FEED);
-        QCOMPARE(p.lbl_wait->text(), QStringLiteral("Loaded. Select a folder on the left to open it."));
+        QTRY_COMPARE(p.lbl_wait->text(), QStringLiteral("Loaded. Select a folder on the left to open it."));
         QVERIFY(p.btn_load->isEnabled() && p.btn_close_feed->isEnabled());
         QVERIFY(p._loaded_once);
         QCOMPARE(loaded.count(), 1);
