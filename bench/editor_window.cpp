@@ -3,16 +3,24 @@
 // `vips copy` of the same file, and one autosave tick (flatten and encode) of
 // a 6000x4000 drawing with 200 items, against `vips jpegsave` of the same
 // pixels; with the peak resident memory that the tick adds. The two sides
-// of each pair run in turns, best of five each.
+// of each pair run in turns, best of five each. Then the window's own
+// autosave tick on a 15000x10000 (150-megapixel) drawing: the longest time
+// the interface thread does not get back to its event loop while the tick
+// runs (a 1 ms heartbeat timer measures the gaps), worst of three ticks.
 //
 //   bench_editor_window [--vips PATH]
 #include "bench/bench_support.h"
 
+#include "app/platform/safe_files.h"
+#include "app/visual_editor/autosave.h"
 #include "app/visual_editor/file_io.h"
 #include "app/visual_editor/scene.h"
+#include "app/visual_editor/window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,6 +47,51 @@ double peak_mb() {
 void reset_peak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// Adds `count` shapes and notes spread over a canvas of `w` x `h`.
+void draw_items(EditorScene& scene, int w, int h, int count) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> x(100, w - 500), y(100, h - 400), s(30, 300);
+    for (int i = 0; i < count; ++i) {
+        const QPointF a(x(rng), y(rng));
+        const QPointF b = a + QPointF(s(rng), s(rng));
+        if (i % 4 == 3) {
+            scene.place_text(a, Qt::black, 24)->setPlainText(QStringLiteral("Note %1").arg(i));
+        } else if (i % 4 == 2) {
+            scene.commit_ellipse(a, b, Qt::red, 6, std::nullopt);
+        } else if (i % 4 == 1) {
+            scene.commit_arrow(a, b, Qt::blue, 6);
+        } else {
+            scene.commit_rect(a, b, Qt::black, 6, QColor(255, 255, 255, 90));
+        }
+    }
+    scene.clearSelection();
+}
+
+// One autosave tick of the window, from the timer's call to the written file:
+// the longest gap between heartbeats and the whole time, in ms.
+std::pair<double, double> autosave_stall(VisualEditorWindow& window) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QEventLoop loop;
+    QObject::connect(window.autosaver(), &Autosaver::saved, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &window, [&] {
+        if (!window.autosaver()->tick(*window.scene)) loop.quit();
+    });
+    clock.start();
+    beat.start();
+    loop.exec();
+    const qint64 now = clock.elapsed();
+    return {double(std::max(longest, now - last)), double(now)};
 }
 
 double run_ms(const QString& program, const QStringList& args) {
@@ -77,31 +130,15 @@ int main(int argc, char** argv) {
 
     EditorScene scene;
     scene.load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(6000, 4000)));
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> x(100, 5500), y(100, 3600), s(30, 300);
-    for (int i = 0; i < 200; ++i) {
-        const QPointF a(x(rng), y(rng));
-        const QPointF b = a + QPointF(s(rng), s(rng));
-        if (i % 4 == 3) {
-            scene.place_text(a, Qt::black, 24)->setPlainText(QStringLiteral("Note %1").arg(i));
-        } else if (i % 4 == 2) {
-            scene.commit_ellipse(a, b, Qt::red, 6, std::nullopt);
-        } else if (i % 4 == 1) {
-            scene.commit_arrow(a, b, Qt::blue, 6);
-        } else {
-            scene.commit_rect(a, b, Qt::black, 6, QColor(255, 255, 255, 90));
-        }
-    }
-    scene.clearSelection();
+    draw_items(scene, 6000, 4000, 200);
     const QString autosave = dir.filePath(QStringLiteral("morel_autosave_bench.jpg"));
     const double rss_before = bench::rss_mb();
     reset_peak();
+    // What a tick does, on one thread: take the layers, flatten, encode and
+    // commit the file.
     auto tick = [&] {
-        const QImage image = scene.render_to_image();
-        const QByteArray bytes = encode_image(image, autosave);
-        QFile f(autosave);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+        const QImage image = compose(*scene.flat_picture());
+        platform::commit_file(autosave, encode_image(image, autosave), platform::CommitMode::Replace);
     };
     tick();
     const double tick_rss = peak_mb() - rss_before;
@@ -116,8 +153,28 @@ int main(int argc, char** argv) {
         vips_save_ms = std::min(
             vips_save_ms, run_ms(vips, {QStringLiteral("jpegsave"), flat_v, dir.filePath(QStringLiteral("vips.jpg"))}));
     }
+
+    // The window's tick on 150 megapixels, the autosave file in a folder of
+    // our own.
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    double stall_ms = 0;
+    double autosave_ms = 0;
+    {
+        VisualEditorWindow window;
+        window.scene->load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(15000, 10000)));
+        draw_items(*window.scene, 15000, 10000, 200);
+        for (int round = 0; round < 3; ++round) {
+            // A change, so that the tick is not skipped.
+            window.scene->commit_line(QPointF(10, 10 + round), QPointF(400, 300), Qt::green, 4);
+            const auto [stall, total] = autosave_stall(window);
+            stall_ms = std::max(stall_ms, stall);
+            autosave_ms = std::max(autosave_ms, total);
+        }
+        window.autosaver()->remove_file();
+    }
     std::printf("one canvas picture %.0f MB\n", 6000.0 * 4000 * 4 / (1024 * 1024));
-    std::printf("open_ms=%.0f vips_open_ms=%.0f tick_ms=%.0f vips_save_ms=%.0f tick_rss_mb=%.0f\n", open_ms,
-                vips_open_ms, tick_ms, vips_save_ms, tick_rss);
+    std::printf("open_ms=%.0f vips_open_ms=%.0f tick_ms=%.0f vips_save_ms=%.0f tick_rss_mb=%.0f "
+                "autosave_150mp_stall_ms=%.0f autosave_150mp_ms=%.0f\n",
+                open_ms, vips_open_ms, tick_ms, vips_save_ms, tick_rss, stall_ms, autosave_ms);
     return 0;
 }

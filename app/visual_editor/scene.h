@@ -6,6 +6,7 @@
 // item in it; items out of it are kept by the undo commands that name them.
 // Interface thread only.
 #include "app/visual_editor/canvas_scene.h"
+#include "app/visual_editor/flat_picture.h"
 #include "app/visual_editor/item_ownership.h"
 #include "app/visual_editor/items.h"
 
@@ -102,6 +103,12 @@ public:
     // whose base picture has transparency is drawn onto transparency instead
     // of the sheet's white.
     QImage render_to_image(bool keep_alpha = false);
+    // The drawing as layers to flatten on another thread (see flat_picture):
+    // as render_to_image draws it, without copying the pictures. None during
+    // an eraser stroke or when the canvas has no area.
+    std::optional<FlatPicture> flat_picture();
+    // Changes whenever anything that render_to_image draws changes.
+    QByteArray content_fingerprint() const;
     // Whether the base picture has an alpha channel.
     bool has_transparency() const { return _base_alpha; }
     bool crop_to_selection();

@@ -6,7 +6,11 @@
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/scene_commands.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QIODevice>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
 #include <QTransform>
 
@@ -72,6 +76,103 @@ QImage EditorScene::render_to_image(bool keep_alpha) {
         for (QGraphicsItem* item : selected) item->setSelected(true);
     }
     return image;
+}
+
+namespace {
+
+// An annotation painted alone, at full strength, into a transparent image
+// over the part of the canvas it covers; none when it covers none of it. The
+// layer fades it as a whole, as the scene draws a translucent item from its
+// cache.
+std::optional<FlatLayer> paint_annotation(QGraphicsItem* item, const QRectF& canvas) {
+    const QRect area = item->sceneBoundingRect().intersected(canvas).toAlignedRect();
+    if (area.isEmpty()) return std::nullopt;
+    QImage alone(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (alone.isNull()) return std::nullopt;
+    alone.fill(Qt::transparent);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item->boundingRect();
+    option.rect = option.exposedRect.toAlignedRect();
+    QPainter painter(&alone);
+    painter.setTransform(item->sceneTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+    item->paint(&painter, &option, nullptr);
+    painter.end();
+    return FlatLayer{std::move(alone), QRectF(QPointF(0, 0), QSizeF(area.size())),
+                     QTransform::fromTranslate(area.x(), area.y()), item->effectiveOpacity()};
+}
+
+}  // namespace
+
+std::optional<FlatPicture> EditorScene::flat_picture() {
+    const int width = static_cast<int>(_canvas_rect.width());
+    const int height = static_cast<int>(_canvas_rect.height());
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const QList<QGraphicsItem*> all = items(Qt::AscendingOrder);
+    for (QGraphicsItem* item : all) {
+        auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item);
+        if (picture && picture->is_live()) return std::nullopt;
+    }
+    // Drawn as the flattening draws them: no selection frames, texts bare.
+    std::vector<EditableTextItem*> texts;
+    for (QGraphicsItem* item : all) {
+        if (auto* text = qgraphicsitem_cast<EditableTextItem*>(item)) {
+            text->set_bare_paint(true);
+            texts.push_back(text);
+        }
+    }
+    const QList<QGraphicsItem*> selected = selectedItems();
+    {
+        const QSignalBlocker quiet(this);
+        for (QGraphicsItem* item : selected) item->setSelected(false);
+    }
+    FlatPicture out;
+    out.size = QSize(width, height);
+    for (QGraphicsItem* item : all) {
+        if (is_canvas_item(item) || !item->isVisible()) continue;
+        if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) {
+            // The pixmap's own pixels, shared rather than copied.
+            const QPixmap pixmap = picture->pixmap();
+            out.layers.push_back({pixmap.toImage(), QRectF(picture->offset(), QSizeF(pixmap.size())),
+                                  item->sceneTransform(), item->effectiveOpacity()});
+        } else if (auto* imported = qgraphicsitem_cast<ImportedImageItem*>(item)) {
+            out.layers.push_back({imported->pixmap().toImage(), QRectF(imported->_img_rect().toRect()),
+                                  item->sceneTransform(), item->effectiveOpacity()});
+        } else if (std::optional<FlatLayer> layer = paint_annotation(item, _canvas_rect)) {
+            out.layers.push_back(std::move(*layer));
+        }
+    }
+    for (EditableTextItem* text : texts) text->set_bare_paint(false);
+    {
+        const QSignalBlocker quiet(this);
+        for (QGraphicsItem* item : selected) item->setSelected(true);
+    }
+    return out;
+}
+
+QByteArray EditorScene::content_fingerprint() const {
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out << _canvas_rect;
+    for (QGraphicsItem* item : items(Qt::AscendingOrder)) {
+        if (is_canvas_item(item)) continue;
+        out << item->type() << item->isVisible() << item->pos() << item->zValue() << item->opacity()
+            << item->transform() << item->boundingRect();
+        if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) {
+            out << picture->pixmap().cacheKey() << picture->is_live() << picture->offset();
+        } else if (auto* imported = qgraphicsitem_cast<ImportedImageItem*>(item)) {
+            out << imported->pixmap().cacheKey() << imported->display_size() << imported->state();
+        } else if (auto* text = qgraphicsitem_cast<EditableTextItem*>(item)) {
+            out << text->toHtml() << text->textWidth() << text->fixed_height().value_or(-1.0);
+        } else if (auto* shape = dynamic_cast<QAbstractGraphicsShapeItem*>(item)) {
+            out << shape->pen() << shape->brush();
+            if (auto* path = dynamic_cast<QGraphicsPathItem*>(item)) out << path->path();
+            if (auto* rect = dynamic_cast<QGraphicsRectItem*>(item)) out << rect->rect();
+            if (auto* ellipse = dynamic_cast<QGraphicsEllipseItem*>(item)) out << ellipse->rect();
+        } else if (auto* line = qgraphicsitem_cast<EditableLineItem*>(item)) {
+            out << line->line() << line->pen();
+        }
+    }
+    return QCryptographicHash::hash(state, QCryptographicHash::Sha1);
 }
 
 std::optional<QImage> EditorScene::flatten_or_report(bool keep_alpha) {

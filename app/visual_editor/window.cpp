@@ -1,8 +1,8 @@
 #include "app/visual_editor/window.h"
 
-#include "app/platform/safe_files.h"
 #include "app/ui/ui_seam.h"
 #include "app/platform/user_dirs.h"
+#include "app/visual_editor/autosave.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/file_io.h"
@@ -23,7 +23,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QTime>
 #include <QTimer>
 #include <QUndoStack>
@@ -270,13 +269,19 @@ void VisualEditorWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (_autosave_path && !_autosave_path->isEmpty()) QFile::remove(*_autosave_path);
+    // A write under way finishes first, so that nothing comes back after.
+    _autosaver->remove_file();
     QMainWindow::closeEvent(event);
 }
 
 // ---- autosave ----
 
 void VisualEditorWindow::_setup_autosave() {
+    _autosaver = new Autosaver(this);
+    connect(_autosaver, &Autosaver::saved, this, [this] {
+        status_autosave->setText(QStringLiteral("\u27F3 Auto-saved ") +
+                                 QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    });
     _autosave_timer = new QTimer(this);
     _autosave_timer->setInterval(AUTOSAVE_MS);
     _autosave_timer->setSingleShot(false);
@@ -285,26 +290,11 @@ void VisualEditorWindow::_setup_autosave() {
 }
 
 void VisualEditorWindow::_do_autosave() {
-    if (!scene->has_content()) return;
-    if (!_autosave_path) {
-        // Private (0600), created exclusively, in the temporary folder that
-        // TMPDIR names.
-        QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("morel_autosave_XXXXXX.jpg")));
-        file.setAutoRemove(false);
-        if (!file.open()) return;
-        _autosave_path = file.fileName();
-    }
-    const QImage image = scene->render_to_image();
-    if (image.isNull()) return;
-    const QByteArray bytes = encode_image(image, *_autosave_path);
-    if (bytes.isEmpty()) return;
-    // A fresh private file renamed over the path: the mode stays 0600 and a
-    // link planted at the path is replaced, never followed.
-    QTemporaryFile next(QDir(QFileInfo(*_autosave_path).path()).filePath(QStringLiteral("morel_autosave_XXXXXX.part")));
-    if (!next.open() || next.write(bytes) != bytes.size() || !next.flush()) return;
-    if (!platform::rename_replace(next.fileName(), *_autosave_path)) return;
-    next.setAutoRemove(false);
-    status_autosave->setText(QStringLiteral("\u27F3 Auto-saved ") + QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    _autosaver->tick(*scene);
+}
+
+std::optional<QString> VisualEditorWindow::autosave_path() const {
+    return _autosaver->path();
 }
 
 // ---- tool, property, status and selection handlers ----

@@ -23,6 +23,7 @@ class QTimer;
 
 namespace visual_editor {
 
+class Autosaver;
 class EditorCanvas;
 class EditorScene;
 class PropertiesBar;
@@ -47,7 +48,8 @@ public:
     void set_new_canvas_hook(NewCanvasHook hook) { _new_canvas_hook = std::move(hook); }
 
     std::optional<QString> current_file_path;
-    std::optional<QString> autosave_path() const { return _autosave_path; }
+    std::optional<QString> autosave_path() const;
+    Autosaver* autosaver() const { return _autosaver; }
 
     PropertiesBar* props_bar = nullptr;
     ToolBarPanel* tool_panel = nullptr;
@@ -140,7 +142,7 @@ private:
 
     ToolState _tool_state;
     std::unique_ptr<QSettings> _settings;
-    std::optional<QString> _autosave_path;
+    Autosaver* _autosaver = nullptr;
     QTimer* _autosave_timer = nullptr;
     NewCanvasHook _new_canvas_hook;
     bool _flatten_failed = false;

@@ -829,6 +829,79 @@ private Q_SLOTS:
         QTest::keyClick(rig.canvas, Qt::Key_Escape);
         QTest::keyClick(rig.canvas, Qt::Key_Return);
     }
+
+    // The layers taken for a flattening elsewhere give the picture the
+    // scene's own flattening gives, for every kind of item, stacked, moved,
+    // translucent and selected.
+    void flat_picture_matches_render() {
+        EditorScene scene;
+        QImage base(300, 200, QImage::Format_RGB32);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) base.setPixel(x, y, qRgb(x % 256, y, (x + y) % 256));
+        }
+        scene.load_base_pixmap(QPixmap::fromImage(base));
+        scene.commit_rect(QPointF(10, 10), QPointF(120, 90), Qt::black, 4, QColor(0, 200, 0));
+        scene.commit_ellipse(QPointF(100, 50), QPointF(220, 150), QColor(200, 0, 0), 6, std::nullopt);
+        scene.commit_line(QPointF(0, 199), QPointF(299, 0), Qt::blue, 3);
+        scene.commit_arrow(QPointF(250, 20), QPointF(150, 120), Qt::black, 2);
+        EditablePixmapItem* pasted = scene.add_pasted_pixmap(solid(60, 40, Qt::yellow), 200, 120);
+        pasted->setZValue(Z_SHAPE + 50);  // above the shapes
+        pasted->setOpacity(0.5);
+        scene.commit_rect(QPointF(180, 100), QPointF(280, 190), Qt::magenta, 5, std::nullopt);  // below it
+        EditableTextItem* text = scene.place_text(QPointF(30, 120), Qt::darkBlue, 20);
+        text->setPlainText(QStringLiteral("Label"));
+        text->stop_editing();
+        text->setSelected(true);
+        for (QGraphicsItem* item : scene.items()) {
+            if (qgraphicsitem_cast<EditableEllipseItem*>(item)) item->moveBy(-20, 10);
+            if (qgraphicsitem_cast<EditableRectItem*>(item)) item->setOpacity(0.4);
+        }
+        const QImage expected = scene.render_to_image();
+        const std::optional<FlatPicture> picture = scene.flat_picture();
+        QVERIFY(picture);
+        QVERIFY(text->isSelected());
+        const QImage composed = compose(*picture);
+        QCOMPARE(composed.size(), expected.size());
+        QCOMPARE(composed.format(), expected.format());
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = expected.pixel(x, y);
+                const QRgb b = composed.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+        // An eraser stroke under way gives no layers.
+        scene.begin_eraser_stroke(QPointF(50, 50), 10);
+        QVERIFY(!scene.flat_picture());
+        scene.commit_eraser_stroke();
+        QVERIFY(scene.flat_picture());
+    }
+
+    // The fingerprint follows everything drawn, and nothing else.
+    void content_fingerprint_follows_the_drawing() {
+        EditorScene scene;
+        scene.commit_rect(QPointF(10, 10), QPointF(120, 90), Qt::black, 4, std::nullopt);
+        const QByteArray first = scene.content_fingerprint();
+        QGraphicsItem* rect = nullptr;
+        for (QGraphicsItem* item : scene.items()) {
+            if (as_handle_resizable(item)) rect = item;
+        }
+        rect->setSelected(true);
+        scene.set_selection_rect(QRectF(0, 0, 50, 50));
+        QCOMPARE(scene.content_fingerprint(), first);
+        rect->setOpacity(0.5);
+        const QByteArray faded = scene.content_fingerprint();
+        QVERIFY(faded != first);
+        as_handle_resizable(rect)->set_box_rect(QRectF(10, 10, 50, 50));
+        QVERIFY(scene.content_fingerprint() != faded);
+        EditableTextItem* text = scene.place_text(QPointF(30, 120), Qt::black, 20);
+        const QByteArray typed = scene.content_fingerprint();
+        text->setPlainText(QStringLiteral("x"));
+        QVERIFY(scene.content_fingerprint() != typed);
+    }
 };
 
 MOREL_TEST_MAIN(TestScene)

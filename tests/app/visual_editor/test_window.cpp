@@ -1,5 +1,6 @@
 #include "app/platform/safe_files.h"
 #include "app/ui/ui_seam.h"
+#include "app/visual_editor/autosave.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/clipboard_io.h"
 #include "app/visual_editor/constants.h"
@@ -702,17 +703,61 @@ private Q_SLOTS:
             w._do_autosave();
             QCOMPARE(autosaves().size(), 1);
             QVERIFY(autosaves().first().endsWith(".jpg"));
-            QVERIFY(w.status_autosave->text().startsWith(QStringLiteral("\u27F3 Auto-saved ")));
+            QTRY_VERIFY(w.status_autosave->text().startsWith(QStringLiteral("\u27F3 Auto-saved ")));
             const QString path = *w.autosave_path();
             QCOMPARE(QFile(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
             QCOMPARE(QImageReader(path).size(), QSize(1600, 1000));
             w._do_autosave();
+            w.autosaver()->wait();
             QCOMPARE(autosaves(), QStringList({QFileInfo(path).fileName()}));
             w.close();  // answered Cancel: stays, file stays
             QVERIFY(QFile::exists(path));
             rig.seam.buttons << QMessageBox::Yes;
             w.close();
             QVERIFY(!QFile::exists(path));
+        }
+        qunsetenv("TMPDIR");
+    }
+
+    // A tick writes the drawing through the durable commit, leaves nothing
+    // else in the folder, and is skipped while nothing changed and the file
+    // is there.
+    void autosave_writes_only_changes() {
+        QTemporaryDir tmp;
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        {
+            Rig rig;
+            VisualEditorWindow& w = *rig.window;
+            Autosaver& saver = *w.autosaver();
+            w.scene->commit_rect(QPointF(100, 100), QPointF(300, 200), Qt::black, 3, QColor(Qt::red));
+            QVERIFY(saver.tick(*w.scene));
+            QVERIFY(!saver.tick(*w.scene));  // one write at a time
+            saver.wait();
+            QVERIFY(!w.status_autosave->text().isEmpty());
+            const QString path = *w.autosave_path();
+            const QImage first(path);
+            QCOMPARE(first.size(), QSize(1600, 1000));
+            QVERIFY(first.pixelColor(200, 150).red() > 200 && first.pixelColor(200, 150).green() < 60);
+            QCOMPARE(first.pixelColor(600, 600), QColor(Qt::white));
+            QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({QFileInfo(path).fileName()}));
+            QVERIFY(!saver.tick(*w.scene));  // nothing changed
+            // A nudge (no undo step) is a change.
+            for (QGraphicsItem* item : w.scene->items()) {
+                if (as_handle_resizable(item)) item->moveBy(400, 0);
+            }
+            QVERIFY(saver.tick(*w.scene));
+            saver.wait();
+            QVERIFY(!saver.tick(*w.scene));
+            const QImage moved(path);
+            QCOMPARE(moved.pixelColor(200, 150), QColor(Qt::white));
+            QVERIFY(moved.pixelColor(600, 150).red() > 200);
+            // A file someone deleted is written again, changed or not.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(saver.tick(*w.scene));
+            saver.wait();
+            QVERIFY(QFileInfo::exists(path));
+            rig.seam.buttons << QMessageBox::Yes;
         }
         qunsetenv("TMPDIR");
     }
