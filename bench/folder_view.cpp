@@ -2,16 +2,25 @@
 // end of the grid at once. Prints how long until every image tile and until
 // the tiles visible at the end have reported, the longest stretch in which the
 // interface thread handled no events (a 5 ms heartbeat keeps an idle loop
-// busy; the idle figure comes first), and the peak resident memory.
+// busy; the idle figure comes first), and the peak resident memory; beside it,
+// vipsthumbnail -s 160 over the same files with one process per core, the two
+// run in turn three times (the medians and their ratio on the last line).
+// An empty or missing DIR is first filled with N (600) camera-sized JPEGs.
+//
+//   bench_folder_view DIR [--files N]
 #include "app/imagemgr/folder_view_panel.h"
+#include "bench/bench_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,47 +65,53 @@ double peak_rss_mb() {
     return -1;
 }
 
+// Fills `dir` with `count` JPEGs of 6000 × 4000 (six distinct pictures, copied).
+void build_corpus(const QString& dir, int count) {
+    QDir().mkpath(dir + QStringLiteral("/.sources"));
+    QStringList sources;
+    for (int s = 0; s < 6; ++s) {
+        const QString path = dir + QStringLiteral("/.sources/source_%1.jpg").arg(s);
+        if (!QFileInfo::exists(path))
+            bench::camera_image(s).jpegsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 92));
+        sources << path;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(path)) QFile::copy(sources.at(i % 6), path);
+    }
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void run_for(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-}  // namespace
+struct Run {
+    int tiles = 0, done = 0, fail = 0;
+    qsizetype visible = 0;
+    double listing_ms = 0, ms = 0, visible_ms = 0, stall_ms = 0;
+};
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_folder_view DIR\n");
-        return 2;
-    }
-    const QString dir = QString::fromLocal8Bit(argv[1]);
-    QElapsedTimer clock;
-    clock.start();
-    StallMeter meter(clock);
-    app.installEventFilter(&meter);
-    QTimer heartbeat;
-    heartbeat.start(5);
-
-    FolderViewPanel panel(placeholder);
-    panel.resize(1200, 800);
-    panel.show();
-    run_for(300);
-    meter.reset();
-    run_for(1000);
-    const double idle_stall = meter.max_ms();
-
-    int done = 0, fail = 0;
+// Opens `dir` in the panel and waits until every image tile has reported.
+Run open_and_wait(FolderViewPanel& panel, const QString& dir, QElapsedTimer& clock, StallMeter& meter) {
+    Run out;
     QSet<QString> waiting_visible;
     QSet<QString> reported;
     bool visible_known = false;
     qint64 t_visible = -1;
-    QObject::connect(&panel, &FolderViewPanel::thumbnail_reported, [&](const QString& path, bool ok) {
-        ++(ok ? done : fail);
-        reported.insert(path);
-        if (visible_known && waiting_visible.remove(path) && waiting_visible.isEmpty() && t_visible < 0)
-            t_visible = clock.nsecsElapsed();
-    });
+    const QMetaObject::Connection c =
+        QObject::connect(&panel, &FolderViewPanel::thumbnail_reported, [&](const QString& path, bool ok) {
+            ++(ok ? out.done : out.fail);
+            reported.insert(path);
+            if (visible_known && waiting_visible.remove(path) && waiting_visible.isEmpty() && t_visible < 0)
+                t_visible = clock.nsecsElapsed();
+        });
 
     meter.reset();
     const qint64 t0 = clock.nsecsElapsed();
@@ -113,20 +128,88 @@ int main(int argc, char** argv) {
             !reported.contains(item->data(Qt::UserRole).toString()))
             waiting_visible.insert(item->data(Qt::UserRole).toString());
     }
-    const qsizetype visible_count = waiting_visible.size();
+    out.visible = waiting_visible.size();
     visible_known = true;
     // Every visible tile reported before the set was known.
     if (waiting_visible.isEmpty()) t_visible = clock.nsecsElapsed();
 
-    const int tiles = static_cast<int>(panel._image_items.size());
-    while (done + fail < tiles) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    out.tiles = static_cast<int>(panel._image_items.size());
+    while (out.done + out.fail < out.tiles) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const qint64 t_all = clock.nsecsElapsed();
-    const double stall = meter.max_ms();
+    out.stall_ms = meter.max_ms();
     if (t_visible < 0) t_visible = t_all;
+    QObject::disconnect(c);
+    out.listing_ms = (t_listed - t0) / 1e6;
+    out.ms = (t_all - t0) / 1e6;
+    out.visible_ms = (t_visible - t0) / 1e6;
+    return out;
+}
 
-    std::printf("idle_stall_ms=%.1f listing_ms=%.1f visible_tiles=%lld\n", idle_stall, (t_listed - t0) / 1e6,
-                static_cast<long long>(visible_count));
-    std::printf("tiles=%d done=%d fail=%d ms=%.0f visible_ms=%.0f stall_ms=%.1f rss_mb=%.0f\n", tiles, done, fail,
-                (t_all - t0) / 1e6, (t_visible - t0) / 1e6, stall, peak_rss_mb());
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_folder_view DIR [--files N]\n");
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    int count = 600;
+    for (int i = 2; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--files") count = QByteArray(argv[i + 1]).toInt();
+    if (QDir(dir).entryList(QDir::Files).isEmpty()) {
+        std::fprintf(stderr, "filling %s with %d JPEGs of 6000x4000 ...\n", qPrintable(dir), count);
+        build_corpus(dir, count);
+    }
+    QStringList files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) files << QDir(dir).filePath(name);
+
+    QElapsedTimer clock;
+    clock.start();
+    StallMeter meter(clock);
+    app.installEventFilter(&meter);
+    QTimer heartbeat;
+    heartbeat.start(5);
+
+    FolderViewPanel panel(placeholder);
+    panel.resize(1200, 800);
+    panel.show();
+    run_for(300);
+    meter.reset();
+    run_for(1000);
+    const double idle_stall = meter.max_ms();
+
+    const QString vipsthumbnail = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    QTemporaryDir out_dir;
+    auto peer = [&] {
+        const bench::PeerRun r = bench::run_per_core(
+            vipsthumbnail, {QStringLiteral("-s"), QStringLiteral("160"), QStringLiteral("-o"), out_dir.filePath("%s.jpg")},
+            files);
+        return r.ok ? r.seconds * 1000 : -1.0;
+    };
+
+    // A first pass of each warms the file cache; then ours and the peer in turn.
+    open_and_wait(panel, dir, clock, meter);
+    if (!vipsthumbnail.isEmpty()) peer();
+    std::vector<double> ours_ms, peer_ms;
+    Run first;
+    double worst_stall = 0;
+    for (int pair = 0; pair < 3; ++pair) {
+        const Run r = open_and_wait(panel, dir, clock, meter);
+        if (pair == 0) first = r;
+        worst_stall = std::max(worst_stall, r.stall_ms);
+        ours_ms.push_back(r.ms);
+        if (!vipsthumbnail.isEmpty()) peer_ms.push_back(peer());
+        std::fprintf(stderr, "pair %d: ours %.0f ms, peer %.0f ms\n", pair + 1, r.ms,
+                     peer_ms.empty() ? -1.0 : peer_ms.back());
+    }
+    const double ours = median(ours_ms);
+    const double theirs = peer_ms.empty() ? -1 : median(peer_ms);
+
+    std::printf("idle_stall_ms=%.1f listing_ms=%.1f visible_tiles=%lld\n", idle_stall, first.listing_ms,
+                static_cast<long long>(first.visible));
+    std::printf("tiles=%d done=%d fail=%d ms=%.0f visible_ms=%.0f stall_ms=%.1f rss_mb=%.0f peer_ms=%.0f ratio=%.2f\n",
+                first.tiles, first.done, first.fail, ours, first.visible_ms, worst_stall, peak_rss_mb(), theirs,
+                theirs > 0 ? ours / theirs : -1.0);
     return 0;
 }

@@ -6,7 +6,7 @@
 //
 //   bench_lot_renamer_thumbs [--files N] [--size S] [--dir FOLDER]
 //
-// Last line: files=N thumbs_ms=T peer_ms=P stall_ms=S rss_mb=M
+// Last line: files=N thumbs_ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M
 #include "app/launcher/dialog_lot_renamer.h"
 #include "bench/bench_support.h"
 #include "tools/image_io.h"
@@ -197,10 +197,11 @@ int main(int argc, char** argv) {
     say(QStringLiteral("thumbnail against a full decode: worst PSNR %1 dB").arg(worst, 0, 'f', 1));
 
     const double stall = ours.value("BUSY_MS") - ours.value("IDLE_MS");
-    say(QStringLiteral("files=%1 thumbs_ms=%2 peer_ms=%3 stall_ms=%4 rss_mb=%5")
+    say(QStringLiteral("files=%1 thumbs_ms=%2 peer_ms=%3 ratio=%4 stall_ms=%5 rss_mb=%6")
             .arg(count)
             .arg(ours.value("THUMBS_MS"), 0, 'f', 0)
             .arg(peer_ms, 0, 'f', 0)
+            .arg(peer_ms > 0 ? ours.value("THUMBS_MS") / peer_ms : -1.0, 0, 'f', 2)
             .arg(stall, 0, 'f', 0)
             .arg(ours.value("PEAK_KB") / 1024, 0, 'f', 0));
     return 0;

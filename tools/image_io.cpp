@@ -357,8 +357,8 @@ Size thumbnail_size(Size size, int box) {
 Thumbnail thumbnail(const QString& path, int box) {
     init(QString());
     try {
-        // The header decides the scale, so a large JPEG is only ever decoded
-        // reduced.
+        // Size and orientation from the header alone; the pixels are decoded
+        // once, at the reduced scale.
         const VImage head = open_header(path);
         const int orientation = orientation_of(head);
         const Size up = upright_size(head);
@@ -366,18 +366,18 @@ Thumbnail thumbnail(const QString& path, int box) {
         if (target.w <= 0)
             throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
         if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
-        VImage img;
-        if (target == up) {
-            img = to_rgba8(load(path));
-        } else {
-            // Decoded at a DCT scale that leaves at least a factor of 1.5 for
-            // the Lanczos3 step, scaled in the stored frame, turned afterwards.
-            const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
-            const int shrink = jpeg_shrink_for(head, stored_target);
-            // Read whole on this thread, so a damaged file fails here whatever
-            // threads libvips uses.
-            img = resize_exact(to_rgba8(load(path, shrink)), stored_target);
-        }
+        // Scaled in the stored frame, turned afterwards.
+        const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
+        const int shrink = target == up ? 1 : jpeg_shrink_for(head, stored_target);
+        const qint64 decoded_w = (qint64(head.width()) + shrink - 1) / shrink;
+        const qint64 decoded_h = (qint64(head.height()) + shrink - 1) / shrink;
+        if (exceeds_pixel_limit(decoded_w, decoded_h))
+            throw Error(path + QStringLiteral(": ") + too_large_cause(head.width(), head.height()),
+                        too_large_cause(head.width(), head.height()));
+        // Read whole on this thread, so a damaged file fails here whatever
+        // threads libvips uses.
+        VImage img = to_rgba8(load(path, shrink));
+        if (target != up) img = resize_exact(img, stored_target);
         if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
         img = without_orientation(img);
         return {{img.width(), img.height()}, pixels(img)};

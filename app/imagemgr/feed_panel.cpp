@@ -93,6 +93,14 @@ ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* paren
       _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
     thumbs::init();
+    _queue = new ThumbQueue(threadpool, this);
+    // Results are matched by path: a late one lands only on a tile of the same
+    // path on the current page.
+    connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {
+        _on_thumb_done(p, img);
+        if (sections.value(feed_panel::parent_folder(p))) _mark_landed(p, true);
+    });
+    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int) { _mark_landed(p, false); });
     thumb_size = 160;
     scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -147,7 +155,7 @@ void ImageFeedPanel::clear() {
     _tiles.clear();
     _spans.clear();
     _tile_index.clear();
-    _pending.clear();
+    _queue->reset();
     _loaded.clear();
     _add_status_and_stretch();
 }
@@ -383,10 +391,10 @@ void ImageFeedPanel::_on_tile_clicked(const QString& clicked_path, const QString
 
 void ImageFeedPanel::clear_thumbnail_cache() {
     for (const auto& [key, section] : sections) section->reset_image_icons(_placeholder_icon);
+    _take_back_waiting();
     for (Tile& t : _tiles)
         if (t.state != TileState::Running) t.state = TileState::Idle;
     _loaded.clear();
-    _pending.clear();
     _schedule_visible_update();
 }
 
@@ -412,7 +420,19 @@ void ImageFeedPanel::_mark_landed(const QString& path, bool ok) {
     }
 }
 
-void ImageFeedPanel::drop_pending_thumbnails() { _pending.clear(); }
+void ImageFeedPanel::drop_pending_thumbnails() { _take_back_waiting(); }
+
+int ImageFeedPanel::pending_thumbnail_count() const { return _queue->waiting(); }
+
+int ImageFeedPanel::running_thumbnail_count() const { return _queue->outstanding(); }
+
+void ImageFeedPanel::_take_back_waiting() {
+    for (const ThumbQueue::Request& r : _queue->take_waiting()) {
+        if (r.tag < 0 || r.tag >= static_cast<int>(_tiles.size())) continue;
+        Tile& t = _tiles[static_cast<size_t>(r.tag)];
+        if (t.state == TileState::Running && t.path == r.path) t.state = TileState::Idle;
+    }
+}
 
 bool ImageFeedPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
@@ -477,6 +497,8 @@ void ImageFeedPanel::_update_visible() {
     const int h = std::max(1, scroll->viewport()->height());
     const int top = scroll->verticalScrollBar()->value();
     const int bottom = top + h;
+    // What still waits is ordered again below, with the rest.
+    _take_back_waiting();
 
     // Thumbnails more than two screens away go back to the shared placeholder.
     const int keep_lo = top - 2 * h;
@@ -504,54 +526,12 @@ void ImageFeedPanel::_update_visible() {
         near.emplace_back(distance, i);
     });
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    _pending.clear();
-    for (auto it = near.rbegin(); it != near.rend(); ++it) _pending.push_back(it->second);
-    _pump_thumbnails();
-}
-
-void ImageFeedPanel::_pump_thumbnails() {
-    // One pool thread stays free: Qt's own image work on the interface thread
-    // splits over this same pool and waits for it.
-    const int limit = std::max(2, threadpool->maxThreadCount() - 1);
-    while (!_pending.empty() && _in_flight < limit) {
-        const int next = _pending.back();
-        _pending.pop_back();
-        if (_tiles[static_cast<size_t>(next)].state != TileState::Idle) continue;
-        _start_job(next);
+    std::vector<ThumbQueue::Request> requests;
+    requests.reserve(near.size());
+    for (const auto& [distance, i] : near) {
+        Tile& t = _tiles[static_cast<size_t>(i)];
+        t.state = TileState::Running;
+        requests.push_back({t.path, thumb_size, i});
     }
-}
-
-void ImageFeedPanel::_start_job(int index) {
-    Tile& tile = _tiles[static_cast<size_t>(index)];
-    tile.state = TileState::Running;
-    auto* job = new ThumbWorker(tile.path, thumb_size);
-    // The slot frees at the job's report, or when its holder goes without one
-    // (a job the pool dropped unstarted).
-    auto reported = std::make_shared<bool>(false);
-    auto finish = [this, reported] {
-        if (*reported) return;
-        *reported = true;
-        _in_flight = std::max(0, _in_flight - 1);
-        _pump_thumbnails();
-    };
-    connect(job->signals, &ThumbSignals::done, this, [this, finish](const QString& p, const QImage& img) {
-        _on_thumb_done(p, img);
-        if (sections.value(feed_panel::parent_folder(p))) _mark_landed(p, true);
-        finish();
-    });
-    connect(job->signals, &ThumbSignals::fail, this, [this, finish](const QString& p) {
-        _mark_landed(p, false);
-        finish();
-    });
-    connect(job->signals, &QObject::destroyed, this, [this, finish, reported, path = tile.path] {
-        if (*reported) return;
-        // Dropped unstarted: the tile may be asked for again.
-        const auto it = _tile_index.constFind(path);
-        if (it != _tile_index.constEnd() && _tiles[static_cast<size_t>(*it)].state == TileState::Running)
-            _tiles[static_cast<size_t>(*it)].state = TileState::Idle;
-        finish();
-        _schedule_visible_update();
-    });
-    ++_in_flight;
-    threadpool->start(job);
+    _queue->set_waiting(std::move(requests));
 }

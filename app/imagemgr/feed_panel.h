@@ -4,9 +4,9 @@
 // vertically scrolling column. The plain rebuild walks the library on the
 // calling (interface) thread; the async one walks it on a worker and adds the
 // sections a few at a time, in feed order, between turns of the event loop,
-// so the window keeps painting. Thumbnails come from ThumbWorker jobs on the shared
-// pool, handed over a few at a time for the tiles in or near the viewport
-// first. Tiles far from the viewport go back to the shared placeholder and
+// so the window keeps painting. Thumbnails come from a ThumbQueue on the
+// shared pool, for the tiles in or near the viewport, nearest first. Tiles
+// far from the viewport go back to the shared placeholder and
 // load again when near, so memory stays bounded however large the library.
 // Paths travel as one text form: the section key is the folder's clean
 // absolute path, a tile's path that folder, "/" and the file name.
@@ -35,6 +35,7 @@ class QLabel;
 class QScrollArea;
 class QThreadPool;
 class QVBoxLayout;
+class ThumbQueue;
 
 class ImageFeedSignals : public QObject {
     Q_OBJECT
@@ -115,10 +116,12 @@ public:
     // Thumbnail queue. Recomputes which tiles are near the viewport: queues
     // their jobs nearest first and lets far-off thumbnails go.
     void _update_visible();
-    // Forgets the jobs not yet handed to the pool (a closing window).
+    // Forgets the thumbnails not yet started (a closing window).
     void drop_pending_thumbnails();
-    int pending_thumbnail_count() const { return static_cast<int>(_pending.size()); }
-    int running_thumbnail_count() const { return _in_flight; }
+    // Thumbnails not yet started, and all those asked for that have not
+    // reported yet (started or not).
+    int pending_thumbnail_count() const;
+    int running_thumbnail_count() const;
     int loaded_thumbnail_count() const { return static_cast<int>(_loaded.size()); }
     // Image tiles that intersect the viewport, and how many of them have
     // reported (a thumbnail, or a failure that keeps the placeholder).
@@ -144,6 +147,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Running: asked of the queue (waiting or decoding).
     enum class TileState : unsigned char { Idle, Running, Loaded, Failed };
     struct Tile {
         int span = 0;  // index into _spans
@@ -172,8 +176,8 @@ private:
     void _stage_sections(std::shared_ptr<const FolderList> folders, std::size_t next, int generation);
     void _end_async_rebuild();
     void _schedule_visible_update();
-    void _pump_thumbnails();
-    void _start_job(int tile);
+    // Tiles whose thumbnails wait unstarted go back to Idle.
+    void _take_back_waiting();
     void _mark_landed(const QString& path, bool ok);
     // Top and bottom of a tile in feed_widget coordinates.
     std::pair<int, int> _tile_extent(const Tile& tile) const;
@@ -186,9 +190,8 @@ private:
     std::vector<Tile> _tiles;
     std::vector<Span> _spans;
     QHash<QString, int> _tile_index;
-    std::vector<int> _pending;  // tile indices, nearest at the back
+    ThumbQueue* _queue = nullptr;
     QSet<int> _loaded;
-    int _in_flight = 0;
     bool _visible_update_queued = false;
     // The async rebuild's walk: one worker; each rebuild counts up and sets
     // the flag of the one before, so a late walk or slice lands nowhere.

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -48,6 +49,15 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
       _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
     thumbs::init();
+    _queue = new ThumbQueue(threadpool, this);
+    connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {
+        _on_thumb_done(p, img);
+        Q_EMIT thumbnail_reported(p, true);
+    });
+    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int) {
+        _on_thumb_fail(p);
+        Q_EMIT thumbnail_reported(p, false);
+    });
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +102,14 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
     connect(list, &QListWidget::itemDoubleClicked, this, &FolderViewPanel::_on_item_double_clicked);
     connect(list, &QListWidget::itemSelectionChanged, signals, &FolderViewSignals::selectionChanged);
     // Scrolling changes which tiles are nearest the viewport: their jobs go first.
-    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _pending_order_stale = true; });
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (_reorder_queued) return;
+        _reorder_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            _reorder_queued = false;
+            _order_pending_by_viewport();
+        });
+    });
 
     _apply_thumb_size();
 
@@ -166,8 +183,8 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     _items.clear();
     _image_items.clear();
     _item_map.clear();
-    // The old listing's jobs not yet handed to the pool are of no use any more.
-    _pending.clear();
+    // The old listing's thumbnails not yet started are of no use any more.
+    _queue->reset();
 
     if (!QFileInfo::exists(folder)) {
         list->addItem(new QListWidgetItem(QStringLiteral("Folder not found")));
@@ -191,6 +208,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     const QIcon placeholder(_make_placeholder(thumb_size));
     const QIcon video = _video_icon();
     list->setUpdatesEnabled(false);
+    std::vector<ThumbQueue::Request> requests;
     int row = 0;
     for (const QString& p : paths) {
         const QString k = folder_view::kind(p);
@@ -204,7 +222,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
             item->setText(file_name);
             item->setToolTip(p);
             item->setIcon(placeholder);
-            _queue_thumbnail(p, row);
+            requests.push_back({p, thumb_size, row});
         }
         item->setData(Qt::UserRole, p);
         item->setData(Qt::UserRole + 1, k);
@@ -213,8 +231,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
         ++row;
     }
     list->setUpdatesEnabled(true);
-    _pending_order_stale = true;
-    _pump_thumbnails();
+    _queue->set_waiting(_nearest_first(std::move(requests)));
 }
 
 void FolderViewPanel::set_sort(const QString& sort_by, const QString& sort_order) {
@@ -243,61 +260,34 @@ QString FolderViewPanel::_get_item_path(const QListWidgetItem* item) const {
 
 // ---- thumbnail jobs --------------------------------------------------------
 
-void FolderViewPanel::_queue_thumbnail(const QString& path, int row) {
-    _pending.push_back({path, row, thumb_size});
-}
+void FolderViewPanel::drop_pending_thumbnails() { _queue->reset(); }
 
-void FolderViewPanel::drop_pending_thumbnails() { _pending.clear(); }
+int FolderViewPanel::pending_thumbnail_count() const { return _queue->outstanding(); }
+
+int FolderViewPanel::running_thumbnail_count() const { return _queue->decoding(); }
 
 void FolderViewPanel::_order_pending_by_viewport() {
-    _pending_order_stale = false;
-    if (_pending.size() < 2) return;
+    std::vector<ThumbQueue::Request> waiting = _queue->take_waiting();
+    if (!waiting.empty()) _queue->set_waiting(_nearest_first(std::move(waiting)));
+}
+
+std::vector<ThumbQueue::Request> FolderViewPanel::_nearest_first(std::vector<ThumbQueue::Request> waiting) const {
+    if (waiting.size() < 2) return waiting;
     const QRect view = list->viewport()->rect();
-    auto distance = [&](const PendingThumb& p) -> qint64 {
-        const QListWidgetItem* item = list->item(p.row);
+    auto distance = [&](const ThumbQueue::Request& p) -> qint64 {
+        const QListWidgetItem* item = list->item(p.tag);
         if (!item) return std::numeric_limits<qint64>::max();
         const QRect r = list->visualItemRect(item);
         if (r.intersects(view)) return 0;
         return r.bottom() < view.top() ? qint64(view.top()) - r.bottom() : qint64(r.top()) - view.bottom();
     };
-    std::vector<std::pair<qint64, PendingThumb>> keyed;
-    keyed.reserve(_pending.size());
-    for (PendingThumb& p : _pending) keyed.emplace_back(distance(p), std::move(p));
+    std::vector<std::pair<qint64, ThumbQueue::Request>> keyed;
+    keyed.reserve(waiting.size());
+    for (ThumbQueue::Request& p : waiting) keyed.emplace_back(distance(p), std::move(p));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Kept so that the nearest is at the back (popped first).
-    _pending.clear();
-    for (auto it = keyed.rbegin(); it != keyed.rend(); ++it) _pending.push_back(std::move(it->second));
-}
-
-void FolderViewPanel::_pump_thumbnails() {
-    // One pool thread stays free: Qt's own image conversions and scaling on
-    // the interface thread split their work over this same pool and wait for
-    // it, so a full queue would freeze painting until jobs ahead finished.
-    const int limit = std::max(2, threadpool->maxThreadCount() - 1);
-    if (_pending.empty() || _in_flight >= limit) return;
-    if (_pending_order_stale) _order_pending_by_viewport();
-    while (!_pending.empty() && _in_flight < limit) {
-        const PendingThumb next = std::move(_pending.back());
-        _pending.pop_back();
-        auto* job = new ThumbWorker(next.path, next.size_px);
-        connect(job->signals, &ThumbSignals::done, this, [this](const QString& p, const QImage& img) {
-            _on_job_finished();
-            _on_thumb_done(p, img);
-            Q_EMIT thumbnail_reported(p, true);
-        });
-        connect(job->signals, &ThumbSignals::fail, this, [this](const QString& p) {
-            _on_job_finished();
-            _on_thumb_fail(p);
-            Q_EMIT thumbnail_reported(p, false);
-        });
-        ++_in_flight;
-        threadpool->start(job);
-    }
-}
-
-void FolderViewPanel::_on_job_finished() {
-    _in_flight = std::max(0, _in_flight - 1);
-    _pump_thumbnails();
+    waiting.clear();
+    for (auto& k : keyed) waiting.push_back(std::move(k.second));
+    return waiting;
 }
 
 void FolderViewPanel::_on_thumb_done(const QString& path, const QImage& image) {

@@ -2,12 +2,14 @@
 // The folder page of the image manager: a header (Back, folder name, Explorer,
 // path) above a grid of one tile per image or video of one folder. Tiles carry
 // their file's path text under Qt::UserRole and their kind ("image"/"video")
-// under Qt::UserRole + 1. Image tiles get thumbnails from ThumbWorker jobs on
-// the shared pool, handed over a few at a time, nearest the viewport first.
+// under Qt::UserRole + 1. Image tiles get thumbnails from a ThumbQueue on the
+// shared pool, nearest the viewport first.
 // The panel reaches its window only by operation name (Q_INVOKABLE methods of
 // its top-level window) and finds PhotoViewer/ViewerToolsPanel by findChild.
 // Everything runs on the interface thread.
+#include "app/imagemgr/thumb_worker.h"
 #include "app/ui/elided_label.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -21,6 +23,8 @@
 #include <QStyledItemDelegate>
 #include <QVariant>
 #include <QWidget>
+
+#include "app/imagemgr/thumb_worker.h"
 
 #include <functional>
 #include <optional>
@@ -99,12 +103,12 @@ public:
     void _apply_thumb_size();
     void _on_thumb_done(const QString& path, const QImage& image);
     void _on_thumb_fail(const QString& path);
-    // Forgets the jobs not yet handed to the pool (a closing window).
+    // Forgets the thumbnails not yet started (a closing window).
     void drop_pending_thumbnails();
-    // Jobs queued here and not yet handed to the pool, and those handed over
-    // that have not reported yet.
-    int pending_thumbnail_count() const { return static_cast<int>(_pending.size()); }
-    int running_thumbnail_count() const { return _in_flight; }
+    // Thumbnails of the current listing that have not reported yet, and those
+    // being decoded right now.
+    int pending_thumbnail_count() const;
+    int running_thumbnail_count() const;
 
     // Inline rename.
     void start_rename_item(int row);
@@ -161,25 +165,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct PendingThumb {
-        QString path;
-        int row = 0;
-        int size_px = 0;
-    };
-
     void _setup_inline_rename();
     QStringList _list_media_files(const QString& folder) const;
-    void _queue_thumbnail(const QString& path, int row);
-    void _pump_thumbnails();
+    // Puts the waiting thumbnails in order, nearest the viewport first.
     void _order_pending_by_viewport();
-    void _on_job_finished();
+    std::vector<ThumbQueue::Request> _nearest_first(std::vector<ThumbQueue::Request> waiting) const;
     // Decodes the image tiles of `paths` in parallel off the interface
     // thread; each icon lands (and is cached) as its decode ends, on a tile
     // still listed. A newer call takes over from one still running.
     void _set_tile_icons(const QStringList& paths);
 
-    std::vector<PendingThumb> _pending;
-    int _in_flight = 0;
-    bool _pending_order_stale = false;
+    ThumbQueue* _queue = nullptr;
+    bool _reorder_queued = false;
     QPointer<QFutureWatcher<QImage>> _icon_watcher;
 };

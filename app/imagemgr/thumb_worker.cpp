@@ -1,15 +1,21 @@
 #include "app/imagemgr/thumb_worker.h"
 
+#include "app/platform/file_kind.h"
 #include "tools/image_io.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygon>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 ThumbWorker::ThumbWorker(const QString& path_text, int box)
     : path(path_text), size_px(box), signals(new ThumbSignals) {
@@ -35,6 +41,162 @@ void ThumbWorker::run() {
         Q_EMIT signals->done(path, image);
 }
 
+// ---- queue -------------------------------------------------------------------
+
+namespace {
+
+// Carries a job's result to the queue's thread; lives there.
+class ThumbReport : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok);
+    void jobs_dropped();
+};
+
+}  // namespace
+
+struct ThumbQueue::Shared {
+    explicit Shared(ThumbReport* r) : report(r) {}
+    ~Shared() { report->deleteLater(); }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    ThumbReport* const report;
+    mutable std::mutex mutex;
+    std::deque<Request> waiting;
+    quint64 generation = 0;
+    int taken = 0;     // of this generation, taken and not yet reported
+    int decoding = 0;  // being decoded now
+    int jobs = 0;      // jobs started and not ended
+};
+
+class ThumbQueue::Job : public QRunnable {
+public:
+    explicit Job(std::shared_ptr<Shared> shared) : _shared(std::move(shared)) { setAutoDelete(true); }
+    ~Job() override {
+        if (_ran) return;
+        // Dropped by the pool unstarted: the queue starts another if work is left.
+        {
+            const std::lock_guard lock(_shared->mutex);
+            --_shared->jobs;
+        }
+        Q_EMIT _shared->report->jobs_dropped();
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    void run() override {
+        _ran = true;
+        for (;;) {
+            Request next;
+            quint64 generation = 0;
+            {
+                const std::lock_guard lock(_shared->mutex);
+                if (_shared->waiting.empty()) {
+                    --_shared->jobs;
+                    return;
+                }
+                next = std::move(_shared->waiting.front());
+                _shared->waiting.pop_front();
+                generation = _shared->generation;
+                ++_shared->taken;
+                ++_shared->decoding;
+            }
+            QImage image;
+            try {
+                image = thumbs::make_thumbnail(next.path, next.size_px);
+            } catch (const std::exception& e) {
+                qWarning("thumbnail of %s: %s", qPrintable(next.path), e.what());
+                image = QImage();
+            }
+            {
+                const std::lock_guard lock(_shared->mutex);
+                --_shared->decoding;
+            }
+            Q_EMIT _shared->report->reported(generation, next.path, image, next.tag, !image.isNull());
+        }
+    }
+
+private:
+    std::shared_ptr<Shared> _shared;
+    bool _ran = false;
+};
+
+ThumbQueue::ThumbQueue(QThreadPool* pool, QObject* parent)
+    : QObject(parent), _pool(pool), _shared(std::make_shared<Shared>(new ThumbReport)) {
+    connect(_shared->report, &ThumbReport::reported, this, &ThumbQueue::_on_reported);
+    connect(_shared->report, &ThumbReport::jobs_dropped, this, &ThumbQueue::_start_jobs, Qt::QueuedConnection);
+}
+
+ThumbQueue::~ThumbQueue() {
+    // Jobs still decoding end after their image; their reports reach nobody.
+    reset();
+}
+
+void ThumbQueue::set_waiting(std::vector<Request> requests) {
+    {
+        const std::lock_guard lock(_shared->mutex);
+        _shared->waiting.assign(std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
+    }
+    _start_jobs();
+}
+
+std::vector<ThumbQueue::Request> ThumbQueue::take_waiting() {
+    const std::lock_guard lock(_shared->mutex);
+    std::vector<Request> out(std::make_move_iterator(_shared->waiting.begin()),
+                             std::make_move_iterator(_shared->waiting.end()));
+    _shared->waiting.clear();
+    return out;
+}
+
+void ThumbQueue::reset() {
+    const std::lock_guard lock(_shared->mutex);
+    _shared->waiting.clear();
+    ++_shared->generation;
+    _shared->taken = 0;
+}
+
+int ThumbQueue::outstanding() const {
+    const std::lock_guard lock(_shared->mutex);
+    return static_cast<int>(_shared->waiting.size()) + _shared->taken;
+}
+
+int ThumbQueue::waiting() const {
+    const std::lock_guard lock(_shared->mutex);
+    return static_cast<int>(_shared->waiting.size());
+}
+
+int ThumbQueue::decoding() const {
+    const std::lock_guard lock(_shared->mutex);
+    return _shared->decoding;
+}
+
+void ThumbQueue::_start_jobs() {
+    // One pool thread stays free: Qt's own image conversions and scaling on
+    // the interface thread split their work over this same pool and wait for it.
+    const int limit = std::max(2, _pool->maxThreadCount() - 1);
+    int start = 0;
+    {
+        const std::lock_guard lock(_shared->mutex);
+        start = std::min(limit, static_cast<int>(_shared->waiting.size())) - _shared->jobs;
+        if (start > 0) _shared->jobs += start;
+    }
+    for (int i = 0; i < start; ++i) _pool->start(new Job(_shared));
+}
+
+void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok) {
+    {
+        const std::lock_guard lock(_shared->mutex);
+        if (generation == _shared->generation) _shared->taken = std::max(0, _shared->taken - 1);
+    }
+    if (ok)
+        Q_EMIT done(path, image, tag);
+    else
+        Q_EMIT fail(path, tag);
+}
+
+// ---- thumbnails ----------------------------------------------------------------
+
 namespace thumbs {
 
 QSize fit_size(QSize size, int box) {
@@ -57,10 +219,10 @@ void init() {
 
 namespace {
 
-// Files libvips opens with a loader of its own (the ImageMagick loader is not
-// allowed here: BMP and the like go through Qt).
-bool vips_can_load(const QString& path) {
-    const char* loader = vips_foreign_find_load(QFile::encodeName(path).constData());
+// Whether libvips opens the source with a loader of its own (the
+// ImageMagick loader is not allowed here: BMP and the like go through Qt).
+bool vips_can_load(const vips::VSource& source) {
+    const char* loader = vips_foreign_find_load_source(source.get_source());
     if (!loader) {
         vips_error_clear();
         return false;
@@ -81,21 +243,42 @@ QImage to_qimage(const vips::VImage& img) {
         .copy();
 }
 
-QImage vips_thumbnail(const QString& path, int box, QString* error) {
+// A JPEG decoded at the largest DCT scale (1/8, 1/4, 1/2) that still covers
+// `target`, turned upright, then scaled smoothly by Qt: the same result as
+// Qt's own scaled read, at a fraction of a full decode. libvips' resampling
+// runs without its vector code in this program, which made it the slower part.
+QImage jpeg_thumbnail(const vips::VSource& source, const vips::VImage& head, QSize target) {
+    const image_io::Size up = image_io::upright_size(head);
+    const bool turned = up.w != head.width();
+    const int need_w = turned ? target.height() : target.width();
+    const int need_h = turned ? target.width() : target.height();
+    int shrink = 8;
+    while (shrink > 1 && ((head.width() + shrink - 1) / shrink < need_w || (head.height() + shrink - 1) / shrink < need_h))
+        shrink /= 2;
+    vips::VImage small = vips::VImage::new_from_source(
+        source, "", vips::VImage::option()->set("shrink", shrink)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+    const QImage upright = to_qimage(image_io::upright(small));
+    if (upright.isNull() || upright.size() == target) return upright;
+    return upright.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage vips_thumbnail(const vips::VSource& source, const QString& path, int box, QString* error) {
     try {
-        // The header alone: load() now decodes the whole picture.
-        const vips::VImage head = image_io::open_header(path);
+        // The header alone, from the source already open.
+        const vips::VImage head = vips::VImage::new_from_source(
+            source, "", vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         const image_io::Size up = image_io::upright_size(head);
         const QSize target = fit_size(QSize(up.w, up.h), box);
         if (target.isEmpty()) {
             if (error) *error = QStringLiteral("no picture fits a %1 pixel box").arg(box);
             return {};
         }
-        vips::VImage thumb = vips::VImage::thumbnail(QFile::encodeName(path).constData(), target.width(),
-                                                     vips::VImage::option()
-                                                         ->set("height", target.height())
-                                                         ->set("size", VIPS_SIZE_FORCE)
-                                                         ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        if (image_io::is_jpeg(head)) return jpeg_thumbnail(source, head, target);
+        vips::VImage thumb = vips::VImage::thumbnail_source(source, target.width(),
+                                                            vips::VImage::option()
+                                                                ->set("height", target.height())
+                                                                ->set("size", VIPS_SIZE_FORCE)
+                                                                ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
         if (thumb.width() != target.width() || thumb.height() != target.height())
             thumb = image_io::resize_exact(thumb, {target.width(), target.height()});
         return to_qimage(thumb);
@@ -136,7 +319,22 @@ QImage qt_thumbnail(const QString& path, int box, QString* error) {
 QImage make_thumbnail(const QString& path, int size_px, QString* error) {
     try {
         init();
-        if (vips_can_load(path)) return vips_thumbnail(path, size_px, error);
+        // A FIFO or a device would block the open (or never end).
+        if (!platform::is_regular_file(path)) {
+            if (error) *error = path + QStringLiteral(": ") + platform::not_regular_cause(path);
+            return {};
+        }
+        // The file is opened once: the loader test, the header and the
+        // reduced-scale decode all read the same source.
+        std::optional<vips::VSource> source;
+        try {
+            source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
+        } catch (const vips::VError& e) {
+            if (error) *error = image_io::describe(path, e);
+            return {};
+        }
+        if (vips_can_load(*source)) return vips_thumbnail(*source, path, size_px, error);
+        source.reset();
         return qt_thumbnail(path, size_px, error);
     } catch (const std::exception& e) {
         if (error) *error = QString::fromUtf8(e.what());
@@ -168,3 +366,5 @@ QIcon video_icon(const QPixmap& placeholder) {
 }
 
 }  // namespace thumbs
+
+#include "thumb_worker.moc"

@@ -13,6 +13,11 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+class QThreadPool;
+
 class ThumbSignals : public QObject {
     Q_OBJECT
 Q_SIGNALS:
@@ -32,6 +37,54 @@ public:
     const QString path;
     const int size_px;
     ThumbSignals* const signals;
+};
+
+// Thumbnail requests served by a few pool jobs, each of which takes the next
+// waiting request itself when it is done with one: the pool stays busy
+// however long the interface thread takes to handle results. At most one job
+// per pool thread but one runs at once (Qt's own image work on the interface
+// thread splits over the same pool and waits for it). Results come back as
+// queued signals on the queue's thread. Interface thread only.
+class ThumbQueue : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QString path;
+        int size_px = 160;
+        int tag = 0;  // the caller's own number for the request (a row, a tile)
+    };
+
+    explicit ThumbQueue(QThreadPool* pool, QObject* parent = nullptr);
+    ~ThumbQueue() override;
+
+    // The waiting requests become `requests`, served front first; requests a
+    // job has already taken go on. Starts jobs as needed.
+    void set_waiting(std::vector<Request> requests);
+    // Takes the waiting requests out (to be reordered and set again).
+    std::vector<Request> take_waiting();
+    // Forgets the waiting requests and starts a new count; results of the
+    // requests already taken still arrive, uncounted.
+    void reset();
+
+    // Requests set since the last reset that have not reported yet.
+    int outstanding() const;
+    // Requests not yet taken by a job.
+    int waiting() const;
+    // Requests a job is decoding right now.
+    int decoding() const;
+
+Q_SIGNALS:
+    void done(const QString& path, const QImage& image, int tag);
+    void fail(const QString& path, int tag);
+
+private:
+    struct Shared;
+    class Job;
+    void _start_jobs();
+    void _on_reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok);
+
+    QThreadPool* const _pool;
+    std::shared_ptr<Shared> _shared;
 };
 
 namespace thumbs {

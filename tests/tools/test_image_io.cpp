@@ -42,6 +42,32 @@ double psnr(const QImage& a, const QImage& b) {
     return mse <= 0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+quint32 crc32(const QByteArray& bytes) {
+    quint32 c = 0xffffffffu;
+    for (const char ch : bytes) {
+        c ^= static_cast<uchar>(ch);
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A small PNG whose header claims `w` x `h` pixels (its data stays small).
+QByteArray png_claiming(int w, int h) {
+    const VImage small = VImage::black(8, 8, VImage::option()->set("bands", 3));
+    size_t len = 0;
+    void* data = nullptr;
+    vips_pngsave_buffer(small.get_image(), &data, &len, nullptr);
+    QByteArray png(static_cast<const char*>(data), qsizetype(len));
+    g_free(data);
+    auto put32 = [&png](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) png[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+    };
+    put32(16, quint32(w));  // IHDR data: width, height
+    put32(20, quint32(h));
+    put32(29, crc32(png.mid(12, 17)));
+    return png;
+}
+
 QImage as_qimage(const image_io::Thumbnail& t) {
     return QImage(reinterpret_cast<const uchar*>(t.rgba.constData()), t.size.w, t.size.h, t.size.w * 4,
                   QImage::Format_RGBA8888)
@@ -61,6 +87,7 @@ private Q_SLOTS:
     void thumbnail_is_upright();
     void thumbnail_is_never_enlarged();
     void thumbnail_of_a_damaged_file_fails();
+    void thumbnail_too_large_to_decode_whole_is_refused();
 };
 
 void TestImageIo::thumbnail_size_data() {
@@ -131,6 +158,19 @@ void TestImageIo::thumbnail_of_a_damaged_file_fails() {
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(path, 100));
     testenv::write_file(dir.filePath("text.jpg"), "not an image");
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(dir.filePath("text.jpg"), 100));
+}
+
+// A picture that only a whole decode could shrink is refused from its header.
+void TestImageIo::thumbnail_too_large_to_decode_whole_is_refused() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.png");
+    testenv::write_file(path, png_claiming(40000, 40000));
+    try {
+        image_io::thumbnail(path, 100);
+        QFAIL("no error");
+    } catch (const image_io::Error& e) {
+        QCOMPARE(e.text(), path + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+    }
 }
 
 MOREL_TEST_MAIN(TestImageIo)

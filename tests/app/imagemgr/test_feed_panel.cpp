@@ -434,8 +434,8 @@ private Q_SLOTS:
         QVERIFY(p.sections.isEmpty());
     }
 
-    // Jobs the pool drops unstarted (a closing window clears it) free their
-    // slots, and their tiles load again later.
+    // Jobs the pool drops unstarted (a closing window clears it) lose no
+    // tile: the tiles load later without being asked for again.
     void dropped_jobs_free_their_slots() {
         QTemporaryDir dir;
         for (int i = 0; i < 3; ++i) QVERIFY(picture(dir.filePath(QStringLiteral("a/%1.png").arg(i)), 32, 16));
@@ -458,9 +458,10 @@ private Q_SLOTS:
         gate.release(held);
         pool->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(p.running_thumbnail_count(), 0);
+        QCOMPARE(p.running_thumbnail_count(), 3);
         QCOMPARE(p.loaded_thumbnail_count(), 0);
         QTRY_COMPARE(p.loaded_thumbnail_count(), 3);
+        QTRY_COMPARE(p.running_thumbnail_count(), 0);
     }
 
     void far_off_thumbnails_return_to_the_placeholder() {
