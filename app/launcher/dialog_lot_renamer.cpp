@@ -4,6 +4,7 @@
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
+#include "tools/rename_preview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -384,7 +385,8 @@ void LotRenamerDialog::load_files(bool automatic) {
         thumb->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         thumb->setIcon(_thumb_icon_for(p));
         table->setItem(r, 2, thumb);
-        table->setItem(r, 3, new QTableWidgetItem(QFileInfo(p).fileName()));
+        // A name holding a line break or another control character is shown escaped.
+        table->setItem(r, 3, new QTableWidgetItem(rename_preview::shown_name(QFileInfo(p).fileName())));
         for (int c = 4; c <= 6; ++c) table->setItem(r, c, new QTableWidgetItem(QString()));
         table->setCellWidget(r, 7, _make_delete_button(r));
     }

@@ -102,11 +102,14 @@ void EditorCanvas::set_active_tool(const QString& tool_id) {
             auto* text = qgraphicsitem_cast<EditableTextItem*>(item);
             if (!text) continue;
             if (text->is_editing()) text->stop_editing();
-            // Out of the scene without an undo step; the undo history may
-            // still name it, so it is freed only when nothing does.
             if (text->is_empty() && text->scene()) {
-                text->scene()->removeItem(text);
-                ownership::drop_if_orphan(text);
+                if (CanvasScene* s = editor_scene()) {
+                    s->discard_text(text);
+                } else {
+                    // Freed only when no undo step names it.
+                    text->scene()->removeItem(text);
+                    ownership::drop_if_orphan(text);
+                }
             }
         }
     }

@@ -49,6 +49,9 @@ public:
     virtual void commit_eraser_stroke() = 0;
 
     virtual EditableTextItem* place_text(const QPointF& pos, const QColor& text_color, int font_size = 18) = 0;
+    // Takes a text left empty off the canvas, keeping the history in step:
+    // a new text goes with its "Add Text" step, an older one by a delete step.
+    virtual void discard_text(EditableTextItem* text) = 0;
 
     virtual void place_floating_import(const QPointF& scene_pos) = 0;
     virtual void commit_pending_import() = 0;

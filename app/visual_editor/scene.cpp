@@ -445,6 +445,23 @@ EditableTextItem* EditorScene::place_text(const QPointF& pos, const QColor& text
     return item;
 }
 
+void EditorScene::discard_text(EditableTextItem* text) {
+    if (!text || text->scene() != this) return;
+    // The step that added it, if it is the last one done: undone, then
+    // dropped from the history, so no Redo brings an empty box back.
+    const int last = undo_stack->index() - 1;
+    const auto* added = last >= 0 ? dynamic_cast<const AddItemCommand*>(undo_stack->command(last)) : nullptr;
+    if (added && added->item() == text) {
+        undo_stack->undo();
+        const_cast<AddItemCommand*>(added)->setObsolete(true);
+        undo_stack->redo();  // an obsolete step is removed instead of redone
+        Q_EMIT sceneChangedForExport();
+        return;
+    }
+    undo_stack->push(new DeleteItemsCommand(this, {text}));
+    Q_EMIT sceneChangedForExport();
+}
+
 void EditorScene::commit_resize(QGraphicsItem* item, const QRectF& before) {
     HandleResizable* box = as_handle_resizable(item);
     if (!box || item->scene() != this || box->box_rect() == before) return;

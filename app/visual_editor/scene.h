@@ -87,6 +87,7 @@ public:
     bool commit_pencil_stroke() override;
     EditableTextItem* place_text(const QPointF& pos, const QColor& text_color,
                                  int font_size = detail::DEFAULT_FONT_SIZE) override;
+    void discard_text(EditableTextItem* text) override;
     void commit_resize(QGraphicsItem* item, const QRectF& before) override;
     void bring_to_front() override;
     void send_to_back() override;

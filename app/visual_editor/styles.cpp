@@ -17,6 +17,7 @@ QString build_stylesheet() {
                "QMenu { background: #1e2330; color: #d1d5db; border: 1px solid #374151; font-size: 12px; }\n"
                "QMenu::item { padding: 5px 28px 5px 16px; }\n"
                "QMenu::item:selected { background: #3b82f6; color: #ffffff; }\n"
+               "QMenu::item:disabled { color: #6b7280; background: transparent; }\n"
                "QMenu::separator { height: 1px; background: #374151; margin: 3px 8px; }\n"
                "/* properties / top bar */\n"
                "QWidget#topBar { background: #ffffff; border-bottom: 1px solid #e2e8f0; }\n"

@@ -5,6 +5,7 @@
 #include "app/ui/ui_seam.h"
 #include "fixtures.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -385,8 +386,8 @@ private Q_SLOTS:
         QVERIFY2(QFileInfo::exists(dir.filePath(after)), qPrintable(after));
         QCOMPARE(_seam.count("message"), title.isEmpty() ? 0 : 1);
         if (!title.isEmpty()) {
-            QCOMPARE(_seam.last("message")->args.value(0), title);
-            if (title == "Rename") QCOMPARE(_seam.last("message")->args.value(1), QString("A file named 'folder.jpg' already exists.").replace("folder", typed));
+            QCOMPARE(SEAM_LAST(_seam, "message").args.value(0), title);
+            if (title == "Rename") QCOMPARE(SEAM_LAST(_seam, "message").args.value(1), QString("A file named 'folder.jpg' already exists.").replace("folder", typed));
         }
         const QListWidgetItem* item = panel->list->item(row);
         const QString now = dir.filePath(after);
@@ -518,7 +519,7 @@ private Q_SLOTS:
             QCOMPARE(host.calls, QStringList());
             QCOMPARE(_seam.count("open_url"), 1);
             const QString expected = call.endsWith("folder") ? dir.path() : dir.filePath("a.jpg");
-            QCOMPARE(QUrl(_seam.last("open_url")->args.value(0)).toLocalFile(), expected);
+            QCOMPARE(QUrl(SEAM_LAST(_seam, "open_url").args.value(0)).toLocalFile(), expected);
         } else {
             QCOMPARE(host.calls, call.isEmpty() ? QStringList() : QStringList{call});
             QCOMPARE(_seam.count("open_url"), 0);
@@ -539,7 +540,7 @@ private Q_SLOTS:
         QCOMPARE(host.viewer_index, 1);
         panel->_on_item_double_clicked(panel->list->item(3));
         QCOMPARE(host.calls.size(), 1);
-        QCOMPARE(QUrl(_seam.last("open_url")->args.value(0)).toLocalFile(), dir.filePath("V.mp4"));
+        QCOMPARE(QUrl(SEAM_LAST(_seam, "open_url").args.value(0)).toLocalFile(), dir.filePath("V.mp4"));
         // A video in the viewer: the folder's first image at index 0.
         panel->_emit_open_viewer_for_path(dir.filePath("V.mp4"));
         QCOMPARE(host.viewer_index, 0);

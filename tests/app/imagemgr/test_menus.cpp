@@ -2,6 +2,7 @@
 #include "app/ui/ui_seam.h"
 #include "app/core/version.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -194,11 +195,11 @@ private Q_SLOTS:
         QCOMPARE(host.called.last(), QString("action_resize_compress_selected"));
         // The View hook's fallback label, each time the menu is about to show.
         Q_EMIT menu_of(host.window, "View")->aboutToShow();
-        QCOMPARE(_seam.last("message")->args[1].left(16), QString("'View / Update' "));
+        QCOMPARE(SEAM_LAST(_seam, "message").args[1].left(16), QString("'View / Update' "));
         // The Help fallback opens the support page.
         QAction* report = menu_of(host.window, "Help")->actions()[4];
         report->trigger();
-        QCOMPARE(_seam.last("open_url")->args[0], QString::fromUtf8(version::WEBSITE_URL) + "/support");
+        QCOMPARE(SEAM_LAST(_seam, "open_url").args[0], QString::fromUtf8(version::WEBSITE_URL) + "/support");
     }
 
     void edit_hook_is_required() {

@@ -4,6 +4,7 @@
 #include "app/ui/ui_seam.h"
 #include "image_fixtures.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QCheckBox>
 #include <QGraphicsSimpleTextItem>
@@ -647,15 +648,15 @@ private Q_SLOTS:
         QCOMPARE(seam.calls.size(), 0);
         v.open_single(path("rev.png"));
         v._apply_revert();
-        QCOMPARE(seam.last("message")->args, (QStringList{"Revert", "No original backup found for this image."}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Revert", "No original backup found for this image."}));
         v.tools->btn_rotate_right->click();
         v.tools->btn_apply->click();
         QVERIFY(testenv::read_file(path("rev.png")) != first);
         seam.reset();
         seam.buttons << QMessageBox::No;
         v.btn_revert->click();
-        QCOMPARE(seam.last("message")->args.at(0), "Revert to Original");
-        QCOMPARE(seam.last("message")->args.at(1),
+        QCOMPARE(SEAM_LAST(seam, "message").args.at(0), "Revert to Original");
+        QCOMPARE(SEAM_LAST(seam, "message").args.at(1),
                  "This will overwrite the current edited image with the original.\n\nContinue?");
         QVERIFY(testenv::read_file(path("rev.png")) != first);
         seam.buttons << QMessageBox::Yes;
@@ -680,8 +681,8 @@ private Q_SLOTS:
         QDir().mkpath(sub + "/x.png");  // now a folder: the replace must fail
         v.tools->btn_apply->click();
         QCOMPARE(seam.count("message"), 1);
-        QCOMPARE(seam.last("message")->icon, QMessageBox::Warning);
-        QVERIFY(seam.last("message")->args.at(1).contains("x.png"));
+        QCOMPARE(SEAM_LAST(seam, "message").icon, QMessageBox::Warning);
+        QVERIFY(SEAM_LAST(seam, "message").args.at(1).contains("x.png"));
         QVERIFY(v.edit_session.dirty());
         QVERIFY(v.tools->btn_apply->isEnabled());
     }
@@ -760,7 +761,7 @@ private Q_SLOTS:
                  qPrintable(v.lbl_info->full_text()));
         const auto refused = [&](int n) {
             QCOMPARE(seam.count("message"), n);
-            const QString text = seam.last("message")->args.value(1);
+            const QString text = SEAM_LAST(seam, "message").args.value(1);
             QVERIFY2(text.contains(cut) && text.contains(v.edit_session.damaged), qPrintable(text));
         };
         v.tools->btn_rotate_left->click();
@@ -869,7 +870,7 @@ private Q_SLOTS:
         PhotoViewer v;
         v.tools->btn_remove_bg->click();
         QCOMPARE(seam.count("open_url"), 1);
-        const QUrl url(seam.last("open_url")->args.value(0));
+        const QUrl url(SEAM_LAST(seam, "open_url").args.value(0));
         QVERIFY(url.scheme() == "https" || url.scheme() == "http");
         QVERIFY(!url.host().isEmpty());
     }

@@ -6,6 +6,7 @@
 #include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -36,7 +37,7 @@ private Q_SLOTS:
         _seam.reset();
         Q_EMIT results->show_properties(path);
         QCOMPARE(_seam.count("reveal_in_file_manager"), 1);
-        QCOMPARE(_seam.last("reveal_in_file_manager")->args.value(0), path);
+        QCOMPARE(SEAM_LAST(_seam, "reveal_in_file_manager").args.value(0), path);
         // A path that no longer exists: nothing happens.
         _seam.reset();
         Q_EMIT results->show_properties(lib.filePath("gone.jpg"));

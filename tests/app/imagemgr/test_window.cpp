@@ -8,6 +8,7 @@
 #include "app/ui/ui_seam.h"
 #include "fixtures.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -148,8 +149,8 @@ private Q_SLOTS:
         QCOMPARE(_seam.count("message"), 0);
         QCoreApplication::processEvents();
         QCOMPARE(_seam.count("message"), 1);
-        QCOMPARE(_seam.last("message")->args.value(0), QString("Missing Folder"));
-        QCOMPARE(_seam.last("message")->args.value(1), "Library root not found:\n" + _lib.path() + "/gone");
+        QCOMPARE(SEAM_LAST(_seam, "message").args.value(0), QString("Missing Folder"));
+        QCOMPARE(SEAM_LAST(_seam, "message").args.value(1), "Library root not found:\n" + _lib.path() + "/gone");
         QCOMPARE(w.state.library_root, imagemgr::_default_library_root());
         QCOMPARE(w.txt_root->text(), imagemgr::_default_library_root());
         QCOMPARE(imagemgr::ImageManagerState::load().library_root, imagemgr::_default_library_root());
@@ -361,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(_seam.count("message"), 0);
         w.txt_search->setText("zzz");
         w._run_search_now();  // no folder open, nothing selected
-        QCOMPARE(_seam.last("message")->args.value(0), QString("Select a Folder"));
+        QCOMPARE(SEAM_LAST(_seam, "message").args.value(0), QString("Select a Folder"));
         // The feed empties the box and the pending search with it.
         w.show_feed();
         QVERIFY(!w._search_timer->isActive());
@@ -460,17 +461,17 @@ private Q_SLOTS:
         w.action_open_in_explorer();
         if (expect == "reveal") {
             QCOMPARE(_seam.count("reveal_in_file_manager"), 1);
-            QCOMPARE(_seam.last("reveal_in_file_manager")->args.value(0), lib.filePath("a.png"));
+            QCOMPARE(SEAM_LAST(_seam, "reveal_in_file_manager").args.value(0), lib.filePath("a.png"));
             QCOMPARE(_seam.count("open_url"), 0);
         } else if (expect == "ask") {
             QCOMPARE(_seam.count("existing_directory"), 1);
-            QCOMPARE(_seam.last("existing_directory")->args.value(0), QString("Choose Folder"));
+            QCOMPARE(SEAM_LAST(_seam, "existing_directory").args.value(0), QString("Choose Folder"));
             QCOMPARE(_seam.count("open_url"), 0);
         } else {
             QCOMPARE(_seam.count("reveal_in_file_manager"), 0);
             QCOMPARE(_seam.count("open_url"), 1);
             const QString folder = expect == "open:tree" ? lib.filePath(tree) : lib.path();
-            QCOMPARE(QUrl(_seam.last("open_url")->args.value(0)).toLocalFile(), folder);
+            QCOMPARE(QUrl(SEAM_LAST(_seam, "open_url").args.value(0)).toLocalFile(), folder);
         }
     }
 
@@ -488,7 +489,7 @@ private Q_SLOTS:
         w.viewer->edit_session.apply_flip_h();
         _seam.buttons << QMessageBox::No;
         QVERIFY(!w.close());
-        QCOMPARE(_seam.last("message")->args.value(0), QString("Unsaved Edits"));
+        QCOMPARE(SEAM_LAST(_seam, "message").args.value(0), QString("Unsaved Edits"));
         QVERIFY(w.isVisible());
         _seam.buttons << QMessageBox::Yes;
         QVERIFY(w.close());

@@ -5,6 +5,7 @@
 #include "app/ui/ui_seam.h"
 #include "support/fake_dir_reader.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 #include "tools/dir_printer/exporters.h"
 
 #include <QCheckBox>
@@ -191,7 +192,7 @@ private Q_SLOTS:
         DirectoryPrinterDialog d;
         d.generate_list();
         QCOMPARE(seam.calls.size(), 1);
-        QCOMPARE(seam.last("message")->args, (QStringList{"Select Folder", "Please choose a folder first."}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Select Folder", "Please choose a folder first."}));
         QCOMPARE(d.lbl_summary->text(), QString("Ready."));
         QVERIFY(d.btn_generate->isEnabled() && !d.worker);
     }
@@ -199,13 +200,13 @@ private Q_SLOTS:
     void choose_folder_cancel_and_reset() {
         DirectoryPrinterDialog d;
         d.choose_folder();  // cancelled: empty answer
-        QCOMPARE(seam.last("existing_directory")->args, (QStringList{"Select a folder", ""}));
+        QCOMPARE(SEAM_LAST(seam, "existing_directory").args, (QStringList{"Select a folder", ""}));
         QVERIFY(d.selected_root.isEmpty());
         choose_and_scan(d, tree);
         QVERIFY(d.table->rowCount() > 0);
         seam.paths << tree + "/sub";
         d.choose_folder();
-        QCOMPARE(seam.last("existing_directory")->args.at(1), tree);
+        QCOMPARE(SEAM_LAST(seam, "existing_directory").args.at(1), tree);
         QCOMPARE(d.selected_root, tree + "/sub");
         QVERIFY(d.rows_all.isEmpty() && d.rows_view.isEmpty());
         QCOMPARE(d.table->rowCount(), 0);
@@ -416,13 +417,13 @@ private Q_SLOTS:
         seam.reset();
         save();  // cancelled
         QCOMPARE(seam.calls.size(), 1);
-        QCOMPARE(seam.last("save_file_name")->args, dialog_args);
+        QCOMPARE(SEAM_LAST(seam, "save_file_name").args, dialog_args);
 
         d.rb_dirs->setChecked(true);
         const QString out = tmp.filePath(QString("saved/listing_%1.out").arg(format));
         seam.paths << out;
         save();
-        QCOMPARE(seam.last("message")->args, (QStringList{"Saved", message + "\n" + out}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Saved", message + "\n" + out}));
         const QByteArray bytes = testenv::read_file(out);
         if (format == 0)
             QVERIFY(bytes.startsWith("type,name,rel_path,extension,size_bytes,created,modified\r\nDIR,sub,sub,,0,"));

@@ -3,6 +3,7 @@
 #include "app/launcher/dialog_lot_renamer.h"
 #include "app/ui/ui_seam.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,8 +71,8 @@ class TestDialogLotRenamer : public QObject {
     platform::RecordingUiSeam seam;
     std::unique_ptr<platform::ScopedUiSeam> scoped;
 
-    QString message_title() const { return seam.last("message") ? seam.last("message")->args.value(0) : QString(); }
-    QString message_text() const { return seam.last("message") ? seam.last("message")->args.value(1) : QString(); }
+    QString message_title() const { return seam.last("message") ? SEAM_LAST(seam, "message").args.value(0) : QString(); }
+    QString message_text() const { return seam.last("message") ? SEAM_LAST(seam, "message").args.value(1) : QString(); }
 
 private Q_SLOTS:
     void initTestCase() { scoped = std::make_unique<platform::ScopedUiSeam>(&seam); }
@@ -408,7 +409,7 @@ void TestDialogLotRenamer::double_click_opens_only_images() {
     QCOMPARE(seam.count("open_url"), 0);
     d._open_row_image(d.table->item(0, 3));
     QCOMPARE(seam.count("open_url"), 1);
-    QCOMPARE(seam.last("open_url")->args.value(0), QUrl::fromLocalFile(dir.filePath("a.jpg")).toString());
+    QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), QUrl::fromLocalFile(dir.filePath("a.jpg")).toString());
 }
 
 void TestDialogLotRenamer::preview_largest_size_data() {
@@ -534,7 +535,7 @@ void TestDialogLotRenamer::names_the_undo_cannot_reverse_are_refused_and_shown()
 
     LotRenamerDialog d(nullptr, dir.filePath("job"));
     QCOMPARE(d.table->rowCount(), 5);
-    QCOMPARE(column(d.table, 3).last(), QStringLiteral("caf\\xE9.jpg"));
+    QCOMPARE(column(d.table, 3), (QStringList{"a.jpg", "b\\x0Aline.jpg", "c.jpg", "d.jpg", "caf\\xE9.jpg"}));
     mark(d, 0, QStringLiteral("9"));
     d.btn_select_all->click();
     QCOMPARE(column(d.table, 6),

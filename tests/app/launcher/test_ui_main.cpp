@@ -11,6 +11,7 @@
 #include "app/launcher/ui_main_widgets.h"
 #include "app/core/version.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -425,7 +426,7 @@ private Q_SLOTS:
             QCOMPARE(seam.count("message"), 0);
         } else {
             QCOMPARE(seam.count("message"), 1);
-            QCOMPARE(seam.last("message")->args.value(1), shown);
+            QCOMPARE(SEAM_LAST(seam, "message").args.value(1), shown);
         }
     }
 
@@ -484,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(first->arguments(), QStringList{"--launch=visual_editor"});
         w.open_visual_editor();
         QCOMPARE(w._visual_editor_proc.data(), first.data());
-        QCOMPARE(seam.last("message")->args, (QStringList{"Visual Editor", "Visual Editor is already open."}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Visual Editor", "Visual Editor is already open."}));
         testenv::write_file(flag, "");
         // A failing editor shows nothing; the finished process object is deleted.
         QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
@@ -588,13 +589,13 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(w.topics, topic.isEmpty() ? QStringList() : QStringList{topic});
         QCOMPARE(seam.count("open_url"), url.isEmpty() ? 0 : 1);
-        if (!url.isEmpty()) QCOMPARE(seam.last("open_url")->args.value(0), url);
+        if (!url.isEmpty()) QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), url);
     }
 
     void suggest_feature_opens_the_web_page() {
         MainWindow w;
         w.open_suggest_feature();
-        QCOMPARE(seam.last("open_url")->args.value(0), QString::fromUtf8(version::WEBSITE_URL) + "/suggest");
+        QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), QString::fromUtf8(version::WEBSITE_URL) + "/suggest");
     }
 
     void tool_card_press_data() {

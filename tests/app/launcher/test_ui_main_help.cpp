@@ -7,6 +7,7 @@
 #include "app/launcher/ui_main.h"
 #include "support/modal_driver.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -139,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 1);
         QVERIFY(seen[0].open_after_action);
         QCOMPARE(seam.count("open_url"), 2);
-        QCOMPARE(seam.last("open_url")->args.value(0), QUrl(link).toString());
+        QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), QUrl(link).toString());
     }
 
     void other_links_do_nothing_data() {

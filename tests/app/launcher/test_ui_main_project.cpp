@@ -9,6 +9,7 @@
 #include "app/launcher/ui_main_widgets.h"
 #include "app/core/version.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -214,7 +215,7 @@ private Q_SLOTS:
         MainWindow w;
         seam.paths << root;
         w.select_root();
-        QCOMPARE(seam.last("existing_directory")->args.value(0), QString("Select Project Root Folder"));
+        QCOMPARE(SEAM_LAST(seam, "existing_directory").args.value(0), QString("Select Project Root Folder"));
         QCOMPARE(w.project_root, root);
         QVERIFY(w.folders);
         for (const char* sub : {"input", "logs", "renamed_only", "resized", "renamed_resized", "cropped"})
@@ -229,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(json_text::to_qstring(prefs().get("last_project_dir")), root);
         // The next chooser starts there.
         w.select_root();
-        QCOMPARE(seam.last("existing_directory")->args.value(1), root);
+        QCOMPARE(SEAM_LAST(seam, "existing_directory").args.value(1), root);
     }
 
     void adding_images_copies_and_counts() {
@@ -267,7 +268,7 @@ private Q_SLOTS:
 
         // Nothing that is an image.
         w._ingest_sources({src + "/notes.txt"});
-        QCOMPARE(seam.last("message")->args, (QStringList{"No Images Found", "No image files were found in what you selected."}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"No Images Found", "No image files were found in what you selected."}));
 
         // A text file and a sub-folder in input: the file counts, the folder not.
         testenv::write_file(input + "/readme.txt", "x");
@@ -345,7 +346,7 @@ private Q_SLOTS:
         seam.calls.clear();
         w.btn_run_selected->click();
         if (status.isEmpty()) {
-            QCOMPARE(seam.last("message")->args, (QStringList{"Select Root Folder", "Please select a Project Root folder first."}));
+            QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Select Root Folder", "Please select a Project Root folder first."}));
         } else {
             QCOMPARE(w.status->text(), status);
             QCOMPARE(seam.count("message"), 0);
@@ -418,7 +419,7 @@ private Q_SLOTS:
         w.cb_crop->setChecked(true);
         w.run_selected_steps();
         // The crop step is not run; its message is shown at once.
-        QCOMPARE(seam.last("message")->args.value(0), QString("Crop \u2014 Use Image Manager"));
+        QCOMPARE(SEAM_LAST(seam, "message").args.value(0), QString("Crop \u2014 Use Image Manager"));
         QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Failed (see Error Queue)."), 10000);
         QTRY_VERIFY(w.btn_run_selected->isEnabled());
         QVERIFY(!w.err->isHidden());
@@ -549,7 +550,7 @@ private Q_SLOTS:
         w.spin_crop_pad->setValue(0);
 
         w.on_crop2_clicked();
-        QCOMPARE(seam.last("message")->args,
+        QCOMPARE(SEAM_LAST(seam, "message").args,
                  (QStringList{"Select Folder", "Please select a folder containing BG-removed PNG files first."}));
 
         // Browse: cancel in the explanation box opens no chooser; OK does.
@@ -558,7 +559,7 @@ private Q_SLOTS:
         seam.buttons << QMessageBox::Ok;
         seam.paths << folder;
         w.on_crop2_browse_clicked();
-        QCOMPARE(seam.last("existing_directory")->args.value(0), QString("Select Folder with Background-Removed Images"));
+        QCOMPARE(SEAM_LAST(seam, "existing_directory").args.value(0), QString("Select Folder with Background-Removed Images"));
         QCOMPARE(w.txt_crop2_folder->text(), folder);
 
         seam.calls.clear();
@@ -575,7 +576,7 @@ private Q_SLOTS:
         // A folder that has gone.
         QDir(folder).removeRecursively();
         w.on_crop2_clicked();
-        QCOMPARE(seam.last("message")->args, (QStringList{"Folder Not Found", "The selected folder does not exist:\n" + folder}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Folder Not Found", "The selected folder does not exist:\n" + folder}));
     }
 
     void crop2_from_the_launcher_with_the_real_script() {
@@ -611,9 +612,9 @@ private Q_SLOTS:
         MainWindow w;
         seam.buttons << QMessageBox::StandardButton(answer);
         w.on_remove_bg_clicked();
-        QCOMPARE(seam.last("message")->args.value(0), QString("Background Removal \u2014 Online Service"));
+        QCOMPARE(SEAM_LAST(seam, "message").args.value(0), QString("Background Removal \u2014 Online Service"));
         QCOMPARE(seam.count("open_url"), opened);
-        if (opened) QCOMPARE(seam.last("open_url")->args.value(0), QString::fromUtf8(version::WEBSITE_URL));
+        if (opened) QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), QString::fromUtf8(version::WEBSITE_URL));
     }
 
     void folders_and_logs() {
@@ -621,19 +622,19 @@ private Q_SLOTS:
         MainWindow w;
         w.btn_open_input->click();  // disabled: nothing
         w.open_folder_key("input");
-        QCOMPARE(seam.last("message")->args, (QStringList{"Select Root Folder", "Please select a Project Root folder first."}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Select Root Folder", "Please select a Project Root folder first."}));
         w.view_last_log();
-        QCOMPARE(seam.last("message")->args, (QStringList{"View Last Log", "No project folder selected."}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"View Last Log", "No project folder selected."}));
 
         w._set_project_root(tmp.filePath("job"));
         const QString logs = tmp.filePath("job/logs");
         QDir(tmp.filePath("job/renamed_resized")).removeRecursively();
         w.btn_open_renamed_resized->click();
         QVERIFY(QFileInfo(tmp.filePath("job/renamed_resized")).isDir());
-        QCOMPARE(seam.last("open_url")->args.value(0), QUrl::fromLocalFile(tmp.filePath("job/renamed_resized")).toString());
+        QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), QUrl::fromLocalFile(tmp.filePath("job/renamed_resized")).toString());
 
         w.view_last_log();
-        QCOMPARE(seam.last("message")->args, (QStringList{"View Last Log", "No log files found."}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"View Last Log", "No log files found."}));
         testenv::write_file(logs + "/run_20250101_000000.txt", "run");
         testenv::write_file(logs + "/zz_newer.txt", "other");
         QFile newer(logs + "/zz_newer.txt");
@@ -641,7 +642,7 @@ private Q_SLOTS:
         QVERIFY(newer.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
         newer.close();
         w.view_last_log();
-        QCOMPARE(seam.last("open_url")->args.value(0),
+        QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0),
                  QUrl::fromLocalFile(QFileInfo(logs + "/run_20250101_000000.txt").canonicalFilePath()).toString());
 
         // Clear Logs: No deletes nothing; Yes deletes only the run logs.
@@ -653,7 +654,7 @@ private Q_SLOTS:
         QCOMPARE(w.status->text(), QString("Cleared 1 log file(s)."));
         QCOMPARE(QDir(logs).entryList(QDir::Files), QStringList{"zz_newer.txt"});
         w.view_last_log();
-        QCOMPARE(seam.last("open_url")->args.value(0),
+        QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0),
                  QUrl::fromLocalFile(QFileInfo(logs + "/zz_newer.txt").canonicalFilePath()).toString());
     }
 
@@ -661,14 +662,14 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         MainWindow w;
         w.export_zip_from("Cropped");
-        QCOMPARE(seam.last("message")->args, (QStringList{"Export", "Select a Project Root first."}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Export", "Select a Project Root first."}));
         const QString root = tmp.filePath("job");
         w._set_project_root(root);
         w.export_zip_from("cropped");
-        QCOMPARE(seam.last("message")->args, (QStringList{"Export", "Unknown export source: cropped"}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Export", "Unknown export source: cropped"}));
         testenv::write_file(root + "/cropped/a.gif", "gif");
         w.export_zip_from("Cropped");
-        QCOMPARE(seam.last("message")->args, (QStringList{"Export", "No images found in:\n" + root + "/cropped"}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Export", "No images found in:\n" + root + "/cropped"}));
 
         make_image(root + "/renamed_resized/A.JPG");
         make_image(root + "/renamed_resized/b.png");
@@ -683,7 +684,7 @@ private Q_SLOTS:
         QStringList names = zip_names(root + "/" + archives[0]);
         names.sort();
         QCOMPARE(names, (QStringList{"A.JPG", "b.png"}));
-        QCOMPARE(seam.last("message")->args, (QStringList{"Export", "Created ZIP:\n" + root + "/" + archives[0]}));
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Export", "Created ZIP:\n" + root + "/" + archives[0]}));
         QCOMPARE(w.status->text(), "Exported 2 file(s) \u2192 " + archives[0]);
         // No temporary file is left beside it.
         QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden), archives);

@@ -2,6 +2,7 @@
 #include "app/ui/ui_seam.h"
 #include "app/launcher/updater.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -174,7 +175,7 @@ private Q_SLOTS:
             QCOMPARE(seam.count("open_url"), 0);
         } else {
             QCOMPARE(seam.count("open_url"), 1);
-            QCOMPARE(seam.last("open_url")->args.value(0), opened);
+            QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), opened);
         }
     }
 

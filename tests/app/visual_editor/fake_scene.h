@@ -147,6 +147,10 @@ public:
             current_import = nullptr;
         }
     }
+    void discard_text(EditableTextItem* text) override {
+        removeItem(text);
+        ownership::drop_if_orphan(text);
+    }
     void commit_resize(QGraphicsItem*, const QRectF&) override { calls << QStringLiteral("commit_resize"); }
     void bring_to_front() override { calls << QStringLiteral("bring_to_front"); }
     void send_to_back() override { calls << QStringLiteral("send_to_back"); }

@@ -2,6 +2,7 @@
 #include "app/visual_editor/properties_bar.h"
 #include "app/visual_editor/toolbar.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -196,7 +197,7 @@ private Q_SLOTS:
         bar.btn_text->click();
         QCOMPARE(text.at(0).at(0).value<QColor>(), QColor("#ff0000"));
         QVERIFY(bar.btn_text->styleSheet().contains("background: #ff0000; color: #ffffff;"));
-        QCOMPARE(seam.last("color")->args.at(0), QStringLiteral("Text Color"));
+        QCOMPARE(SEAM_LAST(seam, "color").args.at(0), QStringLiteral("Text Color"));
     }
 
     // The tool column, beside the bar.

@@ -784,8 +784,8 @@ private Q_SLOTS:
         rig.canvas->set_active_tool(TOOL_TEXT);
         rig.click(QPointF(300, 300));
         QCOMPARE(history(rig.scene->undo_stack), QStringList({"Add Text"}));
-        rig.canvas->set_active_tool(TOOL_SELECT);  // empty text leaves without a step
-        QCOMPARE(rig.scene->undo_stack->count(), 1);
+        rig.canvas->set_active_tool(TOOL_SELECT);  // an empty new text goes with its step
+        QCOMPARE(rig.scene->undo_stack->count(), 0);
         QVERIFY(!rig.scene->has_content());
         rig.scene->undo_stack->undo();
         rig.scene->undo_stack->redo();

@@ -13,6 +13,7 @@
 #include "app/visual_editor/window.h"
 #include "fake_scene.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 #include "tools/image_io.h"
 
 #include <QBuffer>
@@ -180,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(rig.seam.count("message"), 0);
         rig.draw();
         QVERIFY(!w._confirm_discard());  // the recording seam answers Cancel
-        QCOMPARE(rig.seam.last("message")->args,
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args,
                  QStringList({"Close Project", "Close the current project? Unsaved changes will be lost."}));
         rig.seam.buttons << QMessageBox::Yes;
         QVERIFY(w._confirm_discard());
@@ -218,7 +219,7 @@ private Q_SLOTS:
         rig.seam.paths << a;
         w.open_image();
         QCOMPARE(rig.seam.count("message"), 0);  // empty sheet: no question
-        QCOMPARE(rig.seam.last("open_file_name")->args.at(0), QStringLiteral("Open Image"));
+        QCOMPARE(SEAM_LAST(rig.seam, "open_file_name").args.at(0), QStringLiteral("Open Image"));
         QCOMPARE(w.current_file_path, std::optional<QString>(a));
         QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
         QCOMPARE(w.status_image->text(), QStringLiteral("30 \u00D7 20"));
@@ -229,7 +230,7 @@ private Q_SLOTS:
         rig.seam.paths << b;
         w.open_image();  // question answered Cancel: no chooser
         QCOMPARE(rig.seam.count("open_file_name"), 1);
-        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Close Project"));
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Close Project"));
         QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 30, 20));
 
         rig.seam.paths.clear();
@@ -247,8 +248,8 @@ private Q_SLOTS:
         rig.seam.buttons << QMessageBox::Yes;
         w.open_image();  // unreadable: the chooser's warning, nothing else
         QVERIFY(rig.seam.last("message"));
-        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Open Image"));
-        QVERIFY(rig.seam.last("message")->args.at(1).startsWith("Could not open the selected image.\n" + junk + ": "));
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Open Image"));
+        QVERIFY(SEAM_LAST(rig.seam, "message").args.at(1).startsWith("Could not open the selected image.\n" + junk + ": "));
         QCOMPARE(w.current_file_path, std::optional<QString>(a));
         QCOMPARE(w._recent_files(), QStringList({a}));
 
@@ -360,7 +361,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(rig.seam.count("save_file_name"), choosers + 1);
             const QString expected = suggested == "untitled.jpg" ? suggested : dir.filePath(suggested);
-            QCOMPARE(rig.seam.last("save_file_name")->args.at(1), expected);
+            QCOMPARE(SEAM_LAST(rig.seam, "save_file_name").args.at(1), expected);
         }
         if (written.isEmpty()) {
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files_before);
@@ -408,8 +409,8 @@ private Q_SLOTS:
         w.save_image();
         // The text of old, and the file and the cause on a second line.
         QVERIFY(rig.seam.last("message"));
-        const QStringList lines = rig.seam.last("message")->args.at(1).split('\n');
-        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Save Image"));
+        const QStringList lines = SEAM_LAST(rig.seam, "message").args.at(1).split('\n');
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Save Image"));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0), QStringLiteral("Could not save the image."));
         QVERIFY2(lines.at(1).contains(path) && lines.at(1).contains(cause), qPrintable(lines.at(1)));
@@ -459,7 +460,7 @@ private Q_SLOTS:
         VisualEditorWindow& w = *rig.window;
         QGuiApplication::clipboard()->clear();
         w.paste_image();
-        QCOMPARE(rig.seam.last("message")->args, QStringList({"Paste", "No image in clipboard."}));
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args, QStringList({"Paste", "No image in clipboard."}));
         QGuiApplication::clipboard()->setImage(solid(40, 30, Qt::blue).toImage());
         w.paste_image();
         QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 40, 30));
@@ -475,7 +476,7 @@ private Q_SLOTS:
         Rig rig;
         VisualEditorWindow& w = *rig.window;
         w.crop_to_selection();
-        QCOMPARE(rig.seam.last("message")->args, QStringList({"Crop", "Draw a selection first."}));
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args, QStringList({"Crop", "Draw a selection first."}));
         w.rotate_left();
         w.flip_horizontal();
         QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 1600, 1000));
@@ -587,8 +588,8 @@ private Q_SLOTS:
         if (written.isEmpty()) {
             QVERIFY(!path);
             QVERIFY(filter_seam.last("message"));
-            QCOMPARE(filter_seam.last("message")->args.at(0), QStringLiteral("Save Image"));
-            QVERIFY(filter_seam.last("message")->args.at(1).startsWith("Could not save the image.\n"));
+            QCOMPARE(SEAM_LAST(filter_seam, "message").args.at(0), QStringLiteral("Save Image"));
+            QVERIFY(SEAM_LAST(filter_seam, "message").args.at(1).startsWith("Could not save the image.\n"));
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
         } else {
             QCOMPARE(*path, dir.filePath(written));
@@ -671,8 +672,8 @@ private Q_SLOTS:
         seam.paths << path;
         QVERIFY(!open_image_via_dialog());
         QVERIFY(seam.last("message"));
-        QCOMPARE(seam.last("message")->args.at(0), QStringLiteral("Open Image"));
-        QVERIFY(seam.last("message")->args.at(1).startsWith("Could not open the selected image.\n" + path + ": "));
+        QCOMPARE(SEAM_LAST(seam, "message").args.at(0), QStringLiteral("Open Image"));
+        QVERIFY(SEAM_LAST(seam, "message").args.at(1).startsWith("Could not open the selected image.\n" + path + ": "));
     }
 
     void clipboard_fallback_order() {
@@ -781,7 +782,7 @@ private Q_SLOTS:
         const int before = rig.seam.count("message");
         w._open_recent(dir.filePath("f3.png"));
         QCOMPARE(rig.seam.count("message"), before + 1);
-        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Recent Files"));
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Recent Files"));
         QVERIFY(!w._recent_files().contains(dir.filePath("f3.png")));
         // An ampersand shows as itself.
         const QString amp = write_png(dir.path(), "a&b.png", 30, 20);
@@ -955,7 +956,7 @@ private Q_SLOTS:
         platform::testing::fail_before_rename(false);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(rig.seam.last("message"));
-        const QStringList lines = rig.seam.last("message")->args.at(1).split('\n');
+        const QStringList lines = SEAM_LAST(rig.seam, "message").args.at(1).split('\n');
         QCOMPARE(lines.value(0), QStringLiteral("Could not save the image."));
         QVERIFY2(lines.value(1).contains(path) && lines.value(1).contains(cause), qPrintable(lines.value(1)));
         QVERIFY(!QFileInfo::exists(path));
@@ -994,8 +995,8 @@ private Q_SLOTS:
             w.open_image();
         }
         QVERIFY(rig.seam.last("message"));
-        QCOMPARE(rig.seam.last("message")->args.at(0), QStringLiteral("Open Image"));
-        const QStringList lines = rig.seam.last("message")->args.at(1).split('\n');
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Open Image"));
+        const QStringList lines = SEAM_LAST(rig.seam, "message").args.at(1).split('\n');
         QCOMPARE(lines.value(0), QStringLiteral("Could not open the selected image."));
         if (large) {
             QCOMPARE(lines.value(1), path + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
@@ -1008,6 +1009,78 @@ private Q_SLOTS:
         QVERIFY(!w.current_file_path);
         QCOMPARE(testenv::read_file(path), bytes);
         rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // Ctrl+Z while typing a new text, then a tool switch: the box goes and
+    // so does its "Add Text" step; an older text emptied goes by a step
+    // that Undo takes back.
+    void emptied_text_keeps_history_in_step() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        w.canvas->setFocus();
+        w.scene->commit_line(QPointF(500, 500), QPointF(600, 600), Qt::black, 3);
+        const QStringList before = {w.scene->undo_stack->text(0)};
+        w._set_active_tool(TOOL_TEXT);
+        const QPoint at = w.canvas->mapFromScene(QPointF(100, 100));
+        QTest::mouseClick(w.canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QPointer<EditableTextItem> typed;
+        for (QGraphicsItem* item : w.scene->items()) {
+            if (auto* t = qgraphicsitem_cast<EditableTextItem*>(item)) typed = t;
+        }
+        QVERIFY(typed && typed->is_editing());
+        QCOMPARE(w.scene->undo_stack->count(), 2);
+        QTest::keyClicks(w.canvas, QStringLiteral("abc"));
+        QCOMPARE(typed->toPlainText(), QStringLiteral("abc"));
+        QTest::keyClick(w.canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(typed->is_empty());
+        w._set_active_tool(TOOL_SELECT);
+        QVERIFY(!typed || !typed->scene());
+        QCOMPARE(w.scene->undo_stack->count(), 1);
+        QCOMPARE(w.scene->undo_stack->text(0), before.at(0));
+        QVERIFY(!w.scene->undo_stack->canRedo());
+        // An older text emptied by editing.
+        EditableTextItem* old = w.scene->place_text(QPointF(300, 100), Qt::black, 18);
+        old->setPlainText(QStringLiteral("Keep"));
+        old->stop_editing();
+        w.scene->commit_line(QPointF(0, 0), QPointF(50, 50), Qt::black, 3);
+        old->start_editing();
+        old->setPlainText(QString());
+        old->stop_editing();
+        w._set_active_tool(TOOL_TEXT);
+        w._set_active_tool(TOOL_SELECT);
+        QVERIFY(!old->scene());
+        QCOMPARE(w.scene->undo_stack->text(w.scene->undo_stack->count() - 1), QStringLiteral("Delete"));
+        w.scene->undo_stack->undo();
+        QCOMPARE(old->scene(), w.scene);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // Under the editor's style sheet a disabled menu entry is drawn dimmer
+    // than an enabled one.
+    void disabled_menu_entries_are_greyed() {
+        QMenu menu;
+        menu.setStyleSheet(build_stylesheet());
+        QAction* on = menu.addAction(QStringLiteral("Undo Add Rectangle"));
+        QAction* off = menu.addAction(QStringLiteral("Undo Add Rectangle"));
+        off->setEnabled(false);
+        menu.popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QImage shot = menu.grab().toImage();
+        auto brightest = [&](QAction* action) {
+            const QRect r = menu.actionGeometry(action).intersected(shot.rect());
+            int best = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) best = std::max(best, qGray(shot.pixel(x, y)));
+            }
+            return best;
+        };
+        const int enabled = brightest(on);
+        const int disabled = brightest(off);
+        QVERIFY2(disabled + 40 < enabled, qPrintable(QStringLiteral("%1 vs %2").arg(disabled).arg(enabled)));
+        menu.close();
     }
 };
 

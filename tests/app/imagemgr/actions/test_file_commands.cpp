@@ -8,6 +8,7 @@
 #include "app/ui/ui_seam.h"
 #include "../fixtures.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -182,7 +183,7 @@ private Q_SLOTS:
         _seam.reset();
         if (!answer.isEmpty()) _seam.texts << answer;
         w.action_rename_selected();
-        if (selected.size() == 1) QCOMPARE(_seam.last("get_text")->args, (QStringList{"Rename", "New name:", "a.jpg"}));
+        if (selected.size() == 1) QCOMPARE(SEAM_LAST(_seam, "get_text").args, (QStringList{"Rename", "New name:", "a.jpg"}));
         const auto* box = _seam.last("message");
         const QStringList expected = message.isEmpty() ? QStringList{} : QStringList{title, message};
         QCOMPARE(box ? box->args : QStringList{}, expected);
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
         w.action_paste();
-        QCOMPARE(_seam.last("message")->args, (QStringList{"Paste", "Nothing to paste."}));
+        QCOMPARE(SEAM_LAST(_seam, "message").args, (QStringList{"Paste", "Nothing to paste."}));
         mode == "cut" ? w.action_cut() : w.action_copy();
         if (conflict) testenv::write_file(lib("dst/b.jpg"), "old");
         w.current_folder = lib("dst");
@@ -257,7 +258,7 @@ private Q_SLOTS:
         if (conflict) {
             QCOMPARE(testenv::read_file(lib("dst/b.jpg")), QByteArray("old"));
             QVERIFY(QFileInfo::exists(lib("src/b.jpg")));
-            QCOMPARE(_seam.last("message")->args,
+            QCOMPARE(SEAM_LAST(_seam, "message").args,
                      (QStringList{"Paste completed with errors", "Done: 1\nFailed: 1\n\n" + lib("src/b.jpg") +
                                                                     "\n  Target exists: " + lib("dst/b.jpg")}));
         } else {
@@ -272,7 +273,7 @@ private Q_SLOTS:
         w.action_copy();
         QFile::remove(lib("src/b.jpg"));
         w.action_paste();  // the open folder is the sources' own
-        QCOMPARE(_seam.last("message")->args[1], "Done: 0\nFailed: 2\n\n" + lib("src/a.jpg") + "\n  Target exists: " +
+        QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Done: 0\nFailed: 2\n\n" + lib("src/a.jpg") + "\n  Target exists: " +
                                                      lib("src/a.jpg") + "\n" + lib("src/b.jpg") + "\n  Source missing");
         QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "c.jpg"}));
     }
@@ -283,7 +284,7 @@ private Q_SLOTS:
         w.show_feed();
         _seam.reset();
         w.action_paste();  // picker cancelled
-        QCOMPARE(_seam.last("existing_directory")->args[0], QString("Paste into folder"));
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args[0], QString("Paste into folder"));
         QCOMPARE(w.clipboard.mode().value_or(QString()), QString("cut"));
         QCOMPARE(_seam.count("message"), 0);
     }
@@ -402,7 +403,7 @@ private Q_SLOTS:
         w.action_move_to_folder();
         QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
         QCOMPARE(testenv::read_file(lib("src/a.jpg")), a);
-        QCOMPARE(_seam.last("message")->args[1], "Moved: 0\nIssues: 2\n\n" + lib("src/a.jpg") +
+        QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Moved: 0\nIssues: 2\n\n" + lib("src/a.jpg") +
                                                      "\n  Skipped (same file): " + lib("src/a.jpg") + "\n" +
                                                      lib("src/b.jpg") + "\n  Skipped (same file): " + lib("src/b.jpg"));
     }
@@ -421,14 +422,14 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
         _seam.paths << lib("dst");
         w.action_move_to_folder();  // No
-        QCOMPARE(_seam.last("existing_directory")->args, (QStringList{"Move to folder", lib("src")}));
-        QCOMPARE(_seam.last("message")->args, (QStringList{"Move Files", "Move 2 file(s) into:\n" + lib("dst") + " ?"}));
-        QCOMPARE(_seam.last("message")->default_button, QMessageBox::No);
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Move to folder", lib("src")}));
+        QCOMPARE(SEAM_LAST(_seam, "message").args, (QStringList{"Move Files", "Move 2 file(s) into:\n" + lib("dst") + " ?"}));
+        QCOMPARE(SEAM_LAST(_seam, "message").default_button, QMessageBox::No);
         QCOMPARE(names_in(lib("dst")), QStringList{});
         w.show_feed();
         w.open_viewer(lib("src/a.jpg"), {lib("src/a.jpg")}, 0);
         w.action_copy_to_folder();
-        QCOMPARE(_seam.last("existing_directory")->args[1], QDir::homePath());
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args[1], QDir::homePath());
     }
 
     // ---- folders and No-Scan ----
@@ -454,7 +455,7 @@ private Q_SLOTS:
         w.show_feed();
         _seam.reset();
         QVERIFY(!w._get_target_folder_for_folder_actions());
-        QCOMPARE(_seam.last("existing_directory")->args, (QStringList{"Choose Folder", lib()}));
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Choose Folder", lib()}));
     }
 
     void noscan_commands_and_state_file() {
@@ -467,12 +468,12 @@ private Q_SLOTS:
         QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
         // Manage: empty list, one chosen, then the reset.
         w.action_manage_library_folders();
-        QCOMPARE(_seam.last("message")->args,
+        QCOMPARE(SEAM_LAST(_seam, "message").args,
                  (QStringList{"Manage Library Folders", "No folders are currently marked No-Scan."}));
         w.on_noscan_changed({lib("dst"), lib("src")});
         _seam.texts << lib("dst");
         w.action_manage_library_folders();
-        QCOMPARE(_seam.last("get_item")->args, (QStringList{"Manage Library Folders",
+        QCOMPARE(SEAM_LAST(_seam, "get_item").args, (QStringList{"Manage Library Folders",
                                                             "Choose a No-Scan folder to re-add to the library:",
                                                             "(Reset all No-Scan)", lib("dst"), lib("src")}));
         QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});

@@ -8,6 +8,7 @@
 #include "app/core/version.h"
 #include "support/modal_driver.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QDialog>
 #include <QDir>
@@ -194,11 +195,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(seen.size(), 0);
             QCOMPARE(seam.count("open_url"), 1);
-            QCOMPARE(seam.last("open_url")->args.value(0), QUrl::fromLocalFile(path).toString());
+            QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), QUrl::fromLocalFile(path).toString());
             QCOMPARE(seam.count("message"), fail_open ? 1 : 0);
             if (fail_open) {
-                QCOMPARE(seam.last("message")->icon, QMessageBox::Warning);
-                QCOMPARE(seam.last("message")->args.value(1), "Could not open:\n" + path);
+                QCOMPARE(SEAM_LAST(seam, "message").icon, QMessageBox::Warning);
+                QCOMPARE(SEAM_LAST(seam, "message").args.value(1), "Could not open:\n" + path);
             }
         }
         QDir(paths::LOG_DIR()).removeRecursively();

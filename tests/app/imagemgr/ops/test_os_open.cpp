@@ -1,6 +1,7 @@
 #include "app/imagemgr/ops/os_open.h"
 #include "app/ui/ui_seam.h"
 #include "support/test_env.h"
+#include "support/seam_calls.h"
 
 #include <QDir>
 #include <QUrl>
@@ -125,8 +126,8 @@ private Q_SLOTS:
         QDir::setCurrent(before);
         QCOMPARE(bus.calls, (QStringList{"properties " + uri(file), "chooser " + uri(file)}));
         QCOMPARE(seam.count("reveal_in_file_manager"), 1);
-        QCOMPARE(seam.last("reveal_in_file_manager")->args.value(0), file);
-        QCOMPARE(seam.last("open_url")->args.value(0), QUrl::fromLocalFile(file).toString());
+        QCOMPARE(SEAM_LAST(seam, "reveal_in_file_manager").args.value(0), file);
+        QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), QUrl::fromLocalFile(file).toString());
     }
 };
 
