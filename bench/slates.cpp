@@ -7,6 +7,7 @@
 // EXIF orientation 6), then reports wall times, their ratio, the script's peak
 // resident memory and the PSNR of the shrink-on-load output against a
 // full-size Lanczos3 scaling.
+// Last line: command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
 #include "bench/bench_support.h"
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
@@ -133,10 +134,12 @@ int main(int argc, char** argv) {
     say(QStringLiteral("slate script rename_only (full size): %1 s, peak RSS %2 MB")
             .arg(full.seconds, 0, 'f', 2).arg(full.peak_kb / 1024));
 
+    double peer_seconds = 0;
     if (vipsthumbnail.isEmpty()) {
         say(QStringLiteral("vipsthumbnail not found (Debian package libvips-tools); no ratio."));
     } else {
         const bench::PeerRun thumb = run_vipsthumbnail(vipsthumbnail, files, dir + QStringLiteral("/thumbs"));
+        peer_seconds = thumb.seconds;
         say(QStringLiteral("vipsthumbnail, %1 processes: %2 s (%3 images/s)")
                 .arg(QThread::idealThreadCount()).arg(thumb.seconds, 0, 'f', 2).arg(count / thumb.seconds, 0, 'f', 1));
         say(QStringLiteral("ratio slate script / vipsthumbnail: %1").arg(ours.seconds / thumb.seconds, 0, 'f', 2));
@@ -160,5 +163,12 @@ int main(int argc, char** argv) {
     }
     say(QStringLiteral("lowest PSNR shrink-on-load vs full-size Lanczos3: %1 dB (at max_side %2)")
             .arg(worst, 0, 'f', 1).arg(worst_side));
+    say(QStringLiteral("command=rename_resize files=%1 ms=%2 peer_ms=%3 ratio=%4 rss_mb=%5 psnr_db=%6")
+            .arg(count)
+            .arg(qint64(ours.seconds * 1000))
+            .arg(qint64(peer_seconds * 1000))
+            .arg(peer_seconds > 0 ? ours.seconds / peer_seconds : 0.0, 0, 'f', 2)
+            .arg(ours.peak_kb / 1024)
+            .arg(worst, 0, 'f', 1));
     return ours.ok && full.ok ? 0 : 1;
 }

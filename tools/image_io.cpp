@@ -205,7 +205,9 @@ VImage load_scaled_upright(const QString& path, const VImage& head, Size target)
         // Scale in the stored frame and turn afterwards: the result is the
         // same, and turning the small image needs far less memory.
         const Size stored = orientation >= 5 ? Size{target.h, target.w} : target;
-        VImage img = resize_exact(load(path, jpeg_shrink_for(head, stored)), stored);
+        // No decoded copy: the scaled pixels stream from the decoder, so
+        // decoding, scaling and the caller's encoding overlap.
+        VImage img = resize_exact(open_header(path, jpeg_shrink_for(head, stored)), stored);
         if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
         return without_orientation(img);
     } catch (const VError& e) {
@@ -283,8 +285,11 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
         } else {
             // Scale in the stored frame and turn afterwards: the result is the
             // same, and turning the small image needs far less memory.
+            // Not decoded here: the scaled pixels stream from the decoder to the
+            // caller's encoder (or the turning below), which fails on damage as
+            // the decoder does, with no full-size copy in between.
             const Size stored_target = turned ? Size{target.h, target.w} : target;
-            img = load(path, shrink_on_load ? jpeg_shrink_for(img, stored_target) : 1);
+            img = open_header(path, shrink_on_load ? jpeg_shrink_for(img, stored_target) : 1);
             img = resize_exact(to_rgb8(img), stored_target);
         }
         if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);

@@ -92,12 +92,14 @@ bool is_jpeg(const vips::VImage& img);
 // 1 for any other format.
 int jpeg_shrink_for(const vips::VImage& head, Size stored_target);
 
-// Decodes the file opened as `head` (see open_header) and scales it to
-// `target`, an upright size, with Lanczos3: at the reduced DCT scale of
-// jpeg_shrink_for, in the stored frame, the small result turned upright
-// afterwards (orientation tag dropped; other metadata kept). Damage fails
-// here, on the calling thread. A picture over kMaxPixels (by `head`) is
-// refused before any pixel is decoded.
+// The file opened as `head` (see open_header) scaled to `target`, an upright
+// size, with Lanczos3: decoded at the reduced DCT scale of jpeg_shrink_for,
+// scaled in the stored frame, the small result turned upright afterwards
+// (orientation tag dropped; other metadata kept). Unless it is turned, the
+// pixels stream from the decoder as the caller pulls them, top to bottom and
+// once (an encoder; copy_memory for anything else); damage then fails the
+// pull, as the decoder fails on any warning. A picture over kMaxPixels (by
+// `head`) is refused before any pixel is decoded.
 vips::VImage load_scaled_upright(const QString& path, const vips::VImage& head, Size target);
 
 // Turns the pixels upright by the EXIF orientation (2..8) and drops the tag.
@@ -121,6 +123,7 @@ vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_up
 // Decode, turn upright, 8-bit RGB and (when max_side is given, i.e. resizing)
 // scale to resize_target. With `shrink_on_load` a JPEG is decoded at a DCT
 // scale that still leaves at least a factor of 1.5 for the Lanczos3 step.
+// A scaled image that needs no turning streams as load_scaled_upright's does.
 vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
                                bool shrink_on_load = true);
 

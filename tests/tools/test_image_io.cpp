@@ -11,6 +11,7 @@
 using vips::VImage;
 
 Q_DECLARE_METATYPE(image_io::Size)
+Q_DECLARE_METATYPE(image_io::Box)
 
 namespace {
 
@@ -40,6 +41,78 @@ double psnr(const QImage& a, const QImage& b) {
         }
     const double mse = se / (double(x.width()) * x.height() * 3);
     return mse <= 0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The upright picture of the orientation tests: every pixel its own colour.
+int upright_value(int x, int y, int band) {
+    return (band == 0 ? 10 + 40 * x : band == 1 ? 20 + 50 * y : 7 * x + 3 * y) % 256;
+}
+
+// The pixels a camera stores for the upright w x h picture under EXIF
+// `orientation`, from the tag's definition (where row 0 and column 0 lie).
+VImage stored_for(int w, int h, int orientation) {
+    const bool turned = orientation >= 5;
+    const int sw = turned ? h : w, sh = turned ? w : h;
+    QByteArray bytes(qsizetype(sw) * sh * 3, 0);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            int ux = x, uy = y;
+            switch (orientation) {
+            case 2: ux = w - 1 - x; break;
+            case 3: ux = w - 1 - x, uy = h - 1 - y; break;
+            case 4: uy = h - 1 - y; break;
+            case 5: ux = y, uy = x; break;
+            case 6: ux = w - 1 - y, uy = x; break;
+            case 7: ux = w - 1 - y, uy = h - 1 - x; break;
+            case 8: ux = y, uy = h - 1 - x; break;
+            default: break;
+            }
+            for (int b = 0; b < 3; ++b) bytes[(qsizetype(y) * sw + x) * 3 + b] = char(upright_value(ux, uy, b));
+        }
+    VImage img = VImage(vips_image_new_from_memory_copy(bytes.constData(), size_t(bytes.size()), sw, sh, 3,
+                                                        VIPS_FORMAT_UCHAR))
+                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    img.set(VIPS_META_ORIENTATION, orientation);
+    return img;
+}
+
+// Four flat quadrants (red, green, blue, white clockwise from the top left),
+// upright w x h, stored as a JPEG under `orientation`.
+void write_quadrants(const QString& path, int w, int h, int orientation) {
+    const std::vector<std::vector<double>> colours{{220, 20, 20}, {20, 220, 20}, {20, 20, 220}, {240, 240, 240}};
+    const auto block = [&](int i) { return VImage::black(w / 2, h / 2).new_from_image(colours[i]); };
+    VImage up = block(0).join(block(1), VIPS_DIRECTION_HORIZONTAL)
+                    .join(block(3).join(block(2), VIPS_DIRECTION_HORIZONTAL), VIPS_DIRECTION_VERTICAL)
+                    .cast(VIPS_FORMAT_UCHAR)
+                    .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    // Stored so that turning by the tag gives `up` back.
+    VImage s = up;
+    switch (orientation) {
+    case 2: s = up.fliphor(); break;
+    case 3: s = up.rot180(); break;
+    case 4: s = up.flipver(); break;
+    case 5: s = up.rot90().fliphor(); break;
+    case 6: s = up.rot270(); break;
+    case 7: s = up.rot270().fliphor(); break;
+    case 8: s = up.rot90(); break;
+    default: break;
+    }
+    s = s.copy();
+    s.set(VIPS_META_ORIENTATION, orientation);
+    s.jpegsave(QFile::encodeName(path).constData(), VImage::option()->set("Q", 95));
+}
+
+// Photo-like with strong sensor noise: colour fields, edges, fine detail.
+void write_detailed(const QString& path, int w, int h) {
+    VImage xy = VImage::xyz(w, h);
+    VImage x = xy.extract_band(0), y = xy.extract_band(1);
+    VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 20.0)->set("seed", 7));
+    VImage r = (x * 0.1).sin() * 60 + 120 + noise;
+    VImage g = ((x + y) * 0.065).sin() * 50 + 110 + (x > w / 3) * 40 + (y > h / 2) * 30;
+    VImage b = (y * 0.085).cos() * 70 + 100 + noise * 0.5;
+    VImage img = VImage::bandjoin({r, g, b}).cast(VIPS_FORMAT_UCHAR).copy(
+        VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    img.jpegsave(QFile::encodeName(path).constData(), VImage::option()->set("Q", 95));
 }
 
 quint32 crc32(const QByteArray& bytes) {
@@ -87,6 +160,16 @@ private Q_SLOTS:
     void thumbnail_is_upright();
     void thumbnail_is_never_enlarged();
     void thumbnail_of_a_damaged_file_fails();
+    void orientations_data();
+    void orientations();
+    void orientations_through_a_file_data();
+    void orientations_through_a_file();
+    void crop_box_edges_data();
+    void crop_box_edges();
+    void shrink_on_load_keeps_quality_data();
+    void shrink_on_load_keeps_quality();
+    void jpeg_subsampling_data();
+    void jpeg_subsampling();
     void thumbnail_too_large_to_decode_whole_is_refused();
 };
 
@@ -158,6 +241,136 @@ void TestImageIo::thumbnail_of_a_damaged_file_fails() {
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(path, 100));
     testenv::write_file(dir.filePath("text.jpg"), "not an image");
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(dir.filePath("text.jpg"), 100));
+}
+
+void TestImageIo::orientations_data() {
+    QTest::addColumn<int>("orientation");
+    for (int o = 1; o <= 8; ++o) QTest::addRow("orientation %d", o) << o;
+}
+
+// Every tag turns the stored pixels into the upright picture, exactly, with
+// the upright size known from the header before any turning.
+void TestImageIo::orientations() {
+    QFETCH(int, orientation);
+    const int w = 5, h = 3;
+    const VImage stored = stored_for(w, h, orientation);
+    QCOMPARE(image_io::upright_size(stored), (image_io::Size{w, h}));
+    const VImage up = image_io::upright(stored);
+    QCOMPARE(up.width(), w);
+    QCOMPARE(up.height(), h);
+    QVERIFY(vips_image_get_typeof(up.get_image(), VIPS_META_ORIENTATION) == 0);
+    const QByteArray px = image_io::pixels(up);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int b = 0; b < 3; ++b)
+                QVERIFY2(uchar(px[(y * w + x) * 3 + b]) == upright_value(x, y, b),
+                         qPrintable(QStringLiteral("pixel %1,%2 band %3").arg(x).arg(y).arg(b)));
+}
+
+void TestImageIo::orientations_through_a_file_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("max_side");  // 0: full size
+    for (int o = 1; o <= 8; ++o) {
+        QTest::addRow("orientation %d, full size", o) << o << 0;
+        QTest::addRow("orientation %d, scaled at load", o) << o << 40;
+    }
+}
+
+// The batch path from a file: decode (at a reduced scale when scaling),
+// scale in the stored frame, turn; the quadrants land where they belong.
+void TestImageIo::orientations_through_a_file() {
+    QFETCH(int, orientation);
+    QFETCH(int, max_side);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.jpg");
+    const int w = 320, h = 240;
+    write_quadrants(path, w, h, orientation);
+    const VImage head = image_io::open_header(path);
+    QCOMPARE(image_io::upright_size(head), (image_io::Size{w, h}));
+    const image_io::Size target = max_side > 0 ? image_io::resize_target({w, h}, max_side) : image_io::Size{w, h};
+    const VImage up = (max_side > 0 ? image_io::load_scaled_upright(path, head, target)
+                                    : image_io::load_output_image(path, false, 0, true))
+                          .copy_memory();
+    QCOMPARE((image_io::Size{up.width(), up.height()}), target);
+    const QList<QPoint> centres{{target.w / 4, target.h / 4}, {3 * target.w / 4, target.h / 4},
+                                {3 * target.w / 4, 3 * target.h / 4}, {target.w / 4, 3 * target.h / 4}};
+    const QList<QList<int>> colours{{220, 20, 20}, {20, 220, 20}, {20, 20, 220}, {240, 240, 240}};
+    for (int q = 0; q < 4; ++q) {
+        const std::vector<double> got = up.getpoint(centres[q].x(), centres[q].y());
+        for (int b = 0; b < 3; ++b)
+            QVERIFY2(std::abs(got[size_t(b)] - colours[q][b]) <= 12,
+                     qPrintable(QStringLiteral("quadrant %1 band %2: %3").arg(q).arg(b).arg(got[size_t(b)])));
+    }
+}
+
+void TestImageIo::crop_box_edges_data() {
+    QTest::addColumn<image_io::Box>("box");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("whole image") << image_io::Box{0, 0, 40, 30} << true;
+    QTest::newRow("last column and row") << image_io::Box{39, 29, 40, 30} << true;
+    QTest::newRow("one column too wide at the right edge") << image_io::Box{10, 0, 41, 30} << false;
+    QTest::newRow("one row too tall at the bottom edge") << image_io::Box{0, 10, 40, 31} << false;
+    QTest::newRow("one column before the left edge") << image_io::Box{-1, 0, 20, 30} << false;
+    QTest::newRow("empty") << image_io::Box{5, 5, 5, 9} << false;
+    QTest::newRow("inverted") << image_io::Box{9, 5, 5, 9} << false;
+}
+
+// A box is inside the image (right and bottom exclusive) or refused with an
+// Error: never clipped, never passed to the library as it is.
+void TestImageIo::crop_box_edges() {
+    QFETCH(image_io::Box, box);
+    QFETCH(bool, valid);
+    const VImage img = stored_for(40, 30, 1);
+    if (!valid) {
+        QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::crop_box(img, box));
+        return;
+    }
+    const VImage c = image_io::crop_box(img, box);
+    QCOMPARE(c.width(), box.x1 - box.x0);
+    QCOMPARE(c.height(), box.y1 - box.y0);
+    QCOMPARE(int(c.getpoint(0, 0)[0]), upright_value(box.x0, box.y0, 0));
+}
+
+void TestImageIo::shrink_on_load_keeps_quality_data() {
+    QTest::addColumn<int>("max_side");
+    // From 3600 wide: long sides that leave each DCT scale the smallest
+    // margin (factors 1.5, 3.0, 6.0, 11.9) and some between; a larger scale
+    // at any of them falls below the floor.
+    for (int side : {2390, 1800, 1204, 1000, 601, 500, 302})
+        QTest::addRow("max_side %d", side) << side;
+}
+
+// The decode the batch resize and the resize & compress use (a JPEG at a
+// reduced DCT scale, then Lanczos3) stays within 44 dB of scaling the
+// full-size decode on a noisy picture; a more aggressive choice of scale
+// falls below at one of these sizes at least.
+void TestImageIo::shrink_on_load_keeps_quality() {
+    QFETCH(int, max_side);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("d.jpg");
+    write_detailed(path, 3600, 2400);
+    const VImage head = image_io::open_header(path);
+    const image_io::Size target = image_io::resize_target(image_io::upright_size(head), max_side);
+    const VImage fast = image_io::load_scaled_upright(path, head, target);
+    const VImage exact = image_io::resize_exact(image_io::load(path), target);
+    const double db = image_io::psnr(fast, exact);
+    QVERIFY2(db >= 44.0, qPrintable(QStringLiteral("%1 dB").arg(db)));
+}
+
+void TestImageIo::jpeg_subsampling_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("read_back");
+    QTest::newRow("4:2:0") << int(image_io::Subsampling::Chroma420) << "4:2:0";
+    QTest::newRow("4:4:4") << int(image_io::Subsampling::Chroma444) << "4:4:4";
+}
+
+// What the saved file says, read back by the decoder.
+void TestImageIo::jpeg_subsampling() {
+    QFETCH(int, mode);
+    QFETCH(QString, read_back);
+    const QByteArray bytes = image_io::encode_jpeg(stored_for(64, 48, 1), 90, false, image_io::Subsampling(mode));
+    const VImage back = VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "");
+    QCOMPARE(QString::fromUtf8(back.get_string("jpeg-chroma-subsample")), read_back);
 }
 
 // A picture that only a whole decode could shrink is refused from its header.

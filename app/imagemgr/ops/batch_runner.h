@@ -44,8 +44,8 @@ inline constexpr double kWebpHeldBytesPerPixel = 13.0;
 // they come (PNG, TIFF) hold less.
 inline constexpr double kStreamedHeldBytesPerPixel = 3.5;
 // ... and written as lossy WebP: the saver's own copy of the frame, the YUV
-// picture and the encoder's buffers (about 7 measured at 24 MP).
-inline constexpr double kStreamedWebpHeldBytesPerPixel = 7.5;
+// picture and the encoder's buffers (about 4.5 measured at 24 MP).
+inline constexpr double kStreamedWebpHeldBytesPerPixel = 5.0;
 // The GIF saver, streamed or not: its RGBA frame, the quantiser's buffers and
 // the indexed copy (about 15 measured at 24 MP).
 inline constexpr double kGifHeldBytesPerPixel = 16.0;

@@ -47,8 +47,8 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     if (through_qt) {
         out = raster::resized(bmp, target.width, target.height);
     } else {
-        // Decoded whole on this thread (at the reduced scale where allowed), so
-        // damage always fails here and never reaches the written file.
+        // Decoded at the reduced scale where allowed, as the encoder below pulls
+        // the pixels; damage fails the encoding, so nothing is written.
         const VImage scaled = image_io::load_scaled_upright(path, head, {target.width, target.height});
         out = {raster::without_metadata(scaled), is_palette(head)};
     }

@@ -214,6 +214,28 @@ private Q_SLOTS:
                                            "good5.jpg", "good6.jpg", "good7.jpg"}));
         }
     }
+
+    void jpeg_output_subsampling_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("png_to_jpeg");
+        QTest::newRow("JPEG") << "a.jpg" << false;
+        QTest::newRow("PNG turned JPEG") << "a.png" << true;
+    }
+
+    // The saved file's chroma subsampling, read back: 4:2:0 at every quality.
+    void jpeg_output_subsampling() {
+        QFETCH(QString, name);
+        QFETCH(bool, png_to_jpeg);
+        const VImage img = fixtures::gradient(64, 48, 3);
+        const QString p = put(name, png_to_jpeg ? fixtures::png(img) : fixtures::jpeg(img));
+        CompressSettings s;
+        s.quality = 95;
+        s.convert_png_to_jpeg = png_to_jpeg;
+        s.png_to_jpeg_quality = 95;
+        QCOMPARE(compress_images({p}, s).ok, 1);
+        const VImage out = fixtures::load(dir + "/compressed/a.jpg");
+        QCOMPARE(QString::fromUtf8(out.get_string("jpeg-chroma-subsample")), QStringLiteral("4:2:0"));
+    }
 };
 
 MOREL_TEST_MAIN(TestOpsCompress)
