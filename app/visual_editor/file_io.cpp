@@ -42,7 +42,14 @@ QImage read_with_vips(const QString& path, QString* error) {
             if (error) *error = named(path, image_io::too_large_cause(size.w, size.h));
             return {};
         }
-        vips::VImage img = image_io::upright(image_io::load(path, 1, false));
+        vips::VImage img;
+        try {
+            img = image_io::upright(image_io::load(path, 1, false));
+        } catch (const image_io::Error& e) {
+            // The header read, the pixels did not: the file is damaged.
+            if (error) *error = named(path, QStringLiteral("damaged image: ") + e.cause());
+            return {};
+        }
         const bool alpha = img.has_alpha();
         img = alpha ? image_io::to_rgba8(img) : image_io::to_rgb8(img);
         // Qt's 32-bit formats hold blue, green, red, alpha in memory on this
