@@ -276,6 +276,8 @@ VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
 VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
     try {
         VImage img = open_header(path);
+        // Refused by its own size, streamed or decoded whole alike.
+        require_within_pixel_limit(path, img.width(), img.height());
         const int orientation = orientation_of(img);
         const bool turned = orientation >= 5;
         const Size up = upright_size(img);
