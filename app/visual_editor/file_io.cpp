@@ -18,7 +18,6 @@
 #include <QImageWriter>
 #include <QPainter>
 
-#include <glib.h>
 
 namespace visual_editor {
 
@@ -42,7 +41,14 @@ QImage read_with_vips(const QString& path, QString* error) {
             if (error) *error = named(path, image_io::too_large_cause(size.w, size.h));
             return {};
         }
-        vips::VImage img = image_io::upright(image_io::load(path, 1, false));
+        vips::VImage img;
+        try {
+            img = image_io::upright(image_io::load(path, 1, false));
+        } catch (const image_io::Error& e) {
+            // The header read, the pixels did not: the file is damaged.
+            if (error) *error = named(path, QStringLiteral("damaged image: ") + e.cause());
+            return {};
+        }
         const bool alpha = img.has_alpha();
         img = alpha ? image_io::to_rgba8(img) : image_io::to_rgb8(img);
         // Qt's 32-bit formats hold blue, green, red, alpha in memory on this
@@ -56,11 +62,18 @@ QImage read_with_vips(const QString& path, QString* error) {
         const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
 #endif
         if (ordered.bands() != 4) throw image_io::Error(named(path, QStringLiteral("unexpected pixel layout")));
-        size_t length = 0;
-        void* pixels = ordered.write_to_memory(&length);
-        const int w = ordered.width();
-        const int h = ordered.height();
-        return QImage(static_cast<uchar*>(pixels), w, h, qsizetype(w) * 4, format, g_free, pixels);
+        // Written straight into the picture's own buffer, whose pages are
+        // mapped ahead while the pixels arrive.
+        QImage image(ordered.width(), ordered.height(), format);
+        if (image.isNull() || image.bytesPerLine() != qsizetype(image.width()) * 4) {
+            if (error) *error = named(path, QStringLiteral("not enough memory for the picture"));
+            return {};
+        }
+        platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
+        vips::VImage target = vips::VImage::new_from_memory(image.bits(), std::size_t(image.sizeInBytes()),
+                                                            image.width(), image.height(), 4, VIPS_FORMAT_UCHAR);
+        ordered.write(target);
+        return image;
     } catch (const image_io::Error& e) {
         if (error) *error = e.text();
     } catch (const vips::VError& e) {

@@ -1,5 +1,6 @@
 #include "app/imagemgr/search/engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -43,43 +44,6 @@ QStringView last_component(QStringView path, QStringView* rest) {
     }
     *rest = slash == 0 ? path.left(1) : path.left(slash);
     return path.mid(slash + 1);
-}
-
-// Words are stored one after another, each as its length and its bytes: a
-// length below 255 is one byte; a longer one is 255 and then four bytes.
-void put_word(std::string& out, const std::string& w) {
-    if (w.size() < 255) {
-        out.push_back(static_cast<char>(w.size()));
-    } else {
-        out.push_back(static_cast<char>(255));
-        const auto n = static_cast<std::uint32_t>(w.size());
-        out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    }
-    out += w;
-}
-
-// The length of the word at p, moving p to its first byte.
-inline std::size_t take_length(const unsigned char*& p) {
-    std::size_t n = *p++;
-    if (n == 255) {
-        std::uint32_t big;
-        std::memcpy(&big, p, sizeof big);
-        p += sizeof big;
-        n = big;
-    }
-    return n;
-}
-
-// Whether some word in [p, end) begins with q.
-bool has_word_starting_with(const unsigned char* p, const unsigned char* end, const std::string& q) {
-    const std::size_t n = q.size();
-    const auto q0 = static_cast<unsigned char>(q[0]);
-    while (p < end) {
-        const std::size_t len = take_length(p);
-        if (len >= n && *p == q0 && std::memcmp(p, q.data(), n) == 0) return true;
-        p += len;
-    }
-    return false;
 }
 
 }  // namespace
@@ -127,8 +91,13 @@ SearchEngine::SearchEngine(std::optional<SearchOptions> o) : opt(o ? std::move(*
 
 void SearchEngine::clear() {
     _entries.clear();
-    _words.clear();
+    _ids.clear();
     _groups.clear();
+    _vocab.clear();
+    _vocab_ids.clear();
+    _sorted.clear();
+    _rank.clear();
+    _ranked.clear();
     _last_dirs = QString();
 }
 
@@ -150,21 +119,23 @@ void SearchEngine::_append_words(const QString& name) {
     for_each_word(name, [&](const std::string& w) {
         std::string t = w;
         if (!_normalize_ascii(t)) return;
-        put_word(_words, t);
+        const auto [it, added] = _vocab_ids.try_emplace(t, static_cast<std::uint32_t>(_vocab.size()));
+        if (added) _vocab.push_back(t);
+        _ids.push_back(it->second);
     });
 }
 
 void SearchEngine::add_path(const QString& p) {
     Entry e;
     e.path = p;
-    e.begin = static_cast<std::uint32_t>(_words.size());
+    e.begin = static_cast<std::uint32_t>(_ids.size());
     QStringView dirs;
     const QStringView name = last_component(p, &dirs);
     _append_words(name.toString());
-    e.end = static_cast<std::uint32_t>(_words.size());
+    e.end = static_cast<std::uint32_t>(_ids.size());
     if (_groups.empty() || _last_dirs.isNull() || dirs != QStringView(_last_dirs)) {
         Group g;
-        g.begin = static_cast<std::uint32_t>(_words.size());
+        g.begin = static_cast<std::uint32_t>(_ids.size());
         QStringView grand_dirs;
         const QStringView parent = dirs.isEmpty() ? QStringView() : last_component(dirs, &grand_dirs);
         if (!parent.isEmpty()) _append_words(parent.toString());
@@ -172,7 +143,7 @@ void SearchEngine::add_path(const QString& p) {
             QStringView unused;
             _append_words(last_component(grand_dirs, &unused).toString());
         }
-        g.end = static_cast<std::uint32_t>(_words.size());
+        g.end = static_cast<std::uint32_t>(_ids.size());
         _groups.push_back(g);
         _last_dirs = dirs.isNull() ? QStringLiteral("") : dirs.toString();
     }
@@ -180,27 +151,63 @@ void SearchEngine::add_path(const QString& p) {
     _entries.push_back(std::move(e));
 }
 
+void SearchEngine::_update_ranks() const {
+    if (_ranked.size() == _ids.size()) return;  // words are only ever added
+    _sorted.resize(_vocab.size());
+    for (std::uint32_t i = 0; i < _sorted.size(); ++i) _sorted[i] = i;
+    std::sort(_sorted.begin(), _sorted.end(), [this](std::uint32_t a, std::uint32_t b) { return _vocab[a] < _vocab[b]; });
+    _rank.resize(_vocab.size());
+    for (std::uint32_t place = 0; place < _sorted.size(); ++place) _rank[_sorted[place]] = place;
+    _ranked.resize(_ids.size());
+    for (std::size_t k = 0; k < _ids.size(); ++k) _ranked[k] = _rank[_ids[k]];
+}
+
 QStringList SearchEngine::search(const QString& query, std::optional<int> limit) const {
     QStringList results;
     const QStringList tokens = _query_tokens(query, opt);
     if (tokens.isEmpty()) return results;
-    std::vector<std::string> qs;
-    for (const QString& t : tokens) qs.push_back(t.toStdString());
-    const auto* base = reinterpret_cast<const unsigned char*>(_words.data());
+    _update_ranks();
+    // The words that begin with a query word are one range of places in the
+    // sorted vocabulary; a query word that begins none finds nothing.
+    struct Range {
+        std::uint32_t lo = 0;
+        std::uint32_t hi = 0;
+        bool holds(std::uint32_t place) const { return place - lo < hi - lo; }
+    };
+    std::vector<Range> ranges;
+    for (const QString& t : tokens) {
+        const std::string q = t.toStdString();
+        const auto by_text = [this](std::uint32_t id, const std::string& key) { return _vocab[id] < key; };
+        const auto first = std::lower_bound(_sorted.begin(), _sorted.end(), q, by_text);
+        const auto last = std::partition_point(first, _sorted.end(), [this, &q](std::uint32_t id) {
+            return _vocab[id].compare(0, q.size(), q) == 0;
+        });
+        if (first == last) return results;
+        ranges.push_back({static_cast<std::uint32_t>(first - _sorted.begin()),
+                          static_cast<std::uint32_t>(last - _sorted.begin())});
+    }
+    // The rarest query word first: most entries fail on it at once.
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const Range& a, const Range& b) { return a.hi - a.lo < b.hi - b.lo; });
+    const std::uint32_t* places = _ranked.data();
+    const auto any_in = [places](std::uint32_t from, std::uint32_t to, const Range& r) {
+        for (std::uint32_t i = from; i < to; ++i)
+            if (r.holds(places[i])) return true;
+        return false;
+    };
     // Which query words the current folder group's words already match: a
     // group is tested once for the run of entries that share it.
-    std::vector<char> in_group(qs.size(), 0);
+    std::vector<char> in_group(ranges.size(), 0);
     std::uint32_t current_group = std::numeric_limits<std::uint32_t>::max();
     for (const Entry& e : _entries) {
         if (e.group != current_group) {
             current_group = e.group;
             const Group& g = _groups[e.group];
-            for (std::size_t i = 0; i < qs.size(); ++i)
-                in_group[i] = has_word_starting_with(base + g.begin, base + g.end, qs[i]);
+            for (std::size_t i = 0; i < ranges.size(); ++i) in_group[i] = any_in(g.begin, g.end, ranges[i]);
         }
         bool all = true;
-        for (std::size_t i = 0; i < qs.size(); ++i) {
-            if (!in_group[i] && !has_word_starting_with(base + e.begin, base + e.end, qs[i])) {
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            if (!in_group[i] && !any_in(e.begin, e.end, ranges[i])) {
                 all = false;
                 break;
             }
@@ -230,15 +237,8 @@ QStringList SearchEngine::words_of(int i) const {
     QStringList out;
     const Entry& e = _entries.at(static_cast<std::size_t>(i));
     const Group& g = _groups.at(e.group);
-    const auto* base = reinterpret_cast<const unsigned char*>(_words.data());
-    for (const auto& [from, to] : {std::pair{e.begin, e.end}, std::pair{g.begin, g.end}}) {
-        const unsigned char* p = base + from;
-        while (p < base + to) {
-            const std::size_t n = take_length(p);
-            out.append(QString::fromLatin1(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n)));
-            p += n;
-        }
-    }
+    for (const auto& [from, to] : {std::pair{e.begin, e.end}, std::pair{g.begin, g.end}})
+        for (std::uint32_t k = from; k < to; ++k) out.append(QString::fromStdString(_vocab[_ids[k]]));
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -56,9 +57,10 @@ public:
     QStringList words_of(int i) const;
 
 private:
+    // Words are stored once each in a vocabulary and referred to by number.
     // An entry's words are its file name's words followed by the words of its
     // folder group: the names of the parent and grandparent folders, stored
-    // once for a run of entries in the same folder. Both are spans of _words.
+    // once for a run of entries in the same folder. Both are spans of _ids.
     struct Entry {
         QString path;
         std::uint32_t begin = 0;
@@ -70,15 +72,23 @@ private:
         std::uint32_t end = 0;
     };
 
-    // Appends the normalised words of one name to _words.
+    // Appends the numbers of the normalised words of one name to _ids.
     void _append_words(const QString& name);
     bool _normalize_ascii(std::string& word) const;
+    // Each word's place in the vocabulary sorted by its text, so that the
+    // words beginning with a query word are one range of places.
+    void _update_ranks() const;
 
     SearchOptions opt;
     std::unordered_set<std::string> _stop;
     std::vector<Entry> _entries;
     std::vector<Group> _groups;
-    std::string _words;
+    std::vector<std::uint32_t> _ids;
+    std::vector<std::string> _vocab;
+    std::unordered_map<std::string, std::uint32_t> _vocab_ids;
+    mutable std::vector<std::uint32_t> _sorted;  // word numbers in text order
+    mutable std::vector<std::uint32_t> _rank;    // word number -> place in _sorted
+    mutable std::vector<std::uint32_t> _ranked;  // _ids as places in _sorted
     // The folder part of the last path added, whose group the next path in
     // the same folder joins.
     QString _last_dirs;

@@ -17,11 +17,19 @@ constexpr TooltipEntry ENTRIES[] = {
     {u"select_root_folder", u"Choose the project root folder for this job"},
     {u"select_files", u"Select individual image files to copy into the input folder"},
     {u"select_folder", u"Select a folder of images to copy into the input folder"},
+#if defined(Q_OS_WIN)
     {u"open_input", u"Open the input folder in Explorer"},
     {u"open_renamed_resized", u"Open the renamed & resized output folder in Explorer"},
     {u"open_resized", u"Open the resized-only output folder in Explorer"},
     {u"open_renamed_only", u"Open the renamed-only output folder in Explorer"},
     {u"open_logs", u"Open the logs folder in Explorer"},
+#else
+    {u"open_input", u"Open the input folder in the file manager"},
+    {u"open_renamed_resized", u"Open the renamed & resized output folder in the file manager"},
+    {u"open_resized", u"Open the resized-only output folder in the file manager"},
+    {u"open_renamed_only", u"Open the renamed-only output folder in the file manager"},
+    {u"open_logs", u"Open the logs folder in the file manager"},
+#endif
     {u"view_last_log", u"Open the most recent log file"},
     {u"clear_logs", u"Delete all log files from the logs folder"},
     {u"remove_bg", u"Opens Morel Image Tool online background removal service"},

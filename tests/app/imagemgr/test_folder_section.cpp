@@ -3,6 +3,7 @@
 #include "app/ui/ui_seam.h"
 #include "fixtures.h"
 #include "support/test_env.h"
+#include "tile_fixtures.h"
 
 #include <QAction>
 #include <QFile>
@@ -161,6 +162,37 @@ private Q_SLOTS:
         QCOMPARE(s.list->iconSize(), QSize(90, 90));
         QCOMPARE(s.list->maximumHeight(), 157);
         QCOMPARE(tile(s, 0)->icon().cacheKey(), icon_key);
+    }
+
+    // At every tile size each portrait picture's name shows under it, also
+    // in the first row (never behind the picture or over the next row).
+    void names_show_under_portrait_pictures_data() {
+        QTest::addColumn<int>("px");
+        QTest::newRow("100") << 100;
+        QTest::newRow("160") << 160;
+        QTest::newRow("240") << 240;
+    }
+    void names_show_under_portrait_pictures() {
+        QFETCH(int, px);
+        FolderSectionWidget s(QStringLiteral("/lib/a"), 160);
+        s.resize(3 * (px + 30) + 40, 400);
+        s.show();
+        s.set_thumb_size(px);
+        QPixmap portrait(px * 2 / 3, px);
+        portrait.fill(Qt::red);
+        for (int i = 0; i < 8; ++i) {
+            const QString path = QStringLiteral("/lib/a/portrait_%1.jpg").arg(i);
+            s.add_placeholder_item(path, QStringLiteral("portrait_%1.jpg").arg(i), placeholder(px));
+            s.set_item_icon(path, portrait);
+        }
+        QCoreApplication::processEvents();
+        for (int row : {0, 3, 7}) {
+            const tile_fixtures::PaintedTile t = tile_fixtures::painted_tile(s.list, tile(s, row));
+            QVERIFY2(t.picture.height() >= px - 1, qPrintable(QString("row %1: picture %2 high").arg(row).arg(t.picture.height())));
+            QVERIFY2(!t.name.isEmpty(), qPrintable(QString("row %1: no name shown").arg(row)));
+            QVERIFY2(t.name.top() > t.picture.bottom(),
+                     qPrintable(QString("row %1: name top %2, picture bottom %3").arg(row).arg(t.name.top()).arg(t.picture.bottom())));
+        }
     }
 
     void count_line_data() {

@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
+#include "tile_fixtures.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -315,6 +316,35 @@ private Q_SLOTS:
         const QColor in = img.pixelColor(inside);
         QVERIFY2(qAbs(in.red() - 135) <= 2 && in.red() == in.blue(), qPrintable(in.name()));
         QCOMPARE(img.pixelColor(outside), QColor("#f2f2f2"));
+    }
+
+    // At every tile size each portrait picture's name shows under it, also
+    // in the first row (never behind the picture or over the next row).
+    void names_show_under_portrait_pictures_data() {
+        QTest::addColumn<int>("px");
+        QTest::newRow("100") << 100;
+        QTest::newRow("160") << 160;
+        QTest::newRow("240") << 240;
+    }
+    void names_show_under_portrait_pictures() {
+        QFETCH(int, px);
+        QTemporaryDir dir;
+        QImage red(40, 60, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        for (int i = 0; i < 8; ++i) QVERIFY(red.save(dir.filePath(QString("portrait_%1.png").arg(i))));
+        FolderViewPanel panel(placeholder);
+        panel.resize(3 * (px + 40) + 60, 1200);
+        panel.show();
+        panel.set_thumb_size(px);
+        panel.open_folder(dir.path());
+        wait_idle(panel);
+        for (int row : {0, 3, 7}) {
+            const tile_fixtures::PaintedTile t = tile_fixtures::painted_tile(panel.list, panel.list->item(row));
+            QVERIFY2(t.picture.height() >= px - 1, qPrintable(QString("row %1: picture %2 high").arg(row).arg(t.picture.height())));
+            QVERIFY2(!t.name.isEmpty(), qPrintable(QString("row %1: no name shown").arg(row)));
+            QVERIFY2(t.name.top() > t.picture.bottom(),
+                     qPrintable(QString("row %1: name top %2, picture bottom %3").arg(row).arg(t.name.top()).arg(t.picture.bottom())));
+        }
     }
 
     void clear_and_refresh_reload_at_tile_size() {

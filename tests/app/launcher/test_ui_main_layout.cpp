@@ -95,7 +95,9 @@ private Q_SLOTS:
     // Shown at 900 x 780, a long path is elided in the middle and the whole
     // page shows without scrolling, the error table included.
     void long_root_elides_in_a_900_wide_window() {
-        QTemporaryDir tmp;
+        // A short folder name: the default one (named after the test, with a
+        // random tail) only just fits, or not, depending on its letters.
+        QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/m-XXXXXX"));
         MainWindow w;
         w.showNormal();
         w.resize(900, 780);

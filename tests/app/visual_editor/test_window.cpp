@@ -1001,7 +1001,8 @@ private Q_SLOTS:
         if (large) {
             QCOMPARE(lines.value(1), path + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
         } else {
-            QVERIFY2(lines.value(1).startsWith(path + ": ") && lines.value(1).size() > path.size() + 2,
+            QVERIFY2(lines.value(1).startsWith(path + ": damaged image: ") &&
+                         lines.value(1).size() > path.size() + 17,
                      qPrintable(lines.value(1)));
         }
         QCOMPARE(w.scene->items(), before);

@@ -81,11 +81,11 @@ private Q_SLOTS:
         row("launcher", "select_root_folder", "Choose the project root folder for this job");
         row("launcher", "select_files", "Select individual image files to copy into the input folder");
         row("launcher", "select_folder", "Select a folder of images to copy into the input folder");
-        row("launcher", "open_input", "Open the input folder in Explorer");
-        row("launcher", "open_renamed_resized", "Open the renamed & resized output folder in Explorer");
-        row("launcher", "open_resized", "Open the resized-only output folder in Explorer");
-        row("launcher", "open_renamed_only", "Open the renamed-only output folder in Explorer");
-        row("launcher", "open_logs", "Open the logs folder in Explorer");
+        row("launcher", "open_input", "Open the input folder in the file manager");
+        row("launcher", "open_renamed_resized", "Open the renamed & resized output folder in the file manager");
+        row("launcher", "open_resized", "Open the resized-only output folder in the file manager");
+        row("launcher", "open_renamed_only", "Open the renamed-only output folder in the file manager");
+        row("launcher", "open_logs", "Open the logs folder in the file manager");
         row("launcher", "view_last_log", "Open the most recent log file");
         row("launcher", "clear_logs", "Delete all log files from the logs folder");
         row("launcher", "remove_bg", "Opens Morel Image Tool online background removal service");
