@@ -1,8 +1,11 @@
-// Times the platform's file moves and copies against mv and cp -p on the same
+// Times the platform's file moves and copies (one run of the whole folder, as
+// the image manager's commands make it) against mv and cp -p on the same
 // files: 5,000 small files and 20 files of 50 MB, moved and copied within one
 // volume (a scratch folder under TMPDIR) and moved across volumes (to /dev/shm).
+// Ours flushes what it wrote; so do the peers cp -p and mv followed by
+// sync -f on the target (cp_sync_ms, mv_sync_ms), the pairs interleaved.
 // bench_file_moves [SMALL_COUNT [BIG_COUNT]]
-// Last line: move_ms=A mv_ms=B copy_ms=C cp_ms=D xmove_ms=E xmv_ms=F rss_mb=M
+// Last line: move_ms=A mv_ms=B copy_ms=C cp_ms=D xmove_ms=E xmv_ms=F cp_sync_ms=G mv_sync_ms=H rss_mb=M
 #include "app/platform/file_moves.h"
 #include "app/platform/flushes.h"
 
@@ -43,59 +46,81 @@ QStringList files_in(const QString& folder) {
     return out;
 }
 
-// Ours: every file of `from` into `to` by `op`; the time in ms.
+// Untimed: what earlier steps left unflushed goes to disk first, so that
+// neither side pays for the other's writes.
+void settle(const QString& folder) { QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), folder}); }
+
+// Ours: every file of `from` into `to` as one run; the time in ms.
 qint64 ours(const QString& from, const QString& to, bool copy) {
     QDir().mkpath(to);
-    const QStringList names = files_in(from);
+    settle(from);
+    std::vector<platform::FileTransfer> items;
+    for (const QString& n : files_in(from)) items.push_back({from + QLatin1Char('/') + n, to + QLatin1Char('/') + n});
     QElapsedTimer t;
     t.start();
     int failed = 0;
-    for (const QString& n : names) {
-        const QString a = from + QLatin1Char('/') + n, b = to + QLatin1Char('/') + n;
-        const bool ok = copy ? platform::copy_file_keep(a, b, platform::TargetMode::NoReplace)
-                             : platform::move_file(a, b, platform::TargetMode::NoReplace);
-        failed += !ok;
-    }
+    for (const platform::TransferOutcome& r : platform::transfer_files(items, !copy)) failed += !r.ok;
     const qint64 ms = t.elapsed();
     if (failed) std::fprintf(stderr, "%d failed\n", failed);
     return ms;
 }
 
 // The peer tool over every file of `from` into `to` (find ... -exec TOOL -t to {} +).
-qint64 peer(const QString& from, const QString& to, const QStringList& tool) {
-    QDir().mkpath(to);
-    QElapsedTimer t;
-    t.start();
+void run_tool(const QString& from, const QString& to, const QStringList& tool) {
     QStringList args{from, "-maxdepth", "1", "-type", "f", "-exec"};
     args << tool << "-t" << to << "{}" << "+";
     QProcess::execute(QStringLiteral("find"), args);
+}
+
+qint64 peer(const QString& from, const QString& to, const QStringList& tool) {
+    QDir().mkpath(to);
+    settle(from);
+    QElapsedTimer t;
+    t.start();
+    run_tool(from, to, tool);
+    return t.elapsed();
+}
+
+// The peer, then its files flushed: sync -f on the target.
+qint64 peer_synced(const QString& from, const QString& to, const QStringList& tool) {
+    QDir().mkpath(to);
+    settle(from);
+    QElapsedTimer t;
+    t.start();
+    run_tool(from, to, tool);
+    QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), to});
     return t.elapsed();
 }
 
 struct Figures {
-    qint64 move_ms, mv_ms, copy_ms, cp_ms, xmove_ms, xmv_ms;
+    qint64 move_ms, mv_ms, copy_ms, cp_ms, xmove_ms, xmv_ms, cp_sync_ms, mv_sync_ms;
 };
 
 Figures run_once(int small, int big) {
     QTemporaryDir disk(QDir::tempPath() + QStringLiteral("/bench_file_moves-XXXXXX"));
     QTemporaryDir shm(QStringLiteral("/dev/shm/bench_file_moves-XXXXXX"));
     const QString d = disk.path(), s = shm.path();
-    make_files(d + "/ours", small, big);
-    make_files(d + "/peer", small, big);
+    for (const char* set : {"/ours", "/peer", "/peer_sync"}) make_files(d + set, small, big);
     Figures f{};
+    // Each of ours beside its peers, in turn.
     f.move_ms = ours(d + "/ours", d + "/ours_moved", false);
     f.mv_ms = peer(d + "/peer", d + "/peer_moved", {"mv"});
+    peer(d + "/peer_sync", d + "/peer_sync_moved", {"mv"});
     f.copy_ms = ours(d + "/ours_moved", d + "/ours_copied", true);
     f.cp_ms = peer(d + "/peer_moved", d + "/peer_copied", {"cp", "-p"});
+    f.cp_sync_ms = peer_synced(d + "/peer_sync_moved", d + "/peer_sync_copied", {"cp", "-p"});
     f.xmove_ms = ours(d + "/ours_copied", s + "/ours", false);
-    QDir(s + "/ours").removeRecursively();  // room on /dev/shm for the peer
+    QDir(s + "/ours").removeRecursively();  // room on /dev/shm for the peers
     f.xmv_ms = peer(d + "/peer_copied", s + "/peer", {"mv"});
+    QDir(s + "/peer").removeRecursively();
+    f.mv_sync_ms = peer_synced(d + "/peer_sync_copied", s + "/peer_sync", {"mv"});
     return f;
 }
 
 QString line(const Figures& f) {
-    return QStringLiteral("move_ms=%1 mv_ms=%2 copy_ms=%3 cp_ms=%4 xmove_ms=%5 xmv_ms=%6")
-        .arg(f.move_ms).arg(f.mv_ms).arg(f.copy_ms).arg(f.cp_ms).arg(f.xmove_ms).arg(f.xmv_ms);
+    return QStringLiteral("move_ms=%1 mv_ms=%2 copy_ms=%3 cp_ms=%4 xmove_ms=%5 xmv_ms=%6 cp_sync_ms=%7 mv_sync_ms=%8")
+        .arg(f.move_ms).arg(f.mv_ms).arg(f.copy_ms).arg(f.cp_ms).arg(f.xmove_ms).arg(f.xmv_ms)
+        .arg(f.cp_sync_ms).arg(f.mv_sync_ms);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
+#include "app/platform/console.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_moves.h"
 #include "app/platform/path_identity.h"
@@ -56,6 +57,20 @@ QString run_text(bool moving, size_t count) {
 }
 
 QString join_path(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+
+// Called inside a handler: says on standard error what a step that may fail
+// without harm to the command threw.
+void log_caught(const QString& step) {
+    QString what;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        what = QStringLiteral("an unknown error");
+    }
+    platform::print_error_line(QStringLiteral("[imgmgr] ") + step + QStringLiteral(" failed: ") + what);
+}
 
 }  // namespace
 
@@ -112,12 +127,14 @@ void delete_selected(ImageManagerWindow& w) {
             warn();
             return;
         } catch (...) {
+            log_caught(QStringLiteral("updating the viewer after a delete"));
         }
     }
     if (!w.current_folder || w.current_folder->isEmpty()) {
         try {
             w.stage_feed_rebuild();
         } catch (...) {
+            log_caught(QStringLiteral("rebuilding the feed after a delete"));
         }
         w.refresh_current_folder_view();
     } else {
@@ -139,6 +156,7 @@ void rename_selected(ImageManagerWindow& w) {
             return;
         }
     } catch (...) {
+        log_caught(QStringLiteral("renaming in the folder view"));
     }
     const QStringList selection = w.get_selected_image_paths();
     if (selection.size() != 1) {
@@ -189,6 +207,7 @@ void rotate_path_via_viewer(ImageManagerWindow& w, const QString& path, const QS
     try {
         if (w.right_panel) w.right_panel->_refresh_thumbnail_for_path(path);
     } catch (...) {
+        log_caught(QStringLiteral("refreshing the thumbnail of ") + path);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -392,14 +393,24 @@ private Q_SLOTS:
         QVERIFY(::pipe(ready) == 0 && ::pipe(go) == 0);
         const pid_t child = ::fork();
         if (child == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
             testing::force_named_temporaries(true);
             PendingFile file(folder + "/" + QString(240, 'c') + ".jpg");
             const bool written = file.is_open() && file.write("copy in progress");
             char byte = written ? 1 : 0;
             (void)!::write(ready[1], &byte, 1);
-            (void)!::read(go[0], &byte, 1);
+            if (::read(go[0], &byte, 1) != 1) ::_exit(2);  // the test gave up
             ::_exit(written && file.commit(CommitMode::NoReplace) ? 0 : 1);
         }
+        ::close(ready[1]);
+        ::close(go[0]);
+        // However this test ends, the child wakes (its read sees the end) and is reaped.
+        const auto reap = qScopeGuard([&] {
+            ::close(go[1]);
+            ::close(ready[0]);
+            ::waitpid(child, nullptr, 0);
+        });
         char byte = 0;
         QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
         QCOMPARE(byte, char(1));
@@ -411,7 +422,6 @@ private Q_SLOTS:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QCOMPARE(testenv::read_file(folder + "/" + QString(240, 'c') + ".jpg"), QByteArray("copy in progress"));
-        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
     }
 
     void long_names_are_written_in_place_and_into_folders_data() {

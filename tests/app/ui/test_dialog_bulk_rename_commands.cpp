@@ -73,6 +73,7 @@ private Q_SLOTS:
     void project_root_collects_logs();
     void undo_stops_data();
     void undo_stops();
+    void undo_after_an_interruption_counts_pairs_never_done_apart();
     void invalid_prefix_typed_shows_no_box();
     void control_character_name_blocks_nothing_else();
     void undecodable_name_is_named_as_left_out();
@@ -475,6 +476,31 @@ void TestDialogBulkRenameCommands::undo_stops() {
     QCOMPARE(got.size(), expected.size());
     for (int i = 0; i < got.size(); ++i) QVERIFY2(got.at(i).startsWith(expected.at(i)), qPrintable(got.at(i)));
     QCOMPARE(names_in(dir.path()), before);
+}
+
+// The log of a batch killed after its first rename: Undo Last moves that one
+// back and says the other was never renamed, which is no issue.
+void TestDialogBulkRenameCommands::undo_after_an_interruption_counts_pairs_never_done_apart() {
+    QTemporaryDir dir;
+    make_files(dir.path(), {"x.jpg", "b.jpg"});
+    QDir().mkpath(dir.path() + "/logs");
+    json_text::Json pairs = json_text::Json::array();
+    for (const auto& [o, n] : {std::pair{"a.jpg", "x.jpg"}, std::pair{"b.jpg", "y.jpg"}})
+        pairs.push_back({{"old", (dir.path() + "/" + o).toStdString()}, {"new", (dir.path() + "/" + n).toStdString()}});
+    json_text::Json doc = {{"created_local", "20240101_000000"}, {"meta", json_text::Json::object()},
+                           {"pairs", pairs}, {"planned", true}};
+    testenv::write_file(dir.path() + "/logs/rename_undo_20240101_000000.json", QByteArray::fromStdString(doc.dump()));
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.folder_edit->setText(dir.path());
+    seam.calls.clear();
+    seam.buttons << QMessageBox::Yes;
+    d.undo_last();
+    QCOMPARE(boxes(seam).value(1),
+             QStringLiteral("information|Undo complete|Undid: 1\n\nNot renamed before the interruption (nothing to "
+                            "undo): 1\nb.jpg"));
+    QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.jpg"}));
 }
 
 // Typing "a/x" into the prefix letter by letter: no box at any keystroke; the
