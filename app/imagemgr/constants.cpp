@@ -31,4 +31,10 @@ bool is_image_file(const QString& name_or_path) { return IMAGE_EXTS().contains(s
 bool is_video_file(const QString& name_or_path) { return VIDEO_EXTS().contains(suffix_of(name_or_path)); }
 bool is_media_file(const QString& name_or_path) { return MEDIA_EXTS().contains(suffix_of(name_or_path)); }
 
+bool is_backup_folder_name(const QString& name) {
+    static const QSet<QString> names{QStringLiteral(".morel_originals"), QStringLiteral("morel_originals"),
+                                     QStringLiteral(".morel_orig_compress")};
+    return names.contains(name.toLower());
+}
+
 }  // namespace imagemgr

@@ -18,4 +18,9 @@ bool is_image_file(const QString& name_or_path);
 bool is_video_file(const QString& name_or_path);
 bool is_media_file(const QString& name_or_path);
 
+// The folders where edits keep each file's first state (".morel_originals",
+// its spelling without the dot, ".morel_orig_compress"), by name in any case:
+// never listed as library folders in the feed, the tree or the search.
+bool is_backup_folder_name(const QString& name);
+
 }  // namespace imagemgr

@@ -338,7 +338,7 @@ void ImageFeedPanel::_add_section(const QString& folder, const QStringList& medi
     connect(sec->btn_explorer, &QPushButton::clicked, signals,
             [this, folder_str] { Q_EMIT signals->open_in_explorer(folder_str); });
     connect(sec, &FolderSectionWidget::item_clicked, this,
-            [this, media](const QString& path) { _on_tile_clicked(path, media); });
+            [this, sec](const QString& path) { _on_tile_clicked(path, sec->shown_paths()); });
     connect(sec, &FolderSectionWidget::selectionChanged, this, [this, sec] { _on_section_selected(sec); });
     // Above the stretch that closes the column.
     feed_layout->insertWidget(feed_layout->count() - 1, sec);
@@ -402,6 +402,29 @@ void ImageFeedPanel::_refresh_thumbnail_for_path(const QString& path) {
     sec->set_item_icon(path, QPixmap::fromImage(img));
     _mark_landed(path, true);
     sec->list->viewport()->update();
+}
+
+void ImageFeedPanel::forget_paths(const QStringList& gone) {
+    for (const QString& path : gone) {
+        FolderSectionWidget* sec = sections.value(feed_panel::parent_folder(path));
+        if (!sec || !sec->forget_item(path)) continue;
+        // No job starts for it any more; one in flight reports to no tile.
+        if (const auto it = _tile_index.constFind(path); it != _tile_index.constEnd()) {
+            _tiles[static_cast<size_t>(*it)].state = TileState::Failed;
+            _loaded.remove(*it);
+        }
+    }
+}
+
+void ImageFeedPanel::rename_path(const QString& from, const QString& to) {
+    FolderSectionWidget* sec = sections.value(feed_panel::parent_folder(from));
+    if (!sec || !sec->rename_item(from, to)) return;
+    if (const auto it = _tile_index.constFind(from); it != _tile_index.constEnd()) {
+        const int index = *it;
+        _tile_index.remove(from);
+        _tile_index.insert(to, index);
+        _tiles[static_cast<size_t>(index)].path = to;
+    }
 }
 
 void ImageFeedPanel::_mark_landed(const QString& path, bool ok) {

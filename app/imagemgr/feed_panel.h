@@ -112,6 +112,10 @@ public:
     void clear_thumbnail_cache();
     // Reloads one tile (at thumbnail size, upright), e.g. after a rotation.
     void _refresh_thumbnail_for_path(const QString& path);
+    // What is on disk changed: the tiles of files that are gone leave, a
+    // renamed file's tile takes its new name (its section stays).
+    void forget_paths(const QStringList& gone);
+    void rename_path(const QString& from, const QString& to);
 
     // Thumbnail queue. Recomputes which tiles are near the viewport: queues
     // their jobs nearest first and lets far-off thumbnails go.

@@ -1,5 +1,6 @@
 #include "app/imagemgr/feed_walk.h"
 
+#include "app/imagemgr/constants.h"
 #include "app/imagemgr/state.h"
 
 #include <QFile>
@@ -44,6 +45,7 @@ void walk(const QString& root, const QSet<QString>& noscan_norm, const Visit& vi
                 files.append(name);
                 continue;
             }
+            if (imagemgr::is_backup_folder_name(name)) continue;
             const QString sub = join(here.path, name);
             if (noscan_norm.contains(imagemgr::_norm_path(sub))) continue;
             subs.push_back({sub, join_bytes(here.bytes, e.name)});

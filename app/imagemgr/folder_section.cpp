@@ -211,6 +211,39 @@ void FolderSectionWidget::add_placeholder_item(const QString& path, const QStrin
     _update_list_height();
 }
 
+bool FolderSectionWidget::forget_item(const QString& path) {
+    QListWidgetItem* item = _items_by_path.take(path);
+    if (!item) return false;
+    _thumb_cache.remove(path);
+    const bool was_selected = item->isSelected();
+    item->setSelected(false);
+    item->setHidden(true);
+    set_count(static_cast<int>(shown_paths().size()));
+    if (was_selected) Q_EMIT selectionChanged();
+    return true;
+}
+
+bool FolderSectionWidget::rename_item(const QString& from, const QString& to) {
+    QListWidgetItem* item = _items_by_path.take(from);
+    if (!item) return false;
+    _thumb_cache.remove(from);
+    const bool video = kind_of(item) == KIND_VIDEO;
+    item->setText(video ? QStringLiteral("▶ ") + file_name_of(to) : file_name_of(to));
+    item->setToolTip(shown_path(to) + (video ? QStringLiteral("\n\n") + imagemgr::video_feed_hint() : QString()));
+    item->setData(Qt::UserRole, to);
+    _items_by_path.insert(to, item);
+    return true;
+}
+
+QStringList FolderSectionWidget::shown_paths() const {
+    QStringList out;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        if (!item->isHidden()) out.append(item->data(Qt::UserRole).toString());
+    }
+    return out;
+}
+
 void FolderSectionWidget::set_item_icon(const QString& path, const QPixmap& pixmap) {
     set_item_icon(path, QIcon(pixmap));
 }

@@ -69,8 +69,14 @@ public:
     // deletes it); null when the tile has no path.
     QMenu* _build_context_menu(QListWidgetItem* item);
     void _on_list_context_menu(const QPoint& pos);
-    // Calls the window operation `name` (no arguments) on `window` when it has
-    // one; errors inside it are dropped.
+
+    // What is on disk changed. A tile whose file is gone is hidden (the rows
+    // keep their numbers), unselected and no longer counted; a renamed file's
+    // tile shows and carries its new name. False when no tile shows the path.
+    bool forget_item(const QString& path);
+    bool rename_item(const QString& from, const QString& to);
+    // The paths of the tiles still shown, in order.
+    QStringList shown_paths() const;
 
     QString folder;
     int thumb_size = 160;

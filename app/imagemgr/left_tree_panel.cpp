@@ -262,7 +262,7 @@ bool LeftTreePanel::_media_walk(const QString& folder, std::unordered_set<platfo
     }
     bool below_cut = false;
     for (const platform::KindEntry& e : entries) {
-        if (e.kind != platform::EntryKind::Dir) continue;
+        if (e.kind != platform::EntryKind::Dir || imagemgr::is_backup_folder_name(e.name)) continue;
         if (_media_walk(join(platform_form(folder), e.name), visited, below_cut)) {
             _media_anywhere_cache.insert(key, true);
             return true;
@@ -318,8 +318,9 @@ QTreeWidgetItem* LeftTreePanel::_make_folder_item(const QString& folder) {
 bool LeftTreePanel::_has_subdirs(const QString& folder) const {
     std::vector<platform::KindEntry> entries;
     platform::list_entry_kinds(platform_form(folder), entries);
-    return std::any_of(entries.begin(), entries.end(),
-                       [](const platform::KindEntry& e) { return e.kind == platform::EntryKind::Dir; });
+    return std::any_of(entries.begin(), entries.end(), [](const platform::KindEntry& e) {
+        return e.kind == platform::EntryKind::Dir && !imagemgr::is_backup_folder_name(e.name);
+    });
 }
 
 void LeftTreePanel::_populate_children(QTreeWidgetItem* parent_item, const QString& folder, int depth_limit) {
@@ -335,7 +336,8 @@ void LeftTreePanel::_populate_children(QTreeWidgetItem* parent_item, const QStri
     };
     std::vector<Sub> subs;
     for (const platform::KindEntry& e : entries)
-        if (e.kind == platform::EntryKind::Dir) subs.push_back({e.name.toLower(), join(base, e.name)});
+        if (e.kind == platform::EntryKind::Dir && !imagemgr::is_backup_folder_name(e.name))
+            subs.push_back({e.name.toLower(), join(base, e.name)});
     std::stable_sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) { return a.key < b.key; });
     const bool adding_main = root_path && same_as_path(folder, *root_path);
     for (const Sub& sub : subs) {

@@ -284,6 +284,26 @@ void ImageManagerWindow::_set_status_text(const QString& text) {
     std::fflush(stdout);
 }
 
+void ImageManagerWindow::_paths_changed(const QStringList& removed,
+                                        const QList<std::pair<QString, QString>>& renamed) {
+    if (!right_panel) return;
+    if (right_panel->feed) {
+        right_panel->feed->forget_paths(removed);
+        for (const auto& [from, to] : renamed) right_panel->feed->rename_path(from, to);
+    }
+    if (right_panel->search_results) {
+        right_panel->search_results->forget_paths(removed);
+        for (const auto& [from, to] : renamed) right_panel->search_results->rename_path(from, to);
+    }
+    if (right_panel->_last_search) {
+        QStringList& paths = right_panel->_last_search->paths;
+        for (const QString& gone : removed) paths.removeAll(gone);
+        for (const auto& [from, to] : renamed)
+            for (QString& p : paths)
+                if (p == from) p = to;
+    }
+}
+
 void ImageManagerWindow::refresh_current_folder_view() {
     QString folder = current_folder.value_or(QString());
     if (folder.isEmpty()) {

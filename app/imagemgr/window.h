@@ -113,6 +113,9 @@ public:
 
     // Status, refresh, cache, slider, closing, main-window link.
     Q_INVOKABLE void _set_status_text(const QString& text);
+    // A command removed or renamed files: the feed's tiles, the search rows
+    // and the remembered search follow at once.
+    void _paths_changed(const QStringList& removed, const QList<std::pair<QString, QString>>& renamed = {});
     Q_INVOKABLE void refresh_current_folder_view();
     Q_INVOKABLE void action_clear_thumbnail_cache();
     Q_INVOKABLE void on_thumb_size_changed(int val);

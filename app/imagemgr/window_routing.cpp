@@ -54,6 +54,13 @@ void ImageManagerWindow::open_folder_in_ui(const QString& folder_path) {
 }
 
 void ImageManagerWindow::open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) {
+    // A stale tile or row opens nothing: it says so and leaves the page.
+    if (!QFileInfo::exists(clicked_path)) {
+        platform::ui().warning(this, QStringLiteral("Open Viewer"),
+                               clicked_path + QStringLiteral("\n\nIt no longer exists."));
+        _paths_changed({clicked_path});
+        return;
+    }
     if (right_panel && right_panel->stack->currentWidget() == right_panel->search_results) {
         _return_target = QStringLiteral("search");
         _return_path = clicked_path;

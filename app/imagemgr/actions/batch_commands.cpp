@@ -9,6 +9,7 @@
 #include "app/imagemgr/ops/ops_convert.h"
 #include "app/imagemgr/ops/ops_resize_compress.h"
 #include "app/imagemgr/photo_viewer.h"
+#include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/platform/path_identity.h"
 
@@ -29,7 +30,11 @@ void step(F&& f) {
 
 void refresh_folder_or_feed(ImageManagerWindow& w, bool reroot_tree) {
     step([&] {
-        if (w.current_folder && !w.current_folder->isEmpty()) {
+        // The page the user is on decides: a command started from the feed
+        // or the search leaves that page where it was.
+        const bool folder_page = w.right_panel && w.right_panel->stack &&
+                                 w.right_panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER;
+        if (folder_page && w.current_folder && !w.current_folder->isEmpty()) {
             w.refresh_current_folder_view();
             if (reroot_tree && w.left_panel) w.left_panel->set_root(w.state.library_root);
         } else {

@@ -95,12 +95,21 @@ void delete_selected(ImageManagerWindow& w) {
         return;
     int deleted = 0;
     Failures failed;
+    QStringList gone;
     for (const QString& entry : selection) {
-        if (!platform::exists_or_link(entry)) continue;
+        if (!platform::exists_or_link(entry)) {
+            gone.append(entry);
+            continue;
+        }
         QString error;
-        if (platform::remove_file(entry, &error)) ++deleted;
-        else failed.append({entry, error});
+        if (platform::remove_file(entry, &error)) {
+            ++deleted;
+            gone.append(entry);
+        } else {
+            failed.append({entry, error});
+        }
     }
+    w._paths_changed(gone);
     const QString warning = QStringLiteral("Deleted: ") + QString::number(deleted) + QStringLiteral("\nFailed: ") +
                             QString::number(failed.size()) + QStringLiteral("\n\nDetails:\n") + failure_details(failed);
     auto warn = [&] {
@@ -187,6 +196,7 @@ void rename_selected(ImageManagerWindow& w) {
         else platform::ui().warning(&w, QStringLiteral("Rename failed"), error);
         return;
     }
+    w._paths_changed({}, {{source, target}});
     // The viewer's list names the file by its new name from now on.
     if (w.viewer) {
         viewer_rename_path(*w.viewer, source, target);
@@ -200,8 +210,20 @@ void rename_selected(ImageManagerWindow& w) {
 }
 
 void rotate_path_via_viewer(ImageManagerWindow& w, const QString& path, const QString& direction) {
-    if (path.isEmpty() || !QFileInfo::exists(path) || !w.viewer) return;
+    if (path.isEmpty() || !w.viewer) return;
+    auto refuse = [&](const QString& cause) {
+        platform::ui().warning(&w, QStringLiteral("Rotate"), path + QStringLiteral("\n\n") + cause);
+    };
+    if (!platform::is_regular_file(path)) {
+        refuse(QFileInfo::exists(path) ? platform::not_regular_cause(path) : QStringLiteral("It no longer exists."));
+        return;
+    }
     w.viewer->open_single(path);
+    // The viewer keeps its previous picture when this file cannot be read.
+    if (w.viewer->session_path() != path) {
+        refuse(QStringLiteral("It cannot be read as a picture, so it was not rotated."));
+        return;
+    }
     if (direction == QLatin1String("left")) w.viewer->rotate_left_and_save();
     else w.viewer->rotate_right_and_save();
     try {

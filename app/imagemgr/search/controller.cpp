@@ -1,5 +1,6 @@
 #include "app/imagemgr/search/controller.h"
 
+#include "app/imagemgr/constants.h"
 #include "app/imagemgr/state.h"
 #include "app/platform/dir_kinds.h"
 #include "app/platform/file_names.h"
@@ -35,7 +36,7 @@ void walk_images(const QString& top, const QSet<QString>& exts, QStringList& out
         if (!platform::list_entry_kinds(dir, entries)) continue;
         for (const platform::KindEntry& e : entries) {
             if (e.kind == platform::EntryKind::Dir) {
-                if (e.is_link) continue;
+                if (e.is_link || imagemgr::is_backup_folder_name(e.name)) continue;
                 const QString sub = join(dir, e.name);
                 if (!prune(sub)) pending.push_back(sub);
             } else if (suffix_in(e.name, exts)) {

@@ -155,20 +155,9 @@ void SearchResultsPanel::set_results(const QStringList& paths, const QString& qu
     for (qsizetype i = 0; i < _paths.size(); ++i) {
         const QString path_str = _paths[i];
         auto* item = new QListWidgetItem;
-        item->setData(kPathRole, path_str);
-        auto* row = new ResultRow(list->viewport());
-        const bool thumbs = _show_thumbs && i < kThumbRows;
-        row->set_thumb_enabled(thumbs);
-        row->set_data(file_name(path_str), path_str);
-        connect(row->btn_open_folder, &QPushButton::clicked, this,
-                [this, path_str] { Q_EMIT open_folder_in_manager(parent_folder(path_str)); });
-        connect(row->btn_open_in_explorer, &QPushButton::clicked, this,
-                [this, path_str] { Q_EMIT open_in_explorer(parent_folder(path_str)); });
-        connect(row->btn_open_viewer, &QPushButton::clicked, this, [this, path_str] { _emit_open(path_str); });
-        if (thumbs) row->set_thumbnail(_make_thumb_pixmap(path_str));
         item->setSizeHint(QSize(0, 78));
         list->addItem(item);
-        list->setItemWidget(item, row);
+        _set_row(item, path_str, _show_thumbs && i < kThumbRows);
     }
     if (!was_hidden) list->show();
 
@@ -176,6 +165,40 @@ void SearchResultsPanel::set_results(const QStringList& paths, const QString& qu
     if (!query.isEmpty()) header += QStringLiteral("   |   Query: \"") + query + QLatin1Char('"');
     if (!scope_label.isEmpty()) header += QStringLiteral("   |   Scope: ") + scope_label;
     set_header(header);
+}
+
+void SearchResultsPanel::_set_row(QListWidgetItem* item, const QString& path_str, bool thumbs) {
+    item->setData(kPathRole, path_str);
+    auto* row = new ResultRow(list->viewport());
+    row->set_thumb_enabled(thumbs);
+    row->set_data(file_name(path_str), path_str);
+    connect(row->btn_open_folder, &QPushButton::clicked, this,
+            [this, path_str] { Q_EMIT open_folder_in_manager(parent_folder(path_str)); });
+    connect(row->btn_open_in_explorer, &QPushButton::clicked, this,
+            [this, path_str] { Q_EMIT open_in_explorer(parent_folder(path_str)); });
+    connect(row->btn_open_viewer, &QPushButton::clicked, this, [this, path_str] { _emit_open(path_str); });
+    if (thumbs) row->set_thumbnail(_make_thumb_pixmap(path_str));
+    list->setItemWidget(item, row);  // replaces (and deletes) a previous row widget
+}
+
+void SearchResultsPanel::forget_paths(const QStringList& gone) {
+    for (const QString& path : gone) {
+        if (!_paths.removeAll(path)) continue;
+        for (int i = list->count() - 1; i >= 0; --i)
+            if (item_path(list->item(i)) == path) delete list->takeItem(i);
+    }
+}
+
+void SearchResultsPanel::rename_path(const QString& from, const QString& to) {
+    const qsizetype at = _paths.indexOf(from);
+    if (at < 0) return;
+    _paths[at] = to;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        if (item_path(item) != from) continue;
+        const auto* old_row = qobject_cast<ResultRow*>(list->itemWidget(item));
+        _set_row(item, to, old_row && !old_row->thumb->isHidden());
+    }
 }
 
 void SearchResultsPanel::_emit_open(const QString& path_str) {

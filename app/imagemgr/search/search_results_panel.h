@@ -59,6 +59,11 @@ public:
     QMenu* _build_context_menu(const QPoint& pos);
     std::optional<QPixmap> _make_thumb_pixmap(const QString& path) const;
 
+    // What is on disk changed: the rows of files that are gone leave, a
+    // renamed file's row shows and opens its new path.
+    void forget_paths(const QStringList& gone);
+    void rename_path(const QString& from, const QString& to);
+
     QStringList _paths;
     // Thumbnails in the rows: off, and nothing in the program turns it on.
     bool _show_thumbs = false;
@@ -74,4 +79,8 @@ Q_SIGNALS:
     void copy_path(const QString& path);
     // The list's selection changed (relayed for the content stack).
     void selectionChanged();
+
+private:
+    // The row widget of `item` for `path_str`, its buttons connected.
+    void _set_row(QListWidgetItem* item, const QString& path_str, bool thumbs);
 };

@@ -1,4 +1,7 @@
+#include "app/imagemgr/feed_panel.h"
+#include "app/imagemgr/folder_section.h"
 #include "app/imagemgr/folder_view_panel.h"
+#include "app/imagemgr/search/controller.h"
 #include "app/imagemgr/left_tree_panel.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/photo_viewer.h"
@@ -234,6 +237,60 @@ private Q_SLOTS:
         settle();
         QCOMPARE(w.width(), width);
         QVERIFY(w.minimumSizeHint().width() <= width);
+    }
+
+    // After a delete or a rename the feed's tiles and the search rows show
+    // what is on disk; a stale row opens nothing and says so; the backup
+    // folders never show as library folders.
+    void pages_follow_what_is_on_disk() {
+        QTemporaryDir lib;
+        mkdirs(lib.path(), {"one/.morel_originals", "two"});
+        for (const char* n : {"one/a.png", "one/b.png", "two/c.png", "one/.morel_originals/xyzzy.png"})
+            QVERIFY(imgfix::write_split(lib.filePath(n), 8, 8));
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.action_view_library();
+        QCoreApplication::processEvents();
+        ImageFeedPanel* feed = w.right_panel->feed;
+        QTRY_VERIFY(!feed->is_busy() && !feed->sections.isEmpty());
+        QCOMPARE(feed->sections.keys(), (QStringList{lib.filePath("one"), lib.filePath("two")}));
+        QVERIFY(!w.left_panel->_has_subdirs(lib.filePath("one")));
+        w.search_ctl->ensure_index_library(lib.path(), {});
+        QCOMPARE(w.search_ctl->search("xyzzy"), QStringList());
+
+        // Delete in the feed: the tile goes at once.
+        FolderSectionWidget* one = feed->sections.value(lib.filePath("one"));
+        one->list->item(0)->setSelected(true);
+        _seam.buttons << QMessageBox::Yes;
+        w.action_delete_selected();
+        QVERIFY(!QFileInfo::exists(lib.filePath("one/a.png")));
+        QCOMPARE(one->shown_paths(), QStringList{lib.filePath("one/b.png")});
+
+        // Rename in the search results: the row and the feed's tile follow.
+        w.right_panel->show_search_results({lib.filePath("one/b.png"), lib.filePath("two/c.png")}, "png", "test");
+        SearchResultsPanel* results = w.right_panel->search_results;
+        results->list->item(0)->setSelected(true);
+        _seam.texts << "renamed.png";
+        w.action_rename_selected();
+        const QString renamed = lib.filePath("one/renamed.png");
+        QVERIFY(QFileInfo::exists(renamed));
+        QCOMPARE(results->_paths, (QStringList{renamed, lib.filePath("two/c.png")}));
+        QCOMPARE(results->get_selected_image_paths().value(0, renamed), renamed);
+        QCOMPARE(one->shown_paths(), QStringList{renamed});
+        QCOMPARE(w.right_panel->_last_search->paths, (QStringList{renamed, lib.filePath("two/c.png")}));
+
+        // A row whose file went away meanwhile: no viewer, a message, no row.
+        w.right_panel->restore_last_search();
+        QVERIFY(QFile::remove(lib.filePath("two/c.png")));
+        _seam.reset();
+        auto* row = qobject_cast<imagemgr::search::detail::ResultRow*>(results->list->itemWidget(results->list->item(1)));
+        QVERIFY(row);
+        row->btn_open_viewer->click();
+        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QCOMPARE(_seam.last("message")->args.value(0), QString("Open Viewer"));
+        QVERIFY(_seam.last("message")->args.value(1).startsWith(lib.filePath("two/c.png")));
+        QCOMPARE(results->_paths, QStringList{renamed});
     }
 
     void routing_welcome_viewer_and_reveals() {

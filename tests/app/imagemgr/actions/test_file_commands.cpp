@@ -217,11 +217,21 @@ private Q_SLOTS:
 
     // ---- rotate ----
 
-    void rotate_turns_the_file_and_skips_missing() {
+    // A file that is gone or cannot be read is not rotated, and the user is told why.
+    void rotate_turns_the_file_and_says_why_not() {
         ImageManagerWindow& w = window_on({});
-        w.rotate_path_via_viewer(lib("src/gone.jpg"), "left");
         w.rotate_path_via_viewer("", "left");
-        QCOMPARE(w.viewer->_paths, QStringList{});
+        QCOMPARE(_seam.count("message"), 0);
+        w.rotate_path_via_viewer(lib("src/gone.jpg"), "left");
+        QCOMPARE(_seam.last("message")->args,
+                 (QStringList{"Rotate", lib("src/gone.jpg") + "\n\nIt no longer exists."}));
+        testenv::write_file(lib("src/broken.jpg"), "not a picture");
+        w.rotate_path_via_viewer(lib("src/broken.jpg"), "left");
+        QCOMPARE(_seam.count("message"), 2);
+        QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
+        QVERIFY(_seam.last("message")->args.value(1).startsWith(lib("src/broken.jpg") + "\n\n"));
+        QCOMPARE(testenv::read_file(lib("src/broken.jpg")), QByteArray("not a picture"));
+        _seam.reset();
         w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
         QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         QCOMPARE(w.viewer->_paths, QStringList{lib("src/a.jpg")});
