@@ -4,6 +4,7 @@
 #include "app/platform/stack_trace.h"
 #include "app/platform/user_dirs.h"
 #include "app/core/version.h"
+#include "app/platform/exception_text.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -111,7 +112,7 @@ void Client::send(const ErrorInfo& error) {
     QByteArray body;
     try {
         body = event_json(error, release_tag(), platform::home_dir());
-    } catch (...) {
+    } catch (const std::exception&) {
         return;  // text that JSON cannot hold: nothing to send
     }
     if (QThread::currentThread() == thread()) {
@@ -144,6 +145,7 @@ bool start_error_reporting(const QUrl& address, const QString& key) {
         g_client = new Client(address, key, QCoreApplication::instance());
         return true;
     } catch (...) {
+        platform::log_caught(QStringLiteral("could not start error reporting"));
         return false;
     }
 }
@@ -152,6 +154,7 @@ void send_event(const ErrorInfo& error) {
     try {
         if (g_client) g_client->send(error);
     } catch (...) {
+        platform::log_caught(QStringLiteral("could not send the error report"));
     }
 }
 

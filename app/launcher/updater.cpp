@@ -4,6 +4,7 @@
 #include "app/core/json_text.h"
 #include "app/ui/ui_seam.h"
 #include "app/core/version.h"
+#include "app/platform/exception_text.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -195,7 +196,8 @@ std::optional<UpdateOffer> evaluate_version_document(const QByteArray& body, con
         const auto order = compare_versions(*latest, current);
         if (!order || *order <= 0) return std::nullopt;
         return UpdateOffer{*latest, *download, notes};
-    } catch (...) {
+    } catch (const std::exception&) {
+        // A document the parser cannot read offers nothing.
         return std::nullopt;
     }
 }
@@ -263,6 +265,7 @@ void UpdateCheck::_on_reply(QNetworkReply* reply) {
             if (offer) box = show_update_dialog(offer->latest, offer->download_url, offer->notes, _parent_window);
         }
     } catch (...) {
+        platform::log_caught(QStringLiteral("update check"));
         box = nullptr;
     }
     Q_EMIT finished(box);
@@ -282,6 +285,7 @@ void start_update_check(QWidget* parent_window) {
     try {
         check_for_updates(parent_window, VERSION_URL(), DEFAULT_DOWNLOAD_URL());
     } catch (...) {
+        platform::log_caught(QStringLiteral("could not start the update check"));
     }
 }
 

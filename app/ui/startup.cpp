@@ -3,6 +3,7 @@
 #include "app/core/paths.h"
 #include "app/platform/console.h"
 #include "app/core/version.h"
+#include "app/platform/exception_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -247,6 +248,7 @@ void handle_uncaught(const error_reporting::ErrorInfo& error, bool report_to_ser
         log_record(Level::Critical, QStringLiteral("morel.uncaught"), QStringLiteral("Uncaught exception"),
                    error_reporting::format_report(error));
     } catch (...) {
+        platform::log_caught(QStringLiteral("could not write the uncaught exception to the log"));
     }
     if (report_to_service) error_reporting::send_event(error);
 }
@@ -255,6 +257,7 @@ void print_uncaught(const error_reporting::ErrorInfo& error) {
     try {
         platform::print_error_line(error_reporting::format_report(error));
     } catch (...) {
+        platform::log_caught(QStringLiteral("could not print the uncaught exception"));
     }
 }
 
@@ -272,6 +275,7 @@ bool MorelApplication::notify(QObject* receiver, QEvent* event) {
         try {
             _handler(error);
         } catch (...) {
+            platform::log_caught(QStringLiteral("the uncaught-exception handler failed"));
         }
         return false;
     }
