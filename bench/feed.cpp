@@ -1,9 +1,12 @@
 // All-folders feed: a shown 1600 × 1000 feed rebuilds over LIBRARY as the
 // window does (no folder limit, 80 media files per folder). Prints the time
-// of the rebuild call, the time from its return until every image tile in
+// of the rebuild call, the time from that call until every image tile in
 // view shows its thumbnail (and how many tiles that is), the same after a jump
 // to the middle of the feed, and the peak resident memory after scrolling
-// through the whole feed one screen at a time, each screen filled.
+// through the whole feed one screen at a time, each screen filled. Beside it,
+// vipsthumbnail -s 160 over the first screen's files with one process per
+// core: the rebuild with its first screen and the peer run in turn three
+// times; the last line gives their medians and the ratio.
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_section.h"
 #include "bench_support.h"
@@ -19,7 +22,9 @@
 #include <QScrollBar>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -56,6 +61,11 @@ int wait_screen_filled(ImageFeedPanel& panel) {
     }
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,18 +82,34 @@ int main(int argc, char** argv) {
     panel.show();
     QCoreApplication::processEvents();
 
-    QElapsedTimer clock;
-    clock.start();
-    panel.rebuild_all_folders_feed_async(library, {}, std::nullopt, 80);
-    const double rebuild_ms = clock.nsecsElapsed() / 1e6;
-    std::fprintf(stderr, "%s\n", qPrintable(panel.lbl_status->text()));
-
-    clock.restart();
-    const int first_tiles = wait_screen_filled(panel);
-    const double first_ms = clock.nsecsElapsed() / 1e6;
+    // Ours (rebuild, then the first screen filled) and the peer in turn.
+    QTemporaryDir out_dir;
+    std::vector<double> rebuilds, firsts, peers;
+    int first_tiles = 0;
+    bool peer_ok = true;
+    QStringList files;
+    for (int pair = 0; pair < 3; ++pair) {
+        QElapsedTimer clock;
+        clock.start();
+        panel.rebuild_all_folders_feed_async(library, {}, std::nullopt, 80);
+        rebuilds.push_back(clock.nsecsElapsed() / 1e6);
+        first_tiles = wait_screen_filled(panel);
+        firsts.push_back(clock.nsecsElapsed() / 1e6);
+        if (pair == 0) std::fprintf(stderr, "%s\n", qPrintable(panel.lbl_status->text()));
+        files = first_images(panel, first_tiles);
+        const bench::PeerRun peer = bench::run_per_core(QStringLiteral("vipsthumbnail"),
+                                                        {"-s", "160", "-o", out_dir.filePath("%s.jpg")}, files);
+        peer_ok = peer_ok && peer.ok;
+        peers.push_back(peer.seconds * 1000);
+        std::fprintf(stderr, "pair %d: first screen %.0f ms, peer %.0f ms\n", pair + 1, firsts.back(), peers.back());
+    }
+    const double first_ms = median(firsts);
+    const double peer_ms = median(peers);
+    const double rebuild_ms = median(rebuilds);
 
     QScrollBar* bar = panel.scroll->verticalScrollBar();
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     bar->setValue(bar->maximum() / 2);
     wait_screen_filled(panel);
     const double scrolled_ms = clock.nsecsElapsed() / 1e6;
@@ -105,15 +131,12 @@ int main(int argc, char** argv) {
     // Jobs still decoding must end before the libraries shut down.
     panel.drop_pending_thumbnails();
     QThreadPool::globalInstance()->waitForDone();
-    // The peer: vipsthumbnail over the first screen's files, one process per core.
-    QTemporaryDir out_dir;
-    const QStringList files = first_images(panel, first_tiles);
-    const bench::PeerRun peer =
-        bench::run_per_core(QStringLiteral("vipsthumbnail"), {"-s", "160", "-o", out_dir.filePath("%s.jpg")}, files);
-    std::printf("peer vipsthumbnail_first_screen_ms=%.0f files=%lld ok=%d\n", peer.seconds * 1000,
-                static_cast<long long>(files.size()), peer.ok ? 1 : 0);
-    std::printf("rebuild_ms=%.0f first_screen_ms=%.0f first_screen_tiles=%d scrolled_screen_ms=%.0f peak_rss_mb=%.0f\n",
-                rebuild_ms, first_ms, first_tiles, scrolled_ms, bench::peak_rss_kb() / 1024.0);
+    std::printf("peer vipsthumbnail_first_screen_ms=%.0f files=%lld ok=%d\n", peer_ms,
+                static_cast<long long>(files.size()), peer_ok ? 1 : 0);
+    std::printf("rebuild_ms=%.0f first_screen_ms=%.0f first_screen_tiles=%d peer_first_screen_ms=%.0f ratio=%.2f "
+                "scrolled_screen_ms=%.0f peak_rss_mb=%.0f\n",
+                rebuild_ms, first_ms, first_tiles, peer_ms, peer_ms > 0 ? first_ms / peer_ms : -1.0, scrolled_ms,
+                bench::peak_rss_kb() / 1024.0);
     std::fflush(stdout);
     return 0;
 }

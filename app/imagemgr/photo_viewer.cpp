@@ -401,8 +401,7 @@ QString PhotoViewer::_info_text(const QString& path) const {
 
 void PhotoViewer::_show_current() {
     _live_show->store(++_show_generation);
-    scene->clear();
-    pix_item = nullptr;
+    _clear_scene();
     _qt_current_img = QImage();
     _unreadable_reason.clear();
     _reduced_on_screen = false;
@@ -470,10 +469,9 @@ QSize PhotoViewer::_fitted_size(QSize picture) const {
 void PhotoViewer::_show_unreadable(const QString& reason) {
     // Nothing on screen to edit: a session left on the previous file would
     // let the edit buttons change, and Apply overwrite, a file not shown.
-    edit_session = EditSession();
-    scene->clear();
-    pix_item = nullptr;
-    _qt_current_img = QImage();
+    _retire(std::make_shared<const EditSession>(std::exchange(edit_session, EditSession())));
+    _clear_scene();
+    _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
     _reduced_on_screen = false;
     _whole_pending = false;
     _rotate_waiting.reset();
@@ -512,7 +510,8 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
     _whole_pending = false;
     view->set_zoom_ceiling(400);
     zoom_slider->setMaximum(400);
-    _qt_current_img = pic.display;
+    _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, pic.display)));
+    _retire(std::make_shared<const EditSession>(edit_session));
     if (!_guarded(path, [&] { _load_session(pic.rgb, path); })) {
         _update_nav_buttons();
         _sync_edit_buttons();
@@ -633,8 +632,19 @@ void PhotoViewer::_start_noise_estimate() {
     });
 }
 
-void PhotoViewer::_set_pixmap(const QPixmap& px) {
+void PhotoViewer::_clear_scene() {
+    if (pix_item) _retire(std::make_shared<const QImage>(pix_item->pixmap().toImage()));
     scene->clear();
+    pix_item = nullptr;
+}
+
+void PhotoViewer::_retire(std::shared_ptr<const void> holder) {
+    if (!holder) return;
+    _noise_pool->start([holder = std::move(holder)]() mutable { holder.reset(); });
+}
+
+void PhotoViewer::_set_pixmap(const QPixmap& px) {
+    _clear_scene();
     pix_item = new QGraphicsPixmapItem(px);
     pix_item->setTransformationMode(Qt::SmoothTransformation);
     scene->addItem(pix_item);

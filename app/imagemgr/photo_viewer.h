@@ -224,6 +224,14 @@ private:
     // holds a damaged picture, which is never edited or saved.
     bool _refuse_damaged();
     void _show_display(QImage display);
+    // Clears the scene; the pixels of the picture it showed are freed on a
+    // worker (giving back hundreds of megabytes takes longer than a frame).
+    void _clear_scene();
+    // Frees what `holder` alone still holds on a worker.
+    void _retire(std::shared_ptr<const void> holder);
+    // The session's working image on screen; a large one is made ready for
+    // the screen on the worker.
+    void _show_session_picture(bool fit);
     void _start_noise_estimate();
     void _sync_zoom_label(int pct);
     void _update_nav_buttons();

@@ -40,6 +40,7 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
     // an image in place, so the worker may read them while this thread shows them.
     auto copy = std::make_shared<EditSession>(edit_session);
     _run(pixels_of(edit_session), progress, [copy, op = std::move(op), after = std::move(after)]() -> Landing {
+        const qint64 before = copy->preview.cacheKey();
         try {
             op(*copy);
         } catch (const std::exception& e) {
@@ -47,13 +48,31 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
             return [cause](PhotoViewer& v) { v._warn_failure(v.edit_session.path, cause); };
         }
         // The pixmap's form is made here too, so the interface thread only
-        // hands the picture over.
-        auto display = std::make_shared<QImage>(copy->dirty() ? viewer_decode::display_form(copy->preview) : QImage());
+        // hands the picture over; a save leaves the picture as it is.
+        const bool changed = copy->preview.cacheKey() != before;
+        auto display = std::make_shared<QImage>(changed ? viewer_decode::display_form(copy->preview) : QImage());
         return [copy, display, after](PhotoViewer& v) {
-            v.edit_session = std::move(*copy);
+            v._retire(std::make_shared<const EditSession>(std::exchange(v.edit_session, std::move(*copy))));
             if (!display->isNull()) v._show_display(std::move(*display));
-            else v._update_preview_from_session();
             if (after) after();
+        };
+    });
+}
+
+void PhotoViewer::_show_session_picture(bool fit) {
+    const QImage preview = edit_session.preview;
+    if (preview.isNull()) return;
+    if (!edit_session.dirty() && !_qt_current_img.isNull()) {
+        _update_preview_from_session();
+        if (fit) fit_to_window();
+        return;
+    }
+    _run(pixels_of(edit_session), QStringLiteral("Working…"), [preview, fit]() -> Landing {
+        auto display = std::make_shared<QImage>(viewer_decode::display_form(preview));
+        return [display, fit, key = preview.cacheKey()](PhotoViewer& v) {
+            if (v.edit_session.preview.cacheKey() != key) return;
+            v._show_display(std::move(*display));
+            if (fit) v.fit_to_window();
         };
     });
 }
@@ -398,7 +417,7 @@ void PhotoViewer::_apply_save() {
                 return;
             }
             Q_EMIT fileSaved(path);
-            _qt_current_img = QImage();
+            _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
             tools->reset_fill_light();
             tools->reset_straighten();
             tools->reset_tuning();
@@ -410,6 +429,7 @@ void PhotoViewer::_apply_save() {
 
 void PhotoViewer::_apply_cancel() {
     if (!edit_session.ready() || busy()) return;
+    _retire(std::make_shared<const EditSession>(edit_session));
     edit_session.cancel();
     _drop_drag_state();
     tools->reset_fill_light();
@@ -417,18 +437,17 @@ void PhotoViewer::_apply_cancel() {
     tools->reset_tuning();
     view->set_grid_enabled(false);
     _crop_cancel();
-    _update_preview_from_session();
     _sync_edit_buttons();
-    fit_to_window();
+    _show_session_picture(true);
 }
 
 void PhotoViewer::_apply_undo() {
     if (!edit_session.ready() || busy()) return;
+    _retire(std::make_shared<const EditSession>(edit_session));
     edit_session.undo();
     _drop_drag_state();
-    _update_preview_from_session();
     _sync_edit_buttons();
-    fit_to_window();
+    _show_session_picture(true);
 }
 
 void PhotoViewer::_apply_revert() {

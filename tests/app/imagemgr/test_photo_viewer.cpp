@@ -855,6 +855,20 @@ private Q_SLOTS:
         QCOMPARE(saved.count(), 2);
         QCOMPARE(QImage(big).size(), QSize(1200, 1000));
         QVERIFY(!v.edit_session.dirty());
+        QCOMPARE(v.pix_item->pixmap().size(), QSize(1200, 1000));  // the saved picture stays on screen
+        // Undo and Cancel of a large picture: the screen follows the session.
+        v.tools->btn_flip_v->click();
+        QTRY_VERIFY(v.edit_session.dirty() && !v.busy());
+        v.tools->btn_rotate_right->click();
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(v.pix_item->pixmap().size(), QSize(1000, 1200));
+        v.tools->btn_undo->click();
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(v.pix_item->pixmap().size(), QSize(1200, 1000));
+        v.tools->btn_cancel->click();
+        QTRY_VERIFY(!v.busy());
+        QVERIFY(!v.edit_session.dirty());
+        QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), v.edit_session.preview));
         // Stepping on while an edit runs: its result is dropped.
         v.tools->btn_flip_h->click();
         QVERIFY(v.busy());
