@@ -1,5 +1,7 @@
 #include "tools/image_io.h"
 
+#include "app/platform/file_kind.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QThread>
@@ -98,6 +100,18 @@ QString too_large_cause(qint64 w, qint64 h) {
         .arg(kMaxPixels / 1'000'000);
 }
 
+void require_regular_file(const QString& path) {
+    if (platform::is_regular_file(path)) return;
+    const QString cause = platform::not_regular_cause(path);
+    throw Error(path + QStringLiteral(": ") + cause, cause);
+}
+
+void require_within_pixel_limit(const QString& path, qint64 w, qint64 h) {
+    if (!exceeds_pixel_limit(w, h)) return;
+    const QString cause = too_large_cause(w, h);
+    throw Error(path + QStringLiteral(": ") + cause, cause);
+}
+
 QString cause_of(const VError& e) { return vips_message(e); }
 
 void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
@@ -143,6 +157,7 @@ Size resize_target(Size size, int max_side, bool prevent_upscale) {
 }
 
 VImage open_header(const QString& path, int shrink) {
+    require_regular_file(path);
     try {
         vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
         // Any decoder warning (truncated data, a header that claims more than
@@ -160,8 +175,11 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
     try {
         // Decoded whole, here on the calling thread: a damaged file fails now,
         // every time, instead of somewhere inside a later pipeline whose
-        // failed tiles a save may not report.
-        return decode_on_this_thread(open_header(path, shrink));
+        // failed tiles a save may not report. Its size is known from the
+        // header, before any pixel is decoded.
+        const VImage head = open_header(path, shrink);
+        require_within_pixel_limit(path, head.width(), head.height());
+        return decode_on_this_thread(head);
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -180,6 +198,8 @@ int jpeg_shrink_for(const VImage& head, Size stored_target) {
 }
 
 VImage load_scaled_upright(const QString& path, const VImage& head, Size target) {
+    // Refused by its own size, whatever scale it would be decoded at.
+    require_within_pixel_limit(path, head.width(), head.height());
     try {
         const int orientation = orientation_of(head);
         // Scale in the stored frame and turn afterwards: the result is the
@@ -256,6 +276,8 @@ VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
 VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
     try {
         VImage img = open_header(path);
+        // Refused by its own size, streamed or decoded whole alike.
+        require_within_pixel_limit(path, img.width(), img.height());
         const int orientation = orientation_of(img);
         const bool turned = orientation >= 5;
         const Size up = upright_size(img);

@@ -56,17 +56,27 @@ inline bool exceeds_pixel_limit(qint64 w, qint64 h) { return w > 0 && h > 0 && w
 // megapixels)"; callers put the file in front in their usual failure form.
 QString too_large_cause(qint64 w, qint64 h);
 
+// Throws an Error "<path>: <cause>" unless `path` leads (links followed) to a
+// regular file: anything else (a FIFO, a device, a folder) is never opened,
+// since an open could wait for ever.
+void require_regular_file(const QString& path);
+
+// Throws an Error "<path>: image too large (...)" when a picture of `w` x `h`
+// pixels is over kMaxPixels.
+void require_within_pixel_limit(const QString& path, qint64 w, qint64 h);
+
 // The size `resize_image` gives: the long side becomes `max_side` with the
 // aspect kept (rounded half-to-even, never below 1), or the size unchanged
 // when `max_side` <= 0 or when upscaling is prevented and the image fits.
 Size resize_target(Size size, int max_side, bool prevent_upscale = true);
 
 // Opens `path` for its header only (size, orientation, format by content);
-// the pixels are not decoded yet. `shrink` > 1 asks a JPEG decoder for a
+// the pixels are not decoded yet. Only a regular file is opened. `shrink` > 1 asks a JPEG decoder for a
 // DCT-scaled image (1/2, 1/4, 1/8).
 vips::VImage open_header(const QString& path, int shrink = 1);
 
-// Decodes `path` whole into memory on the calling thread. Any decoder
+// Decodes `path` whole into memory on the calling thread. A picture over
+// kMaxPixels (at the decoded scale) is refused from its header. Any decoder
 // warning (truncated data, a header that claims more than the file holds)
 // fails, every time, with an Error naming the file; nothing shared between
 // threads decides it. (`sequential` is no longer used.)
@@ -88,7 +98,8 @@ int jpeg_shrink_for(const vips::VImage& head, Size stored_target);
 // (orientation tag dropped; other metadata kept). Unless it is turned, the
 // pixels stream from the decoder as the caller pulls them, top to bottom and
 // once (an encoder; copy_memory for anything else); damage then fails the
-// pull, as the decoder fails on any warning.
+// pull, as the decoder fails on any warning. A picture over kMaxPixels (by
+// `head`) is refused before any pixel is decoded.
 vips::VImage load_scaled_upright(const QString& path, const vips::VImage& head, Size target);
 
 // Turns the pixels upright by the EXIF orientation (2..8) and drops the tag.
@@ -113,6 +124,7 @@ vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_up
 // scale to resize_target. With `shrink_on_load` a JPEG is decoded at a DCT
 // scale that still leaves at least a factor of 1.5 for the Lanczos3 step.
 // A scaled image that needs no turning streams as load_scaled_upright's does.
+// A picture over kMaxPixels is refused from its header.
 vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
                                bool shrink_on_load = true);
 

@@ -4,6 +4,7 @@
 #include "app/imagemgr/feed_walk.h"
 #include "app/imagemgr/folder_section.h"
 #include "app/imagemgr/thumb_worker.h"
+#include "app/platform/file_kind.h"
 #include "app/ui/elided_label.h"
 
 #include <QCoreApplication>
@@ -283,7 +284,10 @@ ImageFeedPanel::FolderList ImageFeedPanel::_collect_folders(const QString& root,
         QStringList media;
         for (const QString& name : names) {
             if (!feed_panel::_is_media_name(name)) continue;
-            media.append(feed_walk::join(folder, name));
+            const QString path = feed_walk::join(folder, name);
+            // Only regular files: a tile never opens a FIFO or a device.
+            if (!platform::is_regular_file(path)) continue;
+            media.append(path);
             if (media.size() >= limit) break;
         }
         if (!media.isEmpty()) entries.push_back({folder, media, {}});

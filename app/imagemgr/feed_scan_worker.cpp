@@ -3,6 +3,7 @@
 #include "app/imagemgr/constants.h"
 #include "app/imagemgr/feed_walk.h"
 #include "app/imagemgr/state.h"
+#include "app/platform/file_kind.h"
 
 #include <QFileInfo>
 
@@ -72,7 +73,10 @@ FeedFolderList FeedScanWorker::_scan() {
             QStringList media;
             for (const QString& name : names) {
                 if (!feed_scan::_is_media_name(name)) continue;
-                media.append(feed_walk::join(folder, name));
+                const QString path = feed_walk::join(folder, name);
+                // Only regular files: a tile never opens a FIFO or a device.
+                if (!platform::is_regular_file(path)) continue;
+                media.append(path);
                 if (media.size() >= cap) break;
             }
             if (media.isEmpty()) return true;

@@ -60,9 +60,17 @@ bool make_dirs(const QString& path, QString* error) {
     }
     if (QFileInfo(probe).exists() && !QFileInfo(probe).isDir()) {
         set_error(error, os_error_for(EEXIST, probe) + QStringLiteral(" is not a folder"));
-    } else {
-        set_error(error, os_error_for(EACCES, path));
+        return false;
     }
+    // The system's own reason (a read-only file system, a full disk, no
+    // right): make the first missing folder once more by itself.
+    const QString whole = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString below = whole.mid(probe.size()).section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
+    const QString first = probe.endsWith(QLatin1Char('/')) ? probe + below : probe + QLatin1Char('/') + below;
+    int err = EACCES;
+    if (!below.isEmpty() && ::mkdir(QFile::encodeName(first).constData(), 0777) != 0 && errno != EEXIST) err = errno;
+    else if (QDir().mkpath(path)) return true;
+    set_error(error, os_error_for(err, path));
     return false;
 }
 

@@ -80,6 +80,7 @@ CustomBoxAnswer DesktopUiSeam::custom_box(QWidget* parent, const CustomBox& requ
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     if (!request.informative.isEmpty()) box.setInformativeText(request.informative);
+    if (!request.details.isEmpty()) box.setDetailedText(request.details);
     QList<QAbstractButton*> made;
     for (const BoxButton& b : request.buttons) made << box.addButton(b.text, b.role);
     if (request.default_index >= 0 && request.default_index < made.size())

@@ -21,6 +21,7 @@ struct CustomBox {
     QString title;
     QString text;  // plain text
     QString informative;  // plain text below it; empty: none
+    QString details;      // plain text behind a "Show Details..." button; empty: none
     QList<BoxButton> buttons;
     int default_index = -1;  // -1: none
     QString check_text;      // empty: no check box

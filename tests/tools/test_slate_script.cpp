@@ -1,4 +1,5 @@
 // The slate script and its two stand-alone twins, run as real processes.
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "script_fixtures.h"
 #include "tools/image_io.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void undecodable_name_is_refused_up_front_data();
     void undecodable_name_is_refused_up_front();
     void full_disk_names_the_output_and_the_cause();
+    void oversized_image_refused_from_its_header();
     void damaged_input_never_passes_data();
     void damaged_input_never_passes();
     void missing_input_folder();
@@ -333,6 +335,21 @@ void TestSlateScript::full_disk_names_the_output_and_the_cause() {
     QVERIFY2(r.err.contains(QStringLiteral("Cannot write ") + work + QStringLiteral("/resized/a.jpg: No space left on device")),
              qPrintable(r.err));
     QCOMPARE(fixtures::entries(work + QStringLiteral("/resized")), QStringList());
+}
+
+// A tiny PNG that decodes to 1.6 GB: refused from its header, before any
+// pixel is decoded, with the pixel limit's message naming the file.
+void TestSlateScript::oversized_image_refused_from_its_header() {
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("a-10.jpg"), 16, 16);
+    testenv::write_file(in + QStringLiteral("b.png"), testenv::black_png(40000, 40000));
+    const fixtures::Run r = slate({"--workdir", _work});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(in + QStringLiteral("b.png: image too large (40000 x 40000 pixels; at most 250 megapixels)")),
+             qPrintable(r.err));
+    QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), QStringList());
+    const qint64 peak = testenv::peak_child_rss_bytes();
+    QVERIFY2(peak < 500LL * 1024 * 1024, qPrintable(QString::number(peak >> 20) + " MB"));
 }
 
 void TestSlateScript::damaged_input_never_passes_data() {

@@ -12,6 +12,7 @@
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/platform/path_identity.h"
+#include "app/ui/ui_seam.h"
 
 #include <QStackedWidget>
 
@@ -73,6 +74,11 @@ QStringList selection_or_say(ImageManagerWindow& w, const QString& no_selection_
 
 QString count_text(const QStringList& selection) { return QString::number(selection.size()); }
 
+void show_failures(ImageManagerWindow& w, const QString& title, const ops::PathErrors& errors) {
+    if (errors.isEmpty()) return;
+    platform::ui().custom_box(&w, failure_box(title, errors));
+}
+
 }  // namespace
 
 QString completion_text(const BatchReport& r) {
@@ -88,6 +94,23 @@ QString completion_text(const BatchReport& r) {
     return text + r.backup_note;
 }
 
+platform::CustomBox failure_box(const QString& title, const ops::PathErrors& errors) {
+    platform::CustomBox box;
+    box.icon = QMessageBox::Warning;
+    box.title = title;
+    box.text = QStringLiteral("Failed: ") + QString::number(errors.size());
+    // The first cause at once, the others one click away.
+    if (!errors.isEmpty()) box.informative = errors.first().second;
+    QStringList lines;
+    for (qsizetype i = 0; i < errors.size() && i < kFailuresListed; ++i) lines << errors[i].second;
+    if (errors.size() > kFailuresListed)
+        lines << QStringLiteral("… and ") + QString::number(errors.size() - kFailuresListed) + QStringLiteral(" more");
+    box.details = lines.join(QLatin1Char('\n'));
+    box.buttons = {{QStringLiteral("OK"), QMessageBox::AcceptRole}};
+    box.default_index = 0;
+    return box;
+}
+
 void resize_selected(ImageManagerWindow& w) {
     const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to resize."));
     if (selection.isEmpty()) return;
@@ -98,14 +121,16 @@ void resize_selected(ImageManagerWindow& w) {
     const QString working = QStringLiteral("Resizing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
     ops::OkFail result;
+    ops::PathErrors errors;
     w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
-        result = ops::resize_images_to_subfolder(selection, *settings, &control);
+        result = ops::resize_images_to_subfolder(selection, *settings, &control, &errors);
     });
     const QString message = completion_text({QStringLiteral("Resize complete. OK: "), result.ok, result.fail,
                                              result.cancelled, {}, {},
                                              QStringLiteral(" | Output: in-place (backup: .morel_originals/)")});
     reload_viewer_page(w);
     w._set_status_text(message);
+    show_failures(w, QStringLiteral("Some images could not be resized"), errors);
 }
 
 void compress_selected(ImageManagerWindow& w) {
@@ -138,8 +163,9 @@ void resize_compress_selected(ImageManagerWindow& w) {
         QStringLiteral("Resize & Compress: processing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
     ops::OkFail result;
+    ops::PathErrors errors;
     w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
-        result = ops::resize_compress_images(selection, *settings, &control);
+        result = ops::resize_compress_images(selection, *settings, &control, &errors);
     });
     const QString message =
         completion_text({QStringLiteral("Resize & Compress complete. OK: "), result.ok, result.fail,
@@ -147,6 +173,7 @@ void resize_compress_selected(ImageManagerWindow& w) {
     refresh_folder_or_feed(w, false);
     reload_viewer_image(w, selection);
     w._set_status_text(message);
+    show_failures(w, QStringLiteral("Some images could not be resized and compressed"), errors);
 }
 
 void convert_selected(ImageManagerWindow& w) {

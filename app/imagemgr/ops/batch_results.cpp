@@ -1,5 +1,6 @@
 #include "app/imagemgr/ops/batch_results.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "tools/image_io.h"
@@ -21,6 +22,12 @@ void guard_item(ItemResult& result, const QString& path, const std::function<voi
     } catch (const std::exception& e) {
         result.error = path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
     }
+}
+
+bool refuse_non_regular(ItemResult& result, const QString& path) {
+    if (platform::is_regular_file(path)) return false;
+    result.error = path + QStringLiteral(": ") + platform::not_regular_cause(path);
+    return true;
 }
 
 SourceSet::SourceSet(const QStringList& paths) {

@@ -19,6 +19,11 @@ struct ItemResult {
 // Runs `work` for one item, turning what it throws into the item's error text.
 void guard_item(ItemResult& result, const QString& path, const std::function<void()>& work);
 
+// True, with the item's error set ("<path>: not a regular file", or the
+// system's cause when it cannot be read), when `path` does not lead to a
+// regular file: such a path is never opened.
+bool refuse_non_regular(ItemResult& result, const QString& path);
+
 // The sources of one batch, so that no output ever lands on one of them
 // (through a linked folder, for instance).
 class SourceSet {

@@ -29,6 +29,9 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap
     raster::init();
     double largest = 0;
     for (const QString& p : paths) {
+        // Never opened: the item fails on its own with the cause (an open of
+        // a FIFO would wait here for ever).
+        if (!platform::is_regular_file(p)) continue;
         // Headers only: the sizes, not the pixels.
         QSize size = QImageReader(p).size();
         if (!size.isValid()) {
@@ -39,6 +42,8 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap
                 continue;
             }
         }
+        // A picture over the limit is refused before it is decoded.
+        if (image_io::exceeds_pixel_limit(size.width(), size.height())) continue;
         largest = std::max(largest, double(size.width()) * double(size.height()));
     }
     return workers_for_held_bytes(largest * bytes_per_pixel, cap);
@@ -50,6 +55,8 @@ int workers_for_streamed(const QStringList& paths, double streamed, double whole
         if (!platform::is_regular_file(p)) continue;  // never opened
         double held = 0;
         if (const auto facts = raster::header_facts(p)) {
+            // A picture over the limit is refused before it is decoded.
+            if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
             held = double(facts->size.w) * facts->size.h * (facts->streamed ? streamed : whole);
         } else {
             const QSize size = QImageReader(p).size();

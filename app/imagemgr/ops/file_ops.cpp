@@ -2,6 +2,7 @@
 
 #include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
+#include "tools/image_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +18,31 @@ void set_error(QString* error, const QString& text) {
 
 QString quoted(const QString& path) { return QStringLiteral("'") + path + QLatin1Char('\''); }
 
+// Whether what lies at `dst` is a backup: a regular file, not a link (whose
+// target could be anything, or nothing).
+bool is_backup_at(const QString& dst, QString* error) {
+    const QFileInfo info(dst);
+    if (info.isSymLink()) {
+        set_error(error, QStringLiteral("backup is a symbolic link: ") + quoted(dst));
+        return false;
+    }
+    if (!info.isFile()) {
+        set_error(error, QStringLiteral("backup is not a regular file: ") + quoted(dst));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool copy_once(const QString& src, const QString& dst, QString* error) {
-    if (platform::exists_or_link(dst)) return true;
+    if (platform::exists_or_link(dst)) return is_backup_at(dst, error);
     // Whole or not at all, never over anything (a link at `dst` included),
     // with the source's bytes, permissions and modification time.
     if (platform::copy_file(src, dst, platform::CommitMode::NoReplace, error)) return true;
-    return platform::exists_or_link(dst);  // made meanwhile by someone else
+    QString meanwhile;
+    // Made meanwhile by someone else; otherwise the copy's own cause stands.
+    return platform::exists_or_link(dst) && is_backup_at(dst, &meanwhile);
 }
 
 QString backup_once_into(const QString& src, const QString& folder_name, QString* error) {
@@ -40,16 +58,11 @@ QString backup_once_into(const QString& src, const QString& folder_name, QString
     return backup;
 }
 
-QString ensure_original_backup(const QString& image_path, QString* error) {
-    return backup_once_into(image_path, MOREL_ORIGINALS_VISIBLE_DIRNAME, error);
-}
-
-bool restore_original_backup(const QString& image_path, QString* error) {
-    set_error(error, QString());
-    const QFileInfo info(image_path);
-    const QString backup = info.dir().filePath(MOREL_ORIGINALS_VISIBLE_DIRNAME + QLatin1Char('/') + info.fileName());
-    if (!platform::exists_or_link(backup)) return false;
-    return platform::copy_file(backup, image_path, platform::CommitMode::Replace, error);
+void back_up_before_rewrite(const QString& src, const QString& folder_name) {
+    QString error;
+    if (!backup_once_into(src, folder_name, &error).isEmpty()) return;
+    const QString cause = QStringLiteral("could not back up: ") + error;
+    throw image_io::Error(src + QStringLiteral(": ") + cause, cause);
 }
 
 }  // namespace imagemgr::ops

@@ -58,7 +58,12 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
         ItemResult& r = results[size_t(i)];
         const QString& p = paths[i];
         const QString& dst = outputs[size_t(i)];
-        if (dst.isEmpty()) return;  // missing, not a file or unsupported: fail without an entry
+        if (dst.isEmpty()) {
+            // Missing or unsupported: failed without an entry. Anything else that is no
+            // regular file (a FIFO, a folder) is named, and never opened.
+            if (QFileInfo::exists(p)) (void)refuse_non_regular(r, p);
+            return;
+        }
         QString error;
         if (!platform::make_dirs(subfolders[size_t(i)], &error)) {
             r.error = error;

@@ -121,7 +121,12 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
     const std::vector<char> started = run_in_chains(keys, [&](int i) {
         ItemResult& r = results[size_t(i)];
         const QString& dst = outputs[size_t(i)];
-        if (dst.isEmpty()) return;  // missing or not a file: fail without an entry
+        if (dst.isEmpty()) {
+            // Missing: failed without an entry. Anything else that is no
+            // regular file (a FIFO, a folder) is named, and never opened.
+            if (QFileInfo::exists(paths[i])) (void)refuse_non_regular(r, paths[i]);
+            return;
+        }
         const QString folder = QFileInfo(dst).path();
         QString error;
         if (!platform::make_dirs(folder, &error)) {

@@ -1,5 +1,6 @@
 #include "app/imagemgr/ops/ops_resize.h"
 
+#include "app/imagemgr/ops/batch_results.h"
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/file_ops.h"
 #include "app/imagemgr/ops/raster.h"
@@ -8,18 +9,11 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
-
 using vips::VImage;
 
 namespace imagemgr::ops {
 
 namespace {
-
-struct Outcome {
-    bool ok = false;
-    QString warning;
-};
 
 bool is_palette(const VImage& img) {
     if (vips_image_get_typeof(img.get_image(), "palette-bit-depth")) return true;
@@ -69,55 +63,38 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     return raster::encode_default(out, suffix);
 }
 
-Outcome resize_one(const QString& path, const ResizeSettings& settings) {
-    Outcome outcome;
-    if (!QFileInfo(path).isFile()) return outcome;
-    try {
-        const QByteArray bytes = resized_bytes(path, settings);
-        if (bytes.isEmpty()) {
-            outcome.ok = true;
-            return outcome;
-        }
-        QString error;
-        if (backup_once_into(path, MOREL_ORIGINALS_DIRNAME, &error).isEmpty())
-            outcome.warning = QStringLiteral("[ops_resize] WARNING: could not back up ") + path +
-                              QStringLiteral(": ") + error;
-        raster::commit(path, bytes);
-        outcome.ok = true;
-    } catch (const image_io::Error&) {
-    } catch (const vips::VError&) {
-    }
-    return outcome;
+// Rewrites one image in place; throws what fails, naming the file. Nothing
+// is written unless its first state is safe in the backup folder.
+void resize_one(const QString& path, const ResizeSettings& settings) {
+    const QByteArray bytes = resized_bytes(path, settings);
+    if (bytes.isEmpty()) return;
+    back_up_before_rewrite(path, MOREL_ORIGINALS_DIRNAME);
+    raster::commit(path, bytes);
 }
 
 }  // namespace
 
 OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
-                                  const BatchControl* control) {
+                                  const BatchControl* control, PathErrors* errors) {
     raster::init();
     std::vector<QStringList> keys;
     keys.reserve(size_t(paths.size()));
     for (const QString& p : paths) keys.push_back({platform::path_key(p)});
-    std::vector<Outcome> outcomes(size_t(paths.size()));
+    std::vector<ItemResult> results(size_t(paths.size()));
     // An image is held decoded (a JPEG at its reduced scale where allowed)
     // plus its small result: up to one per core, as memory allows.
-    const std::vector<char> started =
-        run_in_chains(keys, [&](int i) { outcomes[size_t(i)] = resize_one(paths[i], settings); },
-                      workers_for_images(paths, 4.0, image_io::worker_count(false)), control);
-    OkFail result;
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-        const Outcome& o = outcomes[i];
-        if (!started[i]) {
-            ++result.cancelled;
-            continue;
-        }
-        if (!o.warning.isEmpty()) {
-            std::fprintf(stderr, "%s\n", o.warning.toLocal8Bit().constData());
-            std::fflush(stderr);
-        }
-        (o.ok ? result.ok : result.fail) += 1;
-    }
-    return result;
+    const std::vector<char> started = run_in_chains(
+        keys,
+        [&](int i) {
+            ItemResult& r = results[size_t(i)];
+            const QString& p = paths[i];
+            if (refuse_non_regular(r, p)) return;
+            guard_item(r, p, [&] { resize_one(p, settings); });
+        },
+        workers_for_images(paths, 4.0, image_io::worker_count(false)), control);
+    const BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
+    if (errors) *errors = outcome.errors;
+    return {outcome.ok, outcome.fail, outcome.cancelled};
 }
 
 }  // namespace imagemgr::ops

@@ -5,6 +5,7 @@
 // after its first state was copied once into ".morel_originals" beside it.
 // Synchronous; the images are worked on in parallel inside the call.
 #include "app/imagemgr/ops/batch_runner.h"
+#include "app/imagemgr/ops/ops_compress.h"
 #include "app/imagemgr/ops/resize_settings.h"
 
 #include <QStringList>
@@ -21,10 +22,10 @@ struct OkFail {
 };
 
 // ok: images rewritten or already at their computed size (left untouched);
-// fail: every other path. A failed backup is reported on standard error
-// ("[ops_resize] WARNING: could not back up <path>: <cause>", in list order)
-// and the image is rewritten all the same.
+// fail: every other path, each with an entry in `errors` (when given, in list
+// order) naming the file and the cause. An image whose backup cannot be made
+// fails untouched ("could not back up: <cause>").
 OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
-                                  const BatchControl* control = nullptr);
+                                  const BatchControl* control = nullptr, PathErrors* errors = nullptr);
 
 }  // namespace imagemgr::ops

@@ -1,5 +1,6 @@
 #include "app/imagemgr/ops/ops_resize_compress.h"
 
+#include "app/imagemgr/ops/batch_results.h"
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/compress_steps.h"
 #include "app/imagemgr/ops/file_ops.h"
@@ -16,11 +17,6 @@
 namespace imagemgr::ops {
 
 namespace {
-
-void backup_or_throw(const QString& path) {
-    QString error;
-    if (backup_once_into(path, MOREL_ORIG_COMPRESS_DIRNAME, &error).isEmpty()) throw image_io::Error(error);
-}
 
 QString jpeg_sibling(const QString& path) {
     const QFileInfo info(path);
@@ -43,6 +39,8 @@ double held_bytes(const QString& path, const ResizeCompressSettings& settings) {
     if (!platform::is_regular_file(path)) return 0.0;  // never opened
     try {
         const vips::VImage head = image_io::open_header(path);
+        // A picture over the limit is refused before it is decoded.
+        if (image_io::exceeds_pixel_limit(head.width(), head.height())) return 0.0;
         const image_io::Size up = image_io::upright_size(head);
         const image_io::Size target = target_size(up, settings);
         if (target == up) return double(up.w) * up.h * kHeldBytesPerPixel;
@@ -74,10 +72,10 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
     else if (_PNG_EXTS.contains(ext)) bytes = _png_bytes(im);
     else bytes = _other_bytes(im, path);
 
-    backup_or_throw(path);
+    back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
     if (png_to_jpeg) {
         const QString target = jpeg_sibling(path);
-        if (QFileInfo::exists(target)) backup_or_throw(target);
+        if (QFileInfo::exists(target)) back_up_before_rewrite(target, MOREL_ORIG_COMPRESS_DIRNAME);
         raster::commit(target, bytes);
         return;
     }
@@ -87,39 +85,36 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
 }  // namespace
 
 OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
-                              const BatchControl* control) {
+                              const BatchControl* control, PathErrors* errors) {
     raster::init();
     const int n = int(paths.size());
     std::vector<QStringList> keys(static_cast<size_t>(n));
-    std::vector<char> wanted(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         const QString& p = paths[i];
         keys[size_t(i)] << platform::path_key(p);
         const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
-        if (!QFileInfo(p).isFile() || !_SUPPORTED.contains(ext)) continue;
-        wanted[size_t(i)] = 1;
         if (_PNG_EXTS.contains(ext) && settings.compress.convert_png_to_jpeg)
             keys[size_t(i)] << platform::path_key(jpeg_sibling(p));
     }
     double largest = 0;
     for (int i = 0; i < n; ++i)
-        if (wanted[size_t(i)]) largest = std::max(largest, held_bytes(paths[i], settings));
-    std::vector<char> ok(static_cast<size_t>(n), 0);
+        if (_SUPPORTED.contains(platform::file_suffix_lower(QFileInfo(paths[i]).fileName())))
+            largest = std::max(largest, held_bytes(paths[i], settings));
+    std::vector<ItemResult> results(static_cast<size_t>(n));
     const std::vector<char> started = run_in_chains(keys, [&](int i) {
-        if (!wanted[size_t(i)]) return;
-        try {
-            process(paths[i], settings);
-            ok[size_t(i)] = 1;
-        } catch (const image_io::Error&) {
-        } catch (const vips::VError&) {
+        ItemResult& r = results[size_t(i)];
+        const QString& p = paths[i];
+        if (refuse_non_regular(r, p)) return;
+        if (!_SUPPORTED.contains(platform::file_suffix_lower(QFileInfo(p).fileName()))) {
+            // Such a file is not opened.
+            r.error = p + QStringLiteral(": not a supported image type");
+            return;
         }
+        guard_item(r, p, [&] { process(p, settings); });
     }, workers_for_held_bytes(largest, image_io::worker_count(false)), control);
-    OkFail result;
-    for (size_t i = 0; i < ok.size(); ++i) {
-        if (!started[i]) ++result.cancelled;
-        else (ok[i] ? result.ok : result.fail) += 1;
-    }
-    return result;
+    const BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
+    if (errors) *errors = outcome.errors;
+    return {outcome.ok, outcome.fail, outcome.cancelled};
 }
 
 }  // namespace imagemgr::ops

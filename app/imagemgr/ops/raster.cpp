@@ -53,12 +53,15 @@ VImage with_interpretation(const VImage& img, VipsInterpretation interp) {
 Image open_bmp(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    image_io::require_within_pixel_limit(path, size.width(), size.height());
     const QImage q = reader.read();
     if (q.isNull()) throw image_io::Error(path + QStringLiteral(": ") + reader.errorString(), reader.errorString());
     return {from_qimage(q), false};
 }
 
 Image open_decoded(const QString& path) {
+    image_io::require_regular_file(path);
     if (starts_as_bmp(path)) return open_bmp(path);
     try {
         VImage img = image_io::load(path);
@@ -128,8 +131,11 @@ namespace {
 // The header of a file libvips decodes by itself, or nothing for the files
 // that go through a full decode (BMP through Qt, GIF for its alpha rule).
 std::optional<VImage> plain_header(const QString& path) {
+    image_io::require_regular_file(path);
     if (starts_as_bmp(path)) return std::nullopt;
     VImage head = image_io::open_header(path);
+    // Refused by its own size, streamed or decoded at a reduced scale alike.
+    image_io::require_within_pixel_limit(path, head.width(), head.height());
     if (loader_of(head).startsWith(QLatin1String("gifload"))) return std::nullopt;
     return head;
 }
@@ -145,6 +151,7 @@ bool needs_turning(const VImage& head) {
 std::optional<HeaderFacts> header_facts(const QString& path) {
     init();
     try {
+        image_io::require_regular_file(path);
         if (starts_as_bmp(path)) return std::nullopt;
         const VImage head = image_io::open_header(path);
         return HeaderFacts{{head.width(), head.height()},

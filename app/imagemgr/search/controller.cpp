@@ -39,7 +39,7 @@ void walk_images(const QString& top, const QSet<QString>& exts, QStringList& out
                 if (e.is_link || imagemgr::is_backup_folder_name(e.name)) continue;
                 const QString sub = join(dir, e.name);
                 if (!prune(sub)) pending.push_back(sub);
-            } else if (suffix_in(e.name, exts)) {
+            } else if (e.kind == platform::EntryKind::File && suffix_in(e.name, exts)) {
                 out.append(join(dir, e.name));
             }
         }

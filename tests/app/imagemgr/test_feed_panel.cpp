@@ -3,6 +3,7 @@
 #include "app/imagemgr/state.h"
 #include "app/platform/dir_reader.h"
 #include "fixtures.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -109,6 +110,20 @@ private Q_SLOTS:
         QVERIFY(a);
         QCOMPARE(tile_paths(a), QStringList{root + "/a/1.png"});
         QCOMPARE(a->lbl_count->text(), QStringLiteral("1 item(s)"));
+    }
+
+    // A FIFO named like a picture never becomes a tile, nor makes a section.
+    void only_regular_files_listed() {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        touch(root + "/a/1.jpg");
+        QVERIFY(testenv::make_fifo(root + "/a/x.jpg"));
+        QVERIFY(QDir().mkpath(root + "/b"));
+        QVERIFY(testenv::make_fifo(root + "/b/only.png"));
+        ImageFeedPanel p(placeholder);
+        p.rebuild_all_folders_feed(root, {});
+        QCOMPARE(rel_keys(p, root), QStringList{"a"});
+        QCOMPARE(tile_paths(p.sections.value(root + "/a")), QStringList{root + "/a/1.jpg"});
     }
 
     void rebuild_outcomes_data() {

@@ -1,5 +1,6 @@
 #include "app/imagemgr/feed_scan_worker.h"
 #include "app/imagemgr/state.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -207,6 +208,23 @@ private Q_SLOTS:
         QVERIFY(QFile::link(dir.path(), dir.filePath("a/loop")));
         const Run r = run_worker(new FeedScanWorker(dir.path(), {}));
         QCOMPARE(folder_names(r.result, dir.path()), QStringList{"a"});
+    }
+
+    // A FIFO named like a picture (or a link to one) never becomes a tile: a
+    // tile's thumbnail would wait on it for ever.
+    void only_regular_files_listed() {
+        QTemporaryDir dir;
+        touch(dir.filePath("a/1.jpg"));
+        QVERIFY(testenv::make_fifo(dir.filePath("a/x.jpg")));
+        QVERIFY(QFile::link(dir.filePath("a/1.jpg"), dir.filePath("a/link.jpg")));
+        QVERIFY(QFile::link(dir.filePath("a/x.jpg"), dir.filePath("a/fifo_link.jpg")));
+        QVERIFY(QDir().mkpath(dir.filePath("b")));
+        QVERIFY(testenv::make_fifo(dir.filePath("b/only.png")));
+        const Run r = run_worker(new FeedScanWorker(dir.path(), {}));
+        QCOMPARE(folder_names(r.result, dir.path()), QStringList{"a"});
+        QStringList tiles = r.result[0].second;
+        tiles.sort();
+        QCOMPARE(tiles, QStringList({dir.filePath("a/1.jpg"), dir.filePath("a/link.jpg")}));
     }
 
     void media_names_data() {

@@ -191,6 +191,52 @@ private Q_SLOTS:
         QVERIFY(!text.contains(" | Output: "));
     }
 
+    // Resize and Resize & Compress name their failures in a box: the status
+    // line keeps its words, the box the file and the cause.
+    void failures_shown_in_a_box_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("resize") << "action_resize_selected" << "Some images could not be resized";
+        QTest::newRow("resize and compress")
+            << "action_resize_compress_selected" << "Some images could not be resized and compressed";
+    }
+
+    void failures_shown_in_a_box() {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(lib(n));
+        ImageManagerWindow& w = window_on(lib(), 3);
+        QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
+        QCOMPARE(_seam.count("custom_box"), 0);  // nothing failed: no box
+
+        testenv::write_file(lib("b.jpg"), testenv::read_file(lib("b.jpg")).left(200));
+        ImageManagerWindow& again = window_on(lib(), 3);  // a refresh drops the selection
+        QVERIFY(QMetaObject::invokeMethod(&again, command.toUtf8().constData()));
+        QVERIFY2(again.lbl_status->text().contains(" | Failed: 1 | "), qPrintable(again.lbl_status->text()));
+        QVERIFY(!again.lbl_status->text().contains("Error"));
+        QCOMPARE(_seam.count("custom_box"), 1);
+        const auto* call = _seam.last("custom_box");
+        QVERIFY(call);
+        QCOMPARE(call->box.title, title);
+        QCOMPARE(call->box.icon, QMessageBox::Warning);
+        QCOMPARE(call->box.text, QString("Failed: 1"));
+        QVERIFY2(call->box.informative.startsWith(lib("b.jpg") + ": "), qPrintable(call->box.informative));
+        QCOMPARE(call->box.details, call->box.informative);
+    }
+
+    void failure_box_lists_the_first_fifty() {
+        QList<QPair<QString, QString>> errors;
+        for (int i = 0; i < 60; ++i) errors.append({QString("/x/%1.jpg").arg(i), QString("/x/%1.jpg: Read-only file system").arg(i)});
+        const platform::CustomBox box = imagemgr::actions::failure_box("Some images could not be resized", errors);
+        QCOMPARE(box.text, QString("Failed: 60"));
+        QCOMPARE(box.informative, errors[0].second);
+        const QStringList lines = box.details.split('\n');
+        QCOMPARE(lines.size(), 51);
+        QCOMPARE(lines[49], errors[49].second);
+        QCOMPARE(lines[50], QString("… and 10 more"));
+        QCOMPARE(box.buttons.size(), 1);
+    }
+
     void completion_text_pieces() {
         imagemgr::actions::BatchReport r{"Compress complete. OK: ", 4, 1, 2, {{"/x/a.jpg", "bad"}, {"/x/b.jpg", "worse"}},
                                          {"/x/compressed", "/y/compressed"}, {}};

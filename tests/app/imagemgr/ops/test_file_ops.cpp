@@ -1,5 +1,6 @@
 #include "app/imagemgr/ops/file_ops.h"
 #include "image_fixtures.h"
+#include "tools/image_io.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +13,7 @@ class TestFileOps : public QObject {
     Q_OBJECT
 
     QString dir;
+    const QString kFolder = QStringLiteral(".morel_originals");
 
 private Q_SLOTS:
     void init() {
@@ -26,10 +28,10 @@ private Q_SLOTS:
         const QDateTime t = QDateTime::currentDateTime().addDays(-3);
         QVERIFY(fixtures::set_mtime(img, t));
         QString error;
-        const QString b = ensure_original_backup(img, &error);
-        QCOMPARE(b, dir + "/morel_originals/P1010001.JPG");
+        const QString b = backup_once_into(img, kFolder, &error);
+        QCOMPARE(b, dir + "/.morel_originals/P1010001.JPG");
         testenv::write_file(img, "second");
-        QCOMPARE(ensure_original_backup(img, &error), b);
+        QCOMPARE(backup_once_into(img, kFolder, &error), b);
         QCOMPARE(testenv::read_file(b), QByteArray("first"));
         QCOMPARE(QFileInfo(b).lastModified().toSecsSinceEpoch(), t.toSecsSinceEpoch());
     }
@@ -41,7 +43,9 @@ private Q_SLOTS:
         QTest::newRow("missing image: folder made, copy fails") << "missing" << false << true;
         QTest::newRow("file in the folder's place") << "file_folder" << false << false;
         QTest::newRow("linked folder refused") << "linked_folder" << false << false;
-        QTest::newRow("dangling link at the backup path counts as there") << "link_at_backup" << true << true;
+        QTest::newRow("link at the backup path refused") << "link_at_backup" << false << true;
+        QTest::newRow("link to a file at the backup path refused") << "file_link_at_backup" << false << true;
+        QTest::newRow("folder at the backup path refused") << "folder_at_backup" << false << true;
     }
 
     void backup_edge_cases() {
@@ -49,7 +53,7 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(bool, folder_made);
         const QString img = dir + "/a.jpg";
-        const QString folder = dir + "/morel_originals";
+        const QString folder = dir + "/.morel_originals";
         if (case_name != "missing") testenv::write_file(img, "bytes");
         if (case_name == "file_folder") testenv::write_file(folder, "x");
         if (case_name == "linked_folder") {
@@ -60,44 +64,48 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(QFile::link(dir + "/nowhere", folder + "/a.jpg"));
         }
+        if (case_name == "file_link_at_backup") {
+            testenv::write_file(dir + "/other.jpg", "other");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::link(dir + "/other.jpg", folder + "/a.jpg"));
+        }
+        if (case_name == "folder_at_backup") QVERIFY(QDir().mkpath(folder + "/a.jpg"));
         QString error;
-        const QString b = ensure_original_backup(img, &error);
+        const QString b = backup_once_into(img, kFolder, &error);
         QCOMPARE(!b.isEmpty(), ok);
         if (!ok) QVERIFY2(!error.isEmpty(), "no cause given");
         QCOMPARE(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink(), folder_made);
         // Nothing was ever written through the link.
         QVERIFY(!QFileInfo::exists(dir + "/nowhere"));
         if (case_name == "linked_folder") QVERIFY(QDir(dir + "/elsewhere").isEmpty());
+        if (case_name == "file_link_at_backup") QCOMPARE(testenv::read_file(dir + "/other.jpg"), QByteArray("other"));
     }
 
-    void restore() {
+    void failed_backup_is_an_error_naming_the_file() {
         const QString img = dir + "/a.jpg";
-        QString error;
-        testenv::write_file(img, "now");
-        QVERIFY(!restore_original_backup(img, &error));
-        QVERIFY(error.isEmpty());
-        QVERIFY(!QFileInfo::exists(dir + "/morel_originals"));
-
-        testenv::write_file(dir + "/morel_originals/a.jpg", "first");
-        const QDateTime t = QDateTime::currentDateTime().addDays(-1);
-        QVERIFY(fixtures::set_mtime(dir + "/morel_originals/a.jpg", t));
-        QFile::remove(img);
-        QVERIFY(restore_original_backup(img, &error));
-        QCOMPARE(testenv::read_file(img), QByteArray("first"));
-        QCOMPARE(QFileInfo(img).lastModified().toSecsSinceEpoch(), t.toSecsSinceEpoch());
-        testenv::write_file(img, "changed");
-        QVERIFY(restore_original_backup(img, &error));
-        QCOMPARE(testenv::read_file(img), QByteArray("first"));
-        QVERIFY(QFileInfo::exists(dir + "/morel_originals/a.jpg"));
+        testenv::write_file(img, "bytes");
+        QVERIFY(QDir().mkpath(dir + "/.morel_originals"));
+        QVERIFY(QFile::link(dir + "/nowhere", dir + "/.morel_originals/a.jpg"));
+        try {
+            back_up_before_rewrite(img, kFolder);
+            QFAIL("a backup through a link passed");
+        } catch (const image_io::Error& e) {
+            QVERIFY2(e.text().startsWith(img + ": could not back up: "), qPrintable(e.text()));
+            QVERIFY2(e.cause().contains("symbolic link"), qPrintable(e.cause()));
+        }
+        // A good backup throws nothing.
+        testenv::write_file(dir + "/b.jpg", "b");
+        back_up_before_rewrite(dir + "/b.jpg", kFolder);
+        QCOMPARE(testenv::read_file(dir + "/.morel_originals/b.jpg"), QByteArray("b"));
     }
 
     void same_name_in_two_folders() {
         testenv::write_file(dir + "/x/a.jpg", "x");
         testenv::write_file(dir + "/y/a.jpg", "y");
-        ensure_original_backup(dir + "/x/a.jpg");
-        ensure_original_backup(dir + "/y/a.jpg");
-        QCOMPARE(testenv::read_file(dir + "/x/morel_originals/a.jpg"), QByteArray("x"));
-        QCOMPARE(testenv::read_file(dir + "/y/morel_originals/a.jpg"), QByteArray("y"));
+        back_up_before_rewrite(dir + "/x/a.jpg", kFolder);
+        back_up_before_rewrite(dir + "/y/a.jpg", kFolder);
+        QCOMPARE(testenv::read_file(dir + "/x/.morel_originals/a.jpg"), QByteArray("x"));
+        QCOMPARE(testenv::read_file(dir + "/y/.morel_originals/a.jpg"), QByteArray("y"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/imagemgr/ops/compress_steps.h"
 #include "app/imagemgr/ops/ops_compress.h"
 #include "image_fixtures.h"
+#include "support/hostile_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,9 +101,12 @@ private Q_SLOTS:
         QCOMPARE(r.ok, 3);
         QCOMPARE(r.fail, 4);
         QCOMPARE(r.output_folders, (QStringList{dir + "/two/web", dir + "/web"}));
-        QCOMPARE(r.errors.size(), 1);
-        QCOMPARE(r.errors[0].first, bad);
-        QVERIFY2(r.errors[0].second.contains(bad), qPrintable(r.errors[0].second));
+        // The folder is named (never opened); the missing file and the
+        // unsupported one fail without an entry.
+        QCOMPARE(r.errors.size(), 2);
+        QCOMPARE(r.errors[0], (QPair<QString, QString>{sub, sub + ": not a regular file"}));
+        QCOMPARE(r.errors[1].first, bad);
+        QVERIFY2(r.errors[1].second.contains(bad), qPrintable(r.errors[1].second));
         QVERIFY(QFileInfo(dir + "/web/IMG_1.JPG").isFile());
         QVERIFY(!QFileInfo::exists(dir + "/web/bad.jpg"));
         QVERIFY(!QFileInfo::exists(dir + "/two/web/web"));
@@ -157,6 +161,22 @@ private Q_SLOTS:
         const VImage out = fixtures::load(dir + "/compressed/o.jpg");
         QCOMPARE(QSize(out.width(), out.height()), QSize(15, 20));
         QVERIFY(!fixtures::has_exif(out));
+    }
+
+    // A picture over the pixel limit is refused from its header, before any
+    // pixel is decoded; the others go on.
+    void oversized_image_refused_from_its_header() {
+        const QString big = put("big.png", testenv::black_png(40000, 40000));
+        const QString small = put("small.jpg", fixtures::jpeg(fixtures::gradient(40, 30, 3)));
+        const BatchOutcome r = compress_images({big, small}, CompressSettings{});
+        QCOMPARE(r.ok, 1);
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.errors.size(), 1);
+        QCOMPARE(r.errors[0].second, big + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+        QVERIFY(!QFileInfo::exists(dir + "/compressed/big.png"));
+        QVERIFY(QFileInfo(dir + "/compressed/small.jpg").isFile());
+        const qint64 peak = testenv::peak_rss_bytes();
+        QVERIFY2(peak < 500LL * 1024 * 1024, qPrintable(QString::number(peak >> 20) + " MB"));
     }
 
     void empty_list() {

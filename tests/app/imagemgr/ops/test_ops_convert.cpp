@@ -154,8 +154,10 @@ private Q_SLOTS:
         const BatchOutcome r = convert_images({sub, dir + "/gone.png", text, other, hidden}, "PNG");
         QCOMPARE(r.ok, 2);
         QCOMPARE(r.fail, 3);
-        QCOMPARE(r.errors.size(), 1);
-        QCOMPARE(r.errors[0].first, text);
+        // The folder is named (never opened); the missing file fails without an entry.
+        QCOMPARE(r.errors.size(), 2);
+        QCOMPARE(r.errors[0], (QPair<QString, QString>{sub, sub + ": not a regular file"}));
+        QCOMPARE(r.errors[1].first, text);
         QCOMPARE(r.output_folders, (QStringList{dir + "/converted_png", dir + "/other/converted_png"}));
         QVERIFY(QFileInfo(dir + "/converted_png/.hidden.png").isFile());
         QVERIFY(!QFileInfo::exists(sub + "/converted_png"));

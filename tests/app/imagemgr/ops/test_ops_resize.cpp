@@ -1,9 +1,13 @@
 #include "app/imagemgr/ops/ops_resize.h"
 #include "app/platform/safe_files.h"
 #include "image_fixtures.h"
+#include "support/hostile_files.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <chrono>
+#include <future>
 
 using namespace imagemgr::ops;
 using fixtures::VImage;
@@ -153,30 +157,46 @@ private Q_SLOTS:
         s.longest_side_px = 20;
         const QStringList paths{a, folder, dir + "/missing.jpg", b};
         testenv::StderrCapture capture;
+        PathErrors errors;
         if (case_name == "tmp") {
             // A folder named like a temporary file is no obstacle; a write that
             // fails before its rename leaves every image as it was.
             QVERIFY(QDir().mkpath(dir + "/b.morel_tmp.jpg"));
             platform::testing::fail_before_rename(true);
-            const OkFail r = resize_images_to_subfolder(paths, s);
+            const OkFail r = resize_images_to_subfolder(paths, s, nullptr, &errors);
             platform::testing::fail_before_rename(false);
             QCOMPARE(r, (OkFail{0, 4}));
             QCOMPARE(testenv::read_file(a), good);
             QCOMPARE(testenv::read_file(b), good);
             QVERIFY(QFileInfo(dir + "/b.morel_tmp.jpg").isDir());
         } else if (case_name == "backup") {
+            // No backup, no rewrite: both images fail untouched, with the cause.
             testenv::write_file(dir + "/.morel_originals", "not a folder");
-            QCOMPARE(resize_images_to_subfolder(paths, s), (OkFail{2, 2}));
-            const QString text = capture.text();
-            QVERIFY2(text.contains("[ops_resize] WARNING: could not back up " + a + ": "), qPrintable(text));
-            QVERIFY(text.indexOf(a) < text.indexOf(b));
-            QCOMPARE(fixtures::load(b).width(), 20);
+            QCOMPARE(resize_images_to_subfolder(paths, s, nullptr, &errors), (OkFail{0, 4}));
+            QCOMPARE(testenv::read_file(a), good);
+            QCOMPARE(testenv::read_file(b), good);
+            QCOMPARE(errors.size(), 4);
+            QCOMPARE(errors[0].first, a);
+            QVERIFY2(errors[0].second.startsWith(a + ": could not back up: "), qPrintable(errors[0].second));
+            QVERIFY2(errors[0].second.contains(".morel_originals"), qPrintable(errors[0].second));
+            QVERIFY2(errors[3].second.startsWith(b + ": could not back up: "), qPrintable(errors[3].second));
+            QCOMPARE(capture.text(), QString());
         } else {
             testenv::write_file(a, good.left(good.size() / 2));
-            QCOMPARE(resize_images_to_subfolder(paths, s), (OkFail{1, 3}));
+            QCOMPARE(resize_images_to_subfolder(paths, s, nullptr, &errors), (OkFail{1, 3}));
             QCOMPARE(testenv::read_file(a), good.left(good.size() / 2));
             QVERIFY(!QFileInfo::exists(dir + "/.morel_originals/a.jpg"));
+            QCOMPARE(errors[0].first, a);
         }
+        // Every failure is named, the folder and the missing file included.
+        QCOMPARE(errors.size(), case_name == "damaged" ? 3 : 4);
+        const auto entry_of = [&](const QString& path) {
+            for (const auto& e : errors)
+                if (e.first == path) return e.second;
+            return QString();
+        };
+        QCOMPARE(entry_of(folder), folder + ": not a regular file");
+        QCOMPARE(entry_of(dir + "/missing.jpg"), dir + "/missing.jpg: No such file or directory");
         for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(!platform::is_pending_temporary_name(name), qPrintable(name));
     }
@@ -210,6 +230,118 @@ private Q_SLOTS:
         const QByteArray coded = imagemgr::raster::encode_jpeg(reference, 92);
         const VImage ref_coded = VImage::new_from_buffer(coded.constData(), size_t(coded.size()), "").copy_memory();
         QVERIFY2(image_io::psnr(written, ref_coded) >= 40.0, qPrintable(QString::number(image_io::psnr(written, ref_coded))));
+    }
+
+    // The backup must exist before the image is rewritten; when it cannot be
+    // made the image stays byte for byte as it was, counted as failed with the
+    // cause.
+    void failed_backup_leaves_the_original_data() {
+        QTest::addColumn<QString>("case_name");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("backup entry is a link") << "entry_link" << "backup is a symbolic link";
+        QTest::newRow("backup folder is a link") << "folder_link" << "backup folder is a symbolic link";
+        QTest::newRow("disk nearly full") << "full" << "No space left on device";
+        QTest::newRow("read-only file system") << "read_only" << "Read-only file system";
+    }
+
+    void failed_backup_leaves_the_original() {
+        QFETCH(QString, case_name);
+        QFETCH(QString, cause);
+        QString folder = dir;
+        std::unique_ptr<testenv::SmallFileSystem> small;
+        if (case_name == "full" || case_name == "read_only") {
+            folder = dir + "/small";
+            small = std::make_unique<testenv::SmallFileSystem>(folder, 512 * 1024);
+            if (!small->mounted()) {
+                // Without a tmpfs, a write that fails inside the backup copy.
+                QVERIFY(QDir().mkpath(folder));
+                cause = "could not back up";
+            }
+        }
+        // Noise keeps the original large and its 40-pixel copy small.
+        VImage noisy = (fixtures::gradient(500, 400, 3) +
+                        VImage::gaussnoise(500, 400, VImage::option()->set("sigma", 60.0)))
+                           .cast(VIPS_FORMAT_UCHAR)
+                           .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const QByteArray original = fixtures::jpeg(noisy, 95);
+        QVERIFY(original.size() > 100 * 1024);
+        const QString p = folder + "/big.jpg";
+        testenv::write_file(p, original);
+        if (case_name == "entry_link") {
+            testenv::write_file(dir + "/elsewhere.jpg", "other");
+            QVERIFY(QDir().mkpath(dir + "/.morel_originals"));
+            QVERIFY(QFile::link(dir + "/elsewhere.jpg", dir + "/.morel_originals/big.jpg"));
+        } else if (case_name == "folder_link") {
+            QVERIFY(QDir().mkpath(dir + "/elsewhere"));
+            QVERIFY(QFile::link(dir + "/elsewhere", dir + "/.morel_originals"));
+        } else if (case_name == "full" && small->mounted()) {
+            // Room for the small new image, none for the full-size backup.
+            QVERIFY(small->fill_leaving(48 * 1024));
+        } else if (case_name == "read_only" && small->mounted()) {
+            QVERIFY(small->make_read_only());
+        }
+        ResizeSettings s;
+        s.longest_side_px = 40;
+        PathErrors errors;
+        if (small && !small->mounted()) platform::testing::fail_before_rename(true);
+        const OkFail r = resize_images_to_subfolder({p}, s, nullptr, &errors);
+        platform::testing::fail_before_rename(false);
+        QCOMPARE(r, (OkFail{0, 1}));
+        QCOMPARE(testenv::read_file(p), original);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].second.startsWith(p + ": could not back up: "), qPrintable(errors[0].second));
+        QVERIFY2(errors[0].second.contains(cause), qPrintable(errors[0].second));
+        if (case_name == "entry_link") QCOMPARE(testenv::read_file(dir + "/elsewhere.jpg"), QByteArray("other"));
+        if (case_name == "folder_link") QVERIFY(QDir(dir + "/elsewhere").isEmpty());
+    }
+
+    // A picture over the pixel limit is refused from its header: nothing is
+    // decoded, backed up or written, and the others go on.
+    void oversized_image_refused_from_its_header() {
+        const QByteArray huge = testenv::black_png(40000, 40000);
+        QVERIFY(huge.size() < 5 * 1024 * 1024);
+        const QString big = put("big.png", huge);
+        const QString small = put("small.jpg", fixtures::jpeg(fixtures::gradient(40, 30, 3)));
+        ResizeSettings s;
+        s.longest_side_px = 20;
+        PathErrors errors;
+        QCOMPARE(resize_images_to_subfolder({big, small}, s, nullptr, &errors), (OkFail{1, 1}));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].second, big + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+        QCOMPARE(testenv::read_file(big), huge);
+        QVERIFY(!QFileInfo::exists(dir + "/.morel_originals/big.png"));
+        QCOMPARE(fixtures::load(small).width(), 20);
+        const qint64 peak = testenv::peak_rss_bytes();
+        QVERIFY2(peak < 500LL * 1024 * 1024, qPrintable(QString::number(peak >> 20) + " MB"));
+    }
+
+    // A FIFO named like an image is never opened (an open would wait for a
+    // writer for ever): it fails with its cause and the batch goes on.
+    void fifo_among_good_files() {
+        const QByteArray good = fixtures::jpeg(fixtures::gradient(40, 30, 3));
+        const QString a = put("a.jpg", good);
+        const QString fifo = dir + "/x.jpg";
+        QVERIFY(testenv::make_fifo(fifo));
+        const QString b = put("b.jpg", good);
+        ResizeSettings s;
+        s.longest_side_px = 20;
+        PathErrors errors;
+        auto run = std::async(std::launch::async, [&] { return resize_images_to_subfolder({a, fifo, b}, s, nullptr, &errors); });
+        // A reader stuck on the FIFO is let go, so a regression fails here
+        // instead of hanging the test.
+        bool stuck = false;
+        for (int i = 0; i < 120 && run.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready; ++i) {
+            stuck = i >= 60;
+            if (stuck) testenv::release_fifo(fifo);
+        }
+        const OkFail r = run.get();
+        QVERIFY2(!stuck, "the batch waited on the FIFO");
+        QCOMPARE(r, (OkFail{2, 1}));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].first, fifo);
+        QCOMPARE(errors[0].second, fifo + ": not a regular file");
+        QCOMPARE(fixtures::load(a).width(), 20);
+        QCOMPARE(fixtures::load(b).width(), 20);
     }
 
     void empty_list() {

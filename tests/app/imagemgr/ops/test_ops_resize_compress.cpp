@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace imagemgr::ops;
 using fixtures::VImage;
 
@@ -88,8 +90,21 @@ private Q_SLOTS:
         if (case_name == "damaged") testenv::write_file(a, good.left(300));
         const QByteArray a_before = testenv::read_file(a);
         platform::testing::fail_before_rename(case_name == "tmp");
-        const OkFail r = resize_compress_images({a, gif, dir + "/gone.jpg", dir, b}, s);
+        PathErrors errors;
+        const OkFail r = resize_compress_images({a, gif, dir + "/gone.jpg", dir, b}, s, nullptr, &errors);
         platform::testing::fail_before_rename(false);
+        // Every failure is named in list order, with its cause.
+        QCOMPARE(errors.size(), r.fail);
+        QCOMPARE(errors[0].first, a);
+        QCOMPARE(errors[1], (QPair<QString, QString>{gif, gif + ": not a supported image type"}));
+        QCOMPARE(errors[2], (QPair<QString, QString>{dir + "/gone.jpg", dir + "/gone.jpg: No such file or directory"}));
+        QCOMPARE(errors[3], (QPair<QString, QString>{dir, dir + ": not a regular file"}));
+        if (case_name == "backup")
+            for (const QString& p : {a, b}) {
+                const auto it = std::find_if(errors.begin(), errors.end(), [&](const auto& e) { return e.first == p; });
+                QVERIFY(it != errors.end());
+                QVERIFY2(it->second.startsWith(p + ": could not back up: "), qPrintable(it->second));
+            }
         QCOMPARE(r.ok + r.fail, 5);
         QCOMPARE(testenv::read_file(a), a_before);
         QCOMPARE(testenv::read_file(gif), fixtures::png(fixtures::gradient(4, 4, 3)));
@@ -103,6 +118,23 @@ private Q_SLOTS:
         if (case_name == "damaged") QVERIFY(!QFileInfo::exists(backup("a.jpg")));
         for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(!platform::is_pending_temporary_name(name), qPrintable(name));
+    }
+
+    // The same backup rule as the in-place resize: an entry that is a link is
+    // no backup, and the image stays untouched.
+    void backup_entry_link_fails_untouched() {
+        const QByteArray good = fixtures::jpeg(fixtures::gradient(40, 30, 3));
+        const QString a = put("a.jpg", good);
+        testenv::write_file(dir + "/other.jpg", "other");
+        QVERIFY(QDir().mkpath(dir + "/.morel_orig_compress"));
+        QVERIFY(QFile::link(dir + "/other.jpg", backup("a.jpg")));
+        PathErrors errors;
+        QCOMPARE(resize_compress_images({a}, ResizeCompressSettings{}, nullptr, &errors), (OkFail{0, 1}));
+        QCOMPARE(testenv::read_file(a), good);
+        QCOMPARE(testenv::read_file(dir + "/other.jpg"), QByteArray("other"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].second.startsWith(a + ": could not back up: backup is a symbolic link"),
+                 qPrintable(errors[0].second));
     }
 
     void empty_list() {

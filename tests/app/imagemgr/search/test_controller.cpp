@@ -1,4 +1,5 @@
 #include "app/imagemgr/search/controller.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -130,6 +131,25 @@ private Q_SLOTS:
         QCOMPARE(info.count, 1);
         // The root part in normalised form, the rest as listed.
         QCOMPARE(c.search("img"), QStringList({dir.filePath("R/Trip/IMG_01.JPG")}));
+    }
+
+    // A FIFO named like an image (or a link to one) is never listed, so no
+    // result ever opens it; the folder's images still are.
+    void only_regular_files_indexed_data() {
+        QTest::addColumn<QString>("scope");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("library") << "library";
+    }
+    void only_regular_files_indexed() {
+        QFETCH(QString, scope);
+        QTemporaryDir dir;
+        touch(dir.path(), {"R/Trip/pipe_ok.jpg"});
+        QVERIFY(testenv::make_fifo(dir.filePath("R/Trip/pipe.jpg")));
+        QVERIFY(QFile::link(dir.filePath("R/Trip/pipe.jpg"), dir.filePath("R/Trip/pipe_link.png")));
+        SearchController c;
+        if (scope == "folder") c.ensure_index_folder(dir.filePath("R/Trip"));
+        else c.ensure_index_library(dir.filePath("R"), QSet<QString>{});
+        QCOMPARE(c.search("pipe"), QStringList({dir.filePath("R/Trip/pipe_ok.jpg")}));
     }
 
     void library_cache_ignores_noscan() {

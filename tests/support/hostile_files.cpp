@@ -1,0 +1,112 @@
+#include "support/hostile_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace testenv {
+
+namespace {
+
+void append_chunk(QByteArray& png, const char* type, const QByteArray& data) {
+    char len[4];
+    qToBigEndian<quint32>(quint32(data.size()), len);
+    png.append(len, 4);
+    const QByteArray body = QByteArray(type, 4) + data;
+    png.append(body);
+    char crc[4];
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+                          crc);
+    png.append(crc, 4);
+}
+
+}  // namespace
+
+QByteArray black_png(int w, int h) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(quint32(w), ihdr.data());
+    qToBigEndian<quint32>(quint32(h), ihdr.data() + 4);
+    ihdr[8] = 1;  // bit depth
+    ihdr[9] = 0;  // grey
+    append_chunk(png, "IHDR", ihdr);
+    // Each row: filter byte 0, then w bits of zero; compressed as a stream.
+    const QByteArray row(1 + (w + 7) / 8, '\0');
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    QByteArray idat;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (int y = 0; y <= h; ++y) {
+        const bool last = y == h;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = last ? 0 : uInt(row.size());
+        int rc = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(buffer.constData(), buffer.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    append_chunk(png, "IDAT", idat);
+    append_chunk(png, "IEND", {});
+    return png;
+}
+
+qint64 peak_rss_bytes() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+qint64 peak_child_rss_bytes() {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+bool make_fifo(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+void release_fifo(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+}
+
+SmallFileSystem::SmallFileSystem(const QString& folder, qint64 bytes) : _folder(folder) {
+    QDir().mkpath(folder);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    _mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       options.constData()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (_mounted) ::umount2(QFile::encodeName(_folder).constData(), MNT_DETACH);
+}
+
+bool SmallFileSystem::make_read_only() {
+    return _mounted && ::mount("tmpfs", QFile::encodeName(_folder).constData(), "tmpfs",
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
+bool SmallFileSystem::fill_leaving(qint64 free_bytes) {
+    QFile filler(_folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    const QByteArray block(4096, 'x');
+    for (;;) {
+        struct statvfs st {};
+        if (::statvfs(QFile::encodeName(_folder).constData(), &st) != 0) return false;
+        if (qint64(st.f_bavail) * qint64(st.f_frsize) <= free_bytes) return true;
+        if (filler.write(block) != block.size() || !filler.flush()) return false;
+    }
+}
+
+}  // namespace testenv

@@ -1,0 +1,46 @@
+#pragma once
+// Files that attack the image paths: a tiny PNG that decodes to a huge
+// picture, a FIFO named like an image, a small full file system; and the
+// process's peak memory to check what a refusal cost.
+#include <QByteArray>
+#include <QString>
+
+namespace testenv {
+
+// A valid PNG of `w` x `h` black pixels at 1 bit each: under a megabyte on
+// disk for 40000 x 40000, which decodes to w * h bytes.
+QByteArray black_png(int w, int h);
+
+// Peak resident memory of this process so far, in bytes.
+qint64 peak_rss_bytes();
+// The same for the largest child process waited for so far.
+qint64 peak_child_rss_bytes();
+
+// Makes a FIFO at `path`; false when the system refuses.
+bool make_fifo(const QString& path);
+
+// Opens the FIFO at `path` for writing and closes it again, so a reader
+// blocked in its open returns (a test that hung on it can then fail).
+void release_fifo(const QString& path);
+
+// A tmpfs of `bytes` mounted at `folder` (created) while alive; unmounted at
+// the end. mounted() is false where the test may not mount one.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& folder, qint64 bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return _mounted; }
+    // Fills the file system with a filler file until `free_bytes` or less
+    // stay free.
+    bool fill_leaving(qint64 free_bytes);
+    // Mounts it again read-only.
+    bool make_read_only();
+
+private:
+    QString _folder;
+    bool _mounted = false;
+};
+
+}  // namespace testenv
