@@ -1,9 +1,12 @@
 // Photo viewer opening: a shown viewer opens each FILE on its own and the time
-// runs from open_images until the view has painted at the fitted zoom; beside
-// it a plain QImageReader decode (orientation applied) of the same file. Each
-// file is opened `rounds` times (the files in turn, so nothing stays warm),
-// best times kept. Also times one live fill-light step on the last image.
-// Usage: bench_viewer_open FILE...   (run under a display, e.g. xvfb-run)
+// runs from open_images until the view has first painted a picture at the
+// fitted zoom; beside it, pairs interleaved, the peer: `djpeg` decoding the
+// whole file in its own process, and a plain QImageReader decode (orientation
+// applied). Each file is opened `rounds` times (the files in turn, so nothing
+// stays warm), best times kept. Also times one live fill-light step on the
+// last image once its whole picture is in. Without FILE a generated 24 MP
+// camera-like JPEG is used.
+// Usage: bench_viewer_open [FILE...]   (offscreen or under a display)
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"
 #include "bench_support.h"
@@ -11,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSlider>
 #include <QTimer>
 
@@ -24,13 +29,17 @@ double current_rss_mb() { return bench::rss_kb() / 1024.0; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QImageReader::setAllocationLimit(0);
     QStringList files;
     for (int i = 1; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
+    QTemporaryDir scratch;
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_viewer_open FILE...\n");
-        return 2;
+        files << scratch.filePath(QStringLiteral("camera.jpg"));
+        bench::camera_image(1).jpegsave(QFile::encodeName(files.last()).constData(),
+                                        vips::VImage::option()->set("Q", 90));
     }
 
     PhotoViewer viewer;
@@ -43,6 +52,7 @@ int main(int argc, char** argv) {
     const int rounds = files.size() >= 12 ? 1 : std::max(1, 12 / int(files.size()));
     double best_paint = std::numeric_limits<double>::max();
     double best_decode = std::numeric_limits<double>::max();
+    double best_djpeg = std::numeric_limits<double>::max();
     QList<double> rss_after;
     QElapsedTimer clock;
     for (int r = 0; r < rounds; ++r) {
@@ -57,18 +67,31 @@ int main(int argc, char** argv) {
                 return 1;
             }
 
+            // The peer: the whole file decoded by djpeg in its own process.
+            QProcess djpeg;
+            clock.start();
+            djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), file});
+            djpeg.waitForFinished(-1);
+            if (djpeg.exitStatus() == QProcess::NormalExit && djpeg.exitCode() == 0)
+                best_djpeg = std::min(best_djpeg, clock.nsecsElapsed() / 1e6);
+
             bool fitted = false;
             double painted_ms = -1;
             QMetaObject::Connection c = QObject::connect(&viewer, &PhotoViewer::viewportPainted, [&] {
                 if (fitted && painted_ms < 0) painted_ms = clock.nsecsElapsed() / 1e6;
             });
+            // Queued after the viewer's own zero-delay fit: from here on a
+            // paint shows a picture at the fitted zoom.
+            QMetaObject::Connection shown = QObject::connect(&viewer, &PhotoViewer::pictureShown, [&] {
+                QTimer::singleShot(0, [&] { fitted = true; });
+            });
             clock.start();
             viewer.open_images({file}, 0);
-            // Queued after the viewer's own zero-delay fit: from here on a
-            // paint shows the fitted zoom.
-            QTimer::singleShot(0, [&] { fitted = true; });
             while (painted_ms < 0) app.processEvents(QEventLoop::WaitForMoreEvents);
             QObject::disconnect(c);
+            QObject::disconnect(shown);
+            // The whole picture follows; the next file waits for it.
+            while (viewer.busy()) app.processEvents(QEventLoop::WaitForMoreEvents);
             best_paint = std::min(best_paint, painted_ms);
             std::printf("%s open_to_paint_ms=%.1f zoom=%d%% rss_mb=%.0f\n", qPrintable(file), painted_ms,
                         viewer.view->zoom_pct(), current_rss_mb());
@@ -85,7 +108,7 @@ int main(int argc, char** argv) {
     Q_EMIT viewer.tools->fillLightReleased();
     std::printf("fill_light_live_step_ms=%.1f rss_first_mb=%.0f rss_last_mb=%.0f opens=%d\n", fill_ms,
                 rss_after.value(0), rss_after.value(rss_after.size() - 1), int(rss_after.size()));
-    std::printf("first_paint_ms=%.1f decode_ms=%.1f ratio=%.2f peak_rss_mb=%.0f\n", best_paint, best_decode,
-                best_paint / best_decode, peak_rss_mb());
+    std::printf("first_paint_ms=%.1f djpeg_ms=%.1f ratio=%.2f qimagereader_ms=%.1f peak_rss_mb=%.0f\n", best_paint,
+                best_djpeg, best_paint / best_djpeg, best_decode, peak_rss_mb());
     return 0;
 }

@@ -129,6 +129,28 @@ Picture decode(const QString& path, int scale) {
     }
     p.full_size = h.size;
     p.scale = h.jpeg && scale > 1 ? scale : 1;
+    if (p.scale > 1) {
+        // The first look: Qt's JPEG reader scales in the DCT and hands the
+        // rows over in the screen's form with no further copy. Whether the
+        // file is damaged is for the whole decode to say.
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        // Below 50 the reader scales in the DCT instead of decoding whole and
+        // then scaling.
+        reader.setQuality(49);
+        const QSize stored = reader.size();
+        if (stored.isValid()) {
+            reader.setScaledSize(QSize((stored.width() + p.scale - 1) / p.scale,
+                                       (stored.height() + p.scale - 1) / p.scale));
+            const QImage img = reader.read();
+            if (!img.isNull()) {
+                p.display = display_form(img);
+                return p;
+            }
+        }
+        p.error = path + QStringLiteral(": ") + reader.errorString();
+        return p;
+    }
     if (h.strict) {
         try {
             strict_decode(path, p.scale, &p);

@@ -3,8 +3,10 @@
 #include "support/test_env.h"
 #include "tools/image_io.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 class TestThumbWorker : public QObject {
@@ -123,6 +125,39 @@ private Q_SLOTS:
         QCOMPARE(done.at(0).at(0).toString(), path("ok.png"));
         QCOMPARE(done.at(0).at(1).value<QImage>().size(), QSize(90, 45));
         QCOMPARE(fail.count(), 0);
+    }
+
+    // The queue's jobs take their next files themselves: with the interface
+    // thread taking no events, a pool of two serves every request; the
+    // results land once events run, each once, with its tag.
+    void queue_serves_without_the_interface_thread() {
+        QStringList files;
+        for (int i = 0; i < 10; ++i) {
+            files << path(QString("q%1.png").arg(i));
+            QVERIFY(imgfix::write_split(files.last(), 40, 20));
+        }
+        QThreadPool pool;
+        pool.setMaxThreadCount(2);
+        ThumbQueue queue(&pool);
+        QSignalSpy done(&queue, &ThumbQueue::done);
+        std::vector<ThumbQueue::Request> requests;
+        for (int i = 0; i < files.size(); ++i) requests.push_back({files[i], 90, i});
+        queue.set_waiting(std::move(requests));
+        QCOMPARE(queue.outstanding(), 10);
+        const QDeadlineTimer deadline(10000);
+        while ((queue.waiting() > 0 || queue.decoding() > 0) && !deadline.hasExpired()) QThread::msleep(5);
+        QCOMPARE(queue.waiting(), 0);
+        QCOMPARE(queue.decoding(), 0);
+        QCOMPARE(done.count(), 0);
+        QTRY_COMPARE(done.count(), 10);
+        QCOMPARE(queue.outstanding(), 0);
+        QStringList reported;
+        for (const QList<QVariant>& d : done) {
+            QCOMPARE(d.at(0).toString(), files.value(d.at(2).toInt()));
+            reported << d.at(0).toString();
+        }
+        reported.sort();
+        QCOMPARE(reported, files);
     }
 };
 
