@@ -39,10 +39,10 @@ inline constexpr double kJpegHeldBytesPerPixel = 7.0;
 inline constexpr double kWebpHeldBytesPerPixel = 13.0;
 
 // What an image opened with raster::open_upright_streamed holds per pixel while
-// it is encoded: the JPEG encoder's coefficients with optimised coding (3 bytes
-// a pixel at 4:2:0) and the encoded bytes; other savers that write rows as
-// they come (PNG, TIFF) hold less.
-inline constexpr double kStreamedHeldBytesPerPixel = 3.5;
+// it is encoded: the JPEG encoder's coefficients with optimised coding (up to
+// 3 bytes a pixel at 4:2:0) and the encoded bytes (about 2.5 measured at
+// 24 MP); savers that write rows as they come (PNG, TIFF) hold less.
+inline constexpr double kStreamedHeldBytesPerPixel = 3.0;
 // ... and written as lossy WebP: the saver's own copy of the frame, the YUV
 // picture and the encoder's buffers (about 4.5 measured at 24 MP).
 inline constexpr double kStreamedWebpHeldBytesPerPixel = 5.0;
