@@ -223,6 +223,8 @@ private:
     // True (after a warning naming the file and the cause) when the session
     // holds a damaged picture, which is never edited or saved.
     bool _refuse_damaged();
+    // Names the file and the cause of a save that failed on the worker.
+    void _warn_save_failed(const FileResult& saved, const QString& path);
     void _show_display(QImage display);
     // Clears the scene; the pixels of the picture it showed are freed on a
     // worker (giving back hundreds of megabytes takes longer than a frame).

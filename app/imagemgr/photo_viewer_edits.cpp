@@ -205,10 +205,7 @@ void PhotoViewer::_rotate_and_save(bool left) {
         },
         [this, saved, path] {
             if (!saved->ok) {
-                platform::ui().warning(this, QStringLiteral("Save failed"),
-                                       saved->error.isEmpty() ? path + QStringLiteral(": could not be saved")
-                                                              : saved->error);
-                _sync_edit_buttons();
+                _warn_save_failed(*saved, path);
                 return;
             }
             Q_EMIT fileSaved(path);
@@ -410,10 +407,7 @@ void PhotoViewer::_apply_save() {
         [saved](EditSession& s) { *saved = s.save_overwrite(); },
         [this, saved, path] {
             if (!saved->ok) {
-                platform::ui().warning(this, QStringLiteral("Save failed"),
-                                       saved->error.isEmpty() ? path + QStringLiteral(": could not be saved")
-                                                              : saved->error);
-                _sync_edit_buttons();
+                _warn_save_failed(*saved, path);
                 return;
             }
             Q_EMIT fileSaved(path);
@@ -485,3 +479,9 @@ void PhotoViewer::_ai_denoise() {
 }
 void PhotoViewer::_apply_black_and_white() { _quick_fix([](EditSession& s) { s.apply_black_and_white(); }); }
 void PhotoViewer::_apply_sepia() { _quick_fix([](EditSession& s) { s.apply_sepia(); }); }
+
+void PhotoViewer::_warn_save_failed(const FileResult& saved, const QString& path) {
+    platform::ui().warning(this, QStringLiteral("Save failed"),
+                           saved.error.isEmpty() ? path + QStringLiteral(": could not be saved") : saved.error);
+    _sync_edit_buttons();
+}

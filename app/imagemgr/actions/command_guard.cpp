@@ -1,5 +1,6 @@
 #include "app/imagemgr/actions/command_guard.h"
 
+#include "app/platform/exception_text.h"
 #include "app/ui/ui_seam.h"
 
 #include <cstdio>
@@ -25,16 +26,7 @@ void run_guarded(QWidget* window, const QString& command, const std::function<vo
 }
 
 void log_handled_error(const QString& step) {
-    QString what;
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        what = QStringLiteral("an unknown error");
-    }
-    std::fprintf(stderr, "[image manager] %s failed: %s\n", qPrintable(step), qPrintable(what));
-    std::fflush(stderr);
+    platform::log_caught(QStringLiteral("[image manager] ") + step + QStringLiteral(" failed"));
 }
 
 }  // namespace imagemgr::actions

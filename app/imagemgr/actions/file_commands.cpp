@@ -1,5 +1,6 @@
 #include "app/imagemgr/actions/file_commands.h"
 
+#include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/actions/viewer_access.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/photo_viewer.h"
@@ -58,19 +59,6 @@ QString run_text(bool moving, size_t count) {
 
 QString join_path(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
 
-// Called inside a handler: says on standard error what a step that may fail
-// without harm to the command threw.
-void log_caught(const QString& step) {
-    QString what;
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        what = QStringLiteral("an unknown error");
-    }
-    platform::print_error_line(QStringLiteral("[imgmgr] ") + step + QStringLiteral(" failed: ") + what);
-}
 
 }  // namespace
 
@@ -136,14 +124,14 @@ void delete_selected(ImageManagerWindow& w) {
             warn();
             return;
         } catch (...) {
-            log_caught(QStringLiteral("updating the viewer after a delete"));
+            log_handled_error(QStringLiteral("updating the viewer after a delete"));
         }
     }
     if (!w.current_folder || w.current_folder->isEmpty()) {
         try {
             w.stage_feed_rebuild();
         } catch (...) {
-            log_caught(QStringLiteral("rebuilding the feed after a delete"));
+            log_handled_error(QStringLiteral("rebuilding the feed after a delete"));
         }
         w.refresh_current_folder_view();
     } else {
@@ -165,7 +153,7 @@ void rename_selected(ImageManagerWindow& w) {
             return;
         }
     } catch (...) {
-        log_caught(QStringLiteral("renaming in the folder view"));
+        log_handled_error(QStringLiteral("renaming in the folder view"));
     }
     const QStringList selection = w.get_selected_image_paths();
     if (selection.size() != 1) {
@@ -229,7 +217,7 @@ void rotate_path_via_viewer(ImageManagerWindow& w, const QString& path, const QS
     try {
         if (w.right_panel) w.right_panel->_refresh_thumbnail_for_path(path);
     } catch (...) {
-        log_caught(QStringLiteral("refreshing the thumbnail of ") + path);
+        log_handled_error(QStringLiteral("refreshing the thumbnail of ") + path);
     }
 }
 
