@@ -6,6 +6,7 @@
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/thumb_worker.h"
 #include "app/imagemgr/tile_commands.h"
+#include "app/platform/exception_text.h"
 #include "app/ui/elided_label.h"
 #include "app/ui/styles/file_styles.h"
 
@@ -271,6 +272,7 @@ void FolderSectionWidget::clear_thumbnail_cache() {
     try {
         _thumb_cache.clear();
     } catch (...) {
+        platform::log_caught(QStringLiteral("[image manager] clearing a section's thumbnail cache failed"));
     }
     try {
         // The tiles _items_by_path reaches, in the order they were added.
@@ -301,6 +303,7 @@ void FolderSectionWidget::clear_thumbnail_cache() {
         }
         list->viewport()->update();
     } catch (...) {
+        platform::log_caught(QStringLiteral("[image manager] reloading a section's thumbnails failed"));
     }
 }
 

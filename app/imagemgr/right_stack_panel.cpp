@@ -3,6 +3,7 @@
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/search/search_results_panel.h"
+#include "app/platform/exception_text.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QHBoxLayout>
@@ -100,6 +101,7 @@ void RightStackPanel::show_search_results(const QStringList& paths, const QStrin
         search_results->set_results(paths, query, scope_label);
         stack->setCurrentIndex(_search_index);
     } catch (...) {
+        platform::log_caught(QStringLiteral("[image manager] showing the search results failed"));
     }
 }
 
@@ -110,6 +112,7 @@ void RightStackPanel::restore_last_search(const std::optional<QString>& select_p
         show_search_results(last.paths, last.query, last.scope_label);
         if (select_path && !select_path->isEmpty()) search_results->select_path(*select_path);
     } catch (...) {
+        platform::log_caught(QStringLiteral("[image manager] restoring the last search failed"));
     }
 }
 
@@ -153,11 +156,13 @@ void RightStackPanel::_refresh_thumbnail_for_path(const QString& path) {
             feed->_refresh_thumbnail_for_path(path);
             return;
         } catch (...) {
+            platform::log_caught(QStringLiteral("[image manager] refreshing a feed thumbnail failed"));
         }
     }
     try {
         folder_view->_refresh_thumbnail_for_path(path);
     } catch (...) {
+        platform::log_caught(QStringLiteral("[image manager] refreshing a folder view thumbnail failed"));
     }
 }
 
