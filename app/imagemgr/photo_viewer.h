@@ -225,6 +225,8 @@ private:
     bool _refuse_damaged();
     // Names the file and the cause of a save that failed on the worker.
     void _warn_save_failed(const FileResult& saved, const QString& path);
+    // After Apply or Cancel: sliders, grid and crop back to rest.
+    void _reset_edit_tools();
     void _show_display(QImage display);
     // Clears the scene; the pixels of the picture it showed are freed on a
     // worker (giving back hundreds of megabytes takes longer than a frame).

@@ -412,12 +412,7 @@ void PhotoViewer::_apply_save() {
             }
             Q_EMIT fileSaved(path);
             _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
-            tools->reset_fill_light();
-            tools->reset_straighten();
-            tools->reset_tuning();
-            view->set_grid_enabled(false);
-            _crop_cancel();
-            _sync_edit_buttons();
+            _reset_edit_tools();
         });
 }
 
@@ -426,12 +421,7 @@ void PhotoViewer::_apply_cancel() {
     _retire(std::make_shared<const EditSession>(edit_session));
     edit_session.cancel();
     _drop_drag_state();
-    tools->reset_fill_light();
-    tools->reset_straighten();
-    tools->reset_tuning();
-    view->set_grid_enabled(false);
-    _crop_cancel();
-    _sync_edit_buttons();
+    _reset_edit_tools();
     _show_session_picture(true);
 }
 
@@ -483,5 +473,14 @@ void PhotoViewer::_apply_sepia() { _quick_fix([](EditSession& s) { s.apply_sepia
 void PhotoViewer::_warn_save_failed(const FileResult& saved, const QString& path) {
     platform::ui().warning(this, QStringLiteral("Save failed"),
                            saved.error.isEmpty() ? path + QStringLiteral(": could not be saved") : saved.error);
+    _sync_edit_buttons();
+}
+
+void PhotoViewer::_reset_edit_tools() {
+    tools->reset_fill_light();
+    tools->reset_straighten();
+    tools->reset_tuning();
+    view->set_grid_enabled(false);
+    _crop_cancel();
     _sync_edit_buttons();
 }

@@ -320,12 +320,7 @@ private Q_SLOTS:
 
     // At every tile size each portrait picture's name shows under it, also
     // in the first row (never behind the picture or over the next row).
-    void names_show_under_portrait_pictures_data() {
-        QTest::addColumn<int>("px");
-        QTest::newRow("100") << 100;
-        QTest::newRow("160") << 160;
-        QTest::newRow("240") << 240;
-    }
+    void names_show_under_portrait_pictures_data() { tile_fixtures::add_tile_size_rows(); }
     void names_show_under_portrait_pictures() {
         QFETCH(int, px);
         QTemporaryDir dir;
@@ -338,13 +333,8 @@ private Q_SLOTS:
         panel.set_thumb_size(px);
         panel.open_folder(dir.path());
         wait_idle(panel);
-        for (int row : {0, 3, 7}) {
-            const tile_fixtures::PaintedTile t = tile_fixtures::painted_tile(panel.list, panel.list->item(row));
-            QVERIFY2(t.picture.height() >= px - 1, qPrintable(QString("row %1: picture %2 high").arg(row).arg(t.picture.height())));
-            QVERIFY2(!t.name.isEmpty(), qPrintable(QString("row %1: no name shown").arg(row)));
-            QVERIFY2(t.name.top() > t.picture.bottom(),
-                     qPrintable(QString("row %1: name top %2, picture bottom %3").arg(row).arg(t.name.top()).arg(t.picture.bottom())));
-        }
+        const QString fault = tile_fixtures::name_under_picture_fault(panel.list, px, {0, 3, 7});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void clear_and_refresh_reload_at_tile_size() {

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QRect>
+#include <QString>
+#include <QTest>
 
 namespace tile_fixtures {
 
@@ -33,6 +35,28 @@ inline PaintedTile painted_tile(QListWidget* list, QListWidgetItem* item) {
         }
     }
     return out;
+}
+
+// The tile sizes the name checks run at.
+inline void add_tile_size_rows() {
+    QTest::addColumn<int>("px");
+    QTest::newRow("100") << 100;
+    QTest::newRow("160") << 160;
+    QTest::newRow("240") << 240;
+}
+
+// Checks that the portrait tiles in `rows` show a picture `px` high with the
+// name painted below it; empty when they do, else what is wrong.
+inline QString name_under_picture_fault(QListWidget* list, int px, std::initializer_list<int> rows) {
+    for (int row : rows) {
+        const PaintedTile t = painted_tile(list, list->item(row));
+        if (t.picture.height() < px - 1)
+            return QString("row %1: picture %2 high").arg(row).arg(t.picture.height());
+        if (t.name.isEmpty()) return QString("row %1: no name shown").arg(row);
+        if (t.name.top() <= t.picture.bottom())
+            return QString("row %1: name top %2, picture bottom %3").arg(row).arg(t.name.top()).arg(t.picture.bottom());
+    }
+    return {};
 }
 
 }  // namespace tile_fixtures
