@@ -574,10 +574,6 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
             if (_show_generation == generation) _rotate_and_save(*left);
         });
     }
-    if (QWidget* top = window(); top && top != this) {
-        if (top->metaObject()->indexOfMethod("_update_selection_menus()") >= 0)
-            QMetaObject::invokeMethod(top, "_update_selection_menus", Qt::QueuedConnection);
-    }
 }
 
 namespace {
@@ -732,6 +728,12 @@ void PhotoViewer::next_image() {
         ++_index;
         _show_current();
     }
+}
+
+void PhotoViewer::rename_path(const QString& from, const QString& to) {
+    for (QString& p : _paths)
+        if (p == from) p = to;
+    if (edit_session.path == from) edit_session.path = to;
 }
 
 void PhotoViewer::reload_current() {

@@ -116,6 +116,9 @@ public:
     QString get_current_path() const;
     // Reads the current entry again from disk with a fresh edit session.
     void reload_current();
+    // A file was renamed: the list and the edit session name it `to` from
+    // now on; what is shown stays.
+    void rename_path(const QString& from, const QString& to);
     void prev_image();
     void next_image();
     void fit_to_window();
