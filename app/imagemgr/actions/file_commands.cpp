@@ -215,7 +215,7 @@ void FileCommands::_rename_selected() {
     }
     w._paths_changed({}, {{source, target}});
     // The viewer's list names the file by its new name from now on.
-    if (PhotoViewer* viewer = w.photo_viewer()) viewer_rename_path(*viewer, source, target);
+    if (PhotoViewer* viewer = w.photo_viewer()) viewer->rename_path(source, target);
     w.set_open_folder(QFileInfo(target).path());
     w.refresh_current_folder_view();
     // The window's context ends the shot with it; the host is the window.
