@@ -1,4 +1,5 @@
 #include "tools/image_io.h"
+#include "tools/lanczos_reduce.h"
 
 #include "app/platform/file_kind.h"
 
@@ -276,20 +277,26 @@ VImage to_rgba8(const VImage& img) {
     return to_rgb8(img).bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-VImage resize_exact(const VImage& img, Size target) {
-    if (img.width() == target.w && img.height() == target.h) return img;
-    const double hscale = double(target.w) / img.width();
-    const double vscale = double(target.h) / img.height();
-    VImage out = img.resize(hscale, VImage::option()
-                                        ->set("vscale", vscale)
-                                        ->set("kernel", VIPS_KERNEL_LANCZOS3)
-                                        ->set("gap", 0.0));
-    // Guard against a pixel lost or gained to rounding inside the library.
+namespace {
+// Guard against a pixel lost or gained to rounding inside the library.
+VImage exactly(VImage out, Size target) {
     if (out.width() > target.w || out.height() > target.h)
         out = out.crop(0, 0, std::min(out.width(), target.w), std::min(out.height(), target.h));
     if (out.width() < target.w || out.height() < target.h)
         out = out.embed(0, 0, target.w, target.h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
     return out;
+}
+}  // namespace
+
+VImage resize_exact(const VImage& img, Size target) {
+    if (img.width() == target.w && img.height() == target.h) return img;
+    const double hscale = double(target.w) / img.width();
+    const double vscale = double(target.h) / img.height();
+    return exactly(img.resize(hscale, VImage::option()
+                                          ->set("vscale", vscale)
+                                          ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                          ->set("gap", 0.0)),
+                   target);
 }
 
 VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
@@ -312,12 +319,18 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
         } else {
             // Scale in the stored frame and turn afterwards: the result is the
             // same, and turning the small image needs far less memory.
-            // Not decoded here: the scaled pixels stream from the decoder to the
-            // caller's encoder (or the turning below), which fails on damage as
-            // the decoder does, with no full-size copy in between.
             const Size stored_target = in_stored_frame(target, orientation);
-            img = open_header(path, shrink_on_load ? jpeg_shrink_for(img, stored_target) : 1);
-            img = resize_exact(to_rgb8(img), stored_target);
+            const int shrink = shrink_on_load ? jpeg_shrink_for(img, stored_target) : 1;
+            const VImage opened = to_rgb8(open_header(path, shrink));
+            if (lanczos_reduce::applies(opened, stored_target.w, stored_target.h)) {
+                // Decoded here, on the calling thread, as the rows are scaled
+                // (a damaged file fails now), and never held whole.
+                img = exactly(lanczos_reduce::resize(opened, stored_target.w, stored_target.h), stored_target);
+            } else {
+                // Streams from the decoder to the caller's encoder (or the
+                // turning below), which fails on damage as the decoder does.
+                img = resize_exact(opened, stored_target);
+            }
         }
         return turned_upright(img, orientation);
     } catch (const VError& e) {

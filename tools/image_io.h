@@ -188,7 +188,8 @@ vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_up
 // Decode, turn upright, 8-bit RGB and (when max_side is given, i.e. resizing)
 // scale to resize_target. With `shrink_on_load` a JPEG is decoded at a DCT
 // scale that still leaves at least a factor of 1.5 for the Lanczos3 step.
-// A scaled image that needs no turning streams as load_scaled_upright's does.
+// Pixels are decoded whole on the calling thread (at the reduced scale when
+// scaling), so a damaged file fails this call and the result is in memory.
 // A picture over kMaxPixels is refused from its header.
 vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
                                bool shrink_on_load = true);
