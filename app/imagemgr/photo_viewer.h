@@ -40,6 +40,7 @@ class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QHBoxLayout;
 class QPushButton;
+class QSemaphore;
 class QSlider;
 class QThreadPool;
 class QTimer;
@@ -215,6 +216,7 @@ private:
     void _show_unreadable(const QString& reason);
     void _land_picture(const QString& path, viewer_decode::Picture pic);
     QSize _fitted_size(QSize picture) const;
+    void _open_first_look_gate();
     // Runs `work` here when `pixels` is small, else on the worker with the
     // busy state and `progress` shown; the landing runs here unless another
     // entry was shown since.
@@ -321,6 +323,9 @@ private:
     bool _reduced_on_screen = false;
     // The whole picture of the entry on show is still being decoded.
     bool _whole_pending = false;
+    // Opened once the first look has been painted (or will not be): the
+    // whole decode waits on it.
+    std::shared_ptr<QSemaphore> _first_look_gate;
     // A rotate-and-save asked for before the whole picture came: true for left.
     std::optional<bool> _rotate_waiting;
 };
