@@ -162,7 +162,7 @@ void ImageFeedPanel::clear() {
 
 // ---- selection --------------------------------------------------------------
 
-QStringList ImageFeedPanel::get_selected_image_paths() {
+QStringList ImageFeedPanel::get_selected_image_paths() const {
     auto ask = [](FolderSectionWidget* sec) -> QStringList {
         try {
             return sec->selected_paths();

@@ -11,6 +11,7 @@
 // Paths travel as one text form: the section key is the folder's clean
 // absolute path, a tile's path that folder, "/" and the file name.
 // Interface thread only.
+#include "app/imagemgr/selection_page.h"
 #include "app/ui/elided_label.h"
 #include <QHash>
 #include <QIcon>
@@ -77,7 +78,7 @@ private:
     QList<Entry> _entries;
 };
 
-class ImageFeedPanel : public QWidget {
+class ImageFeedPanel : public QWidget, public imagemgr::SelectablePage {
     Q_OBJECT
 public:
     using PlaceholderFn = std::function<QPixmap(int)>;
@@ -89,10 +90,10 @@ public:
     void clear();
 
     // Selection: always one section's (the active one).
-    Q_INVOKABLE QStringList get_selected_image_paths();
-    Q_INVOKABLE void select_all();
-    Q_INVOKABLE void clear_selection();
-    Q_INVOKABLE void invert_selection();
+    Q_INVOKABLE QStringList get_selected_image_paths() const override;
+    Q_INVOKABLE void select_all() override;
+    Q_INVOKABLE void clear_selection() override;
+    Q_INVOKABLE void invert_selection() override;
     void _on_section_selected(FolderSectionWidget* sec);
 
     // Rebuild. `max_folders` 0 or none: no limit; `max_images_per_folder` none
@@ -144,7 +145,8 @@ public:
     QVBoxLayout* feed_layout = nullptr;
     ElidedLabel* lbl_status = nullptr;
     FeedSectionMap sections;
-    FolderSectionWidget* _active_section = nullptr;
+    // The query remembers the section it found the selection in.
+    mutable FolderSectionWidget* _active_section = nullptr;
     bool _busy = false;
 
 protected:

@@ -1,7 +1,7 @@
 // Thumbnails of the image layer: their size rule, orientation, damaged files,
 // and how close they look to a full decode scaled by Qt.
 #include "support/test_env.h"
-#include "tools/image_io.h"
+#include "tools/image_encode.h"
 
 #include <QImage>
 #include <QTemporaryDir>

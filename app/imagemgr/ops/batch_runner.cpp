@@ -1,7 +1,7 @@
 #include "app/imagemgr/ops/batch_runner.h"
 
-#include "app/imagemgr/ops/raster.h"
 #include "app/platform/file_kind.h"
+#include "tools/image_io.h"
 
 #include <QHash>
 #include <QImageReader>
@@ -26,7 +26,7 @@ int find_root(std::vector<int>& parent, int i) {
 }  // namespace
 
 int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap) {
-    raster::init();
+    image_io::init_untrusted_blocked();
     double largest = 0;
     for (const QString& p : paths) {
         // Never opened: the item fails on its own with the cause (an open of
@@ -54,7 +54,7 @@ int workers_for_streamed(const QStringList& paths, double streamed, double whole
     for (const QString& p : paths) {
         if (!platform::is_regular_file(p)) continue;  // never opened
         double held = 0;
-        if (const auto facts = raster::header_facts(p)) {
+        if (const auto facts = image_io::header_facts(p)) {
             // A picture over the limit is refused before it is decoded.
             if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
             held = double(facts->size.w) * facts->size.h * (facts->streamed ? streamed : whole);

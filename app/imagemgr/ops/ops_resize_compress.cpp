@@ -7,6 +7,7 @@
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
+#include "tools/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,8 +61,8 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
     const CompressSettings& c = settings.compress;
     // The resize step and the cap give one size, reached in one Lanczos3 step
     // from a decode at the reduced scale the resize uses.
-    raster::Image im =
-        raster::open_upright_scaled(path, [&](image_io::Size size) { return target_size(size, settings); });
+    image_io::Image im =
+        image_io::open_upright_scaled(path, [&](image_io::Size size) { return target_size(size, settings); });
     if (c.strip_metadata) im = _strip_exif(im);
 
     // Encode before anything is written, so a failing encoder leaves no trace.
@@ -76,17 +77,17 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
     if (png_to_jpeg) {
         const QString target = jpeg_sibling(path);
         if (QFileInfo::exists(target)) back_up_before_rewrite(target, MOREL_ORIG_COMPRESS_DIRNAME);
-        raster::commit(target, bytes);
+        image_io::commit(target, bytes);
         return;
     }
-    raster::commit(path, bytes);
+    image_io::commit(path, bytes);
 }
 
 }  // namespace
 
 OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
                               const BatchControl* control, PathErrors* errors) {
-    raster::init();
+    image_io::init_untrusted_blocked();
     const int n = int(paths.size());
     std::vector<QStringList> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
