@@ -14,7 +14,7 @@
 #include "app/imagemgr/dialogs/dialog_resize_compress.h"
 #include "app/imagemgr/ops/ops_convert.h"
 #include "app/imagemgr/ops/ops_resize_compress.h"
-#include "app/imagemgr/ops/raster.h"
+#include "tools/image_io.h"
 
 #include "bench_support.h"
 #include "peak_memory.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The program's own start of the image library: its global settings (no
     // vector code, one thread per pipeline) are part of what is measured.
-    imagemgr::raster::init();
+    image_io::init_untrusted_blocked();
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_batch_commands resize|compress|resize_compress|convert|gif FOLDER [FORMAT]\n"
                              "       bench_batch_commands make FOLDER [N]\n");

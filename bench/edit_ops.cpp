@@ -8,8 +8,8 @@
 #include "app/imagemgr/edit_session.h"
 #include "app/imagemgr/noise_detect.h"
 #include "app/imagemgr/ops/ops_deblur.h"
-#include "tools/image_io.h"
 #include "bench/bench_support.h"
+#include "tools/image_encode.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,7 +5,7 @@
 // applied). Each file is opened `rounds` times (the files in turn, so nothing
 // stays warm), best times kept. Also times one live fill-light step on the
 // last image once its whole picture is in. Without FILE a generated 24 MP
-// camera-like JPEG is used.
+// camera-like JPEG is used (see camera_photo).
 // Usage: bench_viewer_open [FILE...]   (offscreen or under a display)
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"
@@ -26,6 +26,38 @@
 namespace {
 double peak_rss_mb() { return bench::peak_rss_kb() / 1024.0; }
 double current_rss_mb() { return bench::rss_kb() / 1024.0; }
+
+// A 6000 x 4000 stand-in for a camera picture: a smooth sky, a textured
+// ground with hard-edged objects, lens softness and mild sensor noise. Saved
+// at quality 92 with 4:2:0 chroma as cameras do, it takes about 6 MB. (Noise
+// over the whole frame, or a picture clipped to white, makes the entropy
+// decode a different share of the work than in a photograph.)
+vips::VImage camera_photo(int seed) {
+    using vips::VImage;
+    const int w = 6000, h = 4000;
+    const VImage xy = VImage::xyz(w, h);
+    const VImage x = xy.extract_band(0), y = xy.extract_band(1);
+    const VImage sky_t = y / double(h);
+    const VImage sky = VImage::bandjoin({sky_t * 60 + 110, sky_t * 50 + 150, sky_t * -30 + 230});
+    const auto perlin = [&](int cell, int s) {
+        return VImage::perlin(w, h, VImage::option()->set("cell_size", cell)->set("seed", s));
+    };
+    const VImage tex = perlin(256, seed) * 0.5 + perlin(24, seed + 1) * 0.3 + perlin(3, seed + 2) * 0.6;
+    const VImage ground = VImage::bandjoin({tex * 90 + 90, tex * 100 + 100, tex * 60 + 50});
+    // libvips' sin and cos take degrees.
+    const VImage horizon = (x * 0.09).sin() * 180 + h * 0.45;
+    const VImage is_ground = y > horizon;
+    const VImage cells = VImage::worley(w, h, VImage::option()->set("cell_size", 700)->set("seed", seed));
+    const VImage shade = (x * 0.25).sin() * 25 + (y * 0.2).cos() * 25 + perlin(6, seed + 4) * 40;
+    const VImage object = VImage::bandjoin({shade + 170, shade * 0.5 + 70, shade * -0.5 + 60});
+    VImage img = (cells < 160 & is_ground).ifthenelse(object, is_ground.ifthenelse(ground, sky)).gaussblur(0.5);
+    const auto noise = [&](double sigma, int s) {
+        return VImage::gaussnoise(w, h, VImage::option()->set("sigma", sigma)->set("mean", 0.0)->set("seed", s));
+    };
+    const VImage lum = noise(3.0, seed), chroma = noise(1.2, seed + 3);
+    img = img + VImage::bandjoin({lum + chroma, lum, lum - chroma});
+    return img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,8 +70,9 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     if (files.isEmpty()) {
         files << scratch.filePath(QStringLiteral("camera.jpg"));
-        bench::camera_image(1).jpegsave(QFile::encodeName(files.last()).constData(),
-                                        vips::VImage::option()->set("Q", 90));
+        camera_photo(1).jpegsave(
+            QFile::encodeName(files.last()).constData(),
+            vips::VImage::option()->set("Q", 92)->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON));
     }
 
     PhotoViewer viewer;

@@ -3,6 +3,7 @@
 
 #include "app/platform/console.h"
 #include "tools/argparse.h"
+#include "tools/image_encode.h"
 #include "tools/script_support.h"
 
 #include <QDirIterator>
@@ -204,7 +205,7 @@ Box expand_bbox_frac(int x0, int y0, int x1, int y1, int w, int h, double margin
             std::min(h, y1 + m + extra_px)};
 }
 
-VImage rgba_to_white_jpg(const VImage& rgba) { return image_io::flatten_on_white(image_io::to_rgba8(rgba)); }
+VImage rgba_to_white_jpg(const VImage& rgba) { return image_io::flatten_on_white(rgba); }
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/platform/console.h"
 #include "tools/argparse.h"
 #include "tools/crop_from_alphaC.h"
-#include "tools/image_io.h"
+#include "tools/image_encode.h"
 #include "tools/script_support.h"
 
 #include <QDir>
@@ -67,7 +67,7 @@ void process_one(const QString& p, const QString& out_png_dir, const QString& ou
             const VImage rgb = image_io::to_rgb8(image_io::upright(image_io::load(p, 1, false)));
             script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"), jpeg_bytes(rgb));
             script_support::save_output(out_png_dir + QLatin1Char('/') + stem + QStringLiteral(".png"),
-                                        image_io::encode_png(rgb));
+                                        image_io::encode_png({rgb}, 6));
             out(QStringLiteral("OK   ") + name);
             return;
         }
@@ -82,7 +82,7 @@ void process_one(const QString& p, const QString& out_png_dir, const QString& ou
         const image_io::Box padded = crop_from_alphaC::expand_bbox_px({box->x0, box->y0, box->x1, box->y1}, rgba.width(),
                                                                       rgba.height(), pad);
         const VImage crop = image_io::crop_box(rgba, padded);
-        script_support::save_output(out_png_dir + QLatin1Char('/') + name, image_io::encode_png(crop));
+        script_support::save_output(out_png_dir + QLatin1Char('/') + name, image_io::encode_png({crop}, 6));
         script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"),
                                     jpeg_bytes(image_io::flatten_on_white(crop)));
         out(QStringLiteral("OK   ") + name);

@@ -3,6 +3,8 @@
 #include "app/platform/file_kind.h"
 
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QStringList>
 #include <QThread>
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 using vips::VError;
@@ -28,8 +31,18 @@ QString vips_message(const VError& e) {
     return lines.isEmpty() ? QStringLiteral("image library error") : lines.last();
 }
 
+bool has_field(const VImage& img, const char* name) {
+    return vips_image_get_typeof(img.get_image(), name) != 0;
+}
+
+QString loader_of(const VImage& img) {
+    return has_field(img, "vips-loader") ? QString::fromUtf8(img.get_string("vips-loader")) : QString();
+}
+
+bool is_gif(const VImage& img) { return loader_of(img).startsWith(QLatin1String("gifload")); }
+
 int orientation_of(const VImage& img) {
-    if (vips_image_get_typeof(img.get_image(), VIPS_META_ORIENTATION) == 0) return 1;
+    if (!has_field(img, VIPS_META_ORIENTATION)) return 1;
     const int o = img.get_int(VIPS_META_ORIENTATION);
     return (o >= 1 && o <= 8) ? o : 1;
 }
@@ -50,16 +63,21 @@ VImage apply_orientation(const VImage& img, int orientation) {
 
 VImage without_orientation(const VImage& img) {
     VImage out = img.copy();
-    if (vips_image_get_typeof(out.get_image(), VIPS_META_ORIENTATION)) out.remove(VIPS_META_ORIENTATION);
+    if (has_field(out, VIPS_META_ORIENTATION)) out.remove(VIPS_META_ORIENTATION);
     return out;
 }
 
-QByteArray take_blob(VipsBlob* blob) {
-    size_t len = 0;
-    const void* data = vips_blob_get(blob, &len);
-    QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(len));
-    vips_area_unref(reinterpret_cast<VipsArea*>(blob));
-    return bytes;
+// Turned by `orientation` (the image's own, from its header) with the tag
+// dropped; turning needs the whole image at hand, whatever the access mode
+// it was opened with.
+VImage turned_upright(const VImage& img, int orientation) {
+    if (orientation == 1) return without_orientation(img);
+    return without_orientation(apply_orientation(img.copy_memory(), orientation));
+}
+
+// A size in the stored frame of an image of `orientation`.
+Size in_stored_frame(Size upright, int orientation) {
+    return orientation >= 5 ? Size{upright.h, upright.w} : upright;
 }
 
 // Decodes `lazy` whole into a new memory image by pulling its pixels here, on
@@ -138,6 +156,14 @@ void init(const QString& argv0) {
     });
 }
 
+void init_untrusted_blocked() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        init(QString());
+        vips_block_untrusted_set(TRUE);
+    });
+}
+
 int worker_count(bool full_size) {
     // A scaled image streams through in strips (~20 MB per worker). A full-size
     // one that must be turned is held whole (~72 MB at 24 megapixels) plus its
@@ -185,16 +211,21 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
     }
 }
 
-bool is_jpeg(const VImage& img) {
-    if (vips_image_get_typeof(img.get_image(), "vips-loader") == 0) return false;
-    return QString::fromUtf8(img.get_string("vips-loader")).startsWith(QLatin1String("jpegload"));
-}
+bool is_jpeg(const VImage& img) { return loader_of(img).startsWith(QLatin1String("jpegload")); }
+
+bool is_palette(const VImage& head) { return has_field(head, "palette-bit-depth") || is_gif(head); }
 
 int jpeg_shrink_for(const VImage& head, Size stored_target) {
     if (!is_jpeg(head) || stored_target.w <= 0 || stored_target.h <= 0) return 1;
     const double factor =
         std::min(double(head.width()) / stored_target.w, double(head.height()) / stored_target.h);
     return factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+}
+
+Size decoded_size(const VImage& head, Size target) {
+    const int shrink = jpeg_shrink_for(head, in_stored_frame(target, orientation_of(head)));
+    // The DCT-scaled decoder rounds up.
+    return {(head.width() + shrink - 1) / shrink, (head.height() + shrink - 1) / shrink};
 }
 
 VImage load_scaled_upright(const QString& path, const VImage& head, Size target) {
@@ -204,33 +235,28 @@ VImage load_scaled_upright(const QString& path, const VImage& head, Size target)
         const int orientation = orientation_of(head);
         // Scale in the stored frame and turn afterwards: the result is the
         // same, and turning the small image needs far less memory.
-        const Size stored = orientation >= 5 ? Size{target.h, target.w} : target;
+        const Size stored = in_stored_frame(target, orientation);
         // No decoded copy: the scaled pixels stream from the decoder, so
         // decoding, scaling and the caller's encoding overlap.
-        VImage img = resize_exact(open_header(path, jpeg_shrink_for(head, stored)), stored);
-        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
-        return without_orientation(img);
+        return turned_upright(resize_exact(open_header(path, jpeg_shrink_for(head, stored)), stored), orientation);
     } catch (const VError& e) {
         fail(path, e);
     }
 }
 
-Size upright_size(const VImage& img) {
-    const int o = orientation_of(img);
-    if (o >= 5) return {img.height(), img.width()};
-    return {img.width(), img.height()};
-}
+Size upright_size(const VImage& img) { return in_stored_frame({img.width(), img.height()}, orientation_of(img)); }
 
-VImage upright(const VImage& img) {
-    const int o = orientation_of(img);
-    if (o == 1) return without_orientation(img);
-    // Turning needs the whole image at hand, whatever the access mode it was opened with.
-    return without_orientation(apply_orientation(img.copy_memory(), o));
+Size stored_size(const VImage& head, Size upright) { return in_stored_frame(upright, orientation_of(head)); }
+
+VImage upright(const VImage& img) { return turned_upright(img, orientation_of(img)); }
+
+VImage drop_alpha(const VImage& img) {
+    if (!img.has_alpha()) return img;
+    return img.extract_band(0, VImage::option()->set("n", img.bands() - 1));
 }
 
 VImage to_rgb8(const VImage& img) {
-    VImage out = img;
-    if (out.has_alpha()) out = out.extract_band(0, VImage::option()->set("n", out.bands() - 1));
+    VImage out = drop_alpha(img);
     const VipsInterpretation interp = out.interpretation();
     const bool plain = out.format() == VIPS_FORMAT_UCHAR &&
                        (interp == VIPS_INTERPRETATION_sRGB || interp == VIPS_INTERPRETATION_B_W ||
@@ -279,7 +305,6 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
         // Refused by its own size, streamed or decoded whole alike.
         require_within_pixel_limit(path, img.width(), img.height());
         const int orientation = orientation_of(img);
-        const bool turned = orientation >= 5;
         const Size up = upright_size(img);
         const Size target = resize ? resize_target(up, max_side, prevent_upscale) : up;
         if (target == up) {
@@ -290,12 +315,11 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
             // Not decoded here: the scaled pixels stream from the decoder to the
             // caller's encoder (or the turning below), which fails on damage as
             // the decoder does, with no full-size copy in between.
-            const Size stored_target = turned ? Size{target.h, target.w} : target;
+            const Size stored_target = in_stored_frame(target, orientation);
             img = open_header(path, shrink_on_load ? jpeg_shrink_for(img, stored_target) : 1);
             img = resize_exact(to_rgb8(img), stored_target);
         }
-        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
-        return without_orientation(img);
+        return turned_upright(img, orientation);
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -311,29 +335,15 @@ VImage crop_box(const VImage& img, const Box& box) {
     return img.crop(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }
 
-VImage flatten_on_white(const VImage& rgba) {
+VImage flatten_on_white(const VImage& img) {
+    if (!img.has_alpha()) return to_rgb8(without_metadata(img));
+    const VImage rgba = to_rgba8(without_metadata(img));
     const VImage rgb = rgba.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_FLOAT);
     const VImage a = rgba.extract_band(3).cast(VIPS_FORMAT_FLOAT);
     const VImage blended = (rgb * a + (255.0 - a) * 255.0) / 255.0;
     return blended.round(VIPS_OPERATION_ROUND_RINT)
         .cast(VIPS_FORMAT_UCHAR)
         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-}
-
-QByteArray encode_jpeg(const VImage& img, int quality, bool optimize, Subsampling subsampling) {
-    VipsBlob* blob = img.jpegsave_buffer(
-        VImage::option()
-            ->set("Q", std::clamp(quality, 1, 100))
-            ->set("optimize_coding", optimize)
-            ->set("interlace", false)
-            ->set("strip", true)
-            ->set("subsample_mode", subsampling == Subsampling::Chroma420 ? VIPS_FOREIGN_SUBSAMPLE_ON
-                                                                          : VIPS_FOREIGN_SUBSAMPLE_OFF));
-    return take_blob(blob);
-}
-
-QByteArray encode_png(const VImage& img) {
-    return take_blob(img.pngsave_buffer(VImage::option()->set("strip", true)->set("compression", 6)));
 }
 
 QByteArray pixels(const VImage& img) {
@@ -374,7 +384,7 @@ Thumbnail thumbnail(const QString& path, int box) {
             throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
         if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
         // Scaled in the stored frame, turned afterwards.
-        const Size stored_target = orientation >= 5 ? Size{target.h, target.w} : target;
+        const Size stored_target = in_stored_frame(target, orientation);
         const int shrink = target == up ? 1 : jpeg_shrink_for(head, stored_target);
         const qint64 decoded_w = (qint64(head.width()) + shrink - 1) / shrink;
         const qint64 decoded_h = (qint64(head.height()) + shrink - 1) / shrink;
@@ -385,12 +395,218 @@ Thumbnail thumbnail(const QString& path, int box) {
         // threads libvips uses.
         VImage img = to_rgba8(load(path, shrink));
         if (target != up) img = resize_exact(img, stored_target);
-        if (orientation != 1) img = apply_orientation(img.copy_memory(), orientation);
-        img = without_orientation(img);
+        img = turned_upright(img, orientation);
         return {{img.width(), img.height()}, pixels(img)};
     } catch (const VError& e) {
         fail(path, e);
     }
+}
+
+// --- The image manager's decode: modes, BMP through Qt, header facts ---
+
+namespace {
+
+bool starts_as_bmp(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(2) == "BM";
+}
+
+// BMP through Qt: libvips reads it only with the blocked ImageMagick loader.
+Image open_bmp(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    require_within_pixel_limit(path, size.width(), size.height());
+    const QImage q = reader.read();
+    if (q.isNull()) throw Error(path + QStringLiteral(": ") + reader.errorString(), reader.errorString());
+    return {from_qimage(q), false};
+}
+
+Image open_decoded(const QString& path) {
+    require_regular_file(path);
+    if (starts_as_bmp(path)) return open_bmp(path);
+    try {
+        VImage img = load(path);
+        Image out{img, false};
+        if (is_gif(img)) {
+            out.palette = true;
+            // A GIF decodes with an alpha band even when no colour is transparent.
+            if (out.pixels.bands() == 4 && out.pixels.extract_band(3).min() >= 255)
+                out.pixels = out.pixels.extract_band(0, VImage::option()->set("n", 3));
+        } else if (has_field(img, "palette-bit-depth")) {
+            out.palette = true;
+        }
+        return out;
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+// The header of a file libvips decodes by itself, or nothing for the files
+// that go through a full decode (BMP through Qt, GIF for its alpha rule).
+std::optional<VImage> plain_header(const QString& path) {
+    require_regular_file(path);
+    if (starts_as_bmp(path)) return std::nullopt;
+    VImage head = open_header(path);
+    // Refused by its own size, streamed or decoded at a reduced scale alike.
+    require_within_pixel_limit(path, head.width(), head.height());
+    if (is_gif(head)) return std::nullopt;
+    return head;
+}
+
+// Turning needs the whole picture at hand.
+bool needs_turning(const VImage& head) { return orientation_of(head) != 1; }
+
+VImage with_interpretation(const VImage& img, VipsInterpretation interp) {
+    return img.copy(VImage::option()->set("interpretation", interp));
+}
+
+}  // namespace
+
+Image open(const QString& path) {
+    init_untrusted_blocked();
+    return open_decoded(path);
+}
+
+Image open_upright(const QString& path) {
+    Image out = open(path);
+    try {
+        out.pixels = upright(out.pixels);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+    return out;
+}
+
+std::optional<HeaderFacts> header_facts(const QString& path) {
+    init_untrusted_blocked();
+    // Never opened: an open of a FIFO would wait for ever.
+    if (!platform::is_regular_file(path)) return std::nullopt;
+    if (!starts_as_bmp(path)) {
+        try {
+            const VImage head = open_header(path);
+            return HeaderFacts{{head.width(), head.height()}, !is_gif(head) && !needs_turning(head)};
+        } catch (const Error&) {
+            // Perhaps a file only Qt reads.
+        }
+    }
+    const QSize size = QImageReader(path).size();
+    if (!size.isValid()) return std::nullopt;
+    return HeaderFacts{{size.width(), size.height()}, false};
+}
+
+Image open_upright_streamed(const QString& path) {
+    init_untrusted_blocked();
+    const std::optional<VImage> head = plain_header(path);
+    if (!head || needs_turning(*head)) return open_upright(path);
+    try {
+        return {upright(*head), has_field(*head, "palette-bit-depth")};
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of) {
+    init_untrusted_blocked();
+    const std::optional<VImage> head = plain_header(path);
+    if (!head || !is_jpeg(*head)) {
+        Image im = open_upright(path);
+        const Size size{im.pixels.width(), im.pixels.height()};
+        const Size target = target_of(size);
+        return target == size ? im : resized(im, target.w, target.h);
+    }
+    const Size size = upright_size(*head);
+    const Size target = target_of(size);
+    if (target == size) return open_upright(path);
+    return {load_scaled_upright(path, *head, target), false};
+}
+
+Mode mode_of(const Image& image) {
+    const VImage& img = image.pixels;
+    if (image.palette) return Mode::P;
+    if (img.interpretation() == VIPS_INTERPRETATION_CMYK) return Mode::CMYK;
+    const bool alpha = img.has_alpha();
+    const int colour = img.bands() - (alpha ? 1 : 0);
+    if (colour == 1) return alpha ? Mode::LA : Mode::L;
+    if (colour == 3) return alpha ? Mode::RGBA : Mode::RGB;
+    return Mode::Other;
+}
+
+Image resized(const Image& image, int w, int h) {
+    try {
+        return {resize_exact(image.pixels, {w, h}), image.palette};
+    } catch (const VError& e) {
+        throw Error(QStringLiteral("resize: ") + cause_of(e), cause_of(e));
+    }
+}
+
+QByteArray exif_of(const VImage& img) {
+    if (!has_field(img, VIPS_META_EXIF_NAME)) return {};
+    size_t len = 0;
+    const void* data = img.get_blob(VIPS_META_EXIF_NAME, &len);
+    return QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(len));
+}
+
+VImage without_metadata(const VImage& img) {
+    VImage out = img.copy();
+    for (const char* name : {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ICC_NAME,
+                             VIPS_META_ORIENTATION}) {
+        if (has_field(out, name)) out.remove(name);
+    }
+    return out;
+}
+
+VImage from_bytes(const QByteArray& bytes, int w, int h, int bands) {
+    // A copy: libvips would otherwise keep pointing into `bytes`.
+    VipsImage* copy = vips_image_new_from_memory_copy(bytes.constData(), size_t(bytes.size()), w, h, bands,
+                                                      VIPS_FORMAT_UCHAR);
+    if (!copy) throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
+    return with_interpretation(VImage(copy), bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
+}
+
+QImage to_qimage(const VImage& img) {
+    VImage src = img;
+    const bool grey = src.bands() - (src.has_alpha() ? 1 : 0) == 1 && src.interpretation() != VIPS_INTERPRETATION_CMYK;
+    if (grey && !src.has_alpha() && src.format() == VIPS_FORMAT_UCHAR) {
+        // already 8-bit grey
+    } else if (grey && !src.has_alpha()) {
+        src = src.colourspace(VIPS_INTERPRETATION_B_W).cast(VIPS_FORMAT_UCHAR);
+    } else {
+        src = src.has_alpha() ? to_rgba8(src) : to_rgb8(src);
+    }
+    const int bands = src.bands();
+    const QImage::Format format = bands == 1   ? QImage::Format_Grayscale8
+                                  : bands == 3 ? QImage::Format_RGB888
+                                               : QImage::Format_RGBA8888;
+    const QByteArray raw = pixels(src);
+    const int row = src.width() * bands;
+    QImage q(src.width(), src.height(), format);
+    if (q.isNull()) throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(src.width()).arg(src.height()));
+    for (int y = 0; y < src.height(); ++y)
+        std::memcpy(q.scanLine(y), raw.constData() + qsizetype(row) * y, size_t(row));
+    return q;
+}
+
+VImage from_qimage(const QImage& image) {
+    QImage q;
+    int bands = 3;
+    if (image.hasAlphaChannel()) {
+        q = image.convertToFormat(QImage::Format_RGBA8888);
+        bands = 4;
+    } else if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16 ||
+               (image.format() == QImage::Format_Indexed8 && image.isGrayscale())) {
+        q = image.convertToFormat(QImage::Format_Grayscale8);
+        bands = 1;
+    } else {
+        q = image.convertToFormat(QImage::Format_RGB888);
+    }
+    // Rows of a QImage are padded to four bytes; libvips wants them packed.
+    QByteArray packed;
+    const int row = q.width() * bands;
+    packed.reserve(qsizetype(row) * q.height());
+    for (int y = 0; y < q.height(); ++y) packed.append(reinterpret_cast<const char*>(q.constScanLine(y)), row);
+    return from_bytes(packed, q.width(), q.height(), bands);
 }
 
 }  // namespace image_io

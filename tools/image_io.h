@@ -1,13 +1,20 @@
 #pragma once
-// Image layer of the batch scripts, over libvips. Decoding is by content (never
-// by extension); errors come out as image_io::Error naming the file and cause.
-// Every function is safe to call from several threads at once after init().
-// Keep this header out of anything a widget includes.
+// The image layer under the batch scripts and the image manager, over
+// libvips: decoding with its checks (regular file, pixel limit, any decoder
+// warning a failure), orientation, scaling and mode conversions; the savers
+// are in image_encode. Decoding is by content (never by extension); errors
+// come out as image_io::Error naming the file and cause. Every function is
+// safe to call from several threads at once after init(). Keep this header
+// out of anything a widget includes.
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vips/vips8>
+
+class QImage;
 
 namespace image_io {
 
@@ -33,6 +40,10 @@ QString cause_of(const vips::VError& e);
 // never served stale), no vector code, and one thread per pipeline, since
 // every caller works on several images at once.
 void init(const QString& argv0);
+// The same, with libvips' untrusted loaders (ImageMagick and the like) blocked
+// as well: for the image manager, which opens whatever a folder holds. BMP
+// then decodes through Qt (see open).
+void init_untrusted_blocked();
 
 // Number of images worked on at once: one per core, capped so that a run of
 // camera-sized images stays well inside 2 GB (`full_size`: not scaled down).
@@ -92,6 +103,10 @@ bool is_jpeg(const vips::VImage& img);
 // 1 for any other format.
 int jpeg_shrink_for(const vips::VImage& head, Size stored_target);
 
+// The stored-frame size at which the file opened as `head` is decoded for a
+// scaled decode to `target`, an upright size (jpeg_shrink_for's scale).
+Size decoded_size(const vips::VImage& head, Size target);
+
 // The file opened as `head` (see open_header) scaled to `target`, an upright
 // size, with Lanczos3: decoded at the reduced DCT scale of jpeg_shrink_for,
 // scaled in the stored frame, the small result turned upright afterwards
@@ -107,6 +122,56 @@ vips::VImage upright(const vips::VImage& img);
 
 // Upright size of an opened (not yet turned) image.
 Size upright_size(const vips::VImage& img);
+// An upright size in the stored (not yet turned) frame of `head`.
+Size stored_size(const vips::VImage& head, Size upright);
+
+// True when `head` came from a palette file (a palette PNG or a GIF).
+bool is_palette(const vips::VImage& head);
+
+// Pixel modes the image manager's rules name. Other covers what fits none of
+// them (a colour image with extra bands, for instance).
+enum class Mode { L, LA, RGB, RGBA, P, CMYK, Other };
+
+// A decoded image and the mode of its file.
+struct Image {
+    vips::VImage pixels;
+    // Came from a palette file (a palette PNG or a GIF): the pixels are
+    // expanded, the flag keeps the mode for the rules and the PNG saver.
+    bool palette = false;
+};
+
+Mode mode_of(const Image& image);
+
+// Decodes the whole file (first frame) on the calling thread, no orientation
+// applied; a damaged file fails here, every time. BMP goes through Qt, since
+// libvips reads it only with a loader init_untrusted_blocked blocks. A GIF
+// without a transparent colour comes without its alpha band.
+Image open(const QString& path);
+// The same, turned upright by its EXIF orientation; the EXIF block stays on
+// the image, its orientation no longer turning it.
+Image open_upright(const QString& path);
+// As open_upright, but a file that needs no turning is not decoded here: its
+// pixels stream from the decoder into the encoder that pulls them, so an
+// image in flight holds only the encoder's buffers. The decoder fails on any
+// warning as open does; a damaged file makes the encoding fail, so encode
+// into memory and commit only what came back.
+Image open_upright_streamed(const QString& path);
+// The stored size of the file at `path` from its header alone (libvips', or
+// Qt's for BMP and what only Qt reads), and whether open_upright_streamed
+// streams it; nullopt when neither reads it or it is no regular file (never
+// opened then).
+struct HeaderFacts {
+    Size size;
+    bool streamed = false;
+};
+std::optional<HeaderFacts> header_facts(const QString& path);
+// Decoded, upright and scaled to the upright size that `target_of` gives for
+// the upright size, in one Lanczos3 step; a JPEG is decoded at the reduced
+// scale of jpeg_shrink_for. Without a size change, as open_upright.
+Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of);
+
+// Exactly w x h pixels, Lanczos3, the palette flag kept.
+Image resized(const Image& image, int w, int h);
 
 // 8-bit sRGB with three bands; alpha is dropped without any background fill.
 vips::VImage to_rgb8(const vips::VImage& img);
@@ -141,17 +206,27 @@ struct Box {
 // the image; a bad box is an Error, never an inverted or clipped crop.
 vips::VImage crop_box(const vips::VImage& img, const Box& box);
 
-// Colours of an RGBA image blended onto white by their alpha (alpha 255
-// keeps the colour, alpha 0 gives white); 8-bit RGB of the same size.
-vips::VImage flatten_on_white(const vips::VImage& rgba);
+// Colour channels only, alpha dropped without blending (format and
+// interpretation kept).
+vips::VImage drop_alpha(const vips::VImage& img);
+// Colours blended onto white by the alpha channel (alpha 255 keeps the
+// colour, alpha 0 gives white); 8-bit RGB of the same size, no metadata. An
+// image without alpha is to_rgb8's (greyscale content becomes grey RGB).
+vips::VImage flatten_on_white(const vips::VImage& img);
 
-enum class Subsampling { Chroma420, Chroma444 };
+// The image's EXIF block (empty when it has none).
+QByteArray exif_of(const vips::VImage& img);
+// The same pixels without EXIF, XMP, IPTC, colour profile or orientation.
+vips::VImage without_metadata(const vips::VImage& img);
 
-// Baseline JPEG bytes. Quality is clamped to 1..100. No metadata is written
-// except the comment block of a JPEG source.
-QByteArray encode_jpeg(const vips::VImage& img, int quality, bool optimize = false,
-                       Subsampling subsampling = Subsampling::Chroma420);
-QByteArray encode_png(const vips::VImage& img);
+// 8-bit pixels, `bands` per pixel, rows packed; copied into a new image.
+vips::VImage from_bytes(const QByteArray& bytes, int w, int h, int bands);
+// Bridges to QImage, the editors' image type. to_qimage keeps the mode where
+// QImage has one (grey, RGB, RGBA at 8 bits); grey with alpha becomes RGBA,
+// other modes 8-bit RGB (with alpha when they have one). from_qimage gives
+// grey, RGB or RGBA by the QImage's format.
+QImage to_qimage(const vips::VImage& img);
+vips::VImage from_qimage(const QImage& image);
 
 // Renders `img` into memory (a plain uchar band-interleaved buffer).
 QByteArray pixels(const vips::VImage& img);

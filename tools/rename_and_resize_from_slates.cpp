@@ -4,7 +4,7 @@
 #include "app/platform/console.h"
 #include "app/platform/path_identity.h"
 #include "tools/argparse.h"
-#include "tools/image_io.h"
+#include "tools/image_encode.h"
 #include "tools/ordered_jobs.h"
 #include "tools/script_support.h"
 

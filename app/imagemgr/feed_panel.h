@@ -15,6 +15,7 @@
 // absolute path, a tile's path that folder, "/" and the file name.
 // Interface thread only.
 #include "app/imagemgr/folder_section.h"
+#include "app/imagemgr/selection_page.h"
 #include "app/ui/elided_label.h"
 #include <QHash>
 #include <QIcon>
@@ -84,7 +85,7 @@ private:
     QHash<QString, qsizetype> _index;  // key -> position in _entries
 };
 
-class ImageFeedPanel : public QWidget {
+class ImageFeedPanel : public QWidget, public imagemgr::SelectablePage {
     Q_OBJECT
 public:
     using PlaceholderFn = std::function<QPixmap(int)>;
@@ -96,10 +97,10 @@ public:
     void clear();
 
     // Selection: always one section's (the active one).
-    Q_INVOKABLE QStringList get_selected_image_paths();
-    Q_INVOKABLE void select_all();
-    Q_INVOKABLE void clear_selection();
-    Q_INVOKABLE void invert_selection();
+    Q_INVOKABLE QStringList get_selected_image_paths() const override;
+    Q_INVOKABLE void select_all() override;
+    Q_INVOKABLE void clear_selection() override;
+    Q_INVOKABLE void invert_selection() override;
     void _on_section_selected(FolderSectionWidget* sec);
 
     // Rebuild. `max_folders` 0 or none: no limit; `max_images_per_folder` none
@@ -151,7 +152,8 @@ public:
     QVBoxLayout* feed_layout = nullptr;
     ElidedLabel* lbl_status = nullptr;
     FeedSectionMap sections;
-    FolderSectionWidget* _active_section = nullptr;
+    // The query remembers the section it found the selection in.
+    mutable FolderSectionWidget* _active_section = nullptr;
     bool _busy = false;
 
 protected:
@@ -174,10 +176,12 @@ private:
 
     void _add_status_and_stretch();
     // Feed order of the library's folders with media, each with its media
-    // paths (at most `limit`); stops early when `cancel` is set. Any thread.
+    // paths (at most `limit`); stops early when `cancel` is set. Media files
+    // the walk cannot open by name go to `left_out`. Any thread.
     using FolderList = std::vector<std::pair<QString, QStringList>>;
     static FolderList _collect_folders(const QString& root, const QSet<QString>& noscan_norm,
-                                       std::optional<int> max_folders, int limit, const std::atomic<bool>* cancel);
+                                       std::optional<int> max_folders, int limit, const std::atomic<bool>* cancel,
+                                       QStringList& left_out);
     // Status line and placeholder for `count` sections about to be added.
     void _begin_sections(std::size_t count);
     // One section, added below the others.

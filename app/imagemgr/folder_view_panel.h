@@ -7,6 +7,7 @@
 // The panel reaches its window only by operation name (Q_INVOKABLE methods of
 // its top-level window) and finds PhotoViewer/ViewerToolsPanel by findChild.
 // Everything runs on the interface thread.
+#include "app/imagemgr/selection_page.h"
 #include "app/imagemgr/thumb_worker.h"
 #include "app/ui/elided_label.h"
 
@@ -81,7 +82,7 @@ namespace imagemgr {
 class TileCommands;
 }
 
-class FolderViewPanel : public QWidget {
+class FolderViewPanel : public QWidget, public imagemgr::SelectablePage {
     Q_OBJECT
 public:
     using PlaceholderFn = std::function<QPixmap(int)>;
@@ -127,11 +128,11 @@ public:
     void _on_list_context_menu(const QPoint& pos);
     void _rotate_via_viewer(const QString& path, const QString& direction);
     void _emit_explorer();
-    Q_INVOKABLE QStringList get_selected_image_paths() const;
+    Q_INVOKABLE QStringList get_selected_image_paths() const override;
     void _on_item_double_clicked(QListWidgetItem* item);
-    Q_INVOKABLE void select_all();
-    Q_INVOKABLE void clear_selection();
-    Q_INVOKABLE void invert_selection();
+    Q_INVOKABLE void select_all() override;
+    Q_INVOKABLE void clear_selection() override;
+    Q_INVOKABLE void invert_selection() override;
 
     FolderViewSignals* const signals;
     QThreadPool* const threadpool;

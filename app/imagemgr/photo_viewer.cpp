@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -331,7 +332,10 @@ bool PhotoViewer::eventFilter(QObject* obj, QEvent* event) {
     if (obj == view->viewport() && event->type() == QEvent::Paint) {
         // After the view has painted: tell watchers once the frame is done.
         const bool handled = QWidget::eventFilter(obj, event);
-        QTimer::singleShot(0, this, &PhotoViewer::viewportPainted);
+        QTimer::singleShot(0, this, [this] {
+            if (_reduced_on_screen) _open_first_look_gate();
+            Q_EMIT viewportPainted();
+        });
         return handled;
     }
     return QWidget::eventFilter(obj, event);
@@ -383,12 +387,15 @@ namespace {
 // Pictures up to this size decode and edit here, on the interface thread,
 // well inside the time a frame may take; larger ones go to the worker.
 constexpr qint64 kInlinePixels = 1'000'000;
+// The longest the whole decode waits for the first look to be painted.
+constexpr int kFirstLookWaitMs = 250;
 }  // namespace
 
 PhotoViewer::~PhotoViewer() {
     // Queued work for this viewer is dropped; what runs finishes on its own
     // (the pool waits for it) and lands nowhere.
     _live_show->store(-1);
+    _open_first_look_gate();
     _work_pool->clear();
     if (_busy_shown) QApplication::restoreOverrideCursor();
 }
@@ -401,6 +408,7 @@ QString PhotoViewer::_info_text(const QString& path) const {
 
 void PhotoViewer::_show_current() {
     _live_show->store(++_show_generation);
+    _open_first_look_gate();
     _clear_scene();
     _qt_current_img = QImage();
     _unreadable_reason.clear();
@@ -429,9 +437,9 @@ void PhotoViewer::_show_current() {
         _show_unreadable(path + QStringLiteral(": ") + cause);
         return;
     }
-    lbl_info->setText(_info_text(path) + position);
     const viewer_decode::Header header = viewer_decode::read_header(path);
     if (!header.error.isEmpty()) {
+        lbl_info->setText(_info_text(path) + position);
         _show_unreadable(header.error);
         return;
     }
@@ -444,17 +452,41 @@ void PhotoViewer::_show_current() {
         pixels > kInlinePixels && header.jpeg ? viewer_decode::reduced_scale(header.size, _fitted_size(header.size)) : 1;
     const auto live = _live_show;
     const int generation = _show_generation;
-    const auto decode_step = [path, live, generation](int step_scale) -> Work {
-        return [path, live, generation, step_scale]() -> Landing {
+    _whole_pending = true;
+    if (pixels <= kInlinePixels) {
+        // Decoded and landed right here: the landing may add to the label.
+        lbl_info->setText(_info_text(path) + position);
+        _run(pixels, progress, [path]() -> Landing {
+            auto pic = std::make_shared<viewer_decode::Picture>(viewer_decode::decode(path));
+            return [path, pic](PhotoViewer& v) { v._land_picture(path, std::move(*pic)); };
+        });
+        return;
+    }
+    // The whole decode waits (on the worker) until the first look has been
+    // painted, so that it takes no memory bandwidth from it.
+    std::shared_ptr<QSemaphore> gate;
+    if (scale > 1) {
+        gate = _first_look_gate = std::make_shared<QSemaphore>();
+        const QSize full = header.size;
+        _run(pixels, progress, [path, live, generation, scale, full]() -> Landing {
             // Stepped on before the worker came to it: nothing to decode.
             if (live->load() != generation) return {};
-            auto pic = std::make_shared<viewer_decode::Picture>(viewer_decode::decode(path, step_scale));
+            auto pic = std::make_shared<viewer_decode::Picture>(viewer_decode::first_look(path, scale, full));
             return [path, pic](PhotoViewer& v) { v._land_picture(path, std::move(*pic)); };
-        };
-    };
-    _whole_pending = true;
-    if (scale > 1) _run(pixels, progress, decode_step(scale));
-    _run(pixels, progress, decode_step(1));
+        });
+    }
+    _run(pixels, progress, [path, live, generation, gate]() -> Landing {
+        if (gate) gate->tryAcquire(1, kFirstLookWaitMs);
+        if (live->load() != generation) return {};
+        auto pic = std::make_shared<viewer_decode::Picture>(viewer_decode::decode(path));
+        return [path, pic](PhotoViewer& v) { v._land_picture(path, std::move(*pic)); };
+    });
+    // Read while the worker decodes.
+    lbl_info->setText(_info_text(path) + position);
+}
+
+void PhotoViewer::_open_first_look_gate() {
+    if (const std::shared_ptr<QSemaphore> gate = std::exchange(_first_look_gate, nullptr)) gate->release();
 }
 
 QSize PhotoViewer::_fitted_size(QSize picture) const {
@@ -488,7 +520,10 @@ void PhotoViewer::_show_unreadable(const QString& reason) {
 void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic) {
     if (!pic.ok()) {
         // A reduced first look that failed: the whole decode follows and reports.
-        if (pic.scale > 1) return;
+        if (pic.scale > 1) {
+            _open_first_look_gate();
+            return;
+        }
         _show_unreadable(pic.error);
         return;
     }
@@ -502,6 +537,8 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
         scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(pic.full_size)));
         _reduced_on_screen = true;
         fit_to_window();
+        // Hidden, nothing will be painted: the whole decode need not wait.
+        if (!view->viewport()->isVisible()) _open_first_look_gate();
         Q_EMIT pictureShown(false);
         return;
     }
@@ -536,10 +573,6 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
         QTimer::singleShot(0, this, [this, left, generation = _show_generation] {
             if (_show_generation == generation) _rotate_and_save(*left);
         });
-    }
-    if (QWidget* top = window(); top && top != this) {
-        if (top->metaObject()->indexOfMethod("_update_selection_menus()") >= 0)
-            QMetaObject::invokeMethod(top, "_update_selection_menus", Qt::QueuedConnection);
     }
 }
 
@@ -695,6 +728,12 @@ void PhotoViewer::next_image() {
         ++_index;
         _show_current();
     }
+}
+
+void PhotoViewer::rename_path(const QString& from, const QString& to) {
+    for (QString& p : _paths)
+        if (p == from) p = to;
+    if (edit_session.path == from) edit_session.path = to;
 }
 
 void PhotoViewer::reload_current() {

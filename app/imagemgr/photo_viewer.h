@@ -40,6 +40,7 @@ class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QHBoxLayout;
 class QPushButton;
+class QSemaphore;
 class QSlider;
 class QThreadPool;
 class QTimer;
@@ -115,6 +116,9 @@ public:
     QString get_current_path() const;
     // Reads the current entry again from disk with a fresh edit session.
     void reload_current();
+    // A file was renamed: the list and the edit session name it `to` from
+    // now on; what is shown stays.
+    void rename_path(const QString& from, const QString& to);
     void prev_image();
     void next_image();
     void fit_to_window();
@@ -212,6 +216,7 @@ private:
     void _show_unreadable(const QString& reason);
     void _land_picture(const QString& path, viewer_decode::Picture pic);
     QSize _fitted_size(QSize picture) const;
+    void _open_first_look_gate();
     // Runs `work` here when `pixels` is small, else on the worker with the
     // busy state and `progress` shown; the landing runs here unless another
     // entry was shown since.
@@ -318,6 +323,9 @@ private:
     bool _reduced_on_screen = false;
     // The whole picture of the entry on show is still being decoded.
     bool _whole_pending = false;
+    // Opened once the first look has been painted (or will not be): the
+    // whole decode waits on it.
+    std::shared_ptr<QSemaphore> _first_look_gate;
     // A rotate-and-save asked for before the whole picture came: true for left.
     std::optional<bool> _rotate_waiting;
 };

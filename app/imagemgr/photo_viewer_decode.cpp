@@ -57,16 +57,16 @@ QImage rgb_copy(const QImage& img) {
 }
 
 // The strict decode through the image library: RGBA when the file has alpha, else RGB.
-void strict_decode(const QString& path, int scale, Picture* out) {
-    const vips::VImage img = image_io::upright(image_io::load(path, scale));
+void strict_decode(const QString& path, Picture* out) {
+    const vips::VImage img = image_io::upright(image_io::load(path));
     if (img.has_alpha()) {
         const QImage rgba = to_qimage(image_io::to_rgba8(img), 4, QImage::Format_RGBA8888);
         out->display = display_form(rgba);
-        if (scale == 1) out->rgb = rgb_copy(rgba);
+        out->rgb = rgb_copy(rgba);
     } else {
         const QImage rgb = to_qimage(image_io::to_rgb8(img), 3, QImage::Format_RGB888);
         out->display = display_form(rgb);
-        if (scale == 1) out->rgb = rgb;
+        out->rgb = rgb;
     }
 }
 
@@ -120,6 +120,30 @@ QImage display_form(const QImage& img) {
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
+Picture first_look(const QString& path, int scale, QSize full_size) {
+    Picture p;
+    p.full_size = full_size;
+    p.scale = scale;
+    // Qt's JPEG reader scales in the DCT and hands the rows over in the
+    // screen's form with no further copy.
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Below 50 the reader scales in the DCT instead of decoding whole and
+    // then scaling.
+    reader.setQuality(49);
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        reader.setScaledSize(QSize((stored.width() + scale - 1) / scale, (stored.height() + scale - 1) / scale));
+        const QImage img = reader.read();
+        if (!img.isNull()) {
+            p.display = display_form(img);
+            return p;
+        }
+    }
+    p.error = path + QStringLiteral(": ") + reader.errorString();
+    return p;
+}
+
 Picture decode(const QString& path, int scale) {
     Picture p;
     const Header h = read_header(path);
@@ -129,50 +153,21 @@ Picture decode(const QString& path, int scale) {
     }
     p.full_size = h.size;
     p.scale = h.jpeg && scale > 1 ? scale : 1;
-    if (p.scale > 1) {
-        // The first look: Qt's JPEG reader scales in the DCT and hands the
-        // rows over in the screen's form with no further copy. Whether the
-        // file is damaged is for the whole decode to say.
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        // Below 50 the reader scales in the DCT instead of decoding whole and
-        // then scaling.
-        reader.setQuality(49);
-        const QSize stored = reader.size();
-        if (stored.isValid()) {
-            reader.setScaledSize(QSize((stored.width() + p.scale - 1) / p.scale,
-                                       (stored.height() + p.scale - 1) / p.scale));
-            const QImage img = reader.read();
-            if (!img.isNull()) {
-                p.display = display_form(img);
-                return p;
-            }
-        }
-        p.error = path + QStringLiteral(": ") + reader.errorString();
-        return p;
-    }
+    if (p.scale > 1) return first_look(path, p.scale, p.full_size);
     if (h.strict) {
         try {
-            strict_decode(path, p.scale, &p);
+            strict_decode(path, &p);
             if (p.ok()) return p;
             p.error = path + QStringLiteral(": not enough memory to decode the image");
             return p;
         } catch (const image_io::Error& e) {
-            // A reduced decode is only a first look: a damaged file waits for
-            // the whole decode, which reports it.
-            if (p.scale > 1) {
-                p.error = e.text();
-                return p;
-            }
             p.damaged = e.cause();
             p.error = e.text();
         } catch (const vips::VError& e) {
             p.error = image_io::describe(path, e);
-            if (p.scale > 1) return p;
             p.damaged = image_io::cause_of(e);
         }
     }
-    p.scale = 1;
     QString qt_error;
     const QImage img = lenient_decode(path, &qt_error);
     if (img.isNull()) {

@@ -36,6 +36,11 @@ struct Picture {
     bool ok() const { return !display.isNull(); }
 };
 
+// The first look at a JPEG whose header was read (`full_size` upright):
+// decoded at 1/`scale` in the DCT, no strictness check (the whole decode
+// reports damage). Never throws.
+Picture first_look(const QString& path, int scale, QSize full_size);
+
 // Decodes `path` (at 1/`scale` when the file is a JPEG and `scale` > 1; then
 // `rgb` stays null and a damaged file gives an error instead of a lenient
 // picture). Never throws.

@@ -16,15 +16,6 @@
 
 namespace {
 
-// The index of a callable no-argument method `name` of `obj`, or -1.
-int find_method(const QObject* obj, const char* name) {
-    if (!obj) return -1;
-    const QMetaObject* mo = obj->metaObject();
-    const int idx = mo->indexOfMethod(QByteArray(name).append("()").constData());
-    if (idx < 0 || mo->method(idx).methodType() == QMetaMethod::Signal) return -1;
-    return idx;
-}
-
 // A QObject held in the dynamic or declared property `name`, or null.
 QObject* object_attr(const QObject* obj, const char* name) {
     if (!obj) return nullptr;
@@ -119,36 +110,20 @@ void RightStackPanel::restore_last_search(const std::optional<QString>& select_p
 // Selection -------------------------------------------------------------------
 
 QStringList RightStackPanel::get_selected_image_paths() {
-    QWidget* page = stack->currentWidget();
-    const int idx = find_method(page, "get_selected_image_paths");
-    if (idx < 0) return {};
-    const QMetaMethod m = page->metaObject()->method(idx);
-    if (m.returnType() != QMetaType::QStringList) return {};
-    QStringList out;
-    m.invoke(page, Qt::DirectConnection, Q_RETURN_ARG(QStringList, out));
-    return out;
+    const auto* page = dynamic_cast<const imagemgr::SelectionSource*>(stack->currentWidget());
+    return page ? page->get_selected_image_paths() : QStringList();
 }
 
-void RightStackPanel::_run_page_command(std::initializer_list<const char*> names) {
-    QWidget* page = stack->currentWidget();
-    for (const char* name : names) {
-        const int idx = find_method(page, name);
-        if (idx < 0) continue;
-        page->metaObject()->method(idx).invoke(page, Qt::DirectConnection);
-        Q_EMIT selectionChanged();
-        return;
-    }
+void RightStackPanel::_run_page_command(void (imagemgr::SelectablePage::*command)()) {
+    auto* page = dynamic_cast<imagemgr::SelectablePage*>(stack->currentWidget());
+    if (!page) return;
+    (page->*command)();
+    Q_EMIT selectionChanged();
 }
 
-void RightStackPanel::select_all() { _run_page_command({"select_all", "action_select_all", "selectAll"}); }
-
-void RightStackPanel::clear_selection() {
-    _run_page_command({"clear_selection", "deselect_all", "action_deselect_all", "clearSelection"});
-}
-
-void RightStackPanel::invert_selection() {
-    _run_page_command({"invert_selection", "action_invert_selection", "invertSelection"});
-}
+void RightStackPanel::select_all() { _run_page_command(&imagemgr::SelectablePage::select_all); }
+void RightStackPanel::clear_selection() { _run_page_command(&imagemgr::SelectablePage::clear_selection); }
+void RightStackPanel::invert_selection() { _run_page_command(&imagemgr::SelectablePage::invert_selection); }
 
 void RightStackPanel::_refresh_thumbnail_for_path(const QString& path) {
     if (feed->isVisible()) {

@@ -4,8 +4,12 @@
 // view (VIEW_FOLDER) and the search results (`_search_index`). Page signals are
 // re-emitted as the panel's own (signal to signal, arguments untouched), so
 // the window connects to this one object. Selection commands and the
-// selection query reach the showing page by name (Q_INVOKABLE methods found
-// through QMetaObject), so any widget can be a page. Interface thread only.
+// selection query reach the showing page through its typed interface
+// (imagemgr::SelectablePage, or imagemgr::SelectionSource for a page that
+// only reports its selection); a page without it has no selection.
+// Interface thread only.
+#include "app/imagemgr/selection_page.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -36,8 +40,10 @@ public:
     // Shows the remembered search again (none: no-op), selecting `select_path`.
     void restore_last_search(const std::optional<QString>& select_path = std::nullopt);
 
-    // The showing page's selection, through its `get_selected_image_paths`.
+    // The showing page's selection; empty when the page has none.
     QStringList get_selected_image_paths();
+    // Each runs on the showing page when it offers the commands, then emits
+    // selectionChanged; on any other page nothing happens.
     void select_all();
     void clear_selection();
     void invert_selection();
@@ -94,7 +100,7 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    // Calls the first no-argument method of `names` the current page offers;
-    // emits selectionChanged when one ran.
-    void _run_page_command(std::initializer_list<const char*> names);
+    // Runs `command` on the current page when it offers the selection
+    // commands; emits selectionChanged when it ran.
+    void _run_page_command(void (imagemgr::SelectablePage::*command)());
 };

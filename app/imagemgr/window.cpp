@@ -187,6 +187,13 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
 
     viewer = new PhotoViewer(this);
     connect(viewer, &PhotoViewer::backRequested, this, &ImageManagerWindow::_on_viewer_back_requested);
+    // After each whole picture the Edit menu follows, once the show is done.
+    connect(
+        viewer, &PhotoViewer::pictureShown, this,
+        [this](bool whole) {
+            if (whole) _update_selection_menus();
+        },
+        Qt::QueuedConnection);
     // Saves of a large picture finish on the viewer's worker: its tile follows then.
     connect(viewer, &PhotoViewer::fileSaved, right_panel, &RightStackPanel::_refresh_thumbnail_for_path);
 

@@ -1,12 +1,19 @@
 #pragma once
 // The image manager's top-level window: library bar, folder tree, content
 // stack (feed, folder view, search results) behind a welcome page, and the
-// photo viewer. Panels and menus reach its operations by name on their
-// top-level window, so every operation below is Q_INVOKABLE and its name is
-// part of the interface. Interface thread only.
+// photo viewer. The window builds the pages and the command groups (file,
+// batch, edit, selection, No-Scan and help commands, each owning its state)
+// and wires them: the menu bar binds to the groups' members, the tile menus
+// reach it through TileCommands, and the groups reach it through
+// CommandHost. The window keeps its names for the commands as plain
+// forwards. Interface thread only.
 #include "app/ui/elided_label.h"
-#include "app/imagemgr/actions/command_hooks.h"
-#include "app/imagemgr/clipboard.h"
+#include "app/imagemgr/actions/batch_commands.h"
+#include "app/imagemgr/actions/command_host.h"
+#include "app/imagemgr/actions/edit_commands.h"
+#include "app/imagemgr/actions/file_commands.h"
+#include "app/imagemgr/actions/noscan_commands.h"
+#include "app/imagemgr/actions/selection_commands.h"
 #include "app/imagemgr/help/help_commands.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/state.h"
@@ -37,7 +44,9 @@ class PhotoViewer;
 class RightStackPanel;
 class SearchController;
 
-class ImageManagerWindow : public QMainWindow, public imagemgr::TileCommands {
+class ImageManagerWindow : public QMainWindow,
+                           public imagemgr::TileCommands,
+                           public imagemgr::actions::CommandHost {
     Q_OBJECT
 public:
     explicit ImageManagerWindow(QWidget* parent = nullptr);
@@ -54,15 +63,15 @@ public:
     // Library root and No-Scan.
     Q_INVOKABLE void pick_library_root();
     Q_INVOKABLE void refresh_all_staged_only();
-    Q_INVOKABLE void refresh_left_tree_only();
-    Q_INVOKABLE void stage_feed_rebuild();
-    Q_INVOKABLE void on_noscan_changed(const QStringList& noscan_list);
-    Q_INVOKABLE void reset_noscan();
+    Q_INVOKABLE void refresh_left_tree_only() override;
+    Q_INVOKABLE void stage_feed_rebuild() override;
+    Q_INVOKABLE void on_noscan_changed(const QStringList& noscan_list) override;
+    Q_INVOKABLE void reset_noscan() override;
     Q_INVOKABLE void _seed_default_noscan_once();
 
     // Routing.
-    Q_INVOKABLE void show_feed();
-    Q_INVOKABLE void open_folder_in_ui(const QString& folder_path);
+    Q_INVOKABLE void show_feed() override;
+    Q_INVOKABLE void open_folder_in_ui(const QString& folder_path) override;
     Q_INVOKABLE void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) override;
     Q_INVOKABLE void _show_library();
     Q_INVOKABLE void _on_stack_changed(int index);
@@ -70,7 +79,7 @@ public:
     Q_INVOKABLE void _dismiss_welcome();
     QWidget* _build_welcome_widget();
     Q_INVOKABLE void action_start_slideshow();
-    Q_INVOKABLE void _reveal_path_in_folder_view(const QString& target_path);
+    Q_INVOKABLE void _reveal_path_in_folder_view(const QString& target_path) override;
     // Unused retrying form: compares absolute, normalised paths and asks again
     // every 100 ms while tries are left.
     Q_INVOKABLE void _reveal_path_in_folder_view_retry(const QString& path, int tries = 10);
@@ -86,13 +95,13 @@ public:
     Q_INVOKABLE void _clear_search_return_state();
     Q_INVOKABLE void open_folder_from_search(const QString& folder_path);
     Q_INVOKABLE void _back_to_search_or_default();
-    Q_INVOKABLE void _on_viewer_back_requested();
+    Q_INVOKABLE void _on_viewer_back_requested() override;
 
     // Explorer and closing.
     Q_INVOKABLE void open_folder_in_explorer(const QString& folder_path);
     Q_INVOKABLE void action_open_in_explorer() override;
     Q_INVOKABLE void open_path_in_explorer(const QString& path);
-    std::optional<QString> _get_target_folder_for_folder_actions();
+    std::optional<QString> _get_target_folder_for_folder_actions() override;
 
     // Sort, menu state and selection.
     Q_INVOKABLE void action_sort_by_name();
@@ -103,8 +112,8 @@ public:
     Q_INVOKABLE void _apply_folder_sort_if_open();
     Q_INVOKABLE void _update_view_menus();
     Q_INVOKABLE void _update_folders_menu();
-    Q_INVOKABLE void _update_selection_menus();
-    Q_INVOKABLE QStringList get_selected_image_paths();
+    Q_INVOKABLE void _update_selection_menus() override;
+    Q_INVOKABLE QStringList get_selected_image_paths() override;
     QObject* _find_selection_view() const;
     Q_INVOKABLE void action_select_all();
     Q_INVOKABLE void action_deselect_all();
@@ -112,11 +121,12 @@ public:
     Q_INVOKABLE void action_rename_selected() override;
 
     // Status, refresh, cache, slider, closing, main-window link.
-    Q_INVOKABLE void _set_status_text(const QString& text);
+    Q_INVOKABLE void _set_status_text(const QString& text) override;
     // A command removed or renamed files: the feed's tiles, the search rows
     // and the remembered search follow at once.
-    void _paths_changed(const QStringList& removed, const QList<std::pair<QString, QString>>& renamed = {});
-    Q_INVOKABLE void refresh_current_folder_view();
+    void _paths_changed(const QStringList& removed,
+                        const QList<std::pair<QString, QString>>& renamed = {}) override;
+    Q_INVOKABLE void refresh_current_folder_view() override;
     Q_INVOKABLE void action_clear_thumbnail_cache();
     Q_INVOKABLE void on_thumb_size_changed(int val);
     Q_INVOKABLE void close_image_manager();
@@ -126,7 +136,7 @@ public:
     // Help: the Help menu reaches these commands directly.
     FeatureReferenceWindow* _feature_ref_win() const { return _help ? _help->feature_reference_window() : nullptr; }
 
-    // Menu commands (bodies in actions/; window_commands.cpp).
+    // The window's names for the command groups' commands (window_commands.cpp).
     Q_INVOKABLE void action_edit_selected();
     Q_INVOKABLE void action_resize_selected() override;
     Q_INVOKABLE void action_compress_selected() override;
@@ -154,11 +164,30 @@ public:
     Q_INVOKABLE void action_remove_folder_from_library();
     Q_INVOKABLE void action_manage_library_folders();
     Q_INVOKABLE void action_rescan_selected_folder();
-    // Cut and Copy record here ("cut" or "copy" and the paths); Paste reads it.
-    ImageClipboard clipboard;
-    // The operations behind the menu bar.
+    // The menu bar's entries, bound to the command groups' members.
     MenuHandlers _menu_handlers();
+
+    // What the command groups ask of the window.
+    QWidget* command_window() override { return this; }
+    imagemgr::actions::CommandHooks& hooks() override { return command_hooks; }
+    RightStackPanel* content_stack() override { return right_panel; }
+    PhotoViewer* photo_viewer() override { return viewer; }
+    bool viewer_page_shown() const override;
+    void show_viewer_page() override;
+    std::optional<QString> open_folder() const override { return current_folder; }
+    void set_open_folder(const QString& folder) override { current_folder = folder; }
+    void reroot_folder_tree() override;
+    QString library_root() const override { return state.library_root; }
+    const QSet<QString>& noscan_folders() const override { return noscan; }
+
     imagemgr::actions::CommandHooks command_hooks;
+    // The command groups, each owning its state and reaching the window
+    // through CommandHost only.
+    imagemgr::actions::FileCommands file_commands{*this};
+    imagemgr::actions::BatchCommands batch_commands{*this};
+    imagemgr::actions::EditCommands edit_commands{*this};
+    imagemgr::actions::SelectionCommands selection_commands{*this};
+    imagemgr::actions::NoScanCommands noscan_commands{*this};
     HelpCommands* _help = nullptr;
 
     std::unique_ptr<ImageManagerMenus> menus;

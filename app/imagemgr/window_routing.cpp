@@ -4,8 +4,6 @@
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
 #include "app/imagemgr/actions/command_guard.h"
-#include "app/imagemgr/actions/edit_commands.h"
-#include "app/imagemgr/actions/file_commands.h"
 #include "app/imagemgr/menus.h"
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/photo_viewer.h"
@@ -358,10 +356,6 @@ void ImageManagerWindow::_update_folders_menu() {
     if (menus) menus->set_folder_target_enabled(enabled);
 }
 
-void ImageManagerWindow::_update_selection_menus() {
-    imagemgr::actions::update_selection_menus(menus.get(), [this] { return !get_selected_image_paths().isEmpty(); });
-}
-
 QStringList ImageManagerWindow::get_selected_image_paths() {
     if (stack && stack->currentIndex() == _viewer_index) {
         if (!viewer) return {};
@@ -383,17 +377,3 @@ QObject* ImageManagerWindow::_find_selection_view() const {
     return findChild<QAbstractItemView*>();
 }
 
-void ImageManagerWindow::action_select_all() {
-    if (right_panel) right_panel->select_all();
-}
-void ImageManagerWindow::action_deselect_all() {
-    if (right_panel) right_panel->clear_selection();
-}
-void ImageManagerWindow::action_invert_selection() {
-    if (right_panel) right_panel->invert_selection();
-}
-
-void ImageManagerWindow::action_rename_selected() {
-    imagemgr::actions::run_guarded(this, QStringLiteral("Rename Selected"),
-                                   [this] { imagemgr::actions::rename_selected(*this); });
-}

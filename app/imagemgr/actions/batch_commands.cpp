@@ -1,17 +1,16 @@
 #include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/actions/batch_commands.h"
+#include "app/imagemgr/actions/command_host.h"
 
 #include "app/imagemgr/actions/viewer_access.h"
 #include "app/imagemgr/dialogs/dialog_compress.h"
 #include "app/imagemgr/dialogs/dialog_convert.h"
 #include "app/imagemgr/dialogs/dialog_resize.h"
 #include "app/imagemgr/dialogs/dialog_resize_compress.h"
-#include "app/imagemgr/left_tree_panel.h"
 #include "app/imagemgr/ops/ops_convert.h"
 #include "app/imagemgr/ops/ops_resize_compress.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
-#include "app/imagemgr/window.h"
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
 
@@ -31,44 +30,47 @@ void step(F&& f) {
     }
 }
 
-void refresh_folder_or_feed(ImageManagerWindow& w, bool reroot_tree) {
+void refresh_folder_or_feed(CommandHost& w, bool reroot_tree) {
     step([&] {
         // The page the user is on decides: a command started from the feed
         // or the search leaves that page where it was.
-        const bool folder_page = w.right_panel && w.right_panel->stack &&
-                                 w.right_panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER;
-        if (folder_page && w.current_folder && !w.current_folder->isEmpty()) {
+        RightStackPanel* panel = w.content_stack();
+        const bool folder_page =
+            panel && panel->stack && panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER;
+        const std::optional<QString> open = w.open_folder();
+        if (folder_page && open && !open->isEmpty()) {
             w.refresh_current_folder_view();
-            if (reroot_tree && w.left_panel) w.left_panel->set_root(w.state.library_root);
+            if (reroot_tree) w.reroot_folder_tree();
         } else {
             w.stage_feed_rebuild();
         }
     });
 }
 
-void reload_viewer_page(ImageManagerWindow& w) {
+void reload_viewer_page(CommandHost& w) {
     step([&] {
-        if (w.viewer && w.stack && w.stack->currentIndex() == w._viewer_index) viewer_reload_current(*w.viewer);
+        if (w.viewer_page_shown() && w.photo_viewer()) viewer_reload_current(*w.photo_viewer());
     });
 }
 
-void reload_viewer_image(ImageManagerWindow& w, const QStringList& selection) {
+void reload_viewer_image(CommandHost& w, const QStringList& selection) {
     step([&] {
-        if (!w.viewer) return;
-        const QStringList paths = viewer_paths(*w.viewer);
-        const int index = viewer_index(*w.viewer);
+        PhotoViewer* viewer = w.photo_viewer();
+        if (!viewer) return;
+        const QStringList paths = viewer_paths(*viewer);
+        const int index = viewer_index(*viewer);
         if (paths.isEmpty() || index < 0 || index >= paths.size()) return;
         const QString shown = paths[index];
         for (const QString& p : selection)
             if (platform::same_path(p, shown)) {
-                viewer_reload_current(*w.viewer);
+                viewer_reload_current(*viewer);
                 return;
             }
     });
 }
 
 // The shared flow up to the options: the selection, or the no-selection text.
-QStringList selection_or_say(ImageManagerWindow& w, const QString& no_selection_text) {
+QStringList selection_or_say(CommandHost& w, const QString& no_selection_text) {
     const QStringList selection = w.get_selected_image_paths();
     if (selection.isEmpty()) w._set_status_text(no_selection_text);
     return selection;
@@ -76,9 +78,9 @@ QStringList selection_or_say(ImageManagerWindow& w, const QString& no_selection_
 
 QString count_text(const QStringList& selection) { return QString::number(selection.size()); }
 
-void show_failures(ImageManagerWindow& w, const QString& title, const ops::PathErrors& errors) {
+void show_failures(CommandHost& w, const QString& title, const ops::PathErrors& errors) {
     if (errors.isEmpty()) return;
-    platform::ui().custom_box(&w, failure_box(title, errors));
+    platform::ui().custom_box(w.command_window(), failure_box(title, errors));
 }
 
 }  // namespace
@@ -113,18 +115,32 @@ platform::CustomBox failure_box(const QString& title, const ops::PathErrors& err
     return box;
 }
 
-void resize_selected(ImageManagerWindow& w) {
+void BatchCommands::resize_selected() {
+    run_guarded(_host.command_window(), QStringLiteral("Resize Selected"), [this] { _resize(); });
+}
+void BatchCommands::compress_selected() {
+    run_guarded(_host.command_window(), QStringLiteral("Compress Images"), [this] { _compress(); });
+}
+void BatchCommands::resize_compress_selected() {
+    run_guarded(_host.command_window(), QStringLiteral("Resize & Compress"), [this] { _resize_compress(); });
+}
+void BatchCommands::convert_selected() {
+    run_guarded(_host.command_window(), QStringLiteral("Convert Format"), [this] { _convert(); });
+}
+
+void BatchCommands::_resize() {
+    CommandHost& w = _host;
     const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to resize."));
     if (selection.isEmpty()) return;
-    ResizeDialog dialog(&w);
-    if (w.command_hooks.exec_dialog(dialog) != QDialog::Accepted) return;
+    ResizeDialog dialog(w.command_window());
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
     const auto settings = dialog.result_settings();
     if (!settings) return;
     const QString working = QStringLiteral("Resizing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
     ops::OkFail result;
     ops::PathErrors errors;
-    w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
+    w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
         result = ops::resize_images_to_subfolder(selection, *settings, &control, &errors);
     });
     const QString message = completion_text({QStringLiteral("Resize complete. OK: "), result.ok, result.fail,
@@ -135,17 +151,18 @@ void resize_selected(ImageManagerWindow& w) {
     show_failures(w, QStringLiteral("Some images could not be resized"), errors);
 }
 
-void compress_selected(ImageManagerWindow& w) {
+void BatchCommands::_compress() {
+    CommandHost& w = _host;
     const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to compress."));
     if (selection.isEmpty()) return;
-    CompressDialog dialog(&w, selection);
-    if (w.command_hooks.exec_dialog(dialog) != QDialog::Accepted) return;
+    CompressDialog dialog(w.command_window(), selection);
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
     const auto settings = dialog.result_settings();
     if (!settings) return;
     const QString working = QStringLiteral("Compressing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
     ops::BatchOutcome result;
-    w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
+    w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
         result = ops::compress_images(selection, *settings, &control);
     });
     const QString message = completion_text({QStringLiteral("Compress complete. OK: "), result.ok, result.fail,
@@ -154,11 +171,12 @@ void compress_selected(ImageManagerWindow& w) {
     w._set_status_text(message);
 }
 
-void resize_compress_selected(ImageManagerWindow& w) {
+void BatchCommands::_resize_compress() {
+    CommandHost& w = _host;
     const QStringList selection = selection_or_say(w, QStringLiteral("No images selected."));
     if (selection.isEmpty()) return;
-    ResizeCompressDialog dialog(&w, selection);
-    if (w.command_hooks.exec_dialog(dialog) != QDialog::Accepted) return;
+    ResizeCompressDialog dialog(w.command_window(), selection);
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
     const auto settings = dialog.result_settings();
     if (!settings) return;
     const QString working =
@@ -166,7 +184,7 @@ void resize_compress_selected(ImageManagerWindow& w) {
     w._set_status_text(working);
     ops::OkFail result;
     ops::PathErrors errors;
-    w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
+    w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
         result = ops::resize_compress_images(selection, *settings, &control, &errors);
     });
     const QString message =
@@ -178,18 +196,19 @@ void resize_compress_selected(ImageManagerWindow& w) {
     show_failures(w, QStringLiteral("Some images could not be resized and compressed"), errors);
 }
 
-void convert_selected(ImageManagerWindow& w) {
+void BatchCommands::_convert() {
+    CommandHost& w = _host;
     const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to convert."));
     if (selection.isEmpty()) return;
-    ConvertDialog dialog(&w);
-    if (w.command_hooks.exec_dialog(dialog) != QDialog::Accepted) return;
+    ConvertDialog dialog(w.command_window());
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
     const auto label = dialog.result_format();
     if (!label || label->isEmpty()) return;
     const QString working = QStringLiteral("Converting ") + count_text(selection) + QStringLiteral(" image(s) to ") +
                             *label + QStringLiteral("…");
     w._set_status_text(working);
     ops::BatchOutcome result;
-    w.command_hooks.run_batch(&w, working, [&](const ops::BatchControl& control) {
+    w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
         result = ops::convert_images(selection, *label, &control);
     });
     const QString message =

@@ -9,14 +9,28 @@
 #include <QString>
 #include <QStringList>
 
-class ImageManagerWindow;
-
 namespace imagemgr::actions {
 
-void resize_selected(ImageManagerWindow& w);
-void compress_selected(ImageManagerWindow& w);
-void resize_compress_selected(ImageManagerWindow& w);
-void convert_selected(ImageManagerWindow& w);
+class CommandHost;
+
+// Each command runs under the command guard.
+class BatchCommands {
+public:
+    explicit BatchCommands(CommandHost& host) : _host(host) {}
+
+    void resize_selected();
+    void compress_selected();
+    void resize_compress_selected();
+    void convert_selected();
+
+private:
+    void _resize();
+    void _compress();
+    void _resize_compress();
+    void _convert();
+
+    CommandHost& _host;
+};
 
 // The pieces of a completion text.
 struct BatchReport {

@@ -1,17 +1,15 @@
 #include "app/imagemgr/actions/command_guard.h"
+#include "app/imagemgr/actions/command_host.h"
 #include "app/imagemgr/actions/edit_commands.h"
 
 #include "app/ui/dialog_bulk_rename.h"
 #include "app/imagemgr/actions/viewer_access.h"
-#include "app/imagemgr/menus.h"
-#include "app/imagemgr/window.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStackedWidget>
 
 #include <algorithm>
 
@@ -52,7 +50,16 @@ std::pair<QStringList, int> folder_list_for(const QString& image) {
     return {list, index};
 }
 
-void edit_selected(ImageManagerWindow& w) {
+void EditCommands::edit_selected() {
+    run_guarded(_host.command_window(), QStringLiteral("Edit Selected"), [this] { _edit_selected(); });
+}
+
+void EditCommands::batch_rename() {
+    run_guarded(_host.command_window(), QStringLiteral("Batch Rename"), [this] { _batch_rename(); });
+}
+
+void EditCommands::_edit_selected() {
+    CommandHost& w = _host;
     const QStringList selection = w.get_selected_image_paths();
     if (selection.isEmpty()) {
         w._set_status_text(QStringLiteral("No image selected to edit."));
@@ -61,12 +68,13 @@ void edit_selected(ImageManagerWindow& w) {
     const QString image = selection.first();
     w._set_status_text(QStringLiteral("Editing: ") + QFileInfo(image).fileName());
     const auto [list, index] = folder_list_for(image);
-    if (w.viewer) viewer_open_images(*w.viewer, list, index);
-    if (w.stack) w.stack->setCurrentIndex(w._viewer_index);
+    if (PhotoViewer* viewer = w.photo_viewer()) viewer_open_images(*viewer, list, index);
+    w.show_viewer_page();
     w._update_selection_menus();
 }
 
-void batch_rename(ImageManagerWindow& w) {
+void EditCommands::_batch_rename() {
+    CommandHost& w = _host;
     platform::CustomBox box;
     box.title = QStringLiteral("Batch Rename");
     box.text = QStringLiteral(
@@ -74,11 +82,11 @@ void batch_rename(ImageManagerWindow& w) {
         "other rules.\n\nWhen you close the renamer, you will return to Image Manager.");
     box.buttons = {{QStringLiteral("Open Renamer"), QMessageBox::AcceptRole},
                    {QStringLiteral("Cancel"), QMessageBox::RejectRole}};
-    if (platform::ui().custom_box(&w, box).button != 0) return;
+    if (platform::ui().custom_box(w.command_window(), box).button != 0) return;
     try {
-        w.open_advanced_rename();
+        open_advanced_rename();
     } catch (const std::exception& e) {
-        platform::ui().warning(&w, QStringLiteral("Renamer Not Available"),
+        platform::ui().warning(w.command_window(), QStringLiteral("Renamer Not Available"),
                                QStringLiteral("Could not open the Advanced Rename tool.\n\n") +
                                    QString::fromLocal8Bit(e.what()));
         return;
@@ -90,31 +98,9 @@ void batch_rename(ImageManagerWindow& w) {
     }
 }
 
-void open_advanced_rename(ImageManagerWindow& w) {
-    QString job_root;
-    try {
-        job_root = w.state.library_root;
-    } catch (...) {
-        job_root.clear();
-    }
-    AdvancedRenameDialog dialog(&w, job_root);
-    w.command_hooks.exec_dialog(dialog);
-}
-
-void update_selection_menus(ImageManagerMenus* menus, const std::function<bool()>& query) {
-    bool has_selection = false;
-    try {
-        has_selection = query();
-    } catch (...) {
-        log_handled_error(QStringLiteral("Asking for the selection"));
-        has_selection = false;
-    }
-    if (!menus) return;
-    try {
-        menus->set_has_selection(has_selection);
-    } catch (...) {
-        log_handled_error(QStringLiteral("Updating the Edit menu"));
-    }
+void EditCommands::open_advanced_rename() {
+    AdvancedRenameDialog dialog(_host.command_window(), _host.library_root());
+    _host.hooks().exec_dialog(dialog);
 }
 
 }  // namespace imagemgr::actions

@@ -1,11 +1,11 @@
 #include "app/imagemgr/actions/file_commands.h"
 
 #include "app/imagemgr/actions/command_guard.h"
+#include "app/imagemgr/actions/command_host.h"
 #include "app/imagemgr/actions/viewer_access.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
-#include "app/imagemgr/window.h"
 #include "app/platform/console.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_moves.h"
@@ -27,14 +27,10 @@ namespace {
 
 using Failures = QList<std::pair<QString, QString>>;
 
-bool viewer_page_shown(const ImageManagerWindow& w) {
-    return w.viewer && w.stack && w.stack->currentIndex() == w._viewer_index;
-}
-
 // Moves or copies the planned files as one run on the batch worker, with
 // one "N of M files done" progress and Cancel; a run of moves within one
 // volume is renames only and runs here at once.
-std::vector<platform::TransferOutcome> run_transfers(ImageManagerWindow& w, const QString& text,
+std::vector<platform::TransferOutcome> run_transfers(CommandHost& w, const QString& text,
                                                      const std::vector<platform::FileTransfer>& items, bool moving) {
     if (items.empty()) return {};
     bool renames_only = moving;
@@ -42,7 +38,7 @@ std::vector<platform::TransferOutcome> run_transfers(ImageManagerWindow& w, cons
         renames_only = renames_only && platform::same_volume(item.from, QFileInfo(item.to).path());
     if (renames_only) return platform::transfer_files(items, true);
     std::vector<platform::TransferOutcome> out;
-    w.command_hooks.run_batch(&w, text, [&](const ops::BatchControl& control) {
+    w.hooks().run_batch(w.command_window(), text, [&](const ops::BatchControl& control) {
         platform::TransferControl watch;
         watch.progress = control.progress;
         watch.cancel = control.cancel;
@@ -68,9 +64,38 @@ QString failure_details(const Failures& failed) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// ---- the guarded commands ----
+
+void FileCommands::delete_selected() {
+    run_guarded(_host.command_window(), QStringLiteral("Delete Selected"), [this] { _delete_selected(); });
+}
+void FileCommands::rename_selected() {
+    run_guarded(_host.command_window(), QStringLiteral("Rename Selected"), [this] { _rename_selected(); });
+}
+void FileCommands::rotate_path_via_viewer(const QString& path, const QString& direction) {
+    run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _rotate(path, direction); });
+}
+void FileCommands::cut() {
+    run_guarded(_host.command_window(), QStringLiteral("Cut"), [this] { _record(QStringLiteral("cut")); });
+}
+void FileCommands::copy() {
+    run_guarded(_host.command_window(), QStringLiteral("Copy"), [this] { _record(QStringLiteral("copy")); });
+}
+void FileCommands::paste() {
+    run_guarded(_host.command_window(), QStringLiteral("Paste"), [this] { _paste(); });
+}
+void FileCommands::move_to_folder() {
+    run_guarded(_host.command_window(), QStringLiteral("Move to Folder"), [this] { _move_or_copy(true); });
+}
+void FileCommands::copy_to_folder() {
+    run_guarded(_host.command_window(), QStringLiteral("Copy to Folder"), [this] { _move_or_copy(false); });
+}
+
 // ---- delete ----
 
-void delete_selected(ImageManagerWindow& w) {
+void FileCommands::_delete_selected() {
+    CommandHost& w = _host;
+    QWidget* parent = w.command_window();
     const QStringList selection = w.get_selected_image_paths();
     if (selection.isEmpty()) return;
     const QString folder = QFileInfo(selection.first()).path();
@@ -78,7 +103,7 @@ void delete_selected(ImageManagerWindow& w) {
     const QString question = QStringLiteral("Delete ") + QString::number(count) + QStringLiteral(" selected file") +
                              (count == 1 ? QString() : QStringLiteral("s")) +
                              QStringLiteral("?\n\nThis cannot be undone.");
-    if (platform::ui().question(&w, QStringLiteral("Delete Files"), question, QMessageBox::Yes | QMessageBox::No,
+    if (platform::ui().question(parent, QStringLiteral("Delete Files"), question, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) != QMessageBox::Yes)
         return;
     int deleted = 0;
@@ -102,9 +127,9 @@ void delete_selected(ImageManagerWindow& w) {
                             QString::number(failed.size()) + QStringLiteral("\n\nDetails:\n") + failure_details(failed);
     auto warn = [&] {
         if (!failed.isEmpty())
-            platform::ui().warning(&w, QStringLiteral("Some files could not be deleted"), warning);
+            platform::ui().warning(parent, QStringLiteral("Some files could not be deleted"), warning);
     };
-    if (viewer_page_shown(w)) {
+    if (w.viewer_page_shown() && w.photo_viewer()) {
         try {
             // Files that could not be removed stay in the viewer's list.
             QSet<QString> kept;
@@ -112,13 +137,14 @@ void delete_selected(ImageManagerWindow& w) {
             QSet<QString> gone;
             for (const QString& p : selection)
                 if (!kept.contains(p)) gone.insert(p);
-            const QStringList old_list = viewer_paths(*w.viewer);
-            const int old_index = viewer_index(*w.viewer);
+            PhotoViewer& viewer = *w.photo_viewer();
+            const QStringList old_list = viewer_paths(viewer);
+            const int old_index = viewer_index(viewer);
             QStringList list;
             for (const QString& p : old_list)
                 if (!gone.contains(p)) list << p;
             if (!list.isEmpty())
-                viewer_open_images(*w.viewer, list, std::min(old_index, int(list.size()) - 1));
+                viewer_open_images(viewer, list, std::min(old_index, int(list.size()) - 1));
             else
                 w._on_viewer_back_requested();
             warn();
@@ -127,7 +153,8 @@ void delete_selected(ImageManagerWindow& w) {
             log_handled_error(QStringLiteral("updating the viewer after a delete"));
         }
     }
-    if (!w.current_folder || w.current_folder->isEmpty()) {
+    const std::optional<QString> open = w.open_folder();
+    if (!open || open->isEmpty()) {
         try {
             w.stage_feed_rebuild();
         } catch (...) {
@@ -135,7 +162,7 @@ void delete_selected(ImageManagerWindow& w) {
         }
         w.refresh_current_folder_view();
     } else {
-        if (!folder.isEmpty()) w.current_folder = folder;
+        if (!folder.isEmpty()) w.set_open_folder(folder);
         w.refresh_current_folder_view();
     }
     warn();
@@ -143,11 +170,13 @@ void delete_selected(ImageManagerWindow& w) {
 
 // ---- rename and rotate ----
 
-void rename_selected(ImageManagerWindow& w) {
+void FileCommands::_rename_selected() {
+    CommandHost& w = _host;
+    QWidget* parent = w.command_window();
     // The folder view renames in place, unless the viewer covers it.
     try {
-        RightStackPanel* panel = w.right_panel;
-        if (!viewer_page_shown(w) && panel && panel->folder_view &&
+        RightStackPanel* panel = w.content_stack();
+        if (!w.viewer_page_shown() && panel && panel->folder_view &&
             panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER) {
             panel->folder_view->start_rename_selected();
             return;
@@ -157,65 +186,63 @@ void rename_selected(ImageManagerWindow& w) {
     }
     const QStringList selection = w.get_selected_image_paths();
     if (selection.size() != 1) {
-        platform::ui().information(&w, QStringLiteral("Rename"), QStringLiteral("Select exactly one file to rename."));
+        platform::ui().information(parent, QStringLiteral("Rename"), QStringLiteral("Select exactly one file to rename."));
         return;
     }
     const QString source = selection.first();
     const QString old_name = QFileInfo(source).fileName();
     bool ok = false;
     const QString entered =
-        platform::ui().get_text(&w, QStringLiteral("Rename"), QStringLiteral("New name:"), old_name, &ok);
+        platform::ui().get_text(parent, QStringLiteral("Rename"), QStringLiteral("New name:"), old_name, &ok);
     if (!ok) return;
     const QString new_name = entered.trimmed();
     if (new_name.isEmpty() || new_name == old_name) return;
     if (new_name.contains(QLatin1Char('/')) || new_name.contains(QLatin1Char('\\'))) {
-        platform::ui().warning(&w, QStringLiteral("Rename"), QStringLiteral("Name must not include folder separators."));
+        platform::ui().warning(parent, QStringLiteral("Rename"), QStringLiteral("Name must not include folder separators."));
         return;
     }
     const QString target = join_path(QFileInfo(source).path(), new_name);
     const QString exists_text = QStringLiteral("A file with that name already exists.");
     if (platform::exists_or_link(target)) {
-        platform::ui().warning(&w, QStringLiteral("Rename"), exists_text);
+        platform::ui().warning(parent, QStringLiteral("Rename"), exists_text);
         return;
     }
     QString error;
     if (!platform::rename_file_no_replace(source, target, &error)) {
-        if (error == platform::os_error_text(EEXIST)) platform::ui().warning(&w, QStringLiteral("Rename"), exists_text);
-        else platform::ui().warning(&w, QStringLiteral("Rename failed"), error);
+        if (error == platform::os_error_text(EEXIST)) platform::ui().warning(parent, QStringLiteral("Rename"), exists_text);
+        else platform::ui().warning(parent, QStringLiteral("Rename failed"), error);
         return;
     }
     w._paths_changed({}, {{source, target}});
     // The viewer's list names the file by its new name from now on.
-    if (w.viewer) {
-        viewer_rename_path(*w.viewer, source, target);
-    }
-    w.current_folder = QFileInfo(target).path();
+    if (PhotoViewer* viewer = w.photo_viewer()) viewer->rename_path(source, target);
+    w.set_open_folder(QFileInfo(target).path());
     w.refresh_current_folder_view();
-    QPointer<ImageManagerWindow> window(&w);
-    QTimer::singleShot(0, &w, [window, target] {
-        if (window) window->_reveal_path_in_folder_view(target);
-    });
+    // The window's context ends the shot with it; the host is the window.
+    QTimer::singleShot(0, parent, [&w, target] { w._reveal_path_in_folder_view(target); });
 }
 
-void rotate_path_via_viewer(ImageManagerWindow& w, const QString& path, const QString& direction) {
-    if (path.isEmpty() || !w.viewer) return;
+void FileCommands::_rotate(const QString& path, const QString& direction) {
+    CommandHost& w = _host;
+    PhotoViewer* viewer = w.photo_viewer();
+    if (path.isEmpty() || !viewer) return;
     auto refuse = [&](const QString& cause) {
-        platform::ui().warning(&w, QStringLiteral("Rotate"), path + QStringLiteral("\n\n") + cause);
+        platform::ui().warning(w.command_window(), QStringLiteral("Rotate"), path + QStringLiteral("\n\n") + cause);
     };
     if (!platform::is_regular_file(path)) {
         refuse(QFileInfo::exists(path) ? platform::not_regular_cause(path) : QStringLiteral("It no longer exists."));
         return;
     }
-    w.viewer->open_single(path);
+    viewer->open_single(path);
     // The viewer keeps its previous picture when this file cannot be read.
-    if (w.viewer->session_path() != path) {
+    if (viewer->session_path() != path) {
         refuse(QStringLiteral("It cannot be read as a picture, so it was not rotated."));
         return;
     }
-    if (direction == QLatin1String("left")) w.viewer->rotate_left_and_save();
-    else w.viewer->rotate_right_and_save();
+    if (direction == QLatin1String("left")) viewer->rotate_left_and_save();
+    else viewer->rotate_right_and_save();
     try {
-        if (w.right_panel) w.right_panel->_refresh_thumbnail_for_path(path);
+        if (RightStackPanel* panel = w.content_stack()) panel->_refresh_thumbnail_for_path(path);
     } catch (...) {
         log_handled_error(QStringLiteral("refreshing the thumbnail of ") + path);
     }
@@ -223,29 +250,23 @@ void rotate_path_via_viewer(ImageManagerWindow& w, const QString& path, const QS
 
 // ---- cut, copy, paste ----
 
-namespace {
-
-void record(ImageManagerWindow& w, const QString& mode) {
-    const QStringList selection = w.get_selected_image_paths();
+void FileCommands::_record(const QString& mode) {
+    const QStringList selection = _host.get_selected_image_paths();
     if (selection.isEmpty()) return;
-    w.clipboard.set(mode, selection);
+    clipboard.set(mode, selection);
 }
 
-}  // namespace
-
-void cut_selected(ImageManagerWindow& w) { record(w, QStringLiteral("cut")); }
-void copy_selected(ImageManagerWindow& w) { record(w, QStringLiteral("copy")); }
-
-void paste(ImageManagerWindow& w) {
-    const QString mode = w.clipboard.mode().value_or(QString());
-    const QStringList paths = w.clipboard.paths();
+void FileCommands::_paste() {
+    CommandHost& w = _host;
+    const QString mode = clipboard.mode().value_or(QString());
+    const QStringList paths = clipboard.paths();
     if (mode.isEmpty() || paths.isEmpty()) {
-        platform::ui().information(&w, QStringLiteral("Paste"), QStringLiteral("Nothing to paste."));
+        platform::ui().information(w.command_window(), QStringLiteral("Paste"), QStringLiteral("Nothing to paste."));
         return;
     }
-    QString dest = w.current_folder.value_or(QString());
+    QString dest = w.open_folder().value_or(QString());
     if (dest.isEmpty()) {
-        const auto picked = pick_destination_folder(w, QStringLiteral("Paste into folder"));
+        const auto picked = pick_destination_folder(QStringLiteral("Paste into folder"));
         if (!picked) return;
         dest = *picked;
     }
@@ -286,27 +307,25 @@ void paste(ImageManagerWindow& w) {
     } catch (const std::exception& e) {
         failed.append({dest, QString::fromLocal8Bit(e.what())});
     }
-    if (cut) {
-        w.clipboard.clear();
-    }
+    if (cut) clipboard.clear();
     w.refresh_current_folder_view();
     if (!failed.isEmpty())
-        platform::ui().warning(&w, QStringLiteral("Paste completed with errors"),
+        platform::ui().warning(w.command_window(), QStringLiteral("Paste completed with errors"),
                                QStringLiteral("Done: ") + QString::number(done) + QStringLiteral("\nFailed: ") +
                                    QString::number(failed.size()) + QStringLiteral("\n\n") + failure_details(failed));
 }
 
 // ---- move and copy to folder ----
 
-std::optional<QString> pick_destination_folder(ImageManagerWindow& w, const QString& title) {
-    QString start = w.current_folder.value_or(QString());
+std::optional<QString> FileCommands::pick_destination_folder(const QString& title) {
+    QString start = _host.open_folder().value_or(QString());
     if (start.isEmpty()) start = QDir::homePath();
-    const QString chosen = platform::ui().existing_directory(&w, title, start);
+    const QString chosen = platform::ui().existing_directory(_host.command_window(), title, start);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
 }
 
-std::pair<QString, bool> ask_overwrite(ImageManagerWindow& w, const QString& target, const QString& op_word) {
+std::pair<QString, bool> FileCommands::ask_overwrite(const QString& target, const QString& op_word) {
     platform::CustomBox box;
     box.icon = QMessageBox::Warning;
     box.title = QStringLiteral("File Already Exists");
@@ -316,24 +335,23 @@ std::pair<QString, bool> ask_overwrite(ImageManagerWindow& w, const QString& tar
                    {QStringLiteral("Skip"), QMessageBox::DestructiveRole},
                    {QStringLiteral("Cancel"), QMessageBox::RejectRole}};
     box.check_text = QStringLiteral("Apply to all conflicts");
-    const platform::CustomBoxAnswer answer = platform::ui().custom_box(&w, box);
+    const platform::CustomBoxAnswer answer = platform::ui().custom_box(_host.command_window(), box);
     const QString choice = answer.button == 0   ? QStringLiteral("overwrite")
                            : answer.button == 1 ? QStringLiteral("skip")
                                                 : QStringLiteral("cancel");
     return {choice, answer.checked};
 }
 
-namespace {
-
-void move_or_copy(ImageManagerWindow& w, bool moving) {
+void FileCommands::_move_or_copy(bool moving) {
+    CommandHost& w = _host;
     const QStringList selection = w.get_selected_image_paths();
     if (selection.isEmpty()) return;
-    const auto dest = pick_destination_folder(w, moving ? QStringLiteral("Move to folder") : QStringLiteral("Copy to folder"));
+    const auto dest = pick_destination_folder(moving ? QStringLiteral("Move to folder") : QStringLiteral("Copy to folder"));
     if (!dest) return;
     if (moving) {
         const QString text = QStringLiteral("Move ") + QString::number(selection.size()) +
                              QStringLiteral(" file(s) into:\n") + *dest + QStringLiteral(" ?");
-        if (platform::ui().question(&w, QStringLiteral("Move Files"), text, QMessageBox::Yes | QMessageBox::No,
+        if (platform::ui().question(w.command_window(), QStringLiteral("Move Files"), text, QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::No) != QMessageBox::Yes)
             return;
     }
@@ -352,7 +370,7 @@ void move_or_copy(ImageManagerWindow& w, bool moving) {
         if (platform::exists_or_link(target) || claimed.contains(target)) {
             QString choice;
             if (!policy) {
-                const auto [answer, apply_all] = ask_overwrite(w, target, op_word);
+                const auto [answer, apply_all] = ask_overwrite(target, op_word);
                 if (answer == QLatin1String("cancel")) break;
                 if (apply_all) policy = answer;
                 choice = answer;
@@ -387,15 +405,10 @@ void move_or_copy(ImageManagerWindow& w, bool moving) {
     if (moving) w.refresh_current_folder_view();
     if (!failed.isEmpty())
         platform::ui().warning(
-            &w, moving ? QStringLiteral("Move completed with issues") : QStringLiteral("Copy completed with issues"),
+            w.command_window(), moving ? QStringLiteral("Move completed with issues") : QStringLiteral("Copy completed with issues"),
             (moving ? QStringLiteral("Moved: ") : QStringLiteral("Copied: ")) + QString::number(done) +
                 QStringLiteral("\nIssues: ") + QString::number(failed.size()) + QStringLiteral("\n\n") +
                 failure_details(failed));
 }
-
-}  // namespace
-
-void move_to_folder(ImageManagerWindow& w) { move_or_copy(w, true); }
-void copy_to_folder(ImageManagerWindow& w) { move_or_copy(w, false); }
 
 }  // namespace imagemgr::actions

@@ -1,32 +1,54 @@
 #pragma once
 // The window's commands that change files one at a time: delete, rename,
-// rotate on disk, cut/copy/paste on the window's own clipboard, and move or
+// rotate on disk, cut/copy/paste on the group's own clipboard, and move or
 // copy to a picked folder with the overwrite question. The questions come
 // first, on the interface thread; then the files are copied (or moved across
 // volumes) as one group commit on the batch worker, under one "N of M files
-// done" progress with Cancel, while the command waits.
+// done" progress with Cancel, while the command waits. Each command runs
+// under the command guard.
+#include "app/imagemgr/clipboard.h"
+
+#include <QList>
 #include <QString>
 
 #include <optional>
 #include <utility>
 
-class ImageManagerWindow;
-
 namespace imagemgr::actions {
 
-void delete_selected(ImageManagerWindow& w);
-void rename_selected(ImageManagerWindow& w);
-void rotate_path_via_viewer(ImageManagerWindow& w, const QString& path, const QString& direction);
+class CommandHost;
 
-void cut_selected(ImageManagerWindow& w);
-void copy_selected(ImageManagerWindow& w);
-void paste(ImageManagerWindow& w);
+class FileCommands {
+public:
+    explicit FileCommands(CommandHost& host) : _host(host) {}
 
-void move_to_folder(ImageManagerWindow& w);
-void copy_to_folder(ImageManagerWindow& w);
-std::optional<QString> pick_destination_folder(ImageManagerWindow& w, const QString& title);
-// ("overwrite" | "skip" | "cancel", the "Apply to all conflicts" tick)
-std::pair<QString, bool> ask_overwrite(ImageManagerWindow& w, const QString& target, const QString& op_word);
+    void delete_selected();
+    void rename_selected();
+    void rotate_path_via_viewer(const QString& path, const QString& direction);
+    void cut();
+    void copy();
+    void paste();
+    void move_to_folder();
+    void copy_to_folder();
+
+    // Starts at the open folder (else the home folder); none when cancelled.
+    std::optional<QString> pick_destination_folder(const QString& title);
+    // ("overwrite" | "skip" | "cancel", the "Apply to all conflicts" tick)
+    std::pair<QString, bool> ask_overwrite(const QString& target, const QString& op_word);
+
+    // Cut and Copy record here ("cut" or "copy" and the paths); Paste reads it.
+    ImageClipboard clipboard;
+
+private:
+    void _delete_selected();
+    void _rename_selected();
+    void _rotate(const QString& path, const QString& direction);
+    void _record(const QString& mode);
+    void _paste();
+    void _move_or_copy(bool moving);
+
+    CommandHost& _host;
+};
 
 // "Source\n  reason" lines joined by "\n".
 QString failure_details(const QList<std::pair<QString, QString>>& failed);

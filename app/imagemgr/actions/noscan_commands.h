@@ -6,14 +6,28 @@
 #include <QString>
 #include <QStringList>
 
-class ImageManagerWindow;
-
 namespace imagemgr::actions {
 
-void add_folder_to_library(ImageManagerWindow& w);
-void remove_folder_from_library(ImageManagerWindow& w);
-void manage_library_folders(ImageManagerWindow& w);
-void rescan_selected_folder(ImageManagerWindow& w);
+class CommandHost;
+
+// Each command runs under the command guard.
+class NoScanCommands {
+public:
+    explicit NoScanCommands(CommandHost& host) : _host(host) {}
+
+    void add_folder_to_library();
+    void remove_folder_from_library();
+    void manage_library_folders();
+    void rescan_selected_folder();
+
+private:
+    void _add();
+    void _remove();
+    void _manage();
+    void _rescan();
+
+    CommandHost& _host;
+};
 
 // The stored form of a folder: cleaned, "/" separators, no trailing one.
 QString noscan_string(const QString& folder);

@@ -11,10 +11,4 @@ void viewer_open_images(PhotoViewer& viewer, const QStringList& paths, int index
 }
 void viewer_reload_current(PhotoViewer& viewer) { viewer.reload_current(); }
 
-void viewer_rename_path(PhotoViewer& viewer, const QString& from, const QString& to) {
-    for (QString& p : viewer._paths)
-        if (p == from) p = to;
-    if (viewer.edit_session.path == from) viewer.edit_session.path = to;
-}
-
 }  // namespace imagemgr::actions

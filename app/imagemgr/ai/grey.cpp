@@ -1,7 +1,7 @@
 #include "app/imagemgr/ai/grey.h"
 
-#include "app/imagemgr/ops/raster.h"
 #include "app/imagemgr/pixel_ops.h"
+#include "tools/image_io.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ constexpr int kStripRows = 128;
 
 GreyImage load_grey(const QString& path) {
     try {
-        const vips::VImage rgb = raster::to_rgb(raster::open(path).pixels);
+        const vips::VImage rgb = image_io::to_rgb8(image_io::open(path).pixels);
         const int w = rgb.width();
         const int h = rgb.height();
         GreyImage g{QByteArray(qsizetype(w) * h, Qt::Uninitialized), w, h};

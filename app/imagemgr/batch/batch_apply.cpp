@@ -1,7 +1,7 @@
 #include "app/imagemgr/batch/batch_apply.h"
 
-#include "app/imagemgr/ops/raster.h"
 #include "app/platform/file_names.h"
+#include "tools/image_encode.h"
 
 #include <QFileInfo>
 
@@ -16,19 +16,19 @@ bool names_jpeg(const QString& suffix) {
 
 void apply_one(const QString& path, const EditFunction& edit_func) {
     const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
-    const QImage decoded = raster::to_qimage(raster::open(path).pixels);
+    const QImage decoded = image_io::to_qimage(image_io::open(path).pixels);
     const QImage edited = edit_func(decoded);
     if (edited.isNull()) throw image_io::Error(path + QStringLiteral(": the edit returned no image"));
     if (edited.hasAlphaChannel() && names_jpeg(suffix))
         throw image_io::Error(path + QStringLiteral(": JPEG cannot hold an image with an alpha channel"));
-    const QByteArray bytes = raster::encode_default({raster::from_qimage(edited), false}, suffix);
-    raster::commit(path, bytes);
+    const QByteArray bytes = image_io::encode_default({image_io::from_qimage(edited), false}, suffix);
+    image_io::commit(path, bytes);
 }
 
 }  // namespace
 
 void batch_apply(const QStringList& paths, const EditFunction& edit_func) {
-    raster::init();
+    image_io::init_untrusted_blocked();
     for (const QString& path : paths) {
         try {
             apply_one(path, edit_func);

@@ -1,7 +1,7 @@
 #include "app/imagemgr/export/exporter.h"
 
-#include "app/imagemgr/ops/raster.h"
 #include "app/platform/file_names.h"
+#include "tools/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,7 @@
 namespace imagemgr::exporter {
 
 void export_resized(const QString& src, const QString& dest_folder, int size) {
-    raster::Image image = raster::open(src);
+    image_io::Image image = image_io::open(src);
     const QString name = QFileInfo(src).fileName();
     const QString dst = QDir(dest_folder).filePath(name);
     if (!QFileInfo(dest_folder).isDir())
@@ -18,7 +18,7 @@ void export_resized(const QString& src, const QString& dest_folder, int size) {
         const int box = std::max(1, size);
         image.pixels = image.pixels.thumbnail_image(
             box, vips::VImage::option()->set("height", box)->set("size", VIPS_SIZE_DOWN)->set("no_rotate", true));
-        raster::commit(dst, raster::encode_default(image, platform::file_suffix_lower(name), 90));
+        image_io::commit(dst, image_io::encode_default(image, platform::file_suffix_lower(name), 90));
     } catch (const vips::VError& e) {
         image_io::fail(src, e);
     }

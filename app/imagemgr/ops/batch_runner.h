@@ -38,7 +38,7 @@ inline constexpr double kJpegHeldBytesPerPixel = 7.0;
 // encoder's YUV picture and its token buffers (about 10 to 13 at 24 MP).
 inline constexpr double kWebpHeldBytesPerPixel = 13.0;
 
-// What an image opened with raster::open_upright_streamed holds per pixel while
+// What an image opened with image_io::open_upright_streamed holds per pixel while
 // it is encoded: the JPEG encoder's coefficients with optimised coding (up to
 // 3 bytes a pixel at 4:2:0) and the encoded bytes (about 2.5 measured at
 // 24 MP); savers that write rows as they come (PNG, TIFF) hold less.
@@ -57,7 +57,7 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel = kHeldB
 // The same for a batch whose largest image holds `largest_bytes` at once.
 int workers_for_held_bytes(double largest_bytes, int cap = 0);
 // The same for a batch whose images are opened with
-// raster::open_upright_streamed: `streamed` bytes a pixel for the images that
+// image_io::open_upright_streamed: `streamed` bytes a pixel for the images that
 // stream, `whole` for the others (read from each header).
 int workers_for_streamed(const QStringList& paths, double streamed, double whole, int cap = 0);
 

@@ -1,6 +1,7 @@
 #include "app/imagemgr/ops/compress_steps.h"
 
 #include "app/platform/file_names.h"
+#include "tools/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,29 +13,21 @@ using vips::VImage;
 
 namespace imagemgr::ops {
 
-image_io::Size _capped_size(image_io::Size size, int limit_px) {
-    const int longest = std::max(size.w, size.h);
-    if (limit_px <= 0 || longest <= limit_px) return size;
-    const double scale = double(limit_px) / double(longest);
-    return {std::max(1, static_cast<int>(std::nearbyint(size.w * scale))),
-            std::max(1, static_cast<int>(std::nearbyint(size.h * scale)))};
-}
-
-raster::Image _maybe_resize(const raster::Image& im, int limit_px) {
+image_io::Image _maybe_resize(const image_io::Image& im, int limit_px) {
     const image_io::Size size{im.pixels.width(), im.pixels.height()};
-    const image_io::Size target = _capped_size(size, limit_px);
-    return target == size ? im : raster::resized(im, target.w, target.h);
+    const image_io::Size target = image_io::resize_target(size, limit_px);
+    return target == size ? im : image_io::resized(im, target.w, target.h);
 }
 
-raster::Image _strip_exif(const raster::Image& im) {
-    const raster::Mode mode = raster::mode_of(im);
-    const bool keep_mode = mode == raster::Mode::RGB || mode == raster::Mode::RGBA || mode == raster::Mode::L;
-    VImage pixels = raster::without_metadata(keep_mode ? im.pixels : raster::to_rgb(im.pixels));
+image_io::Image _strip_exif(const image_io::Image& im) {
+    const image_io::Mode mode = image_io::mode_of(im);
+    const bool keep_mode = mode == image_io::Mode::RGB || mode == image_io::Mode::RGBA || mode == image_io::Mode::L;
+    VImage pixels = image_io::without_metadata(keep_mode ? im.pixels : image_io::to_rgb8(im.pixels));
     try {
-        QByteArray bytes = mode == raster::Mode::RGBA ? raster::encode_png({pixels, false})
-                                                      : raster::encode_jpeg(pixels, 95);
+        QByteArray bytes = mode == image_io::Mode::RGBA ? image_io::encode_png({pixels, false})
+                                                      : image_io::encode_jpeg(pixels, 95, true);
         VImage decoded = VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "").copy_memory();
-        return {raster::without_metadata(decoded), false};
+        return {image_io::without_metadata(decoded), false};
     } catch (const vips::VError& e) {
         throw image_io::Error(QStringLiteral("metadata strip: ") + image_io::cause_of(e), image_io::cause_of(e));
     }
@@ -47,28 +40,28 @@ QString _compute_output_path(const QString& src, const QString& subfolder, bool 
     return QDir(subfolder).filePath(name);
 }
 
-QByteArray _jpeg_bytes(const raster::Image& im, int quality) {
-    const raster::Mode mode = raster::mode_of(im);
+QByteArray _jpeg_bytes(const image_io::Image& im, int quality) {
+    const image_io::Mode mode = image_io::mode_of(im);
     VImage pixels = im.pixels;
-    if (mode == raster::Mode::RGBA || mode == raster::Mode::LA || mode == raster::Mode::P)
-        pixels = raster::flatten_on_white(pixels);
-    else if (mode != raster::Mode::RGB)
-        pixels = raster::to_rgb(pixels);
-    return raster::encode_jpeg(pixels, quality);
+    if (mode == image_io::Mode::RGBA || mode == image_io::Mode::LA || mode == image_io::Mode::P)
+        pixels = image_io::flatten_on_white(pixels);
+    else if (mode != image_io::Mode::RGB)
+        pixels = image_io::to_rgb8(pixels);
+    return image_io::encode_jpeg(pixels, quality, true);
 }
 
-QByteArray _png_bytes(const raster::Image& im) { return raster::encode_png(im); }
+QByteArray _png_bytes(const image_io::Image& im) { return image_io::encode_png(im); }
 
-QByteArray _other_bytes(const raster::Image& im, const QString& dst) {
-    return raster::encode_default(im, platform::file_suffix_lower(QFileInfo(dst).fileName()));
+QByteArray _other_bytes(const image_io::Image& im, const QString& dst) {
+    return image_io::encode_default(im, platform::file_suffix_lower(QFileInfo(dst).fileName()));
 }
 
-void _save_jpeg(const raster::Image& im, const QString& dst, int quality) {
-    raster::commit(dst, _jpeg_bytes(im, quality));
+void _save_jpeg(const image_io::Image& im, const QString& dst, int quality) {
+    image_io::commit(dst, _jpeg_bytes(im, quality));
 }
 
-void _save_png(const raster::Image& im, const QString& dst) { raster::commit(dst, _png_bytes(im)); }
+void _save_png(const image_io::Image& im, const QString& dst) { image_io::commit(dst, _png_bytes(im)); }
 
-void _save_other(const raster::Image& im, const QString& dst) { raster::commit(dst, _other_bytes(im, dst)); }
+void _save_other(const image_io::Image& im, const QString& dst) { image_io::commit(dst, _other_bytes(im, dst)); }
 
 }  // namespace imagemgr::ops

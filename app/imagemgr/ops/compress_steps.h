@@ -2,7 +2,7 @@
 // The steps of the batch compress that the resize-and-compress reuses: the
 // longest-side cap, the metadata strip and the savers chosen by extension.
 // Includes libvips through raster.h: keep it out of widget headers.
-#include "app/imagemgr/ops/raster.h"
+#include "tools/image_io.h"
 
 #include <QSet>
 #include <QString>
@@ -16,27 +16,25 @@ inline const QSet<QString> _SUPPORTED{QStringLiteral(".jpg"), QStringLiteral(".j
                                       QStringLiteral(".tiff")};
 
 // Scales down (never up) so the longest side is at most `limit_px`; <= 0: no cap.
-raster::Image _maybe_resize(const raster::Image& im, int limit_px);
-// The size _maybe_resize gives a w x h image.
-image_io::Size _capped_size(image_io::Size size, int limit_px);
+image_io::Image _maybe_resize(const image_io::Image& im, int limit_px);
 
 // A copy without metadata: RGB, RGBA and L keep their mode, others become RGB
 // (alpha dropped, not blended); RGBA goes through PNG, the rest through one
 // JPEG generation at quality 95.
-raster::Image _strip_exif(const raster::Image& im);
+image_io::Image _strip_exif(const image_io::Image& im);
 
 // `subfolder` / the source's name, or its stem + ".jpg" for a PNG turned JPEG.
 QString _compute_output_path(const QString& src, const QString& subfolder, bool convert_png_to_jpeg);
 
 // Encoded bytes: JPEG flattened onto white, optimised coding, no metadata; PNG
 // level 7, mode kept; other formats by the extension with defaults.
-QByteArray _jpeg_bytes(const raster::Image& im, int quality);
-QByteArray _png_bytes(const raster::Image& im);
-QByteArray _other_bytes(const raster::Image& im, const QString& dst);
+QByteArray _jpeg_bytes(const image_io::Image& im, int quality);
+QByteArray _png_bytes(const image_io::Image& im);
+QByteArray _other_bytes(const image_io::Image& im, const QString& dst);
 
 // The savers: write `dst` through a temporary sibling (replacing it).
-void _save_jpeg(const raster::Image& im, const QString& dst, int quality);
-void _save_png(const raster::Image& im, const QString& dst);
-void _save_other(const raster::Image& im, const QString& dst);
+void _save_jpeg(const image_io::Image& im, const QString& dst, int quality);
+void _save_png(const image_io::Image& im, const QString& dst);
+void _save_other(const image_io::Image& im, const QString& dst);
 
 }  // namespace imagemgr::ops

@@ -36,7 +36,7 @@ int workers(const QStringList& paths, const CompressSettings& settings) {
 
 BatchOutcome compress_images(const QStringList& paths, const CompressSettings& settings,
                              const BatchControl* control) {
-    raster::init();
+    image_io::init_untrusted_blocked();
     const QString folder_name = compress_folder_name(settings.subfolder_name);
     const int n = int(paths.size());
     std::vector<ItemResult> results(static_cast<size_t>(n));
@@ -74,7 +74,7 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
             sources.refuse_overwrite(dst);
             // Decoded as the encoder pulls the pixels; encoded into memory and
             // committed only when the whole decode and encode succeeded.
-            raster::Image im = raster::open_upright_streamed(p);
+            image_io::Image im = image_io::open_upright_streamed(p);
             im = _maybe_resize(im, settings.limit_longest_side);
             if (settings.strip_metadata) im = _strip_exif(im);
             const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());

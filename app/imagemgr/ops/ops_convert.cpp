@@ -2,10 +2,10 @@
 
 #include "app/imagemgr/ops/batch_results.h"
 #include "app/imagemgr/ops/batch_runner.h"
-#include "app/imagemgr/ops/raster.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
+#include "tools/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,21 +25,21 @@ const TargetFormat* find_format(const QString& label) {
 }
 
 struct Prepared {
-    raster::Image image;
+    image_io::Image image;
     bool flattened = false;
 };
 
 // A mode the target encoder can store.
-Prepared _prepare_image(const raster::Image& im, const QString& encoder) {
-    const raster::Mode mode = raster::mode_of(im);
+Prepared _prepare_image(const image_io::Image& im, const QString& encoder) {
+    const image_io::Mode mode = image_io::mode_of(im);
     if (encoder == QLatin1String("JPEG") || encoder == QLatin1String("BMP") || encoder == QLatin1String("GIF")) {
-        if (mode == raster::Mode::RGBA || mode == raster::Mode::LA || mode == raster::Mode::P)
-            return {{raster::flatten_on_white(im.pixels), false}, true};
-        if (mode == raster::Mode::RGB || mode == raster::Mode::L) return {im, false};
-        return {{raster::to_rgb(im.pixels), false}, false};
+        if (mode == image_io::Mode::RGBA || mode == image_io::Mode::LA || mode == image_io::Mode::P)
+            return {{image_io::flatten_on_white(im.pixels), false}, true};
+        if (mode == image_io::Mode::RGB || mode == image_io::Mode::L) return {im, false};
+        return {{image_io::to_rgb8(im.pixels), false}, false};
     }
     if (encoder == QLatin1String("PNG")) {
-        if (mode == raster::Mode::CMYK || mode == raster::Mode::Other) return {{raster::to_rgba(im.pixels), false}, false};
+        if (mode == image_io::Mode::CMYK || mode == image_io::Mode::Other) return {{image_io::to_rgba8(im.pixels), false}, false};
         return {im, false};
     }
     return {im, false};
@@ -49,13 +49,14 @@ QByteArray encode_for(const Prepared& prepared, const QString& encoder) {
     const VImage& img = prepared.image.pixels;
     // The EXIF block goes only into formats that hold it, and never with a
     // flattened image, which is new and carries no metadata.
-    const bool exif = !prepared.flattened && !raster::exif_of(img).isEmpty();
-    if (encoder == QLatin1String("JPEG")) return raster::encode_jpeg(img, JPEG_QUALITY, exif);
-    if (encoder == QLatin1String("PNG")) return raster::encode_png(prepared.image);
-    if (encoder == QLatin1String("WEBP")) return raster::encode_webp(img, exif);
-    if (encoder == QLatin1String("TIFF")) return raster::encode_tiff(img, exif);
-    if (encoder == QLatin1String("GIF")) return raster::encode_gif(img);
-    return raster::encode_bmp(img);
+    const bool exif = !prepared.flattened && !image_io::exif_of(img).isEmpty();
+    if (encoder == QLatin1String("JPEG"))
+        return image_io::encode_jpeg(img, JPEG_QUALITY, true, image_io::Subsampling::Chroma420, exif);
+    if (encoder == QLatin1String("PNG")) return image_io::encode_png(prepared.image);
+    if (encoder == QLatin1String("WEBP")) return image_io::encode_webp(img, exif);
+    if (encoder == QLatin1String("TIFF")) return image_io::encode_tiff(img, exif);
+    if (encoder == QLatin1String("GIF")) return image_io::encode_gif(img);
+    return image_io::encode_bmp(img);
 }
 
 // The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
@@ -103,7 +104,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
                              QLatin1Char(']');
         throw std::invalid_argument(text.toStdString());
     }
-    raster::init();
+    image_io::init_untrusted_blocked();
     const int n = int(paths.size());
     std::vector<ItemResult> results(static_cast<size_t>(n));
     std::vector<QString> outputs(static_cast<size_t>(n));
@@ -138,8 +139,8 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             sources.refuse_overwrite(dst);
             // Decoded as the encoder pulls the pixels; encoded into memory and
             // committed only when the whole decode and encode succeeded.
-            const Prepared prepared = _prepare_image(raster::open_upright_streamed(paths[i]), format->encoder);
-            raster::commit(dst, encode_for(prepared, format->encoder));
+            const Prepared prepared = _prepare_image(image_io::open_upright_streamed(paths[i]), format->encoder);
+            image_io::commit(dst, encode_for(prepared, format->encoder));
         });
     }, workers(paths, format->encoder), control);
     return gather(paths, results, /*list_folder_on_failure=*/false, &started);

@@ -3,9 +3,9 @@
 #include "app/imagemgr/ops/batch_results.h"
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/file_ops.h"
-#include "app/imagemgr/ops/raster.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
+#include "tools/image_encode.h"
 
 #include <QFileInfo>
 
@@ -15,24 +15,18 @@ namespace imagemgr::ops {
 
 namespace {
 
-bool is_palette(const VImage& img) {
-    if (vips_image_get_typeof(img.get_image(), "palette-bit-depth")) return true;
-    if (vips_image_get_typeof(img.get_image(), "vips-loader") == 0) return false;
-    return QString::fromUtf8(img.get_string("vips-loader")).startsWith(QLatin1String("gifload"));
-}
-
 // Decodes, scales and encodes one image; empty bytes when it keeps its size.
 QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
     const bool jpeg_out = suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg");
     VImage head;
-    raster::Image bmp;
+    image_io::Image bmp;
     bool through_qt = false;
     try {
         head = image_io::open_header(path);
     } catch (const image_io::Error&) {
         // BMP (and only what Qt reads) goes through the Qt decoder.
-        bmp = raster::open_upright(path);
+        bmp = image_io::open_upright(path);
         through_qt = true;
     }
     const image_io::Size up = through_qt ? image_io::Size{bmp.pixels.width(), bmp.pixels.height()}
@@ -43,24 +37,24 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
         if (!through_qt) (void)image_io::load(path);
         return {};
     }
-    raster::Image out;
+    image_io::Image out;
     if (through_qt) {
-        out = raster::resized(bmp, target.width, target.height);
+        out = image_io::resized(bmp, target.width, target.height);
     } else {
         // Decoded at the reduced scale where allowed, as the encoder below pulls
         // the pixels; damage fails the encoding, so nothing is written.
         const VImage scaled = image_io::load_scaled_upright(path, head, {target.width, target.height});
-        out = {raster::without_metadata(scaled), is_palette(head)};
+        out = {image_io::without_metadata(scaled), image_io::is_palette(head)};
     }
     if (jpeg_out) {
-        const raster::Mode mode = raster::mode_of(out);
+        const image_io::Mode mode = image_io::mode_of(out);
         VImage pixels = out.pixels;
         // Alpha is dropped, not blended; a palette is expanded.
-        if (mode == raster::Mode::RGBA || mode == raster::Mode::LA || mode == raster::Mode::P)
-            pixels = raster::to_rgb(pixels);
-        return raster::encode_jpeg(pixels, 92);
+        if (mode == image_io::Mode::RGBA || mode == image_io::Mode::LA || mode == image_io::Mode::P)
+            pixels = image_io::to_rgb8(pixels);
+        return image_io::encode_jpeg(pixels, 92, true);
     }
-    return raster::encode_default(out, suffix);
+    return image_io::encode_default(out, suffix);
 }
 
 // Rewrites one image in place; throws what fails, naming the file. Nothing
@@ -69,14 +63,14 @@ void resize_one(const QString& path, const ResizeSettings& settings) {
     const QByteArray bytes = resized_bytes(path, settings);
     if (bytes.isEmpty()) return;
     back_up_before_rewrite(path, MOREL_ORIGINALS_DIRNAME);
-    raster::commit(path, bytes);
+    image_io::commit(path, bytes);
 }
 
 }  // namespace
 
 OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
                                   const BatchControl* control, PathErrors* errors) {
-    raster::init();
+    image_io::init_untrusted_blocked();
     std::vector<QStringList> keys;
     keys.reserve(size_t(paths.size()));
     for (const QString& p : paths) keys.push_back({platform::path_key(p)});

@@ -7,10 +7,10 @@
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
+#include "tools/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ image_io::Size target_size(image_io::Size size, const ResizeCompressSettings& se
         const PixelSize target = _compute_new_size({size.w, size.h}, settings.resize);
         size = {target.width, target.height};
     }
-    return _capped_size(size, settings.compress.limit_longest_side);
+    return image_io::resize_target(size, settings.compress.limit_longest_side);
 }
 
 // What one image holds at once: its decode (a JPEG at the reduced scale the
@@ -44,14 +44,12 @@ double held_bytes(const QString& path, const ResizeCompressSettings& settings) {
         const image_io::Size up = image_io::upright_size(head);
         const image_io::Size target = target_size(up, settings);
         if (target == up) return double(up.w) * up.h * kHeldBytesPerPixel;
-        const bool turned = up.w != head.width();
-        const int shrink = image_io::jpeg_shrink_for(head, turned ? image_io::Size{target.h, target.w} : target);
-        const double decoded = double(head.width() / shrink) * double(head.height() / shrink);
-        return decoded * 3.0 + double(target.w) * target.h * kHeldBytesPerPixel;
+        const image_io::Size decoded = image_io::decoded_size(head, target);
+        return double(decoded.w) * decoded.h * 3.0 + double(target.w) * target.h * kHeldBytesPerPixel;
     } catch (const image_io::Error&) {
         // BMP and the like (full decode through Qt), or a file that fails later anyway.
-        const QSize size = QImageReader(path).size();
-        return size.isValid() ? double(size.width()) * size.height() * kHeldBytesPerPixel : 0.0;
+        const auto facts = image_io::header_facts(path);
+        return facts ? double(facts->size.w) * facts->size.h * kHeldBytesPerPixel : 0.0;
     }
 }
 
@@ -60,8 +58,8 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
     const CompressSettings& c = settings.compress;
     // The resize step and the cap give one size, reached in one Lanczos3 step
     // from a decode at the reduced scale the resize uses.
-    raster::Image im =
-        raster::open_upright_scaled(path, [&](image_io::Size size) { return target_size(size, settings); });
+    image_io::Image im =
+        image_io::open_upright_scaled(path, [&](image_io::Size size) { return target_size(size, settings); });
     if (c.strip_metadata) im = _strip_exif(im);
 
     // Encode before anything is written, so a failing encoder leaves no trace.
@@ -76,17 +74,17 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
     if (png_to_jpeg) {
         const QString target = jpeg_sibling(path);
         if (QFileInfo::exists(target)) back_up_before_rewrite(target, MOREL_ORIG_COMPRESS_DIRNAME);
-        raster::commit(target, bytes);
+        image_io::commit(target, bytes);
         return;
     }
-    raster::commit(path, bytes);
+    image_io::commit(path, bytes);
 }
 
 }  // namespace
 
 OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
                               const BatchControl* control, PathErrors* errors) {
-    raster::init();
+    image_io::init_untrusted_blocked();
     const int n = int(paths.size());
     std::vector<QStringList> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {

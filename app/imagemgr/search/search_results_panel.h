@@ -3,6 +3,7 @@
 // header with the number of hits, the query and the scope, and one row per
 // hit (file name, full path, Open Folder / Open in Explorer / Open Viewer).
 // The panel only emits signals: it opens nothing and changes no file.
+#include "app/imagemgr/selection_page.h"
 #include "app/ui/elided_label.h"
 
 #include <QLabel>
@@ -41,7 +42,7 @@ public:
 
 }  // namespace imagemgr::search::detail
 
-class SearchResultsPanel : public QWidget {
+class SearchResultsPanel : public QWidget, public imagemgr::SelectionSource {
     Q_OBJECT
 public:
     explicit SearchResultsPanel(QWidget* parent = nullptr);
@@ -49,7 +50,7 @@ public:
     void set_results(const QStringList& paths, const QString& query = {}, const QString& scope_label = {});
     void set_header(const QString& text);
     void select_path(const QString& path_str);
-    Q_INVOKABLE QStringList get_selected_image_paths() const;
+    Q_INVOKABLE QStringList get_selected_image_paths() const override;
     void _emit_open(const QString& path_str);
 
     void _open_double_clicked(QListWidgetItem* item);

@@ -1,6 +1,6 @@
 #include "app/imagemgr/utils/file_info.h"
 
-#include "app/imagemgr/ops/raster.h"
+#include "tools/image_io.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -54,9 +54,9 @@ QString _format_dt(const QDateTime& dt) { return dt.toString(QStringLiteral("yyy
 std::optional<QDateTime> _try_exif_datetime(const QString& path) {
     QByteArray block;
     try {
-        raster::init();
+        image_io::init_untrusted_blocked();
         const vips::VImage img = image_io::open_header(path);
-        block = raster::exif_of(img);
+        block = image_io::exif_of(img);
     } catch (...) {
         return std::nullopt;
     }
@@ -87,7 +87,7 @@ std::optional<QSize> _try_dimensions_qt(const QString& path) {
 
 std::optional<QSize> _try_dimensions_raster(const QString& path) {
     try {
-        raster::init();
+        image_io::init_untrusted_blocked();
         const vips::VImage img = image_io::open_header(path);
         return QSize(img.width(), img.height());
     } catch (...) {

@@ -123,14 +123,6 @@ struct Fixture {
 
 }  // namespace
 
-// A top-level window with the menu refresh the viewer asks for by name.
-class MenuHost : public QWidget {
-    Q_OBJECT
-public:
-    int refreshes = 0;
-    Q_INVOKABLE void _update_selection_menus() { ++refreshes; }
-};
-
 class TestPhotoViewer : public QObject {
     Q_OBJECT
 
@@ -687,22 +679,21 @@ private Q_SLOTS:
         QVERIFY(v.tools->btn_apply->isEnabled());
     }
 
-    // The window's menu refresh is queued after each shown image, only when
-    // the window has it; the noise badge follows from its worker.
-    void menu_refresh_and_noise_badge() {
+    // Each shown image announces its whole picture once (the window's menu
+    // refresh follows it); the noise badge follows from its worker.
+    void whole_picture_announced_and_noise_badge() {
         write_png(path("menu.png"), fixtures::pattern(40, 30));
-        MenuHost host;
+        QWidget host;
         auto* v = new PhotoViewer(&host);
+        QSignalSpy shown(v, &PhotoViewer::pictureShown);
         v->open_single(path("menu.png"));
-        QCOMPARE(host.refreshes, 0);  // queued, not called inside the show
-        QTRY_COMPARE(host.refreshes, 1);
+        QTRY_VERIFY(!shown.isEmpty() && shown.last().at(0).toBool());
+        int whole = 0;
+        for (const QList<QVariant>& args : shown) whole += args.at(0).toBool() ? 1 : 0;
+        QCOMPARE(whole, 1);
         // "—" shows until the worker's estimate arrives; wait for the estimate itself.
         QTRY_VERIFY(v->tools->lbl_noise_level->text().contains(QStringLiteral("  (")) &&
                     !v->tools->lbl_noise_level->text().startsWith(QStringLiteral("—")));
-        QWidget plain;
-        auto* lone = new PhotoViewer(&plain);
-        lone->open_single(path("menu.png"));  // a window without it: nothing, no failure
-        QTest::qWait(10);
     }
 
     // A header that declares more than the limit is refused before any

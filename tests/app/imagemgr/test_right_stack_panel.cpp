@@ -21,17 +21,25 @@ QPixmap placeholder(int size) {
 }
 }  // namespace
 
-// A page with selection commands under their later names only, so the first
-// name offered must win and the panel must not care about the class.
-class FakePage : public QWidget {
+// Any widget that offers the selection interface can be a page: the panel
+// does not care about its class.
+class FakePage : public QWidget, public imagemgr::SelectablePage {
     Q_OBJECT
 public:
     QStringList calls;
-    Q_INVOKABLE void action_select_all() { calls << "action_select_all"; }
-    Q_INVOKABLE void selectAll() { calls << "selectAll"; }
-    Q_INVOKABLE void clearSelection() { calls << "clearSelection"; }
-    Q_INVOKABLE void action_invert_selection() { calls << "action_invert_selection"; }
-    Q_INVOKABLE QStringList get_selected_image_paths() const { return {"/x/a.jpg", "/x/b.jpg"}; }
+    void select_all() override { calls << "select_all"; }
+    void clear_selection() override { calls << "clear_selection"; }
+    void invert_selection() override { calls << "invert_selection"; }
+    QStringList get_selected_image_paths() const override { return {"/x/a.jpg", "/x/b.jpg"}; }
+};
+
+// A page with no selection at all.
+class PlainPage : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void select_all() { ++calls; }
+    Q_INVOKABLE QStringList get_selected_image_paths() const { return {"/x/a.jpg"}; }
+    int calls = 0;
 };
 
 class TestRightStackPanel : public QObject {
@@ -130,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(sel.count() >= 1);
     }
 
-    void selection_commands_by_name() {
+    void selection_commands_by_type() {
         RightStackPanel p(placeholder);
         auto* fake = new FakePage;
         p.stack->addWidget(fake);
@@ -139,9 +147,19 @@ private Q_SLOTS:
         p.select_all();
         p.clear_selection();
         p.invert_selection();
-        QCOMPARE(fake->calls, (QStringList{"action_select_all", "clearSelection", "action_invert_selection"}));
+        QCOMPARE(fake->calls, (QStringList{"select_all", "clear_selection", "invert_selection"}));
         QCOMPARE(sel.count(), 3);
         QCOMPARE(p.get_selected_image_paths(), (QStringList{"/x/a.jpg", "/x/b.jpg"}));
+
+        // Methods of the same names without the interface are not reached.
+        auto* plain = new PlainPage;
+        p.stack->addWidget(plain);
+        p.stack->setCurrentWidget(plain);
+        sel.clear();
+        p.select_all();
+        QCOMPARE(plain->calls, 0);
+        QCOMPARE(sel.count(), 0);
+        QVERIFY(p.get_selected_image_paths().isEmpty());
     }
 
     void search_page_has_no_commands() {

@@ -341,6 +341,26 @@ private Q_SLOTS:
         QVERIFY(!list->currentItem());
     }
 
+    // The viewer moving to another image brings the Edit menu along.
+    void edit_menu_follows_each_shown_picture() {
+        QTemporaryDir lib;
+        mkdirs(lib.path(), {"one"});
+        for (const char* n : {"one/a.png", "one/b.png"}) imgfix::write_split(lib.filePath(n), 8, 8);
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        const QStringList images{lib.filePath("one/a.png"), lib.filePath("one/b.png")};
+        w.open_viewer(images[0], images, 0);
+        QAction* del = w.menus->selection_actions.value("edit_delete");
+        QVERIFY(del);
+        QTRY_VERIFY(w.viewer->session_path() == images[0]);
+        QCoreApplication::processEvents();
+        w.menus->set_has_selection(false);
+        w.viewer->open_images(images, 1);  // as its Next button does
+        QVERIFY(!del->isEnabled());         // after the show, not inside it
+        QTRY_VERIFY(del->isEnabled());
+    }
+
     void tree_reentry_lists_the_folder_twice() {
         QTemporaryDir lib;
         mkdirs(lib.path(), {"one", "two"});

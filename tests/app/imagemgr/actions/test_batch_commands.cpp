@@ -1,6 +1,7 @@
 #include "app/ui/dialog_bulk_rename.h"
 #include "app/imagemgr/actions/batch_commands.h"
 #include "app/imagemgr/actions/edit_commands.h"
+#include "app/imagemgr/actions/selection_commands.h"
 #include "app/imagemgr/dialogs/dialog_compress.h"
 #include "app/imagemgr/dialogs/dialog_convert.h"
 #include "app/imagemgr/dialogs/dialog_resize.h"

@@ -2,6 +2,7 @@
 #include "app/imagemgr/actions/noscan_commands.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/menus.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
@@ -10,6 +11,7 @@
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
+#include <QAction>
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
@@ -74,6 +76,56 @@ private Q_SLOTS:
     }
 
     void cleanup() { _w.reset(); }
+
+    // ---- the menu bar reaches each command ----
+
+    void menu_entries_reach_their_commands_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("seen");
+        // What each entry leaves behind, with a.jpg selected in the folder
+        // view, every dialog and box cancelled.
+        QTest::newRow("edit") << "edit_open_editor" << "sel:1|viewer";
+        QTest::newRow("resize") << "edit_resize" << "dialog:ResizeDialog|sel:1";
+        QTest::newRow("compress") << "edit_compress" << "dialog:CompressDialog|sel:1";
+        QTest::newRow("resize compress") << "edit_resize_compress" << "dialog:ResizeCompressDialog|sel:1";
+        QTest::newRow("convert") << "edit_convert" << "dialog:ConvertDialog|sel:1";
+        QTest::newRow("cut") << "edit_cut" << "clip:cut|sel:1";
+        QTest::newRow("copy") << "edit_copy" << "clip:copy|sel:1";
+        QTest::newRow("paste") << "edit_paste" << "message:Paste|sel:1";
+        QTest::newRow("delete") << "edit_delete" << "message:Delete Files|sel:1";
+        QTest::newRow("rename") << "edit_rename" << "sel:1|rename";
+        QTest::newRow("move") << "edit_move" << "existing_directory:Move to folder|sel:1";
+        QTest::newRow("copy to") << "edit_copy_to_folder" << "existing_directory:Copy to folder|sel:1";
+        QTest::newRow("select all") << "edit_select_all" << "sel:3";
+        QTest::newRow("deselect") << "edit_deselect_all" << "sel:0";
+        QTest::newRow("invert") << "edit_invert_selection" << "sel:2";
+        QTest::newRow("exclude") << "folders_exclude_from_scan" << "sel:0|noscan:1";
+        QTest::newRow("manage") << "folders_manage_noscan" << "message:Manage Library Folders|sel:1";
+    }
+
+    void menu_entries_reach_their_commands() {
+        QFETCH(QString, key);
+        QFETCH(QString, seen);
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
+        QStringList dialogs;
+        w.command_hooks.exec_dialog = [&](QDialog& d) {
+            dialogs << QString::fromLatin1(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        QAction* action = w.menus->selection_actions.value(key, w.menus->actions.value(key));
+        QVERIFY(action);
+        action->setEnabled(true);
+        action->trigger();
+        QStringList got;
+        for (const QString& d : dialogs) got << "dialog:" + d;
+        for (const auto& call : _seam.calls) got << call.kind + ":" + call.args.value(0);
+        if (const auto mode = w.file_commands.clipboard.mode()) got << "clip:" + *mode;
+        got << "sel:" + QString::number(w.get_selected_image_paths().size());
+        if (w.viewer_page_shown()) got << "viewer";
+        if (w.right_panel->folder_view->_rename_session_active) got << "rename";
+        if (!w.noscan.isEmpty()) got << "noscan:" + QString::number(w.noscan.size());
+        QCOMPARE(got.join('|'), seen);
+    }
 
     // ---- delete ----
 
@@ -262,7 +314,7 @@ private Q_SLOTS:
         w.current_folder = lib("dst");
         _seam.reset();
         w.action_paste();
-        QCOMPARE(w.clipboard.has_items(), kept);
+        QCOMPARE(w.file_commands.clipboard.has_items(), kept);
         QCOMPARE(QFileInfo::exists(lib("src/a.jpg")), mode == "copy");
         QVERIFY(QFileInfo::exists(lib("dst/a.jpg")));
         if (conflict) {
@@ -295,7 +347,7 @@ private Q_SLOTS:
         _seam.reset();
         w.action_paste();  // picker cancelled
         QCOMPARE(SEAM_LAST(_seam, "existing_directory").args[0], QString("Paste into folder"));
-        QCOMPARE(w.clipboard.mode().value_or(QString()), QString("cut"));
+        QCOMPARE(w.file_commands.clipboard.mode().value_or(QString()), QString("cut"));
         QCOMPARE(_seam.count("message"), 0);
     }
 

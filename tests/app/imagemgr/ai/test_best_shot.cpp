@@ -12,7 +12,7 @@ namespace {
 VImage grey_from(const QList<int>& levels, int w, int h) {
     QByteArray bytes;
     for (int v : levels) bytes.append(char(v));
-    return imagemgr::raster::from_bytes(bytes, w, h, 1);
+    return image_io::from_bytes(bytes, w, h, 1);
 }
 
 }  // namespace
@@ -21,7 +21,7 @@ class TestBestShot : public QObject, fixtures::Scratch {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { imagemgr::raster::init(); }
+    void initTestCase() { image_io::init_untrusted_blocked(); }
     void init() { QVERIFY(reset("best")); }
 
     void scores_data() {

@@ -10,7 +10,7 @@ class TestDupeFinder : public QObject, fixtures::Scratch {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { imagemgr::raster::init(); }
+    void initTestCase() { image_io::init_untrusted_blocked(); }
     void init() { QVERIFY(reset("dupes")); }
 
     // Bits computed once by a separate, direct implementation of the same

@@ -18,7 +18,7 @@ class TestBatchApply : public QObject, fixtures::Scratch {
     }
 
 private Q_SLOTS:
-    void initTestCase() { imagemgr::raster::init(); }
+    void initTestCase() { image_io::init_untrusted_blocked(); }
     void init() { QVERIFY(reset("batch")); }
 
     void png_content_named_jpg_becomes_jpeg() {

@@ -12,7 +12,7 @@ class TestExporter : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        imagemgr::raster::init();
+        image_io::init_untrusted_blocked();
         dir = testenv::sandbox_root() + "/export";
         QVERIFY(QDir().mkpath(dir + "/out"));
     }

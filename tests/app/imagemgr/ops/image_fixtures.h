@@ -1,8 +1,8 @@
 #pragma once
 // Small images made in the tests, written with libvips, and a hand-built EXIF
 // block (so tests control exactly which directory holds which tag).
-#include "app/imagemgr/ops/raster.h"
 #include "support/test_env.h"
+#include "tools/image_io.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -150,7 +150,7 @@ inline VImage load(const QString& path) {
     return VImage::new_from_file(QFile::encodeName(path).constData()).copy_memory();
 }
 
-inline bool has_exif(const VImage& img) { return !imagemgr::raster::exif_of(img).isEmpty(); }
+inline bool has_exif(const VImage& img) { return !image_io::exif_of(img).isEmpty(); }
 
 inline QString loader(const VImage& img) { return QString::fromUtf8(img.get_string("vips-loader")); }
 

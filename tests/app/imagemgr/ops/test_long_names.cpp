@@ -16,7 +16,7 @@ class TestLongNames : public QObject, fixtures::Scratch {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { imagemgr::raster::init(); }
+    void initTestCase() { image_io::init_untrusted_blocked(); }
 
     void init() { QVERIFY(reset("long_names")); }
 

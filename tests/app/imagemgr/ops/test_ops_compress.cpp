@@ -13,7 +13,7 @@ class TestOpsCompress : public QObject, fixtures::Scratch {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { imagemgr::raster::init(); }
+    void initTestCase() { image_io::init_untrusted_blocked(); }
 
     void init() { QVERIFY(reset("compress")); }
 
@@ -54,8 +54,8 @@ private Q_SLOTS:
         QFETCH(int, limit);
         QFETCH(QSize, in);
         QFETCH(QSize, out);
-        const imagemgr::raster::Image im{fixtures::gradient(in.width(), in.height(), 3), false};
-        const imagemgr::raster::Image got = _maybe_resize(im, limit);
+        const image_io::Image im{fixtures::gradient(in.width(), in.height(), 3), false};
+        const image_io::Image got = _maybe_resize(im, limit);
         QCOMPARE(QSize(got.pixels.width(), got.pixels.height()), out);
     }
 
@@ -80,7 +80,7 @@ private Q_SLOTS:
         const QByteArray exif = fixtures::exif_block({fixtures::ascii(0x0132, "2024:01:02 10:00:00")}, {});
         src = src.copy();
         src.set(VIPS_META_EXIF_NAME, nullptr, const_cast<char*>(exif.constData()), size_t(exif.size()));
-        const imagemgr::raster::Image got = _strip_exif({src, palette});
+        const image_io::Image got = _strip_exif({src, palette});
         QCOMPARE(got.pixels.bands(), out_bands);
         QVERIFY(!fixtures::has_exif(got.pixels));
         if (exact) QCOMPARE(image_io::pixels(got.pixels), image_io::pixels(src.copy()));

@@ -2,6 +2,7 @@
 #include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 #include "support/hostile_files.h"
+#include "tools/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ class TestOpsResize : public QObject, fixtures::Scratch {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { imagemgr::raster::init(); }
+    void initTestCase() { image_io::init_untrusted_blocked(); }
 
     void init() { QVERIFY(reset("resize")); }
 
@@ -227,7 +228,7 @@ private Q_SLOTS:
         // Compare what was scaled, before the final JPEG encode: decode both
         // through the same encoder at a high quality.
         const VImage written = fixtures::load(p);
-        const QByteArray coded = imagemgr::raster::encode_jpeg(reference, 92);
+        const QByteArray coded = image_io::encode_jpeg(reference, 92, true);
         const VImage ref_coded = VImage::new_from_buffer(coded.constData(), size_t(coded.size()), "").copy_memory();
         QVERIFY2(image_io::psnr(written, ref_coded) >= 40.0, qPrintable(QString::number(image_io::psnr(written, ref_coded))));
     }

@@ -15,7 +15,7 @@ class TestOpsResizeCompress : public QObject, fixtures::Scratch {
     QString backup(const QString& name) const { return dir + "/.morel_orig_compress/" + name; }
 
 private Q_SLOTS:
-    void initTestCase() { imagemgr::raster::init(); }
+    void initTestCase() { image_io::init_untrusted_blocked(); }
 
     void init() { QVERIFY(reset("rc")); }
 

@@ -16,7 +16,7 @@ class TestFileInfo : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        imagemgr::raster::init();
+        image_io::init_untrusted_blocked();
         dir = testenv::sandbox_root() + "/info";
         QVERIFY(QDir().mkpath(dir));
     }

@@ -1,4 +1,4 @@
-#include "app/imagemgr/ops/tiff_exif.h"
+#include "tools/tiff_exif.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-namespace imagemgr::raster {
+namespace image_io {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::optional<QByteArray> tiff_with_exif(const QByteArray& tiff, const QByteArra
     return file.readAll();
 }
 
-}  // namespace imagemgr::raster
+}  // namespace image_io

@@ -6,11 +6,11 @@
 
 #include <optional>
 
-namespace imagemgr::raster {
+namespace image_io {
 
 // `tiff` with `exif` ("Exif\0\0" + TIFF structure, as libvips keeps it) added;
 // nothing when the block cannot be read or written (the caller then keeps the
 // TIFF without EXIF).
 std::optional<QByteArray> tiff_with_exif(const QByteArray& tiff, const QByteArray& exif);
 
-}  // namespace imagemgr::raster
+}  // namespace image_io

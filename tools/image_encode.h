@@ -1,0 +1,39 @@
+#pragma once
+// Savers of the image layer: every encoder writes into memory, with its EXIF
+// rule, and `commit` puts the bytes in place in one step. Errors are
+// image_io::Error naming the cause. Safe to call from several threads at once.
+// Keep this header out of anything a widget includes.
+#include "tools/image_io.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace image_io {
+
+enum class Subsampling { Chroma420, Chroma444 };
+
+// Baseline JPEG. Quality is clamped to 1..100. Without `keep_exif` no metadata
+// is written except the comment block of a JPEG source; with it the image's
+// metadata (EXIF with it) goes to the encoder.
+QByteArray encode_jpeg(const vips::VImage& img, int quality, bool optimize = false,
+                       Subsampling subsampling = Subsampling::Chroma420, bool keep_exif = false);
+// PNG at zlib `level`, no metadata; a palette image is written with a
+// palette, alpha kept. The image manager saves at 7, the scripts at 6.
+QByteArray encode_png(const Image& image, int level = 7);
+QByteArray encode_webp(const vips::VImage& img, bool keep_exif);
+// LZW; with `keep_exif` the image's EXIF block becomes the TIFF's own.
+QByteArray encode_tiff(const vips::VImage& img, bool keep_exif);
+QByteArray encode_gif(const vips::VImage& img);
+QByteArray encode_bmp(const vips::VImage& img);
+// The encoder's own defaults for the format an extension names (".webp",
+// ".bmp", ".tif", ".gif", ...); no metadata. `quality` (1..100) is handed to
+// the formats that take one; 0 leaves the default.
+QByteArray encode_default(const Image& image, const QString& suffix_lower, int quality = 0);
+
+// Creates or replaces `path` with `bytes` through the platform's one write (a
+// temporary sibling, flushed, renamed over it in one step); on failure `path`
+// is as it was, nothing is left behind and an Error naming the file and the
+// cause is thrown.
+void commit(const QString& path, const QByteArray& bytes);
+
+}  // namespace image_io
