@@ -222,6 +222,12 @@ int jpeg_shrink_for(const VImage& head, Size stored_target) {
     return factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
 }
 
+Size decoded_size(const VImage& head, Size target) {
+    const int shrink = jpeg_shrink_for(head, in_stored_frame(target, orientation_of(head)));
+    // The DCT-scaled decoder rounds up.
+    return {(head.width() + shrink - 1) / shrink, (head.height() + shrink - 1) / shrink};
+}
+
 VImage load_scaled_upright(const QString& path, const VImage& head, Size target) {
     // Refused by its own size, whatever scale it would be decoded at.
     require_within_pixel_limit(path, head.width(), head.height());
@@ -475,14 +481,19 @@ Image open_upright(const QString& path) {
 
 std::optional<HeaderFacts> header_facts(const QString& path) {
     init_untrusted_blocked();
-    try {
-        require_regular_file(path);
-        if (starts_as_bmp(path)) return std::nullopt;
-        const VImage head = open_header(path);
-        return HeaderFacts{{head.width(), head.height()}, !is_gif(head) && !needs_turning(head)};
-    } catch (const Error&) {
-        return std::nullopt;
+    // Never opened: an open of a FIFO would wait for ever.
+    if (!platform::is_regular_file(path)) return std::nullopt;
+    if (!starts_as_bmp(path)) {
+        try {
+            const VImage head = open_header(path);
+            return HeaderFacts{{head.width(), head.height()}, !is_gif(head) && !needs_turning(head)};
+        } catch (const Error&) {
+            // Perhaps a file only Qt reads.
+        }
     }
+    const QSize size = QImageReader(path).size();
+    if (!size.isValid()) return std::nullopt;
+    return HeaderFacts{{size.width(), size.height()}, false};
 }
 
 Image open_upright_streamed(const QString& path) {

@@ -103,6 +103,10 @@ bool is_jpeg(const vips::VImage& img);
 // 1 for any other format.
 int jpeg_shrink_for(const vips::VImage& head, Size stored_target);
 
+// The stored-frame size at which the file opened as `head` is decoded for a
+// scaled decode to `target`, an upright size (jpeg_shrink_for's scale).
+Size decoded_size(const vips::VImage& head, Size target);
+
 // The file opened as `head` (see open_header) scaled to `target`, an upright
 // size, with Lanczos3: decoded at the reduced DCT scale of jpeg_shrink_for,
 // scaled in the stored frame, the small result turned upright afterwards
@@ -152,9 +156,10 @@ Image open_upright(const QString& path);
 // warning as open does; a damaged file makes the encoding fail, so encode
 // into memory and commit only what came back.
 Image open_upright_streamed(const QString& path);
-// The stored size of the file at `path` from its header alone, and whether
-// open_upright_streamed streams it; nullopt when libvips cannot read the
-// header (BMP goes through Qt). The caller checks that it is a regular file.
+// The stored size of the file at `path` from its header alone (libvips', or
+// Qt's for BMP and what only Qt reads), and whether open_upright_streamed
+// streams it; nullopt when neither reads it or it is no regular file (never
+// opened then).
 struct HeaderFacts {
     Size size;
     bool streamed = false;

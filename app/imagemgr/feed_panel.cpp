@@ -231,19 +231,21 @@ void ImageFeedPanel::rebuild_all_folders_feed_async(const QString& library_root,
     const int limit = max_images_per_folder && *max_images_per_folder > 0 ? *max_images_per_folder : NO_CAP;
     QPointer<ImageFeedPanel> guard(this);
     _walk_pool->start([guard, generation, root, noscan_norm, max_folders, limit, cancel = _walk_cancel] {
+        QStringList left_out;
         auto folders = std::make_shared<const FolderList>(
-            _collect_folders(root, noscan_norm, max_folders, limit, cancel.get()));
+            _collect_folders(root, noscan_norm, max_folders, limit, cancel.get(), left_out));
         QMetaObject::invokeMethod(
             qApp,
-            [guard, generation, folders] {
+            [guard, generation, folders, note = feed_walk::left_out_note(left_out)] {
                 if (!guard || guard->_rebuild_generation != generation) return;
                 if (folders->empty()) {
                     guard->lbl_status->setText(
-                        QStringLiteral("No folders with images/videos found (or all excluded by No-Scan)."));
+                        QStringLiteral("No folders with images/videos found (or all excluded by No-Scan).") + note);
                     guard->_end_async_rebuild();
                     return;
                 }
                 guard->_begin_sections(folders->size());
+                guard->lbl_status->setText(guard->lbl_status->text() + note);
                 guard->_stage_sections(folders, 0, generation);
             },
             Qt::QueuedConnection);
@@ -277,9 +279,10 @@ void ImageFeedPanel::_end_async_rebuild() {
 
 ImageFeedPanel::FolderList ImageFeedPanel::_collect_folders(const QString& root, const QSet<QString>& noscan_norm,
                                                             std::optional<int> max_folders, int limit,
-                                                            const std::atomic<bool>* cancel) {
+                                                            const std::atomic<bool>* cancel,
+                                                            QStringList& left_out) {
     std::vector<FolderEntry> entries;
-    feed_walk::walk(root, noscan_norm, [&](const QString& folder, const QStringList& names) {
+    left_out = feed_walk::walk(root, noscan_norm, [&](const QString& folder, const QStringList& names) {
         if (cancel && cancel->load()) return false;
         QStringList media;
         for (const QString& name : names) {
@@ -317,12 +320,15 @@ void ImageFeedPanel::rebuild_all_folders_feed(const QString& library_root, const
     // One text form for keys and tile paths: clean, absolute, "/".
     const QString root = QDir::cleanPath(QFileInfo(library_root).absoluteFilePath());
     const int limit = max_images_per_folder && *max_images_per_folder > 0 ? *max_images_per_folder : NO_CAP;
-    const FolderList folders = _collect_folders(root, noscan_norm, max_folders, limit, nullptr);
+    QStringList left_out;
+    const FolderList folders = _collect_folders(root, noscan_norm, max_folders, limit, nullptr, left_out);
+    const QString note = feed_walk::left_out_note(left_out);
     if (folders.empty()) {
-        lbl_status->setText(QStringLiteral("No folders with images/videos found (or all excluded by No-Scan)."));
+        lbl_status->setText(QStringLiteral("No folders with images/videos found (or all excluded by No-Scan).") + note);
         return;
     }
     _begin_sections(folders.size());
+    lbl_status->setText(lbl_status->text() + note);
     for (const auto& [folder, media] : folders) _add_section(folder, media);
     _end_sections();
 }

@@ -169,10 +169,12 @@ private:
 
     void _add_status_and_stretch();
     // Feed order of the library's folders with media, each with its media
-    // paths (at most `limit`); stops early when `cancel` is set. Any thread.
+    // paths (at most `limit`); stops early when `cancel` is set. Media files
+    // the walk cannot open by name go to `left_out`. Any thread.
     using FolderList = std::vector<std::pair<QString, QStringList>>;
     static FolderList _collect_folders(const QString& root, const QSet<QString>& noscan_norm,
-                                       std::optional<int> max_folders, int limit, const std::atomic<bool>* cancel);
+                                       std::optional<int> max_folders, int limit, const std::atomic<bool>* cancel,
+                                       QStringList& left_out);
     // Status line and placeholder for `count` sections about to be added.
     void _begin_sections(std::size_t count);
     // One section, added below the others.

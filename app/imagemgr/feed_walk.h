@@ -20,8 +20,17 @@ using Visit = std::function<bool(const QString& folder, const QStringList& file_
 
 // A folder that cannot be listed is not visited, nor anything below it. A
 // root in `noscan_norm` is not visited either.
-void walk(const QString& root, const QSet<QString>& noscan_norm, const Visit& visit,
-          const platform::DirReader& reader = platform::system_dir_reader());
+// A file whose path is not valid UTF-8 (its own name, or a folder's above it)
+// cannot be opened by a text path, so it is not handed to `visit`; the media
+// files among them are returned instead, their paths below `root` escaped as
+// platform::escaped_file_name writes them ("sub/caf\xE9.jpg"), in walk order,
+// for the caller to name.
+QStringList walk(const QString& root, const QSet<QString>& noscan_norm, const Visit& visit,
+                 const platform::DirReader& reader = platform::system_dir_reader());
+
+// The note that names the files a walk returned, to follow a status text;
+// empty when there are none.
+QString left_out_note(const QStringList& left_out);
 
 // `folder` "/" `name`, without doubling the separator of a root "/".
 QString join(const QString& folder, const QString& name);

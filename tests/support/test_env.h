@@ -9,9 +9,19 @@
 
 namespace testenv {
 
-// Points APPDATA, LOCALAPPDATA, the XDG folders and HOME at a fresh temporary
-// folder. Called by MOREL_TEST_MAIN before the application object exists.
+// Points APPDATA, LOCALAPPDATA, the XDG folders, HOME and TMPDIR at a fresh
+// temporary folder, which goes with everything in it when the process ends:
+// every temporary folder of the test and of the programs it starts lies
+// inside, so nothing is left behind even where a test could not remove its
+// own (a child killed mid-run, a name that is not valid UTF-8). Called by
+// MOREL_TEST_MAIN before the application object exists.
 void isolate_user_folders();
+
+// Removes `path` and everything below it by the names' bytes, so names that
+// are not valid UTF-8 (which QDir cannot remove) go too; folders made
+// read-only are opened up first; links are removed, never followed. False
+// when something stays.
+bool remove_tree(const QString& path);
 
 // The temporary folder that stands in for the user's home.
 QString sandbox_root();

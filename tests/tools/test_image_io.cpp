@@ -1,7 +1,7 @@
 // Thumbnails of the image layer: their size rule, orientation, damaged files,
 // and how close they look to a full decode scaled by Qt.
 #include "support/test_env.h"
-#include "tools/image_encode.h"
+#include "tools/image_io.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -168,8 +168,6 @@ private Q_SLOTS:
     void crop_box_edges();
     void shrink_on_load_keeps_quality_data();
     void shrink_on_load_keeps_quality();
-    void jpeg_subsampling_data();
-    void jpeg_subsampling();
     void thumbnail_too_large_to_decode_whole_is_refused();
 };
 
@@ -355,22 +353,6 @@ void TestImageIo::shrink_on_load_keeps_quality() {
     const VImage exact = image_io::resize_exact(image_io::load(path), target);
     const double db = image_io::psnr(fast, exact);
     QVERIFY2(db >= 44.0, qPrintable(QStringLiteral("%1 dB").arg(db)));
-}
-
-void TestImageIo::jpeg_subsampling_data() {
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("read_back");
-    QTest::newRow("4:2:0") << int(image_io::Subsampling::Chroma420) << "4:2:0";
-    QTest::newRow("4:4:4") << int(image_io::Subsampling::Chroma444) << "4:4:4";
-}
-
-// What the saved file says, read back by the decoder.
-void TestImageIo::jpeg_subsampling() {
-    QFETCH(int, mode);
-    QFETCH(QString, read_back);
-    const QByteArray bytes = image_io::encode_jpeg(stored_for(64, 48, 1), 90, false, image_io::Subsampling(mode));
-    const VImage back = VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "");
-    QCOMPARE(QString::fromUtf8(back.get_string("jpeg-chroma-subsample")), read_back);
 }
 
 // A picture that only a whole decode could shrink is refused from its header.

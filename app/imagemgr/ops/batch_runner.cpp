@@ -4,7 +4,6 @@
 #include "tools/image_io.h"
 
 #include <QHash>
-#include <QImageReader>
 
 #include <algorithm>
 #include <atomic>
@@ -33,18 +32,11 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap
         // a FIFO would wait here for ever).
         if (!platform::is_regular_file(p)) continue;
         // Headers only: the sizes, not the pixels.
-        QSize size = QImageReader(p).size();
-        if (!size.isValid()) {
-            try {
-                const vips::VImage head = image_io::open_header(p);
-                size = QSize(head.width(), head.height());
-            } catch (const image_io::Error&) {
-                continue;
-            }
-        }
+        const auto facts = image_io::header_facts(p);
+        if (!facts) continue;
         // A picture over the limit is refused before it is decoded.
-        if (image_io::exceeds_pixel_limit(size.width(), size.height())) continue;
-        largest = std::max(largest, double(size.width()) * double(size.height()));
+        if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
+        largest = std::max(largest, double(facts->size.w) * double(facts->size.h));
     }
     return workers_for_held_bytes(largest * bytes_per_pixel, cap);
 }
@@ -53,16 +45,11 @@ int workers_for_streamed(const QStringList& paths, double streamed, double whole
     double largest = 0;
     for (const QString& p : paths) {
         if (!platform::is_regular_file(p)) continue;  // never opened
-        double held = 0;
-        if (const auto facts = image_io::header_facts(p)) {
-            // A picture over the limit is refused before it is decoded.
-            if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
-            held = double(facts->size.w) * facts->size.h * (facts->streamed ? streamed : whole);
-        } else {
-            const QSize size = QImageReader(p).size();
-            if (size.isValid()) held = double(size.width()) * size.height() * whole;
-        }
-        largest = std::max(largest, held);
+        const auto facts = image_io::header_facts(p);
+        if (!facts) continue;
+        // A picture over the limit is refused before it is decoded.
+        if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
+        largest = std::max(largest, double(facts->size.w) * facts->size.h * (facts->streamed ? streamed : whole));
     }
     return workers_for_held_bytes(largest, cap);
 }

@@ -13,17 +13,9 @@ using vips::VImage;
 
 namespace imagemgr::ops {
 
-image_io::Size _capped_size(image_io::Size size, int limit_px) {
-    const int longest = std::max(size.w, size.h);
-    if (limit_px <= 0 || longest <= limit_px) return size;
-    const double scale = double(limit_px) / double(longest);
-    return {std::max(1, static_cast<int>(std::nearbyint(size.w * scale))),
-            std::max(1, static_cast<int>(std::nearbyint(size.h * scale)))};
-}
-
 image_io::Image _maybe_resize(const image_io::Image& im, int limit_px) {
     const image_io::Size size{im.pixels.width(), im.pixels.height()};
-    const image_io::Size target = _capped_size(size, limit_px);
+    const image_io::Size target = image_io::resize_target(size, limit_px);
     return target == size ? im : image_io::resized(im, target.w, target.h);
 }
 

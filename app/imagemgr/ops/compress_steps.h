@@ -17,8 +17,6 @@ inline const QSet<QString> _SUPPORTED{QStringLiteral(".jpg"), QStringLiteral(".j
 
 // Scales down (never up) so the longest side is at most `limit_px`; <= 0: no cap.
 image_io::Image _maybe_resize(const image_io::Image& im, int limit_px);
-// The size _maybe_resize gives a w x h image.
-image_io::Size _capped_size(image_io::Size size, int limit_px);
 
 // A copy without metadata: RGB, RGBA and L keep their mode, others become RGB
 // (alpha dropped, not blended); RGBA goes through PNG, the rest through one

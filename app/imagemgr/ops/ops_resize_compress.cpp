@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -30,7 +29,7 @@ image_io::Size target_size(image_io::Size size, const ResizeCompressSettings& se
         const PixelSize target = _compute_new_size({size.w, size.h}, settings.resize);
         size = {target.width, target.height};
     }
-    return _capped_size(size, settings.compress.limit_longest_side);
+    return image_io::resize_target(size, settings.compress.limit_longest_side);
 }
 
 // What one image holds at once: its decode (a JPEG at the reduced scale the
@@ -45,14 +44,12 @@ double held_bytes(const QString& path, const ResizeCompressSettings& settings) {
         const image_io::Size up = image_io::upright_size(head);
         const image_io::Size target = target_size(up, settings);
         if (target == up) return double(up.w) * up.h * kHeldBytesPerPixel;
-        const bool turned = up.w != head.width();
-        const int shrink = image_io::jpeg_shrink_for(head, turned ? image_io::Size{target.h, target.w} : target);
-        const double decoded = double(head.width() / shrink) * double(head.height() / shrink);
-        return decoded * 3.0 + double(target.w) * target.h * kHeldBytesPerPixel;
+        const image_io::Size decoded = image_io::decoded_size(head, target);
+        return double(decoded.w) * decoded.h * 3.0 + double(target.w) * target.h * kHeldBytesPerPixel;
     } catch (const image_io::Error&) {
         // BMP and the like (full decode through Qt), or a file that fails later anyway.
-        const QSize size = QImageReader(path).size();
-        return size.isValid() ? double(size.width()) * size.height() * kHeldBytesPerPixel : 0.0;
+        const auto facts = image_io::header_facts(path);
+        return facts ? double(facts->size.w) * facts->size.h * kHeldBytesPerPixel : 0.0;
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <fstream>
+
 namespace {
 
 QPixmap placeholder(int size) {
@@ -124,6 +126,26 @@ private Q_SLOTS:
         p.rebuild_all_folders_feed(root, {});
         QCOMPARE(rel_keys(p, root), QStringList{"a"});
         QCOMPARE(tile_paths(p.sections.value(root + "/a")), QStringList{root + "/a/1.jpg"});
+    }
+
+    // A media file whose name is not valid UTF-8 cannot become a tile; the
+    // status line names it instead of leaving it out silently.
+    void undecodable_names_are_named_in_the_status() {
+        for (const bool async : {false, true}) {
+            QTemporaryDir dir;
+            const QString root = dir.path();
+            touch(root + "/a/1.jpg");
+            std::ofstream((QFile::encodeName(root) + "/a/caf\xE9.jpg").toStdString()) << "x";
+            ImageFeedPanel p(placeholder);
+            if (async)
+                p.rebuild_all_folders_feed_async(root, {});
+            else
+                p.rebuild_all_folders_feed(root, {});
+            QTRY_VERIFY(!p.is_busy());
+            QCOMPARE(tile_paths(p.sections.value(root + "/a")), QStringList{root + "/a/1.jpg"});
+            QCOMPARE(p.lbl_status->text(),
+                     QString::fromUtf8("Folders with media: 1 — Not shown (name not valid UTF-8): a/caf\\xE9.jpg"));
+        }
     }
 
     void rebuild_outcomes_data() {

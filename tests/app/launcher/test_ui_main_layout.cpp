@@ -23,12 +23,13 @@ QWidget* page(MainWindow& w) {
     return w.findChild<QWidget*>(QStringLiteral("pageContent"));
 }
 
-// A folder whose path is about `length` characters long.
+// A folder below `tmp` whose path is about `length` characters long (never
+// shorter than `tmp`'s own path and one more name, so it stays inside).
 QString long_root(const QTemporaryDir& tmp, int length) {
-    QString path = tmp.path();
+    QString path = tmp.path() + QStringLiteral("/r");
     int n = 0;
     while (path.size() < length) path += QStringLiteral("/long_folder_name_part_%1").arg(n++);
-    return path.left(length);
+    return path.left(std::max<qsizetype>(length, tmp.path().size() + 2));
 }
 
 void settle(MainWindow& w) {

@@ -42,6 +42,17 @@ QString box(const Call& c) {
     return icons.value(c.icon) + u'|' + c.args.value(0) + u'|' + c.args.value(1);
 }
 
+// A report as its box shows it: lines longer than 100 characters are broken
+// every 100, so a long path (a deep temporary folder) is never cut off.
+QString wrapped(const QString& text) {
+    QStringList out;
+    for (const QString& line : text.split(u'\n')) {
+        for (qsizetype at = 0; at + 100 < line.size(); at += 100) out << line.mid(at, 100);
+        out << line.mid(line.size() <= 100 ? 0 : (line.size() - 1) / 100 * 100);
+    }
+    return out.join(u'\n');
+}
+
 QStringList boxes(const platform::RecordingUiSeam& seam) {
     QStringList out;
     for (const Call& c : seam.calls)
@@ -296,7 +307,8 @@ void TestDialogBulkRenameCommands::apply_all_then_undo() {
     QCOMPARE(names_in(dir.path()), (QStringList{"LOT1_a.jpg", "LOT1_b.png"}));
     const auto log = bulk_rename::find_latest_undo_log(dir.path());
     QVERIFY(log);
-    QCOMPARE(boxes(seam), QStringList{"information|Done|Renamed: 2\nUndo log: " + QDir::toNativeSeparators(*log)});
+    QCOMPARE(boxes(seam),
+             QStringList{"information|Done|" + wrapped("Renamed: 2\nUndo log: " + QDir::toNativeSeparators(*log))});
     // The preview was refreshed in the manual style.
     QCOMPARE(testenv::PreviewCell(d, 0, 1).text(), QStringLiteral("LOT1_a.jpg"));
     QCOMPARE(d.status_label->text(), QStringLiteral("Previewing 2 file(s). No collisions detected."));
@@ -408,8 +420,8 @@ void TestDialogBulkRenameCommands::apply_selected_rows_with_numbering() {
     QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.jpg", "item_003.jpg"}));
     const auto log = bulk_rename::find_latest_undo_log(dir.path());
     QVERIFY(log);
-    QCOMPARE(boxes(seam), QStringList{"information|Done|Renamed: 1 of 1 selected file(s)\nUndo log: " +
-                                      QDir::toNativeSeparators(*log)});
+    QCOMPARE(boxes(seam), QStringList{"information|Done|" + wrapped("Renamed: 1 of 1 selected file(s)\nUndo log: " +
+                                                                     QDir::toNativeSeparators(*log))});
     const auto doc = json_text::read_file(*log, json_text::Expect::Object);
     QVERIFY(doc);
     QCOMPARE((*doc)["meta"]["selected_only"].get<bool>(), true);
