@@ -507,10 +507,16 @@ Image open_upright_streamed(const QString& path) {
     }
 }
 
-Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of) {
+Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of, bool stream_any_format) {
     init_untrusted_blocked();
-    const std::optional<VImage> head = plain_header(path);
-    if (!head || !is_jpeg(*head)) {
+    require_regular_file(path);
+    std::optional<VImage> head;
+    if (!starts_as_bmp(path)) {
+        head = open_header(path);
+        // Refused by its own size, streamed or decoded whole alike.
+        require_within_pixel_limit(path, head->width(), head->height());
+    }
+    if (!head || !(stream_any_format || is_jpeg(*head))) {
         Image im = open_upright(path);
         const Size size{im.pixels.width(), im.pixels.height()};
         const Size target = target_of(size);
@@ -519,7 +525,7 @@ Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& 
     const Size size = upright_size(*head);
     const Size target = target_of(size);
     if (target == size) return open_upright(path);
-    return {load_scaled_upright(path, *head, target), false};
+    return {load_scaled_upright(path, *head, target), is_palette(*head)};
 }
 
 Mode mode_of(const Image& image) {

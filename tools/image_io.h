@@ -167,8 +167,12 @@ struct HeaderFacts {
 std::optional<HeaderFacts> header_facts(const QString& path);
 // Decoded, upright and scaled to the upright size that `target_of` gives for
 // the upright size, in one Lanczos3 step; a JPEG is decoded at the reduced
-// scale of jpeg_shrink_for. Without a size change, as open_upright.
-Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of);
+// scale of jpeg_shrink_for and streams as load_scaled_upright's does. With
+// `stream_any_format` every format libvips reads streams so (scaled in the
+// stored frame, turned afterwards); otherwise the others are decoded whole
+// and turned first. Without a size change, as open_upright.
+Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of,
+                          bool stream_any_format = false);
 
 // Exactly w x h pixels, Lanczos3, the palette flag kept.
 Image resized(const Image& image, int w, int h);
