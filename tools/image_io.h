@@ -122,8 +122,6 @@ vips::VImage upright(const vips::VImage& img);
 
 // Upright size of an opened (not yet turned) image.
 Size upright_size(const vips::VImage& img);
-// An upright size in the stored (not yet turned) frame of `head`.
-Size stored_size(const vips::VImage& head, Size upright);
 
 // True when `head` came from a palette file (a palette PNG or a GIF).
 bool is_palette(const vips::VImage& head);
