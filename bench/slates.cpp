@@ -6,8 +6,11 @@
 // Builds a corpus of 24-megapixel JPEGs (a quarter of them stored turned, with
 // EXIF orientation 6), then reports wall times, their ratio, the script's peak
 // resident memory and the PSNR of the shrink-on-load output against a
-// full-size Lanczos3 scaling.
+// full-size Lanczos3 scaling. The decode floor is the wall time of only
+// decoding every input at the scale the script decodes it, one image per core
+// at once, in this process (no start-up, no scaling, no encoding, no files).
 // Last line: command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
+//            decode_floor_ms=F floor_ratio=T/F
 #include "bench/bench_support.h"
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
@@ -22,8 +25,10 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 using vips::VImage;
@@ -94,6 +99,36 @@ bench::PeerRun run_vipsthumbnail(const QString& program, const QStringList& file
                                files);
 }
 
+// Wall time of decoding every file at the DCT scale the script uses for
+// `max_side`, with one decoding thread per core.
+double decode_floor_seconds(const QStringList& files, int max_side) {
+    std::atomic<int> next{0};
+    std::atomic<bool> ok{true};
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < QThread::idealThreadCount(); ++i)
+        threads.emplace_back([&] {
+            for (int k = next++; k < files.size(); k = next++) {
+                try {
+                    const VImage head = image_io::open_header(files[k]);
+                    const image_io::Size up = image_io::upright_size(head);
+                    const image_io::Size target = image_io::resize_target(up, max_side);
+                    const bool turned = up.w != head.width();
+                    const int shrink =
+                        image_io::jpeg_shrink_for(head, turned ? image_io::Size{target.h, target.w} : target);
+                    (void)image_io::load(files[k], shrink);
+                } catch (const image_io::Error& e) {
+                    say(QStringLiteral("decode failed: ") + e.text());
+                    ok = false;
+                }
+            }
+            vips_thread_shutdown();
+        });
+    for (std::thread& th : threads) th.join();
+    return ok ? t.nsecsElapsed() / 1e9 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +180,10 @@ int main(int argc, char** argv) {
         say(QStringLiteral("ratio slate script / vipsthumbnail: %1").arg(ours.seconds / thumb.seconds, 0, 'f', 2));
     }
 
+    const double floor_seconds = decode_floor_seconds(files, 1600);
+    say(QStringLiteral("decode floor (decoding only, %1 threads): %2 s")
+            .arg(QThread::idealThreadCount()).arg(floor_seconds, 0, 'f', 3));
+
     // Quality of shrink-on-load against full-size Lanczos3, on every distinct
     // source and over long sides that give each DCT scale a narrow margin.
     double worst = INFINITY;
@@ -163,12 +202,15 @@ int main(int argc, char** argv) {
     }
     say(QStringLiteral("lowest PSNR shrink-on-load vs full-size Lanczos3: %1 dB (at max_side %2)")
             .arg(worst, 0, 'f', 1).arg(worst_side));
-    say(QStringLiteral("command=rename_resize files=%1 ms=%2 peer_ms=%3 ratio=%4 rss_mb=%5 psnr_db=%6")
+    say(QStringLiteral("command=rename_resize files=%1 ms=%2 peer_ms=%3 ratio=%4 rss_mb=%5 psnr_db=%6 "
+                       "decode_floor_ms=%7 floor_ratio=%8")
             .arg(count)
             .arg(qint64(ours.seconds * 1000))
             .arg(qint64(peer_seconds * 1000))
             .arg(peer_seconds > 0 ? ours.seconds / peer_seconds : 0.0, 0, 'f', 2)
             .arg(ours.peak_kb / 1024)
-            .arg(worst, 0, 'f', 1));
+            .arg(worst, 0, 'f', 1)
+            .arg(qint64(floor_seconds * 1000))
+            .arg(floor_seconds > 0 ? ours.seconds / floor_seconds : 0.0, 0, 'f', 2));
     return ours.ok && full.ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "tools/image_encode.h"
 
 #include "tools/tiff_exif.h"
+#include "tools/webp_encode.h"
 
 #include "app/platform/safe_files.h"
 
@@ -9,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 
 using vips::VImage;
 
@@ -68,8 +70,11 @@ QByteArray encode_png(const Image& image, int level) {
 
 QByteArray encode_webp(const VImage& img, bool keep_exif) {
     VImage src = keep_exif ? img : without_metadata(img);
-    const QByteArray bytes = save_to(
-        src, ".webp", VImage::option()->set("Q", 85)->set("effort", 4)->set("lossless", false)->set("strip", !keep_exif));
+    // The saver's own file, without its whole-frame RGB copy, where the direct encoder takes the image.
+    std::optional<QByteArray> direct = webp_encode::lossy(src, 85, 4);
+    const QByteArray bytes = direct ? *std::move(direct)
+                                    : save_to(src, ".webp",
+                                              VImage::option()->set("Q", 85)->set("effort", 4)->set("lossless", false)->set("strip", !keep_exif));
     return keep_exif ? bytes : without_webp_exif(bytes);
 }
 

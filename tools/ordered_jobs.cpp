@@ -38,6 +38,11 @@ QString OrderedJobs::take(int i) {
     return _errors[size_t(i)];
 }
 
+bool OrderedJobs::ready(int i) {
+    std::lock_guard lock(_mutex);
+    return _done[size_t(i)] != 0;
+}
+
 std::vector<int> OrderedJobs::stop() {
     {
         std::lock_guard lock(_mutex);

@@ -24,6 +24,9 @@ public:
     // Results are taken in increasing order; taking one frees a window slot.
     QString take(int i);
 
+    // True when job `i` is done, so that take(i) would not wait.
+    bool ready(int i);
+
     // Stops handing out jobs, waits for running ones, and returns the indices
     // of jobs that finished but were never taken.
     std::vector<int> stop();

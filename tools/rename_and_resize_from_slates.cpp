@@ -118,30 +118,47 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
         }
     });
 
+    // Outputs are placed as their results come in; the folder is flushed once
+    // for all placed so far, and their lines printed, whenever the next
+    // result is not ready yet (and at the end or a failure), so a line never
+    // shows before its file is safely on disk.
+    QStringList lines;
+    bool placed = false;
+    const auto release = [&] {
+        if (placed) script_support::flush_folder(out_dir);
+        placed = false;
+        for (const QString& line : std::as_const(lines)) out(line);
+        lines.clear();
+    };
     int next_job = 0;
     try {
         for (const Step& step : steps) {
             if (!step.write) {
-                out(step.line);
+                lines << step.line;
                 if (step.count == Count::Slates) ++counters.slates;
                 else if (step.count == Count::NoLot) ++counters.no_lot;
                 else ++counters.skipped;
                 continue;
             }
             const int j = next_job++;
+            if (!runner.ready(j)) release();
             const QString error = runner.take(j);
             if (!error.isEmpty()) throw ScriptError(error);
             const auto temp = std::exchange(temps[size_t(j)], nullptr);
-            if (script_support::commit(*temp, settings.skip_existing)) {
-                out(step.line);
+            if (script_support::place(*temp, settings.skip_existing)) {
+                placed = true;
+                lines << step.line;
                 ++counters.ok;
             } else {
-                out(skip_existing_line(step.out_name));
+                lines << skip_existing_line(step.out_name);
                 ++counters.skipped;
             }
         }
+        release();
     } catch (...) {
-        // Unfinished outputs are dropped with their temporaries.
+        // What was placed stays, with its lines; unfinished outputs are
+        // dropped with their temporaries.
+        release();
         runner.stop();
         throw;
     }

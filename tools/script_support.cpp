@@ -3,6 +3,7 @@
 #include "app/platform/file_names.h"
 
 #include "app/platform/console.h"
+#include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
 #include "tools/image_io.h"
 
@@ -106,16 +107,24 @@ namespace {
 
 std::unique_ptr<platform::PendingFile> write_temp(const QString& target, const QByteArray& data) {
     auto file = std::make_unique<platform::PendingFile>(target);
-    if (!file->is_open() || !file->write(data)) cannot_write(*file);
+    if (!file->is_open() || !file->write(data) || !file->flush()) cannot_write(*file);
     return file;
 }
 
-bool commit(platform::PendingFile& file, bool no_replace) {
+bool place(platform::PendingFile& file, bool no_replace) {
     bool existed = false;
-    if (file.commit(no_replace ? platform::CommitMode::NoReplace : platform::CommitMode::Replace, nullptr, &existed))
+    if (file.place(no_replace ? platform::CommitMode::NoReplace : platform::CommitMode::Replace, nullptr, &existed))
         return true;
     if (no_replace && existed) return false;
     cannot_write(file);
+}
+
+void flush_folder(const QString& folder) { platform::flush_folder(QFileInfo(folder).absoluteFilePath()); }
+
+bool commit(platform::PendingFile& file, bool no_replace) {
+    const bool placed = place(file, no_replace);
+    if (placed) flush_folder(QFileInfo(file.target()).absolutePath());
+    return placed;
 }
 
 void save_output(const QString& target, const QByteArray& data) {

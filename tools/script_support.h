@@ -49,12 +49,22 @@ void refuse_undecodable_names(const QString& folder, bool recursive, const QStri
 void sort_by_lower_name(QStringList& paths);
 
 // Writes `data` to a temporary file for `target` that appears there only when
-// committed; a failure is a ScriptError naming `target` and the cause.
+// committed, and flushes it to disk (so that workers flush side by side and
+// a commit only renames); a failure is a ScriptError naming `target` and the
+// cause.
 std::unique_ptr<platform::PendingFile> write_temp(const QString& target, const QByteArray& data);
 
 // Puts a finished temporary file at its target, replacing it unless
-// `no_replace` is set. Returns false only when `no_replace` is set and the
-// target exists; any other failure throws. The temporary is gone either way.
+// `no_replace` is set, without flushing the folder: a group of files placed
+// together then flushes their folder once (flush_folder). Returns false
+// only when `no_replace` is set and the target exists; any other failure
+// throws. The temporary is gone either way.
+bool place(platform::PendingFile& file, bool no_replace);
+
+// Flushes `folder`, so that names placed in it survive a crash.
+void flush_folder(const QString& folder);
+
+// place() then flush_folder(): one file committed on its own.
 bool commit(platform::PendingFile& file, bool no_replace);
 
 // Writes `data` to `target` through a temporary file, replacing it.

@@ -1,7 +1,8 @@
 #pragma once
 // The image manager's menu bar: six menus built from one table, each entry
-// bound once, at build time, to the window's operation in its field of
-// MenuHandlers (or to a fallback when the window leaves the field empty), and
+// bound once, at build time, to the operation the window put in its field of
+// MenuHandlers (a member of the command group that owns it, or a fallback
+// when the window leaves the field empty), and
 // the four operations through which the window keeps the entries' enabled
 // states in step. Interface thread only.
 #include <QHash>

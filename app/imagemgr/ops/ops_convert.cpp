@@ -2,14 +2,19 @@
 
 #include "app/imagemgr/ops/batch_results.h"
 #include "app/imagemgr/ops/batch_runner.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
 #include "tools/image_encode.h"
+#include "tools/webp_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using vips::VImage;
@@ -59,6 +64,40 @@ QByteArray encode_for(const Prepared& prepared, const QString& encoder) {
     return image_io::encode_bmp(img);
 }
 
+// What a JPEG written as WebP by the direct encoder holds per pixel: its YUV
+// picture (1.5 bytes), the encoder's token buffers and the decoder's strips
+// (about 3 measured at 24 MP on camera-like pictures; busy noise holds more).
+constexpr double kStreamedDirectWebpBytesPerPixel = 3.0;
+// ... and when it is decoded whole first, to be turned upright.
+constexpr double kDirectWebpBytesPerPixel = 6.0;
+
+// JPEGs written as WebP, each by the estimate of the path it takes (read from
+// its header): streamed or decoded whole, direct encoder or libvips' saver.
+int webp_workers(const QStringList& paths, int cap) {
+    double largest = 0;
+    for (const QString& p : paths) {
+        if (!platform::is_regular_file(p)) continue;  // never opened
+        const std::optional<image_io::HeaderFacts> facts = image_io::header_facts(p);
+        if (!facts) {
+            const QSize size = QImageReader(p).size();
+            if (size.isValid()) largest = std::max(largest, double(size.width()) * size.height() * kWebpHeldBytesPerPixel);
+            continue;
+        }
+        // A picture over the limit is refused before it is decoded.
+        if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
+        bool direct = false;
+        try {
+            direct = webp_encode::takes(image_io::open_header(p));
+        } catch (const image_io::Error&) {
+            continue;  // fails on its own, with the cause, when it is opened
+        }
+        const double per_pixel = direct ? (facts->streamed ? kStreamedDirectWebpBytesPerPixel : kDirectWebpBytesPerPixel)
+                                        : (facts->streamed ? kStreamedWebpHeldBytesPerPixel : kWebpHeldBytesPerPixel);
+        largest = std::max(largest, double(facts->size.w) * facts->size.h * per_pixel);
+    }
+    return workers_for_held_bytes(largest, cap);
+}
+
 // The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
 int workers(const QStringList& paths, const QString& encoder) {
     const int cap = image_io::worker_count(false);
@@ -70,8 +109,7 @@ int workers(const QStringList& paths, const QString& encoder) {
     }
     if (encoder == QLatin1String("JPEG") || encoder == QLatin1String("PNG"))
         return workers_for_streamed(paths, kStreamedHeldBytesPerPixel, kJpegHeldBytesPerPixel, cap);
-    if (encoder == QLatin1String("WEBP"))
-        return workers_for_streamed(paths, kStreamedWebpHeldBytesPerPixel, kWebpHeldBytesPerPixel, cap);
+    if (encoder == QLatin1String("WEBP")) return webp_workers(paths, cap);
     return workers_for_images(paths, kHeldBytesPerPixel, cap);
 }
 

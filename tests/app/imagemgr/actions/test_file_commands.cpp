@@ -83,7 +83,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("seen");
         // What each entry leaves behind, with a.jpg selected in the folder
-        // view, every dialog and box cancelled.
+        // view, every dialog and box cancelled (a new sort lists the folder
+        // again, without a selection).
         QTest::newRow("edit") << "edit_open_editor" << "sel:1|viewer";
         QTest::newRow("resize") << "edit_resize" << "dialog:ResizeDialog|sel:1";
         QTest::newRow("compress") << "edit_compress" << "dialog:CompressDialog|sel:1";
@@ -101,6 +102,9 @@ private Q_SLOTS:
         QTest::newRow("invert") << "edit_invert_selection" << "sel:2";
         QTest::newRow("exclude") << "folders_exclude_from_scan" << "sel:0|noscan:1";
         QTest::newRow("manage") << "folders_manage_noscan" << "message:Manage Library Folders|sel:1";
+        QTest::newRow("by date") << "sort_by_modified" << "sel:0|sort:modified asc";
+        QTest::newRow("by size") << "sort_by_size" << "sel:0|sort:size asc";
+        QTest::newRow("descending") << "sort_order_desc" << "sel:0|sort:name desc";
     }
 
     void menu_entries_reach_their_commands() {
@@ -124,6 +128,8 @@ private Q_SLOTS:
         if (w.viewer_page_shown()) got << "viewer";
         if (w.right_panel->folder_view->_rename_session_active) got << "rename";
         if (!w.noscan.isEmpty()) got << "noscan:" + QString::number(w.noscan.size());
+        if (w._folder_sort_by != "name" || w._folder_sort_order != "asc")
+            got << "sort:" + w._folder_sort_by + " " + w._folder_sort_order;
         QCOMPARE(got.join('|'), seen);
     }
 

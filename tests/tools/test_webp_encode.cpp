@@ -1,0 +1,165 @@
+// The direct WebP encoder writes exactly the file libvips' saver writes, for
+// every kind of frame it takes; it leaves the others to the saver, and a
+// pipeline that fails while it is pulled fails the encode.
+#include "support/test_env.h"
+#include "tools/image_io.h"
+#include "tools/webp_encode.h"
+
+#include <QTemporaryDir>
+
+using vips::VImage;
+
+namespace {
+
+VImage noise_rgb(int w, int h, int bands) {
+    const VImage xy = VImage::xyz(w, h);
+    const VImage x = xy.extract_band(0), y = xy.extract_band(1);
+    std::vector<VImage> planes{(x * 0.05).sin() * 60 + 120, ((x + y) * 0.03).sin() * 50 + 110,
+                               (y * 0.02).cos() * 70 + 100};
+    const VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 12.0));
+    VImage img = VImage::bandjoin(planes) + noise;
+    if (bands == 4) {
+        // Opaque at the top, a ramp of transparency below, fully clear at the bottom.
+        const VImage a = (y - h / 3) * (-255.0 / (h / 3)) + 255;
+        img = img.bandjoin(a);
+    }
+    return img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage grey(int w, int h, bool alpha) {
+    VImage g = noise_rgb(w, h, alpha ? 4 : 3).colourspace(VIPS_INTERPRETATION_B_W);
+    return g;
+}
+
+// Through a JPEG file: the EXIF block libvips writes, decoded as pulled.
+VImage via_jpeg(const QString& path) {
+    return VImage::new_from_file(QFile::encodeName(path).constData(),
+                                 VImage::option()
+                                     ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                     ->set("fail_on", VIPS_FAIL_ON_WARNING));
+}
+
+// With an ICC profile (libvips' own sRGB one, or bytes that are none) and XMP.
+VImage with_blobs(const VImage& img, bool real_profile) {
+    VImage out = img.copy();
+    VipsBlob* icc = nullptr;
+    if (vips_profile_load("srgb", &icc, nullptr)) throw vips::VError();
+    size_t len = 0;
+    const void* data = vips_blob_get(icc, &len);
+    static const char junk[] = "not a profile";
+    if (real_profile) vips_image_set_blob_copy(out.get_image(), VIPS_META_ICC_NAME, data, len);
+    else vips_image_set_blob_copy(out.get_image(), VIPS_META_ICC_NAME, junk, sizeof junk);
+    vips_area_unref(VIPS_AREA(icc));
+    static const char xmp[] = "<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta>";
+    vips_image_set_blob_copy(out.get_image(), VIPS_META_XMP_NAME, xmp, sizeof xmp);
+    return out;
+}
+
+QByteArray libvips_webp(const VImage& img) {
+    void* data = nullptr;
+    size_t len = 0;
+    img.write_to_buffer(".webp", &data, &len,
+                        VImage::option()->set("Q", 85)->set("effort", 4)->set("lossless", false)->set("strip", false));
+    const QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
+    g_free(data);
+    return bytes;
+}
+
+}  // namespace
+
+class TestWebpEncode : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString jpeg_path() const { return dir.filePath(QStringLiteral("a.jpg")); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        image_io::init(QStringLiteral("test"));
+        QVERIFY(dir.isValid());
+    }
+
+    void same_file_as_the_saver_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("RGB, odd size, several strips") << 0;
+        QTest::newRow("RGB decoded from a JPEG as pulled, with EXIF") << 1;
+        QTest::newRow("RGBA, opaque, see-through and clear strips") << 2;
+        QTest::newRow("RGBA all opaque") << 3;
+        QTest::newRow("grey") << 4;
+        QTest::newRow("grey with alpha") << 5;
+        QTest::newRow("ICC profile and XMP kept") << 6;
+        QTest::newRow("a broken ICC profile dropped") << 7;
+        QTest::newRow("grey with an RGB profile") << 8;
+        QTest::newRow("one pixel") << 9;
+    }
+
+    void same_file_as_the_saver() {
+        QFETCH(int, kind);
+        VImage img;
+        switch (kind) {
+        case 0: img = noise_rgb(301, 203, 3); break;
+        case 1:
+            noise_rgb(250, 190, 3).jpegsave(QFile::encodeName(jpeg_path()).constData());
+            img = via_jpeg(jpeg_path());
+            break;
+        case 2: img = noise_rgb(257, 331, 4); break;
+        case 3: img = noise_rgb(200, 150, 3).bandjoin_const({255}); break;
+        case 4: img = grey(199, 141, false); break;
+        case 5: img = grey(199, 141, true); break;
+        case 6: img = with_blobs(noise_rgb(120, 90, 3), true); break;
+        case 7: img = with_blobs(noise_rgb(120, 90, 3), false); break;
+        case 8: img = with_blobs(grey(120, 90, false), true); break;
+        default: img = noise_rgb(1, 1, 3); break;
+        }
+        // The saver's reference reads the frame again: decode it once for both.
+        const VImage reference_source = kind == 1 ? via_jpeg(jpeg_path()) : img;
+        const std::optional<QByteArray> ours = webp_encode::lossy(img, 85, 4);
+        QVERIFY(ours.has_value());
+        const QByteArray theirs = libvips_webp(reference_source);
+        QVERIFY(!theirs.isEmpty());
+        QCOMPARE(ours->size(), theirs.size());
+        QVERIFY(*ours == theirs);
+    }
+
+    void other_frames_are_left_to_the_saver_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("16-bit") << 0;
+        QTest::newRow("CMYK") << 1;
+        QTest::newRow("two pages") << 2;
+    }
+
+    void other_frames_are_left_to_the_saver() {
+        QFETCH(int, kind);
+        const VImage rgb = noise_rgb(40, 30, 3);
+        VImage img;
+        if (kind == 0) img = rgb.colourspace(VIPS_INTERPRETATION_RGB16);
+        else if (kind == 1) img = rgb.bandjoin_const({0}).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+        else {
+            img = VImage::arrayjoin({rgb, rgb}, VImage::option()->set("across", 1)).copy();
+            img.set("page-height", 30);
+        }
+        QVERIFY(!webp_encode::lossy(img, 85, 4).has_value());
+    }
+
+    // A JPEG cut short fails while its rows are pulled, and nothing comes back.
+    void truncated_source_fails() {
+        void* data = nullptr;
+        size_t len = 0;
+        noise_rgb(400, 300, 3).write_to_buffer(".jpg", &data, &len, nullptr);
+        const QByteArray cut = QByteArray(static_cast<const char*>(data), qsizetype(len / 2));
+        g_free(data);
+        const VImage img = VImage::new_from_buffer(
+            cut.constData(), size_t(cut.size()), "",
+            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_WARNING));
+        bool failed = false;
+        try {
+            (void)webp_encode::lossy(img, 85, 4);
+        } catch (const vips::VError&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+    }
+};
+
+MOREL_TEST_MAIN(TestWebpEncode)
+#include "test_webp_encode.moc"

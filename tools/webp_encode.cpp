@@ -1,0 +1,191 @@
+#include "tools/webp_encode.h"
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// libvips refreshes an image's EXIF block (size, resolution, orientation) this
+// way before its savers write it. Weak: without it this path is not taken.
+extern "C" int vips__exif_update(VipsImage* image) __attribute__((weak));
+
+using vips::VError;
+using vips::VImage;
+
+namespace webp_encode {
+
+namespace {
+
+// Rows pulled from the pipeline per step; even, so every step starts a new
+// pair of rows, which is all the RGB to YUV conversion looks at.
+constexpr int kStripRows = 16;
+
+struct PictureFree {
+    void operator()(WebPPicture* p) const {
+        WebPPictureFree(p);
+        delete p;
+    }
+};
+using Picture = std::unique_ptr<WebPPicture, PictureFree>;
+
+Picture new_picture(int w, int h) {
+    Picture pic(new WebPPicture);
+    if (!WebPPictureInit(pic.get())) throw VError("webp: library version mismatch");
+    pic->width = w;
+    pic->height = h;
+    pic->use_argb = 0;
+    return pic;
+}
+
+struct RegionUnref {
+    void operator()(VipsRegion* r) const { g_object_unref(r); }
+};
+
+struct MuxDelete {
+    void operator()(WebPMux* m) const { WebPMuxDelete(m); }
+};
+
+const char* cause_of(WebPEncodingError code) {
+    switch (code) {
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY:
+        return "out of memory";
+    case VP8_ENC_ERROR_BAD_DIMENSION:
+        return "bad image dimensions";
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW:
+        return "partition too large";
+    case VP8_ENC_ERROR_FILE_TOO_BIG:
+        return "file too big";
+    default:
+        return "encoding failed";
+    }
+}
+
+// The frame as the saver receives it: 8-bit sRGB with 3 or 4 bands (grey is
+// widened as libvips widens it).
+VImage as_saved(const VImage& img) {
+    return img.interpretation() == VIPS_INTERPRETATION_B_W ? img.colourspace(VIPS_INTERPRETATION_sRGB) : img;
+}
+
+// Pulls the frame strip by strip and converts each strip into `pic`'s YUV
+// (and alpha) planes; true when some pixel is not opaque.
+bool import_frame(const VImage& frame, WebPPicture* pic) {
+    const int w = frame.width(), h = frame.height();
+    const bool rgba = frame.bands() == 4;
+    std::unique_ptr<VipsRegion, RegionUnref> region(vips_region_new(frame.get_image()));
+    if (!region) throw VError();
+    bool any_alpha = false;
+    const int uv_w = (w + 1) / 2;
+    for (int y = 0; y < h; y += kStripRows) {
+        const int rows = std::min(kStripRows, h - y);
+        VipsRect rect{0, y, w, rows};
+        // The decode runs here; a damaged file fails on this thread.
+        if (vips_region_prepare(region.get(), &rect)) throw VError();
+        const uint8_t* src = VIPS_REGION_ADDR(region.get(), 0, y);
+        const int stride = int(VIPS_REGION_LSKIP(region.get()));
+        Picture strip = new_picture(w, rows);
+        const int ok = rgba ? WebPPictureImportRGBA(strip.get(), src, stride)
+                            : WebPPictureImportRGB(strip.get(), src, stride);
+        if (!ok) throw VError(std::string("webp: ") + cause_of(strip->error_code));
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(pic->y + size_t(y + r) * pic->y_stride, strip->y + size_t(r) * strip->y_stride, size_t(w));
+        for (int r = 0; r < (rows + 1) / 2; ++r) {
+            const size_t to = size_t(y / 2 + r) * pic->uv_stride, from = size_t(r) * strip->uv_stride;
+            std::memcpy(pic->u + to, strip->u + from, size_t(uv_w));
+            std::memcpy(pic->v + to, strip->v + from, size_t(uv_w));
+        }
+        if (!rgba) continue;
+        for (int r = 0; r < rows; ++r) {
+            uint8_t* to = pic->a + size_t(y + r) * pic->a_stride;
+            // The strip has no alpha plane when all of it is opaque.
+            if (strip->a) std::memcpy(to, strip->a + size_t(r) * strip->a_stride, size_t(w));
+            else std::memset(to, 0xff, size_t(w));
+        }
+        any_alpha = any_alpha || strip->a != nullptr;
+    }
+    return any_alpha;
+}
+
+// The bare bitstream in its RIFF container, as WebPEncode writes it.
+QByteArray encode_frame(const VImage& frame, int quality, int effort) {
+    WebPConfig config;
+    if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, float(quality))) throw VError("webp: library version mismatch");
+    config.method = effort;
+    config.thread_level = 1;
+    if (!WebPValidateConfig(&config)) throw VError("webp: invalid configuration");
+
+    Picture pic = new_picture(frame.width(), frame.height());
+    pic->colorspace = frame.bands() == 4 ? WEBP_YUV420A : WEBP_YUV420;
+    if (!WebPPictureAlloc(pic.get())) throw VError("webp: out of memory");
+    if (!import_frame(frame, pic.get())) {
+        // All opaque: the encoder sees no alpha plane, as after a whole-frame import.
+        pic->colorspace = WEBP_YUV420;
+        pic->a = nullptr;
+        pic->a_stride = 0;
+    }
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    pic->writer = WebPMemoryWrite;
+    pic->custom_ptr = &writer;
+    const bool ok = WebPEncode(&config, pic.get());
+    const WebPEncodingError code = pic->error_code;
+    pic.reset();
+    QByteArray bytes;
+    if (ok) bytes = QByteArray(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
+    WebPMemoryWriterClear(&writer);
+    if (!ok) throw VError(std::string("webp: ") + cause_of(code));
+    return bytes;
+}
+
+// The metadata chunks libvips adds: ICC profile, XMP and its refreshed EXIF.
+QByteArray with_metadata(const QByteArray& bitstream, const VImage& img) {
+    VImage meta = img.copy();
+    if (vips__exif_update(meta.get_image())) throw VError();
+    WebPData data{reinterpret_cast<const uint8_t*>(bitstream.constData()), size_t(bitstream.size())};
+    std::unique_ptr<WebPMux, MuxDelete> mux(WebPMuxCreate(&data, 1));
+    if (!mux) throw VError("webp: mux error");
+    static constexpr struct {
+        const char* field;
+        const char* fourcc;
+    } kChunks[] = {{VIPS_META_ICC_NAME, "ICCP"}, {VIPS_META_XMP_NAME, "XMP "}, {VIPS_META_EXIF_NAME, "EXIF"}};
+    for (const auto& c : kChunks) {
+        if (!vips_image_get_typeof(meta.get_image(), c.field)) continue;
+        size_t len = 0;
+        const void* blob = meta.get_blob(c.field, &len);
+        // A profile that does not fit the pixels is left out, as the saver leaves it out.
+        if (c.fourcc == std::string_view("ICCP") && !vips_icc_is_compatible_profile(meta.get_image(), blob, len))
+            continue;
+        const WebPData chunk{static_cast<const uint8_t*>(blob), len};
+        if (WebPMuxSetChunk(mux.get(), c.fourcc, &chunk, 1) != WEBP_MUX_OK) throw VError("webp: chunk add error");
+    }
+    WebPData out;
+    WebPDataInit(&out);
+    if (WebPMuxAssemble(mux.get(), &out) != WEBP_MUX_OK) throw VError("webp: mux error");
+    QByteArray file(reinterpret_cast<const char*>(out.bytes), qsizetype(out.size));
+    WebPDataClear(&out);
+    return file;
+}
+
+}  // namespace
+
+bool takes(const VImage& img) {
+    if (!vips__exif_update) return false;
+    if (img.format() != VIPS_FORMAT_UCHAR || img.coding() != VIPS_CODING_NONE) return false;
+    if (vips_image_get_page_height(img.get_image()) != img.height()) return false;
+    const VipsInterpretation interp = img.interpretation();
+    return (interp == VIPS_INTERPRETATION_sRGB && (img.bands() == 3 || img.bands() == 4)) ||
+           (interp == VIPS_INTERPRETATION_B_W && (img.bands() == 1 || img.bands() == 2));
+}
+
+std::optional<QByteArray> lossy(const VImage& img, int quality, int effort) {
+    if (!takes(img)) return std::nullopt;
+    const VImage frame = as_saved(img);
+    return with_metadata(encode_frame(frame, std::clamp(quality, 1, 100), std::clamp(effort, 0, 6)), frame);
+}
+
+}  // namespace webp_encode
