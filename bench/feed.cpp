@@ -41,8 +41,8 @@ QPixmap placeholder(int size) {
 QStringList first_images(const ImageFeedPanel& panel, int n) {
     QStringList out;
     for (const auto& [key, sec] : panel.sections) {
-        for (int i = 0; i < sec->list->count() && out.size() < n; ++i) {
-            const QString path = sec->list->item(i)->data(Qt::UserRole).toString();
+        for (const QString& path : sec->shown_paths()) {
+            if (out.size() >= n) break;
             if (feed_panel::_is_image_path(path)) out << path;
         }
         if (out.size() >= n) break;

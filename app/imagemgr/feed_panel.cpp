@@ -21,10 +21,12 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 namespace feed_panel {
 
@@ -43,23 +45,38 @@ QString parent_folder(const QString& path) {
 
 // ---- section map ------------------------------------------------------------
 
+FolderSectionWidget* FeedSectionMap::find(const QString& key) const {
+    const auto it = _index.constFind(key);
+    return it == _index.constEnd() ? nullptr : _entries.at(*it).second;
+}
+
 FolderSectionWidget* FeedSectionMap::value(const QString& key) const {
-    for (const Entry& e : _entries)
-        if (e.first == key) return e.second;
-    return nullptr;
+    FolderSectionWidget* section = find(key);
+    if (section) section->build();
+    return section;
+}
+
+FolderSectionWidget* FeedSectionMap::first() const {
+    if (_entries.isEmpty()) return nullptr;
+    FolderSectionWidget* section = _entries.first().second;
+    section->build();
+    return section;
 }
 
 void FeedSectionMap::insert(const QString& key, FolderSectionWidget* section) {
-    for (Entry& e : _entries) {
-        if (e.first == key) {
-            e.second = section;
-            return;
-        }
+    const auto it = _index.constFind(key);
+    if (it != _index.constEnd()) {
+        _entries[*it].second = section;
+        return;
     }
+    _index.insert(key, _entries.size());
     _entries.append({key, section});
 }
 
-void FeedSectionMap::clear() { _entries.clear(); }
+void FeedSectionMap::clear() {
+    _entries.clear();
+    _index.clear();
+}
 
 QStringList FeedSectionMap::keys() const {
     QStringList out;
@@ -98,7 +115,7 @@ ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* paren
     // path on the current page.
     connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {
         _on_thumb_done(p, img);
-        if (sections.value(feed_panel::parent_folder(p))) _mark_landed(p, true);
+        if (sections.find(feed_panel::parent_folder(p))) _mark_landed(p, true);
     });
     connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int) { _mark_landed(p, false); });
     thumb_size = 160;
@@ -259,10 +276,17 @@ void ImageFeedPanel::_stage_sections(std::shared_ptr<const FolderList> folders, 
     constexpr qint64 kSliceMs = 40;
     QElapsedTimer slice;
     slice.start();
+    // The first slice ends once the sections reach a screen below the
+    // viewport: the turn that follows builds them and asks for their
+    // thumbnails while the rest are added.
+    const bool first = next == 0;
+    const int near_end = scroll->verticalScrollBar()->value() + 2 * std::max(1, scroll->viewport()->height());
+    int reach = feed_layout->contentsMargins().top();
     while (next < folders->size()) {
         const auto& [folder, media] = (*folders)[next++];
-        _add_section(folder, media);
-        if (slice.elapsed() >= kSliceMs) break;
+        FolderSectionWidget* sec = _add_section(folder, media);
+        reach += sec->height() + feed_layout->spacing();
+        if (slice.elapsed() >= kSliceMs || (first && reach > near_end)) break;
     }
     if (next < folders->size()) {
         QTimer::singleShot(0, this, [this, folders, next, generation] { _stage_sections(folders, next, generation); });
@@ -277,25 +301,58 @@ void ImageFeedPanel::_end_async_rebuild() {
     Q_EMIT signals->scan_state(false);
 }
 
+namespace {
+
+// The media paths among `names` of `folder`, in order, at most `limit`. Only
+// regular files: a tile never opens a FIFO or a device.
+QStringList media_of(const QString& folder, const QStringList& names, int limit) {
+    QStringList media;
+    for (const QString& name : names) {
+        if (!feed_panel::_is_media_name(name)) continue;
+        const QString path = feed_walk::join(folder, name);
+        if (!platform::is_regular_file(path)) continue;
+        media.append(path);
+        if (media.size() >= limit) break;
+    }
+    return media;
+}
+
+}  // namespace
+
 ImageFeedPanel::FolderList ImageFeedPanel::_collect_folders(const QString& root, const QSet<QString>& noscan_norm,
                                                             std::optional<int> max_folders, int limit,
                                                             const std::atomic<bool>* cancel,
                                                             QStringList& left_out) {
     std::vector<FolderEntry> entries;
-    left_out = feed_walk::walk(root, noscan_norm, [&](const QString& folder, const QStringList& names) {
-        if (cancel && cancel->load()) return false;
-        QStringList media;
-        for (const QString& name : names) {
-            if (!feed_panel::_is_media_name(name)) continue;
-            const QString path = feed_walk::join(folder, name);
-            // Only regular files: a tile never opens a FIFO or a device.
-            if (!platform::is_regular_file(path)) continue;
-            media.append(path);
-            if (media.size() >= limit) break;
-        }
-        if (!media.isEmpty()) entries.push_back({folder, media, {}});
-        return !(max_folders && *max_folders != 0 && static_cast<qsizetype>(entries.size()) >= *max_folders);
-    });
+    if (max_folders && *max_folders != 0) {
+        // The walk ends at the folder that makes the count: each folder's
+        // files are checked as it is reached.
+        left_out = feed_walk::walk(root, noscan_norm, [&](const QString& folder, const QStringList& names) {
+            if (cancel && cancel->load()) return false;
+            QStringList media = media_of(folder, names, limit);
+            if (!media.isEmpty()) entries.push_back({folder, std::move(media), {}});
+            return static_cast<qsizetype>(entries.size()) < *max_folders;
+        });
+    } else {
+        // The listings first, then the files checked (one stat each) over the
+        // pool, which is idle while a feed is being made.
+        std::vector<std::pair<QString, QStringList>> listed;
+        left_out = feed_walk::walk(root, noscan_norm, [&](const QString& folder, const QStringList& names) {
+            if (cancel && cancel->load()) return false;
+            listed.emplace_back(folder, names);
+            return true;
+        });
+        std::vector<QStringList> media(listed.size());
+        std::vector<int> index(listed.size());
+        std::iota(index.begin(), index.end(), 0);
+        QtConcurrent::blockingMap(index, [&](int i) {
+            if (cancel && cancel->load()) return;
+            const auto& [folder, names] = listed[static_cast<size_t>(i)];
+            media[static_cast<size_t>(i)] = media_of(folder, names, limit);
+        });
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (!media[i].isEmpty()) entries.push_back({std::move(listed[i].first), std::move(media[i]), {}});
+    }
 
     const qsizetype skip = root.endsWith(QLatin1Char('/')) ? root.size() : root.size() + 1;
     for (FolderEntry& e : entries) e.key = (e.folder == root ? QStringLiteral(".") : e.folder.mid(skip)).toLower();
@@ -339,26 +396,38 @@ void ImageFeedPanel::_begin_sections(std::size_t count) {
     _placeholder_icon = QIcon(_placeholder_pm);
 }
 
-void ImageFeedPanel::_add_section(const QString& folder, const QStringList& media) {
-    auto* sec = new FolderSectionWidget(folder, thumb_size);
-    sec->set_count(static_cast<int>(media.size()));
+FolderSectionWidget* ImageFeedPanel::_add_section(const QString& folder, const QStringList& media) {
     const QString folder_str = folder;
-    connect(sec->btn_open, &QPushButton::clicked, signals,
-            [this, folder_str] { Q_EMIT signals->open_in_ui(folder_str); });
-    connect(sec->btn_explorer, &QPushButton::clicked, signals,
+    auto* sec = new FolderSectionWidget(folder, media, thumb_size, _placeholder_pm,
+                                        _section_metrics.value_or(FolderSectionWidget::Metrics{}));
+    // The width the column gives it, so its height is right before the
+    // column is laid out.
+    const QMargins margins = feed_layout->contentsMargins();
+    sec->resize(std::max(1, feed_widget->width() - margins.left() - margins.right()), sec->height());
+    sec->set_metrics(_section_metrics.value_or(FolderSectionWidget::Metrics{}));
+    sec->set_count(static_cast<int>(media.size()));
+    connect(sec, &FolderSectionWidget::open_clicked, signals, [this, folder_str] { Q_EMIT signals->open_in_ui(folder_str); });
+    connect(sec, &FolderSectionWidget::explorer_clicked, signals,
             [this, folder_str] { Q_EMIT signals->open_in_explorer(folder_str); });
     connect(sec, &FolderSectionWidget::item_clicked, this,
             [this, sec](const QString& path) { _on_tile_clicked(path, sec->shown_paths()); });
     connect(sec, &FolderSectionWidget::selectionChanged, this, [this, sec] { _on_section_selected(sec); });
-    // Above the stretch that closes the column.
+    // Above the stretch that closes the column; shown now, not at the next
+    // turn, so the layout places it at once.
     feed_layout->insertWidget(feed_layout->count() - 1, sec);
+    if (feed_widget->isVisible()) sec->show();
     sections.insert(folder_str, sec);
+    if (!_section_metrics) {
+        // The first section is built at once: it is at the top, and its
+        // header tells how tall the deferred ones are.
+        sec->build();
+        _section_metrics = sec->metrics();
+    }
 
     const int span = static_cast<int>(_spans.size());
     _spans.push_back({sec, static_cast<int>(_tiles.size()), 0});
     int row = 0;
     for (const QString& path : media) {
-        sec->add_placeholder_item(path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), _placeholder_pm);
         // One job per image tile; it is handed to the pool when the tile
         // comes near the viewport.
         if (feed_panel::_is_image_path(path)) {
@@ -369,6 +438,7 @@ void ImageFeedPanel::_add_section(const QString& folder, const QStringList& medi
     }
     _spans.back().end = static_cast<int>(_tiles.size());
     _schedule_visible_update();
+    return sec;
 }
 
 void ImageFeedPanel::_end_sections() {
@@ -379,10 +449,9 @@ void ImageFeedPanel::_end_sections() {
 // ---- thumbnails -------------------------------------------------------------
 
 void ImageFeedPanel::_on_thumb_done(const QString& path, const QImage& image) {
-    const QPixmap pix = QPixmap::fromImage(image);
-    FolderSectionWidget* sec = sections.value(feed_panel::parent_folder(path));
-    if (!sec) return;
-    sec->set_item_icon(path, pix);
+    FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(path));
+    if (!sec || !sec->is_built()) return;
+    sec->set_item_icon(path, QPixmap::fromImage(image));
 }
 
 void ImageFeedPanel::_on_tile_clicked(const QString& clicked_path, const QStringList& media_paths) {
@@ -405,10 +474,11 @@ void ImageFeedPanel::clear_thumbnail_cache() {
 }
 
 void ImageFeedPanel::_refresh_thumbnail_for_path(const QString& path) {
+    FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(path));
+    // A section not built yet loads its tiles when it comes near.
+    if (!sec || !sec->is_built()) return;
     const QImage img = thumbs::make_thumbnail(path, thumb_size);
     if (img.isNull()) return;
-    FolderSectionWidget* sec = sections.value(feed_panel::parent_folder(path));
-    if (!sec) return;
     sec->set_item_icon(path, QPixmap::fromImage(img));
     _mark_landed(path, true);
     sec->list->viewport()->update();
@@ -416,7 +486,7 @@ void ImageFeedPanel::_refresh_thumbnail_for_path(const QString& path) {
 
 void ImageFeedPanel::forget_paths(const QStringList& gone) {
     for (const QString& path : gone) {
-        FolderSectionWidget* sec = sections.value(feed_panel::parent_folder(path));
+        FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(path));
         if (!sec || !sec->forget_item(path)) continue;
         // No job starts for it any more; one in flight reports to no tile.
         if (const auto it = _tile_index.constFind(path); it != _tile_index.constEnd()) {
@@ -427,7 +497,7 @@ void ImageFeedPanel::forget_paths(const QStringList& gone) {
 }
 
 void ImageFeedPanel::rename_path(const QString& from, const QString& to) {
-    FolderSectionWidget* sec = sections.value(feed_panel::parent_folder(from));
+    FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(from));
     if (!sec || !sec->rename_item(from, to)) return;
     if (const auto it = _tile_index.constFind(from); it != _tile_index.constEnd()) {
         const int index = *it;
@@ -470,28 +540,25 @@ bool ImageFeedPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ImageFeedPanel::_schedule_visible_update() {
-    if (_visible_update_queued || _tiles.empty()) return;
+    if (_visible_update_queued || _spans.empty()) return;
     _visible_update_queued = true;
     QTimer::singleShot(0, this, [this] { _update_visible(); });
 }
 
 std::pair<int, int> ImageFeedPanel::_tile_extent(const Tile& tile) const {
     const FolderSectionWidget* sec = _spans[static_cast<size_t>(tile.span)].section;
-    const QListWidget* list = sec->list;
-    // Where the strip put the tile (it lays out on demand); the strip never
-    // scrolls, so its viewport coordinates are its content's.
-    const QRect r = list->visualItemRect(list->item(tile.row));
-    if (r.isValid()) {
-        const int top = sec->y() + list->y() + list->viewport()->y() + r.top();
-        return {top, top + r.height()};
+    const auto [top, bottom] = sec->tile_extent(tile.row);
+    return {sec->y() + top, sec->y() + bottom};
+}
+
+void ImageFeedPanel::_build_sections_near(int lo, int hi) {
+    for (const Span& span : _spans) {
+        FolderSectionWidget* sec = span.section;
+        const int sec_top = sec->y();
+        if (sec_top >= hi) break;  // sections run top to bottom
+        if (sec_top + sec->height() <= lo || sec->is_built()) continue;
+        sec->build();
     }
-    const QSize grid = list->gridSize();
-    const int spacing = list->spacing();
-    const int tile_w = std::max(1, grid.width());
-    const int tile_h = std::max(1, grid.height());
-    const int cols = std::max(1, (std::max(1, list->viewport()->width()) + spacing) / (tile_w + spacing));
-    const int top = sec->y() + list->y() + spacing + (tile.row / cols) * (tile_h + spacing);
-    return {top, top + tile_h};
 }
 
 void ImageFeedPanel::_for_tiles_near(int lo, int hi, const std::function<void(int, int, int)>& fn) const {
@@ -522,10 +589,14 @@ ImageFeedPanel::ViewCount ImageFeedPanel::tiles_in_view() const {
 
 void ImageFeedPanel::_update_visible() {
     _visible_update_queued = false;
-    if (_tiles.empty() || !isVisible()) return;
+    if (_spans.empty() || !isVisible()) return;
+    // Sections just added get their places now, not at the next turn.
+    feed_layout->activate();
     const int h = std::max(1, scroll->viewport()->height());
     const int top = scroll->verticalScrollBar()->value();
     const int bottom = top + h;
+    _build_sections_near(top - h, bottom + h);
+    if (_tiles.empty()) return;
     // What still waits is ordered again below, with the rest.
     _take_back_waiting();
 

@@ -5,12 +5,16 @@
 // calling (interface) thread; the async one walks it on a worker and adds the
 // sections a few at a time, in feed order, between turns of the event loop,
 // so the window keeps painting. Thumbnails come from a ThumbQueue on the
-// shared pool, for the tiles in or near the viewport, nearest first. Tiles
+// shared pool, for the tiles in or near the viewport, nearest first. Only the
+// sections in or near the viewport are built (header, strip and tiles); the
+// others wait as empty widgets of their future height, so the scroll bar is
+// right from the start and a large library costs no more than a screen. Tiles
 // far from the viewport go back to the shared placeholder and
 // load again when near, so memory stays bounded however large the library.
 // Paths travel as one text form: the section key is the folder's clean
 // absolute path, a tile's path that folder, "/" and the file name.
 // Interface thread only.
+#include "app/imagemgr/folder_section.h"
 #include "app/imagemgr/selection_page.h"
 #include "app/ui/elided_label.h"
 #include <QHash>
@@ -31,7 +35,6 @@
 #include <optional>
 #include <vector>
 
-class FolderSectionWidget;
 class QLabel;
 class QScrollArea;
 class QThreadPool;
@@ -60,22 +63,26 @@ QString parent_folder(const QString& path);
 }  // namespace feed_panel
 
 // The sections on show, in the order they were added (their order on screen).
+// Iteration and find() give sections as they are (maybe not built yet);
+// value() and first() build the section they give.
 class FeedSectionMap {
 public:
     using Entry = QPair<QString, FolderSectionWidget*>;
     FolderSectionWidget* value(const QString& key) const;
+    FolderSectionWidget* find(const QString& key) const;
     void insert(const QString& key, FolderSectionWidget* section);
     void clear();
     qsizetype size() const { return _entries.size(); }
     bool isEmpty() const { return _entries.isEmpty(); }
     QStringList keys() const;
-    FolderSectionWidget* first() const { return _entries.isEmpty() ? nullptr : _entries.first().second; }
+    FolderSectionWidget* first() const;
     bool contains_section(const FolderSectionWidget* section) const;
     QList<Entry>::const_iterator begin() const { return _entries.cbegin(); }
     QList<Entry>::const_iterator end() const { return _entries.cend(); }
 
 private:
     QList<Entry> _entries;
+    QHash<QString, qsizetype> _index;  // key -> position in _entries
 };
 
 class ImageFeedPanel : public QWidget, public imagemgr::SelectablePage {
@@ -178,7 +185,7 @@ private:
     // Status line and placeholder for `count` sections about to be added.
     void _begin_sections(std::size_t count);
     // One section, added below the others.
-    void _add_section(const QString& folder, const QStringList& media);
+    FolderSectionWidget* _add_section(const QString& folder, const QStringList& media);
     void _end_sections();
     // Adds sections from `next` on until a slice of time is used, then yields.
     void _stage_sections(std::shared_ptr<const FolderList> folders, std::size_t next, int generation);
@@ -189,12 +196,16 @@ private:
     void _mark_landed(const QString& path, bool ok);
     // Top and bottom of a tile in feed_widget coordinates.
     std::pair<int, int> _tile_extent(const Tile& tile) const;
+    // Builds the sections that reach into [lo, hi) (feed_widget coordinates).
+    void _build_sections_near(int lo, int hi);
     // Calls `fn(tile index, top, bottom)` for the tiles of the sections that
     // reach into [lo, hi).
     void _for_tiles_near(int lo, int hi, const std::function<void(int, int, int)>& fn) const;
 
     QPixmap _placeholder_pm;
     QIcon _placeholder_icon;
+    // Taken from the first section built: how tall the deferred ones are.
+    std::optional<FolderSectionWidget::Metrics> _section_metrics;
     std::vector<Tile> _tiles;
     std::vector<Span> _spans;
     QHash<QString, int> _tile_index;

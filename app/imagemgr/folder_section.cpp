@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace folder_section {
@@ -40,6 +41,13 @@ QString _kind_for_path(const QString& p) {
 }  // namespace folder_section
 
 namespace {
+
+// The strip's layout: tile spacing and the grid cell around the icon, and
+// the gap between the header and the strip.
+constexpr int kStripSpacing = 8;
+constexpr int kGridExtraW = 30;
+constexpr int kGridExtraH = 55;
+constexpr int kHeaderGap = 6;
 
 const QString KIND_IMAGE = QStringLiteral("image");
 const QString KIND_VIDEO = QStringLiteral("video");
@@ -67,6 +75,18 @@ QPushButton* header_button(const QString& text, int width, const char* role, QWi
 
 FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWidget* parent)
     : QWidget(parent), folder(folder_path), thumb_size(px) {
+    _make_widgets();
+}
+
+FolderSectionWidget::FolderSectionWidget(const QString& folder_path, const QStringList& media, int px,
+                                         const QPixmap& placeholder_pm, const Metrics& metrics, QWidget* parent)
+    : QWidget(parent), folder(folder_path), thumb_size(px), _pending_placeholder(placeholder_pm), _metrics(metrics) {
+    _pending.reserve(static_cast<size_t>(media.size()));
+    for (const QString& path : media) _pending.push_back({path, false});
+    _update_deferred_height();
+}
+
+void FolderSectionWidget::_make_widgets() {
     const QString name = QFileInfo(folder).fileName();
     lbl_title = new ElidedLabel(QString(), this);
     lbl_title->setText(name.isEmpty() ? folder : name);
@@ -80,9 +100,12 @@ FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWi
     lbl_count = new QLabel(this);
     lbl_count->setTextFormat(Qt::PlainText);
     lbl_count->setStyleSheet(QStringLiteral("color:#666;"));
+    lbl_count->setText(_count_text);
 
     btn_open = header_button(QStringLiteral("Open"), 80, "info", this);
     btn_explorer = header_button(imagemgr::file_manager_name(), 90, "secondary", this);
+    connect(btn_open, &QPushButton::clicked, this, &FolderSectionWidget::open_clicked);
+    connect(btn_explorer, &QPushButton::clicked, this, &FolderSectionWidget::explorer_clicked);
 
     auto* titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +126,7 @@ FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWi
     list->setWrapping(true);
     list->setMovement(QListView::Static);
     list->setResizeMode(QListView::Adjust);
-    list->setSpacing(8);
+    list->setSpacing(kStripSpacing);
     list->setUniformItemSizes(true);
     list->setWordWrap(false);
     list->setTextElideMode(Qt::ElideRight);
@@ -113,9 +136,17 @@ FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWi
 
     _apply_thumb_size();
 
+    // A section built while shown gets its children shown a turn later; they
+    // keep their room meanwhile, so it is measured and laid out at once.
+    for (QWidget* w : std::initializer_list<QWidget*>{lbl_title, lbl_path, lbl_count, btn_open, btn_explorer, list}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(kHeaderGap);
     layout->addLayout(header);
     layout->addWidget(list);
 
@@ -130,8 +161,71 @@ FolderSectionWidget::FolderSectionWidget(const QString& folder_path, int px, QWi
     list->viewport()->installEventFilter(this);
 }
 
+void FolderSectionWidget::build() {
+    if (is_built()) return;
+    const int w = width();
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    _make_widgets();
+    const QIcon placeholder_icon(_pending_placeholder);
+    const QSignalBlocker block(list);
+    for (const PendingTile& t : _pending) {
+        _add_tile(t.path, file_name_of(t.path), placeholder_icon, _pending_placeholder);
+        if (t.hidden) _items_by_path.take(t.path)->setHidden(true);
+    }
+    _pending.clear();
+    _pending_placeholder = QPixmap();
+    // The width the section was laid out at: the strip's own viewport is
+    // sized only once the new widgets are shown.
+    list->setFixedHeight(_strip_height(list->count(), std::max(1, w - 2 * list->frameWidth())));
+    // Header and strip placed now, in the room the deferred section had;
+    // they show at the next turn of the event loop.
+    layout()->activate();
+}
+
+FolderSectionWidget::Metrics FolderSectionWidget::metrics() const {
+    if (!is_built()) return _metrics;
+    ensurePolished();
+    Metrics m;
+    m.header_h = layout()->itemAt(0)->sizeHint().height();
+    m.frame = list->frameWidth();
+    return m;
+}
+
+void FolderSectionWidget::set_metrics(const Metrics& m) {
+    _metrics = m;
+    if (!is_built()) _update_deferred_height();
+}
+
+void FolderSectionWidget::_update_deferred_height() {
+    const int strip = _strip_height(static_cast<int>(_pending.size()), std::max(1, width() - 2 * _metrics.frame));
+    setFixedHeight(_metrics.header_h + kHeaderGap + strip);
+}
+
+std::pair<int, int> FolderSectionWidget::tile_extent(int row) const {
+    if (is_built()) {
+        // Where the strip put the tile (it lays out on demand); the strip
+        // never scrolls, so its viewport coordinates are its content's.
+        const QRect r = list->visualItemRect(list->item(row));
+        if (r.isValid() && list->isVisible()) {
+            const int top = list->y() + list->viewport()->y() + r.top();
+            return {top, top + r.height()};
+        }
+    }
+    // Not laid out yet: the tile's grid cell, as the strip will place it
+    // (rows one cell apart, as many columns as the strip's width takes).
+    const int grid_w = thumb_size + kGridExtraW;
+    const int grid_h = thumb_size + kGridExtraH;
+    const int frame = is_built() ? list->frameWidth() : _metrics.frame;
+    const int strip_top = is_built() ? height() - list->maximumHeight() : _metrics.header_h + kHeaderGap;
+    const int viewport_w = std::max(1, width() - 2 * frame);
+    const int cols = std::max(1, (viewport_w + kStripSpacing) / (grid_w + kStripSpacing));
+    const int top = strip_top + frame + (row / cols) * grid_h;
+    return {top, top + grid_h};
+}
+
 bool FolderSectionWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list->viewport() && event->type() == QEvent::Resize) {
+    if (list && watched == list->viewport() && event->type() == QEvent::Resize) {
         const auto* e = static_cast<QResizeEvent*>(event);
         if (e->size().width() != e->oldSize().width()) _update_list_height();
     }
@@ -143,53 +237,72 @@ bool FolderSectionWidget::eventFilter(QObject* watched, QEvent* event) {
 void FolderSectionWidget::set_thumb_size(int px) {
     thumb_size = px;
     _video_icon_cache.reset();
-    _apply_thumb_size();
+    if (is_built())
+        _apply_thumb_size();
+    else
+        _update_deferred_height();
 }
 
 void FolderSectionWidget::_apply_thumb_size() {
     const int px = thumb_size;
     list->setIconSize(QSize(px, px));
-    list->setGridSize(QSize(px + 30, px + 55));
+    list->setGridSize(QSize(px + kGridExtraW, px + kGridExtraH));
     _update_list_height();
 }
 
-void FolderSectionWidget::_update_list_height() {
-    if (!list->model()) return;
-    const int count = list->count();
-    if (count <= 0) {
-        list->setFixedHeight(1);
-        return;
-    }
-    const QSize grid = list->gridSize();
-    const int tile_w = std::max(1, grid.width());
-    const int tile_h = std::max(1, grid.height());
-    const int vp_w = std::max(1, list->viewport()->width());
-    const int spacing = list->spacing();
-    const int cols = std::max(1, (vp_w + spacing) / (tile_w + spacing));
+int FolderSectionWidget::_strip_height(int count, int viewport_w) const {
+    if (count <= 0) return 1;
+    const int tile_w = std::max(1, thumb_size + kGridExtraW);
+    const int tile_h = std::max(1, thumb_size + kGridExtraH);
+    const int cols = std::max(1, (std::max(1, viewport_w) + kStripSpacing) / (tile_w + kStripSpacing));
     const int rows = (count + cols - 1) / cols;
-    const int total_h = rows * tile_h + std::max(0, rows - 1) * spacing + 12;
-    list->setFixedHeight(total_h);
+    return rows * tile_h + std::max(0, rows - 1) * kStripSpacing + 12;
+}
+
+void FolderSectionWidget::_update_list_height() {
+    if (!list || !list->model()) return;
+    list->setFixedHeight(_strip_height(list->count(), list->viewport()->width()));
 }
 
 void FolderSectionWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    _update_list_height();
+    if (is_built())
+        _update_list_height();
+    else if (event->size().width() != event->oldSize().width())
+        _update_deferred_height();
 }
 
-void FolderSectionWidget::set_count(int count) { lbl_count->setText(QString::number(count) + QStringLiteral(" item(s)")); }
+void FolderSectionWidget::set_count(int count) {
+    _count_text = QString::number(count) + QStringLiteral(" item(s)");
+    if (lbl_count) lbl_count->setText(_count_text);
+}
 
 void FolderSectionWidget::set_count(int images, int videos) {
     QString text = QString::number(images) + QStringLiteral(" image(s)");
     if (videos != 0) text += QStringLiteral(" • ") + QString::number(videos) + QStringLiteral(" video(s)");
-    lbl_count->setText(text);
+    _count_text = text;
+    if (lbl_count) lbl_count->setText(_count_text);
 }
 
-int FolderSectionWidget::tile_count() const { return list->count(); }
+int FolderSectionWidget::tile_count() const {
+    return is_built() ? list->count() : static_cast<int>(_pending.size());
+}
 
 // ---- tiles and icons --------------------------------------------------------
 
 void FolderSectionWidget::add_placeholder_item(const QString& path, const QString& name,
                                                const QPixmap& placeholder_pm) {
+    if (!is_built()) {
+        _pending.push_back({path, false});
+        _update_deferred_height();
+        return;
+    }
+    _add_tile(path, name, QIcon(placeholder_pm), placeholder_pm);
+    _update_list_height();
+}
+
+void FolderSectionWidget::_add_tile(const QString& path, const QString& name, const QIcon& placeholder_icon,
+                                    const QPixmap& placeholder_pm) {
     const QString kind = folder_section::_kind_for_path(path);
     QString text;
     QString tip = shown_path(path);
@@ -200,7 +313,7 @@ void FolderSectionWidget::add_placeholder_item(const QString& path, const QStrin
         tip += QStringLiteral("\n\n") + imagemgr::video_feed_hint();
     } else {
         text = name;
-        icon = QIcon(placeholder_pm);
+        icon = placeholder_icon;
     }
     auto* item = new QListWidgetItem(text);
     item->setToolTip(tip);
@@ -209,10 +322,24 @@ void FolderSectionWidget::add_placeholder_item(const QString& path, const QStrin
     item->setIcon(icon);
     list->addItem(item);
     _items_by_path.insert(path, item);
-    _update_list_height();
+}
+
+QStringList FolderSectionWidget::_visible_pending() const {
+    QStringList out;
+    for (const PendingTile& t : _pending)
+        if (!t.hidden) out.append(t.path);
+    return out;
 }
 
 bool FolderSectionWidget::forget_item(const QString& path) {
+    if (!is_built()) {
+        const auto it = std::find_if(_pending.begin(), _pending.end(),
+                                     [&path](const PendingTile& t) { return !t.hidden && t.path == path; });
+        if (it == _pending.end()) return false;
+        it->hidden = true;
+        set_count(static_cast<int>(_visible_pending().size()));
+        return true;
+    }
     QListWidgetItem* item = _items_by_path.take(path);
     if (!item) return false;
     _thumb_cache.remove(path);
@@ -225,6 +352,13 @@ bool FolderSectionWidget::forget_item(const QString& path) {
 }
 
 bool FolderSectionWidget::rename_item(const QString& from, const QString& to) {
+    if (!is_built()) {
+        const auto it = std::find_if(_pending.begin(), _pending.end(),
+                                     [&from](const PendingTile& t) { return !t.hidden && t.path == from; });
+        if (it == _pending.end()) return false;
+        it->path = to;
+        return true;
+    }
     QListWidgetItem* item = _items_by_path.take(from);
     if (!item) return false;
     _thumb_cache.remove(from);
@@ -237,6 +371,7 @@ bool FolderSectionWidget::rename_item(const QString& from, const QString& to) {
 }
 
 QStringList FolderSectionWidget::shown_paths() const {
+    if (!is_built()) return _visible_pending();
     QStringList out;
     for (int row = 0; row < list->count(); ++row) {
         const QListWidgetItem* item = list->item(row);
@@ -250,6 +385,7 @@ void FolderSectionWidget::set_item_icon(const QString& path, const QPixmap& pixm
 }
 
 void FolderSectionWidget::set_item_icon(const QString& path, const QIcon& icon) {
+    // A deferred section's tiles get their placeholder when built.
     QListWidgetItem* item = _items_by_path.value(path, nullptr);
     if (!item || kind_of(item) != KIND_IMAGE) return;
     item->setIcon(icon);
@@ -269,6 +405,7 @@ QIcon FolderSectionWidget::_icon_for_path(const QString& path) {
 }
 
 void FolderSectionWidget::clear_thumbnail_cache() {
+    if (!is_built()) return;
     try {
         _thumb_cache.clear();
     } catch (...) {
@@ -309,6 +446,7 @@ void FolderSectionWidget::clear_thumbnail_cache() {
 
 void FolderSectionWidget::reset_image_icons(const QIcon& icon) {
     _thumb_cache.clear();
+    if (!is_built()) return;
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
         if (kind_of(item) == KIND_IMAGE) item->setIcon(icon);
@@ -325,36 +463,41 @@ void FolderSectionWidget::_on_item_activated(QListWidgetItem* item) {
 // ---- selection --------------------------------------------------------------
 
 void FolderSectionWidget::select_all() {
+    build();
     {
         const QSignalBlocker block(list);
         const int n = list->count();
         for (int row = 0; row < n; ++row) {
             QListWidgetItem* item = list->item(row);
-            if (item && kind_of(item) == KIND_IMAGE) item->setSelected(true);
+            if (item && !item->isHidden() && kind_of(item) == KIND_IMAGE) item->setSelected(true);
         }
     }
     Q_EMIT selectionChanged();
 }
 
 void FolderSectionWidget::invert_selection() {
+    build();
     {
         const QSignalBlocker block(list);
         const int n = list->count();
         for (int row = 0; row < n; ++row) {
             QListWidgetItem* item = list->item(row);
-            if (item && kind_of(item) == KIND_IMAGE) item->setSelected(!item->isSelected());
+            if (item && !item->isHidden() && kind_of(item) == KIND_IMAGE) item->setSelected(!item->isSelected());
         }
     }
     Q_EMIT selectionChanged();
 }
 
-void FolderSectionWidget::clear_selection() { list->clearSelection(); }
+void FolderSectionWidget::clear_selection() {
+    if (list) list->clearSelection();
+}
 
 QStringList FolderSectionWidget::selected_paths() const {
+    if (!is_built()) return {};  // nothing can be selected before the tiles exist
     QStringList out;
     for (const QListWidgetItem* item : list->selectedItems()) {
         const QString path = item->data(Qt::UserRole).toString();
-        if (!path.isEmpty() && kind_of(item) == KIND_IMAGE) out.append(path);
+        if (!path.isEmpty() && !item->isHidden() && kind_of(item) == KIND_IMAGE) out.append(path);
     }
     return out;
 }

@@ -5,6 +5,11 @@
 // their path text under Qt::UserRole and their kind ("image", "video",
 // "other") under Qt::UserRole + 1. The section knows no window type: its tile
 // menu reaches the top-level window's operations by name (Q_INVOKABLE).
+// The feed makes most of its sections deferred: such a section is an empty
+// widget exactly as tall as its header and strip will be, holding its tiles
+// as paths, until build() makes the header, the strip and the tiles (the
+// feed builds the sections that come near the viewport). Until then the
+// widget members below are null; every method answers for the tiles it holds.
 // Interface thread only.
 #include "app/ui/elided_label.h"
 #include <QHash>
@@ -15,6 +20,8 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -31,7 +38,29 @@ QString _kind_for_path(const QString& p);
 class FolderSectionWidget : public QWidget {
     Q_OBJECT
 public:
+    // What a deferred section needs to be as tall as when built: the height
+    // of a built header and the frame of a built strip (one side).
+    struct Metrics {
+        int header_h = 0;
+        int frame = 0;
+    };
+
     explicit FolderSectionWidget(const QString& folder, int thumb_size = 160, QWidget* parent = nullptr);
+    // A deferred section of `media` tiles; `placeholder_pm` becomes their
+    // icon when built.
+    FolderSectionWidget(const QString& folder, const QStringList& media, int thumb_size,
+                        const QPixmap& placeholder_pm, const Metrics& metrics, QWidget* parent = nullptr);
+
+    bool is_built() const { return list != nullptr; }
+    // Makes the header, the strip and the tiles of a deferred section (no-op
+    // once built), at the width the section has now.
+    void build();
+    // A built section's metrics (polished; the header as laid out).
+    Metrics metrics() const;
+    // A deferred section takes `m` for its height.
+    void set_metrics(const Metrics& m);
+    // Top and bottom of tile `row` in the section's coordinates, built or not.
+    std::pair<int, int> tile_extent(int row) const;
 
     // Size and count line.
     void set_thumb_size(int px);
@@ -93,8 +122,31 @@ public:
 Q_SIGNALS:
     void item_clicked(const QString& path);
     void selectionChanged();
+    // The header's "Open" and file manager buttons.
+    void open_clicked();
+    void explorer_clicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A deferred section's tiles (a forgotten one stays, hidden, so rows keep
+    // their numbers as in a built strip).
+    struct PendingTile {
+        QString path;
+        bool hidden = false;
+    };
+    void _make_widgets();
+    void _add_tile(const QString& path, const QString& name, const QIcon& placeholder_icon,
+                   const QPixmap& placeholder_pm);
+    // The strip's height for `count` tiles in a viewport `viewport_w` wide.
+    int _strip_height(int count, int viewport_w) const;
+    void _update_deferred_height();
+    QStringList _visible_pending() const;
+
+    std::vector<PendingTile> _pending;
+    QPixmap _pending_placeholder;
+    Metrics _metrics;
+    QString _count_text;
 };

@@ -14,16 +14,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// A QObject held in the dynamic or declared property `name`, or null.
-QObject* object_attr(const QObject* obj, const char* name) {
-    if (!obj) return nullptr;
-    return obj->property(name).value<QObject*>();
-}
-
-}  // namespace
-
 RightStackPanel::RightStackPanel(PlaceholderFn make_placeholder_fn, QWidget* parent) : QWidget(parent) {
     thumb_size = 160;
     _loaded_once = false;
@@ -156,12 +146,10 @@ bool RightStackPanel::try_wire(QObject* obj) {
 }
 
 void RightStackPanel::_wire_selection_signals() {
-    try_wire(feed);
-    try_wire(folder_view);
-    try_wire(feed ? feed->signals : nullptr);
-    try_wire(folder_view ? folder_view->signals : nullptr);
-    try_wire(object_attr(feed, "grid"));
-    try_wire(object_attr(folder_view, "grid"));
+    // The pages' selection signals once more: listeners of the panel hear
+    // each change inside the feed or the folder view twice.
+    connect(feed->signals, &ImageFeedSignals::selectionChanged, this, &RightStackPanel::selectionChanged);
+    connect(folder_view->signals, &FolderViewSignals::selectionChanged, this, &RightStackPanel::selectionChanged);
 }
 
 // Pages and the feed scan -----------------------------------------------------

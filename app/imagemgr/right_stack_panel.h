@@ -52,7 +52,8 @@ public:
     void _wire_selection_signals();
     // Connects the first of selectionChanged, selection_changed,
     // selectedChanged, currentChanged that `obj` has as a signal to the
-    // panel's selectionChanged; true when one was connected.
+    // panel's selectionChanged; true when one was connected. For an object
+    // whose type the caller does not know.
     bool try_wire(QObject* obj);
 
     void set_thumb_size(int px);

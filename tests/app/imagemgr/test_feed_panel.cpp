@@ -510,6 +510,96 @@ private Q_SLOTS:
         QTRY_COMPARE(first->list->item(0)->icon().availableSizes().value(0), QSize(160, 80));
     }
 
+    // Only the sections in or near the viewport are built; the others stand
+    // in at their future height, so the scroll range never moves as they are
+    // built on the way down.
+    void sections_are_built_as_they_come_into_view() {
+        QTemporaryDir dir;
+        for (int f = 0; f < 30; ++f)
+            for (int i = 0; i < 6; ++i) touch(dir.filePath(QStringLiteral("f%1/%2.jpg").arg(f, 2, 10, QLatin1Char('0')).arg(i)));
+        ImageFeedPanel p(placeholder);
+        p.resize(1000, 400);
+        p.show();
+        p.rebuild_all_folders_feed(dir.path(), {});
+        auto built = [&p] {
+            QList<int> out;
+            int i = 0;
+            for (const auto& [key, sec] : p.sections) {
+                if (sec->is_built()) out << i;
+                ++i;
+            }
+            return out;
+        };
+        QScrollBar* bar = p.scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && !built().isEmpty());
+        QCOMPARE(built().first(), 0);
+        QVERIFY(built().size() < 5);
+        // Same tiles, same height: the built first one and the last, not built.
+        QTRY_COMPARE(p.sections.find(dir.filePath("f00"))->height(), p.sections.find(dir.filePath("f29"))->height());
+        const int range = bar->maximum();
+
+        bar->setValue(range / 2);
+        QTRY_VERIFY(built().size() > 1 && built()[built().size() / 2] > 10);
+        QVERIFY(built().size() < 10);
+        bar->setValue(range);
+        QTRY_VERIFY(built().contains(29));
+        QCOMPARE(bar->maximum(), range);
+        QTRY_VERIFY(p.tiles_in_view().tiles > 0 && p.tiles_in_view().reported == p.tiles_in_view().tiles);
+
+        // Every section built: not a pixel moves.
+        QList<int> tops;
+        for (const auto& [key, sec] : p.sections) tops << sec->y();
+        for (const auto& [key, sec] : p.sections) sec->build();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->maximum(), range);
+        QList<int> after;
+        for (const auto& [key, sec] : p.sections) after << sec->y();
+        QCOMPARE(after, tops);
+    }
+
+    // Selection and what changed on disk reach a section not built yet: it
+    // has no selection until it is built, select all builds it, a gone or
+    // renamed file shows so once it is.
+    void sections_not_built_answer_selection_and_changes() {
+        QTemporaryDir dir;
+        for (int f = 0; f < 20; ++f)
+            for (int i = 0; i < 6; ++i) touch(dir.filePath(QStringLiteral("f%1/%2.jpg").arg(f, 2, 10, QLatin1Char('0')).arg(i)));
+        touch(dir.filePath("f19/clip.mp4"));
+        ImageFeedPanel p(placeholder);
+        p.resize(1000, 400);
+        p.show();
+        p.rebuild_all_folders_feed(dir.path(), {});
+        QTRY_VERIFY(p.scroll->verticalScrollBar()->maximum() > 0);
+        const QString key = dir.filePath("f19");
+        FolderSectionWidget* last = p.sections.find(key);
+        QVERIFY(last && !last->is_built());
+
+        p.forget_paths({dir.filePath("f19/0.jpg")});
+        p.rename_path(dir.filePath("f19/1.jpg"), dir.filePath("f19/one.jpg"));
+        QVERIFY(!last->is_built());
+        QVERIFY(p.get_selected_image_paths().isEmpty());
+
+        p._on_section_selected(last);
+        p.select_all();
+        QVERIFY(last->is_built());
+        const QStringList images{dir.filePath("f19/one.jpg"), dir.filePath("f19/2.jpg"), dir.filePath("f19/3.jpg"),
+                                 dir.filePath("f19/4.jpg"), dir.filePath("f19/5.jpg")};
+        QStringList selected = p.get_selected_image_paths();
+        selected.sort();
+        QStringList expected = images;
+        expected.sort();
+        QCOMPARE(selected, expected);
+        QCOMPARE(last->lbl_count->text(), QStringLiteral("6 item(s)"));
+        QCOMPARE(tile_paths(last).size(), 7);  // the forgotten tile stays hidden
+        QVERIFY(last->_items_by_path.value(dir.filePath("f19/0.jpg")) == nullptr);
+        p.invert_selection();
+        QVERIFY(p.get_selected_image_paths().isEmpty());
+        // A section found by key is built for the caller.
+        QVERIFY(p.sections.find(dir.filePath("f10")) && !p.sections.find(dir.filePath("f10"))->is_built());
+        QVERIFY(p.sections.value(dir.filePath("f10"))->is_built());
+    }
+
     void refresh_and_clear_cache_load_at_thumbnail_size() {
         QTemporaryDir dir;
         const QString img = dir.filePath("a/1.jpg");

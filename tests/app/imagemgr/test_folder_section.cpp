@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -331,6 +333,21 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 0);
     }
 
+    // A tile whose file is gone is never selected again.
+    void select_all_and_invert_skip_forgotten_tiles() {
+        FolderSectionWidget s(QStringLiteral("/lib/a"));
+        for (const char* name : {"1.jpg", "2.jpg", "3.jpg"})
+            s.add_placeholder_item(QStringLiteral("/lib/a/") + name, QString::fromLatin1(name), placeholder(160));
+        QVERIFY(s.forget_item(QStringLiteral("/lib/a/2.jpg")));
+        s.select_all();
+        QVERIFY(!tile(s, 1)->isSelected());
+        QCOMPARE(s.selected_paths(), (QStringList{"/lib/a/1.jpg", "/lib/a/3.jpg"}));
+        s.clear_selection();
+        s.invert_selection();
+        QVERIFY(!tile(s, 1)->isSelected());
+        QCOMPARE(s.selected_paths().size(), 2);
+    }
+
     void select_all_on_videos_only_still_reports_once() {
         FolderSectionWidget s(QStringLiteral("/lib/a"));
         s.add_placeholder_item(QStringLiteral("/lib/a/v.mp4"), QString(), placeholder(160));
@@ -339,6 +356,101 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         QVERIFY(s.list->selectedItems().isEmpty());
         QVERIFY(s.selected_paths().isEmpty());
+    }
+
+    // A deferred section stands in for the built one: as tall at every
+    // width and tile size, with the same tiles, counts and answers; forgotten
+    // and renamed tiles carry over into the built strip.
+    void deferred_section_matches_the_built_one_data() {
+        QTest::addColumn<int>("px");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("tiles");
+        QTest::newRow("80 tiles, wide") << 160 << 1580 << 80;
+        QTest::newRow("one tile") << 160 << 900 << 1;
+        QTest::newRow("narrow, small tiles") << 100 << 300 << 7;
+        QTest::newRow("big tiles") << 240 << 1000 << 13;
+    }
+    void deferred_section_matches_the_built_one() {
+        QFETCH(int, px);
+        QFETCH(int, width);
+        QFETCH(int, tiles);
+        QStringList media;
+        for (int i = 0; i < tiles; ++i) media << QStringLiteral("/lib/a/%1.jpg").arg(i);
+        media << QStringLiteral("/lib/a/clip.mp4");
+        // A scrolling column, as in the feed.
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        page.setWidget(column);
+        auto* built = new FolderSectionWidget(QStringLiteral("/lib/a"), 160);
+        layout->addWidget(built);
+        layout->addStretch(1);
+        page.resize(width + 22 + page.verticalScrollBar()->sizeHint().width() + 2 * page.frameWidth(), 400);
+        page.show();
+        built->set_thumb_size(px);
+        for (const QString& p : media) built->add_placeholder_item(p, p.mid(7), placeholder(px));
+        QTRY_VERIFY(qAbs(built->width() - width) < 30);
+        const FolderSectionWidget::Metrics m = built->metrics();
+        QVERIFY(m.header_h > 0);
+
+        auto* deferred = new FolderSectionWidget(QStringLiteral("/lib/a"), media, 160, placeholder(px), m);
+        deferred->set_thumb_size(px);
+        layout->insertWidget(1, deferred);
+        deferred->set_count(static_cast<int>(media.size()));
+        QTRY_COMPARE(deferred->width(), built->width());
+        QVERIFY(!deferred->is_built());
+        QCOMPARE(deferred->list, nullptr);
+        QTRY_COMPARE(deferred->height(), built->height());
+        QCOMPARE(deferred->tile_count(), tiles + 1);
+        QCOMPARE(deferred->shown_paths(), media);
+        QVERIFY(deferred->selected_paths().isEmpty());
+        deferred->clear_selection();
+        // The built strip's last tile starts where the deferred one says.
+        QCOMPARE(deferred->tile_extent(tiles).first, built->tile_extent(tiles).first);
+
+        // Changes before the build.
+        QVERIFY(deferred->forget_item(media[0]));
+        QVERIFY(!deferred->forget_item(media[0]));
+        QVERIFY(!deferred->forget_item(QStringLiteral("/lib/a/none.jpg")));
+        QVERIFY(deferred->rename_item(media.last(), QStringLiteral("/lib/a/renamed.mp4")));
+        QStringList shown = media.mid(1, tiles - 1) << QStringLiteral("/lib/a/renamed.mp4");
+        QCOMPARE(deferred->shown_paths(), shown);
+        const int height = deferred->height();
+
+        deferred->build();
+        QVERIFY(deferred->is_built());
+        QCOMPARE(deferred->list->count(), tiles + 1);
+        QVERIFY(deferred->list->item(0)->isHidden());
+        QCOMPARE(deferred->shown_paths(), shown);
+        QCOMPARE(deferred->lbl_count->text(), QString::number(tiles) + QStringLiteral(" item(s)"));
+        QCOMPARE(deferred->list->iconSize(), QSize(px, px));
+        QVERIFY(deferred->list->item(tiles)->text().startsWith(QStringLiteral("▶ renamed.mp4")));
+        QCoreApplication::processEvents();
+        QCOMPARE(deferred->height(), height);
+        QCOMPARE(deferred->list->maximumHeight(), built->list->maximumHeight());
+    }
+
+    // Select all and invert build a deferred section first.
+    void deferred_section_builds_for_selection() {
+        const QStringList media{QStringLiteral("/lib/a/1.jpg"), QStringLiteral("/lib/a/v.mp4"),
+                                QStringLiteral("/lib/a/2.png")};
+        FolderSectionWidget s(QStringLiteral("/lib/a"), media, 160, placeholder(160), {});
+        QSignalSpy changed(&s, &FolderSectionWidget::selectionChanged);
+        s.select_all();
+        QVERIFY(s.is_built());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(s.selected_paths(), (QStringList{media[0], media[2]}));
+        FolderSectionWidget t(QStringLiteral("/lib/a"), media, 160, placeholder(160), {});
+        t.invert_selection();
+        QCOMPARE(t.selected_paths(), (QStringList{media[0], media[2]}));
+        QSignalSpy open(&t, &FolderSectionWidget::open_clicked);
+        QSignalSpy explorer(&t, &FolderSectionWidget::explorer_clicked);
+        t.btn_open->click();
+        t.btn_explorer->click();
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(explorer.size(), 1);
     }
 
     void menu_entries_data() {

@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(p.get_selected_image_paths(), QStringList{"/lib/b.jpg"});
     }
 
-    void folder_view_selection_by_name() {
+    void folder_view_selection() {
         QTemporaryDir dir;
         QImage img(4, 4, QImage::Format_RGB32);
         img.fill(Qt::red);
