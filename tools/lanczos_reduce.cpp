@@ -97,21 +97,22 @@ std::unique_ptr<Axis> probe(int n, double scale, bool vertical) {
 
 // ---- the loops ----
 
-// acc[x] += weight * row[x] for x < n: eight pixels a step where the
-// processor has AVX2, one at a time elsewhere.
-__attribute__((target("avx2"))) void add_row_avx2(int* acc, const unsigned char* row, int weight, int n) {
+// acc[x] += weight * row[x] for x < n (acc[x] = ... for the `first` row):
+// eight pixels a step where the processor has AVX2, one at a time elsewhere.
+__attribute__((target("avx2"))) void add_row_avx2(int* acc, const unsigned char* row, int weight, int n, bool first) {
     const __m256i w = _mm256_set1_epi32(weight);
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i pixels = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)));
         __m256i* a = reinterpret_cast<__m256i*>(acc + x);
-        _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_mullo_epi32(pixels, w)));
+        const __m256i product = _mm256_mullo_epi32(pixels, w);
+        _mm256_storeu_si256(a, first ? product : _mm256_add_epi32(_mm256_loadu_si256(a), product));
     }
-    for (; x < n; ++x) acc[x] += weight * row[x];
+    for (; x < n; ++x) acc[x] = (first ? 0 : acc[x]) + weight * row[x];
 }
 
-void add_row_plain(int* acc, const unsigned char* row, int weight, int n) {
-    for (int x = 0; x < n; ++x) acc[x] += weight * row[x];
+void add_row_plain(int* acc, const unsigned char* row, int weight, int n, bool first) {
+    for (int x = 0; x < n; ++x) acc[x] = (first ? 0 : acc[x]) + weight * row[x];
 }
 
 // Sixteen-tap dot products of 8-bit pixels with 16-bit weights, eight
@@ -135,7 +136,7 @@ __attribute__((target("avx2"))) void dot16_avx2(const unsigned char* plane, cons
     }
 }
 
-using AddRow = void (*)(int*, const unsigned char*, int, int);
+using AddRow = void (*)(int*, const unsigned char*, int, int, bool);
 
 AddRow pick_add_row() {
     static const AddRow chosen = __builtin_cpu_supports("avx2") ? add_row_avx2 : add_row_plain;
@@ -144,6 +145,24 @@ AddRow pick_add_row() {
 
 void store_row(unsigned char* out, const int* acc, int n) {
     for (int x = 0; x < n; ++x) out[x] = to_u8(acc[x]);
+}
+
+__attribute__((target("avx2"))) inline __m256i rounded8(const int* acc) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc));
+    return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
+}
+
+// store_row, thirty-two values a step.
+__attribute__((target("avx2"))) void store_row_avx2(unsigned char* out, const int* acc, int n) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m256i lo = _mm256_packs_epi32(rounded8(acc + x), rounded8(acc + x + 8));
+        const __m256i hi = _mm256_packs_epi32(rounded8(acc + x + 16), rounded8(acc + x + 24));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), bytes);
+    }
+    for (; x < n; ++x) out[x] = to_u8(acc[x]);
 }
 
 // True when every output across takes at most sixteen inputs, with weights
@@ -253,17 +272,24 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h) {
         const int first = v.first[size_t(y)];
         const int taps = v.offset[size_t(y) + 1] - v.offset[size_t(y)];
         load_to(first + taps);
-        std::fill(acc.begin(), acc.end(), 0);
-        for (int t = 0; t < taps; ++t) add_row(acc.data(), ring_row(first + t), c[t], n);
+        for (int t = 0; t < taps; ++t) add_row(acc.data(), ring_row(first + t), c[t], n, t == 0);
         if (wide) {
             // Bands apart, each scaled across in sixteen-tap steps.
+            store_row_avx2(mid.data(), acc.data(), n);
+            unsigned char* plane[3];
+            for (int b = 0; b < 3; ++b) plane[b] = planes.data() + size_t(b) * size_t(plane_size);
+            for (int x = 0; x < width; ++x) {
+                plane[0][x] = mid[size_t(x) * 3];
+                plane[1][x] = mid[size_t(x) * 3 + 1];
+                plane[2][x] = mid[size_t(x) * 3 + 2];
+            }
             for (int b = 0; b < 3; ++b) {
-                unsigned char* plane = planes.data() + size_t(b) * size_t(plane_size);
-                for (int x = 0; x < width; ++x) plane[x] = to_u8(acc[size_t(x) * 3 + size_t(b)]);
-                dot16_avx2(plane, first_padded.data(), wide_weights.data(), outputs_padded, sums.data() + size_t(b) * outputs_padded);
+                int* band_sums = sums.data() + size_t(b) * size_t(outputs_padded);
+                dot16_avx2(plane[b], first_padded.data(), wide_weights.data(), outputs_padded, band_sums);
+                store_row_avx2(plane[b], band_sums, h.outputs());
             }
             for (int x = 0; x < h.outputs(); ++x)
-                for (int b = 0; b < 3; ++b) line[size_t(x) * 3 + size_t(b)] = to_u8(sums[size_t(b) * outputs_padded + size_t(x)]);
+                for (int b = 0; b < 3; ++b) line[size_t(x) * 3 + size_t(b)] = plane[b][x];
             if (vips_image_write_line(out, y, line.data())) give_up();
             continue;
         }
