@@ -122,8 +122,6 @@ vips::VImage upright(const vips::VImage& img);
 
 // Upright size of an opened (not yet turned) image.
 Size upright_size(const vips::VImage& img);
-// An upright size in the stored (not yet turned) frame of `head`.
-Size stored_size(const vips::VImage& head, Size upright);
 
 // True when `head` came from a palette file (a palette PNG or a GIF).
 bool is_palette(const vips::VImage& head);
@@ -167,8 +165,12 @@ struct HeaderFacts {
 std::optional<HeaderFacts> header_facts(const QString& path);
 // Decoded, upright and scaled to the upright size that `target_of` gives for
 // the upright size, in one Lanczos3 step; a JPEG is decoded at the reduced
-// scale of jpeg_shrink_for. Without a size change, as open_upright.
-Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of);
+// scale of jpeg_shrink_for and streams as load_scaled_upright's does. With
+// `stream_any_format` every format libvips reads streams so (scaled in the
+// stored frame, turned afterwards); otherwise the others are decoded whole
+// and turned first. Without a size change, as open_upright.
+Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of,
+                          bool stream_any_format = false);
 
 // Exactly w x h pixels, Lanczos3, the palette flag kept.
 Image resized(const Image& image, int w, int h);

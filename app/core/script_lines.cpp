@@ -109,4 +109,13 @@ ScriptLineParser::Result ScriptLineParser::handle(const QString& raw_line) {
     return r;
 }
 
+std::optional<ItemCount> count_items(const QString& output) {
+    ScriptLineParser parser;
+    bool counted = false;
+    for (const QString& line : output.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
+        counted = parser.handle(line).has_progress || counted;
+    if (!counted) return std::nullopt;
+    return ItemCount{parser.done(), parser.total()};
+}
+
 }  // namespace script_lines

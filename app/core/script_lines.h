@@ -59,4 +59,13 @@ private:
     QRegularExpression _rx_crop;
 };
 
+// What the whole output of a finished script counts, read line by line as
+// ScriptLineParser reads it: the items it got through and its total. nullopt
+// when it neither announces a total nor names an item.
+struct ItemCount {
+    int done = 0;
+    int total = 0;
+};
+std::optional<ItemCount> count_items(const QString& output);
+
 }  // namespace script_lines

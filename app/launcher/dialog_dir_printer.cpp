@@ -2,6 +2,7 @@
 // the three panels. The handlers live in dialog_dir_printer_ops.cpp.
 #include "app/launcher/dialog_dir_printer.h"
 
+#include "app/ui/last_column_fit.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
 #include "tools/dir_printer/exporters.h"
@@ -346,8 +347,10 @@ QWidget* DirectoryPrinterDialog::_build_content() {
     table->setStyleSheet(QStringLiteral(
         "QTableWidget { border: 1px solid #ddd; border-radius: 6px;background: #ffffff; font-size: 12px; "
         "gridline-color: #f0f0f0; }QTableWidget::item { padding: 4px 10px; }"));
-    // Fitted now as after every fill, so no header label starts out clipped.
+    // Fitted now as after every fill, so no header label starts out clipped;
+    // the last column stretches only where that leaves every column whole.
     table->resizeColumnsToContents();
+    last_column_fit::install(table);
     res_lay->addWidget(table, 1);
     lay->addWidget(results, 1);
 

@@ -3,6 +3,7 @@
 #include "app/launcher/dialog_dir_printer.h"
 
 #include "app/core/error_reporting.h"
+#include "app/ui/last_column_fit.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/startup.h"
 #include "tools/dir_printer/exporters.h"
@@ -268,6 +269,7 @@ void DirectoryPrinterDialog::_refresh_table(const RowList& rows, const QStringLi
         }
     }
     table->resizeColumnsToContents();
+    last_column_fit::refit(table);
     table->setUpdatesEnabled(true);
 }
 

@@ -187,6 +187,9 @@ public Q_SLOTS:
     void on_status(const QString& msg);
     void on_finished();
     void refresh_errors();
+    // After a failed run: where the failed step's output counts its files,
+    // the bar shows the files it got through rather than the steps done.
+    void _show_files_of_failed_step();
     int _parse_max_side() const;
 
     // ---- help viewer (ui_main_help.cpp) ----

@@ -4,8 +4,10 @@
 
 #include "app/core/failure_text.h"
 #include "app/core/project_input.h"
+#include "app/core/script_lines.h"
 #include "app/core/zip_export.h"
 #include "app/core/pipeline.h"
+#include "app/platform/exception_text.h"
 #include "app/platform/safe_files.h"
 #include "app/ui/ui_seam.h"
 #include "app/core/version.h"
@@ -131,10 +133,28 @@ void MainWindow::on_finished() {
     if (_last_run_status == STATUS_FAILED) {
         refresh_errors();
         err->show();
+        _show_files_of_failed_step();
     }
     if (_pending_crop_after_pipeline) {
         _pending_crop_after_pipeline = false;
         ui_crop_tools::_run_crop_script(this);
+    }
+}
+
+void MainWindow::_show_files_of_failed_step() {
+    if (!folders) return;
+    try {
+        const Pipeline pipeline(*folders, _parse_max_side(), spin_crop_pad->value());
+        for (const Pipeline::ErrorEntry& entry : pipeline.get_error_list()) {
+            const auto count = script_lines::count_items(entry.error);
+            if (!count || count->total <= 0) continue;
+            progress->setRange(0, count->total);
+            progress->setValue(std::min(count->done, count->total));
+            return;
+        }
+    } catch (const std::exception&) {
+        // The bar keeps the steps done; the error table already names the cause.
+        platform::log_caught(QStringLiteral("Files of the failed step not counted"));
     }
 }
 

@@ -111,6 +111,32 @@ private Q_SLOTS:
         QCOMPARE(r.name, name);
     }
 
+
+    // A finished script's output, counted whole: what a failed step got
+    // through before it stopped.
+    void count_items_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("done");  // -1: nothing counted
+        QTest::addColumn<int>("total");
+        QTest::newRow("stopped after four of five")
+            << "Mode=resize_only | Found 5 file(s) in /p/input\nOK   a.jpg -> a.jpg\r\nOK   b.jpg -> b.jpg\n"
+               "OK   c.jpg -> c.jpg\nOK   d.jpg -> d.jpg\n\n/p/input/e.jpg: VipsJpeg: Premature end of input file"
+            << 4 << 5;
+        QTest::newRow("total only") << "FILES: 3\nERROR: disk full" << 0 << 3;
+        QTest::newRow("items without a total") << "OK   a.png\rFAIL b.png: broken" << 2 << 2;
+        QTest::newRow("no counts") << "broken" << -1 << 0;
+        QTest::newRow("empty") << "" << -1 << 0;
+    }
+    void count_items() {
+        QFETCH(QString, output);
+        QFETCH(int, done);
+        QFETCH(int, total);
+        const auto count = script_lines::count_items(output);
+        QCOMPARE(count.has_value(), done >= 0);
+        if (!count) return;
+        QCOMPARE(count->done, done);
+        QCOMPARE(count->total, total);
+    }
 };
 
 MOREL_TEST_MAIN(TestScriptLines)

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -237,6 +238,34 @@ private Q_SLOTS:
         QCOMPARE(d.lbl_summary->text(), "Both — All files (*.*) — " + totals);
         for (QPushButton* b : {d.btn_save_csv, d.btn_save_txt, d.btn_save_html}) QVERIFY(b->isEnabled());
         QCOMPARE(seam.count("message"), 0);
+    }
+
+    // At the size a 1366x768 screen with a task bar gives, every header of
+    // the default columns is whole: before a scan, and after one whose names
+    // are long (the table then scrolls instead of cutting the last header).
+    void headers_whole_on_a_small_screen() {
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        testenv::write_file(root + "/" + QString(60, 'n') + ".jpg", "x");
+        testenv::write_file(root + "/" + QString(40, 'd') + "/" + QString(50, 'f') + ".png", "x");
+        DirectoryPrinterDialog d;
+        const QSize size = dir_printer::dialog_size_for(QRect(0, 0, 1366, 728));
+        d.resize(size);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.size(), size);
+        const auto check = [&d](const char* when) {
+            const QHeaderView* header = d.table->horizontalHeader();
+            for (int c = 0; c < d.table->columnCount(); ++c)
+                QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                         qPrintable(d.table->horizontalHeaderItem(c)->text() + " " + when));
+        };
+        check("before a scan");
+        if (QTest::currentTestFailed()) return;
+        choose_and_scan(d, root);
+        QCOMPARE(d.table->rowCount(), 3);
+        check("after a scan");
+        QVERIFY(d.table->horizontalScrollBar()->maximum() > 0);
     }
 
     void empty_scan() {

@@ -374,6 +374,27 @@ private Q_SLOTS:
         QCOMPARE(w.progress->text(), QString("50%"));
     }
 
+    // Where the failed step's output counts its files, the bar shows the
+    // files it got through: four of five, not "no step done".
+    void failed_step_shows_the_files_it_got_through() {
+        QTemporaryDir tmp;
+        TestWindow w;
+        w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
+        make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"),
+                        "#!/bin/sh\necho 'Mode=resize_only | Found 5 file(s) in x'\n"
+                        "for f in a b c d; do echo \"OK   $f.jpg -> $f.jpg\"; done\n"
+                        "echo 'e.jpg: VipsJpeg: Premature end of input file' >&2\nexit 1\n");
+        w._set_project_root(tmp.filePath("job"));
+        make_image(tmp.filePath("job/input/a.jpg"));
+        w.cb_resize_only->setChecked(true);
+        w.btn_run_selected->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Failed (see Error Queue)."), 10000);
+        QTRY_VERIFY(w.btn_run_selected->isEnabled());
+        QCOMPARE(w.progress->maximum(), 5);
+        QCOMPARE(w.progress->value(), 4);
+        QCOMPARE(w.progress->text(), QString("80%"));
+    }
+
     void stop_ends_the_run_before_the_next_step() {
         QTemporaryDir tmp;
         TestWindow w;
