@@ -1,4 +1,5 @@
 #include "tools/image_io.h"
+#include "tools/lanczos_reduce.h"
 
 #include "app/platform/file_kind.h"
 
@@ -287,20 +288,26 @@ VImage to_rgba8(const VImage& img) {
     return to_rgb8(img).bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-VImage resize_exact(const VImage& img, Size target) {
-    if (img.width() == target.w && img.height() == target.h) return img;
-    const double hscale = double(target.w) / img.width();
-    const double vscale = double(target.h) / img.height();
-    VImage out = img.resize(hscale, VImage::option()
-                                        ->set("vscale", vscale)
-                                        ->set("kernel", VIPS_KERNEL_LANCZOS3)
-                                        ->set("gap", 0.0));
-    // Guard against a pixel lost or gained to rounding inside the library.
+namespace {
+// Guard against a pixel lost or gained to rounding inside the library.
+VImage exactly(VImage out, Size target) {
     if (out.width() > target.w || out.height() > target.h)
         out = out.crop(0, 0, std::min(out.width(), target.w), std::min(out.height(), target.h));
     if (out.width() < target.w || out.height() < target.h)
         out = out.embed(0, 0, target.w, target.h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
     return out;
+}
+}  // namespace
+
+VImage resize_exact(const VImage& img, Size target) {
+    if (img.width() == target.w && img.height() == target.h) return img;
+    const double hscale = double(target.w) / img.width();
+    const double vscale = double(target.h) / img.height();
+    return exactly(img.resize(hscale, VImage::option()
+                                          ->set("vscale", vscale)
+                                          ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                          ->set("gap", 0.0)),
+                   target);
 }
 
 VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
@@ -318,7 +325,14 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
         const Size up = upright_size(head);
         const Size target = resize ? resize_target(up, max_side, prevent_upscale) : up;
         if (target == up) return turned_upright(to_rgb8(load(path)), orientation_of(head));
-        return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
+        const int orientation = orientation_of(head);
+        const Size stored = in_stored_frame(target, orientation);
+        const VImage opened = to_rgb8(open_header(path, shrink_on_load ? jpeg_shrink_for(head, stored) : 1));
+        if (!lanczos_reduce::applies(opened, stored.w, stored.h))
+            return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
+        // Decoded here, on the calling thread, as the rows are scaled by the
+        // wide loops (a damaged file fails now), and never held whole.
+        return turned_upright(exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored), orientation);
     } catch (const VError& e) {
         fail(path, e);
     }

@@ -190,7 +190,9 @@ vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_up
 // Decode, turn upright, 8-bit RGB and (when max_side is given, i.e. resizing)
 // scale to resize_target. With `shrink_on_load` a JPEG is decoded at a DCT
 // scale that still leaves at least a factor of 1.5 for the Lanczos3 step.
-// A scaled image that needs no turning streams as load_scaled_upright's does.
+// A scaled picture without alpha is decoded on the calling thread as it is
+// scaled (a damaged file fails this call; the result is in memory); one with
+// alpha streams as load_scaled_upright's does.
 // A picture over kMaxPixels is refused from its header.
 vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
                                bool shrink_on_load = true);
