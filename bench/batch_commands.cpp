@@ -5,7 +5,8 @@
 // directly in FOLDER, copied to scratch folders first (FOLDER is never
 // changed), with the options of the command's dialog as it opens.
 // bench_batch_commands make FOLDER [N] writes N camera-sized JPEGs.
-// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M
+// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M, P the mean of
+// the peer run just before ours and the one just after (both on the line above).
 #include "app/imagemgr/actions/background_batch.h"
 #include "app/imagemgr/actions/batch_commands.h"
 #include "app/imagemgr/dialogs/dialog_compress.h"
@@ -190,6 +191,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The peer runs once before ours and once after, and its mean is the
+    // measure: a load that changes during the run weighs on both sides.
+    const qint64 peer_before_ms = run_per_core(peer_script, peer_files);
+
     // The longest gap between 5 ms ticks of the interface thread, idle first.
     qint64 longest_gap = 0;
     QElapsedTimer tick;
@@ -223,14 +228,17 @@ int main(int argc, char** argv) {
     ticker.stop();
     const qint64 stall = longest_gap;
 
-    const qint64 peer_ms = run_per_core(peer_script, peer_files);
+    const qint64 peer_after_ms = run_per_core(peer_script, peer_files);
+    const qint64 peer_ms = (peer_before_ms + peer_after_ms + 1) / 2;
     const qint64 mog_ms =
         mog_script.isEmpty() ? -1 : run_per_core(mog_script, mog_files, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
     bench::say(imagemgr::actions::completion_text(report));
-    bench::say(QStringLiteral("idle_stall_ms=%1 mogrify_ms=%2 cores=%3")
+    bench::say(QStringLiteral("idle_stall_ms=%1 mogrify_ms=%2 cores=%3 peer_before_ms=%4 peer_after_ms=%5")
                    .arg(idle_gap)
                    .arg(mog_ms)
-                   .arg(QThread::idealThreadCount()));
+                   .arg(QThread::idealThreadCount())
+                   .arg(peer_before_ms)
+                   .arg(peer_after_ms));
     bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8")
                    .arg(command == QLatin1String("convert") && argc > 3 ? command + QLatin1Char('_') + QString::fromLocal8Bit(argv[3]) : command)
                    .arg(paths.size())

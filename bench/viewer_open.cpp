@@ -5,7 +5,9 @@
 // applied). Each file is opened `rounds` times (the files in turn, so nothing
 // stays warm), best times kept. Also times one live fill-light step on the
 // last image once its whole picture is in. Without FILE a generated 24 MP
-// camera-like JPEG is used (see camera_photo).
+// camera-like JPEG is used (see camera_photo), once as most encoders write it
+// and once with a restart marker at every row of blocks (which lets the first
+// look be decoded on several cores); the last line gives both.
 // Usage: bench_viewer_open [FILE...]   (offscreen or under a display)
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"
@@ -68,11 +70,18 @@ int main(int argc, char** argv) {
     QStringList files;
     for (int i = 1; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
     QTemporaryDir scratch;
-    if (files.isEmpty()) {
-        files << scratch.filePath(QStringLiteral("camera.jpg"));
-        camera_photo(1).jpegsave(
-            QFile::encodeName(files.last()).constData(),
-            vips::VImage::option()->set("Q", 92)->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON));
+    const bool generated = files.isEmpty();
+    if (generated) {
+        const vips::VImage photo = camera_photo(1);
+        for (const int restart_interval : {0, 6000 / 16}) {
+            files << scratch.filePath(restart_interval ? QStringLiteral("camera_restarts.jpg")
+                                                       : QStringLiteral("camera.jpg"));
+            photo.jpegsave(QFile::encodeName(files.last()).constData(),
+                           vips::VImage::option()
+                               ->set("Q", 92)
+                               ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)
+                               ->set("restart_interval", restart_interval));
+        }
     }
 
     PhotoViewer viewer;
@@ -83,13 +92,14 @@ int main(int argc, char** argv) {
     while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 50);
 
     const int rounds = files.size() >= 12 ? 1 : std::max(1, 12 / int(files.size()));
-    double best_paint = std::numeric_limits<double>::max();
-    double best_decode = std::numeric_limits<double>::max();
-    double best_djpeg = std::numeric_limits<double>::max();
+    constexpr double kNone = std::numeric_limits<double>::max();
+    QList<double> best_paint(files.size(), kNone), best_djpeg(files.size(), kNone);
+    double best_decode = kNone;
     QList<double> rss_after;
     QElapsedTimer clock;
     for (int r = 0; r < rounds; ++r) {
-        for (const QString& file : files) {
+        for (qsizetype f = 0; f < files.size(); ++f) {
+            const QString& file = files[f];
             clock.start();
             QImageReader reader(file);
             reader.setAutoTransform(true);
@@ -106,7 +116,7 @@ int main(int argc, char** argv) {
             djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), file});
             djpeg.waitForFinished(-1);
             if (djpeg.exitStatus() == QProcess::NormalExit && djpeg.exitCode() == 0)
-                best_djpeg = std::min(best_djpeg, clock.nsecsElapsed() / 1e6);
+                best_djpeg[f] = std::min(best_djpeg[f], clock.nsecsElapsed() / 1e6);
 
             bool fitted = false;
             double painted_ms = -1;
@@ -125,7 +135,7 @@ int main(int argc, char** argv) {
             QObject::disconnect(shown);
             // The whole picture follows; the next file waits for it.
             while (viewer.busy()) app.processEvents(QEventLoop::WaitForMoreEvents);
-            best_paint = std::min(best_paint, painted_ms);
+            best_paint[f] = std::min(best_paint[f], painted_ms);
             std::printf("%s open_to_paint_ms=%.1f zoom=%d%% rss_mb=%.0f\n", qPrintable(file), painted_ms,
                         viewer.view->zoom_pct(), current_rss_mb());
             std::fflush(stdout);
@@ -141,7 +151,16 @@ int main(int argc, char** argv) {
     Q_EMIT viewer.tools->fillLightReleased();
     std::printf("fill_light_live_step_ms=%.1f rss_first_mb=%.0f rss_last_mb=%.0f opens=%d\n", fill_ms,
                 rss_after.value(0), rss_after.value(rss_after.size() - 1), int(rss_after.size()));
-    std::printf("first_paint_ms=%.1f djpeg_ms=%.1f ratio=%.2f qimagereader_ms=%.1f peak_rss_mb=%.0f\n", best_paint,
-                best_djpeg, best_paint / best_djpeg, best_decode, peak_rss_mb());
+    if (generated) {
+        std::printf("first_paint_ms=%.1f djpeg_ms=%.1f ratio=%.2f first_paint_restarts_ms=%.1f "
+                    "djpeg_restarts_ms=%.1f ratio_restarts=%.2f qimagereader_ms=%.1f peak_rss_mb=%.0f\n",
+                    best_paint[0], best_djpeg[0], best_paint[0] / best_djpeg[0], best_paint[1], best_djpeg[1],
+                    best_paint[1] / best_djpeg[1], best_decode, peak_rss_mb());
+    } else {
+        const double paint = *std::min_element(best_paint.begin(), best_paint.end());
+        const double djpeg = *std::min_element(best_djpeg.begin(), best_djpeg.end());
+        std::printf("first_paint_ms=%.1f djpeg_ms=%.1f ratio=%.2f qimagereader_ms=%.1f peak_rss_mb=%.0f\n", paint,
+                    djpeg, paint / djpeg, best_decode, peak_rss_mb());
+    }
     return 0;
 }

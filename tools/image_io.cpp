@@ -1,4 +1,5 @@
 #include "tools/image_io.h"
+#include "tools/lanczos_reduce.h"
 
 #include "app/platform/file_kind.h"
 
@@ -228,25 +229,36 @@ Size decoded_size(const VImage& head, Size target) {
     return {(head.width() + shrink - 1) / shrink, (head.height() + shrink - 1) / shrink};
 }
 
+namespace {
+
+// The file opened as `head`, decoded at the JPEG's reduced scale (when
+// `shrink_on_load`), handed to `prepare`, scaled to the upright `target` in
+// the stored frame and turned afterwards: the result is the same, and turning
+// the small image needs far less memory. Not decoded here: the scaled pixels
+// stream from the decoder to the caller's encoder (or the turning), which
+// fails on damage as the decoder does, with no full-size copy in between.
+VImage stream_scaled(const QString& path, const VImage& head, Size target, bool shrink_on_load,
+                     VImage (*prepare)(const VImage&)) {
+    const int orientation = orientation_of(head);
+    const Size stored = in_stored_frame(target, orientation);
+    VImage img = open_header(path, shrink_on_load ? jpeg_shrink_for(head, stored) : 1);
+    if (prepare) img = prepare(img);
+    return turned_upright(resize_exact(img, stored), orientation);
+}
+
+}  // namespace
+
 VImage load_scaled_upright(const QString& path, const VImage& head, Size target) {
     // Refused by its own size, whatever scale it would be decoded at.
     require_within_pixel_limit(path, head.width(), head.height());
     try {
-        const int orientation = orientation_of(head);
-        // Scale in the stored frame and turn afterwards: the result is the
-        // same, and turning the small image needs far less memory.
-        const Size stored = in_stored_frame(target, orientation);
-        // No decoded copy: the scaled pixels stream from the decoder, so
-        // decoding, scaling and the caller's encoding overlap.
-        return turned_upright(resize_exact(open_header(path, jpeg_shrink_for(head, stored)), stored), orientation);
+        return stream_scaled(path, head, target, true, nullptr);
     } catch (const VError& e) {
         fail(path, e);
     }
 }
 
 Size upright_size(const VImage& img) { return in_stored_frame({img.width(), img.height()}, orientation_of(img)); }
-
-Size stored_size(const VImage& head, Size upright) { return in_stored_frame(upright, orientation_of(head)); }
 
 VImage upright(const VImage& img) { return turned_upright(img, orientation_of(img)); }
 
@@ -276,20 +288,26 @@ VImage to_rgba8(const VImage& img) {
     return to_rgb8(img).bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-VImage resize_exact(const VImage& img, Size target) {
-    if (img.width() == target.w && img.height() == target.h) return img;
-    const double hscale = double(target.w) / img.width();
-    const double vscale = double(target.h) / img.height();
-    VImage out = img.resize(hscale, VImage::option()
-                                        ->set("vscale", vscale)
-                                        ->set("kernel", VIPS_KERNEL_LANCZOS3)
-                                        ->set("gap", 0.0));
-    // Guard against a pixel lost or gained to rounding inside the library.
+namespace {
+// Guard against a pixel lost or gained to rounding inside the library.
+VImage exactly(VImage out, Size target) {
     if (out.width() > target.w || out.height() > target.h)
         out = out.crop(0, 0, std::min(out.width(), target.w), std::min(out.height(), target.h));
     if (out.width() < target.w || out.height() < target.h)
         out = out.embed(0, 0, target.w, target.h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
     return out;
+}
+}  // namespace
+
+VImage resize_exact(const VImage& img, Size target) {
+    if (img.width() == target.w && img.height() == target.h) return img;
+    const double hscale = double(target.w) / img.width();
+    const double vscale = double(target.h) / img.height();
+    return exactly(img.resize(hscale, VImage::option()
+                                          ->set("vscale", vscale)
+                                          ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                          ->set("gap", 0.0)),
+                   target);
 }
 
 VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
@@ -301,25 +319,20 @@ VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
 
 VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
     try {
-        VImage img = open_header(path);
+        const VImage head = open_header(path);
         // Refused by its own size, streamed or decoded whole alike.
-        require_within_pixel_limit(path, img.width(), img.height());
-        const int orientation = orientation_of(img);
-        const Size up = upright_size(img);
+        require_within_pixel_limit(path, head.width(), head.height());
+        const Size up = upright_size(head);
         const Size target = resize ? resize_target(up, max_side, prevent_upscale) : up;
-        if (target == up) {
-            img = to_rgb8(load(path));
-        } else {
-            // Scale in the stored frame and turn afterwards: the result is the
-            // same, and turning the small image needs far less memory.
-            // Not decoded here: the scaled pixels stream from the decoder to the
-            // caller's encoder (or the turning below), which fails on damage as
-            // the decoder does, with no full-size copy in between.
-            const Size stored_target = in_stored_frame(target, orientation);
-            img = open_header(path, shrink_on_load ? jpeg_shrink_for(img, stored_target) : 1);
-            img = resize_exact(to_rgb8(img), stored_target);
-        }
-        return turned_upright(img, orientation);
+        if (target == up) return turned_upright(to_rgb8(load(path)), orientation_of(head));
+        const int orientation = orientation_of(head);
+        const Size stored = in_stored_frame(target, orientation);
+        const VImage opened = to_rgb8(open_header(path, shrink_on_load ? jpeg_shrink_for(head, stored) : 1));
+        if (!lanczos_reduce::applies(opened, stored.w, stored.h))
+            return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
+        // Decoded here, on the calling thread, as the rows are scaled by the
+        // wide loops (a damaged file fails now), and never held whole.
+        return turned_upright(exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored), orientation);
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -427,17 +440,11 @@ Image open_decoded(const QString& path) {
     require_regular_file(path);
     if (starts_as_bmp(path)) return open_bmp(path);
     try {
-        VImage img = load(path);
-        Image out{img, false};
-        if (is_gif(img)) {
-            out.palette = true;
-            // A GIF decodes with an alpha band even when no colour is transparent.
-            if (out.pixels.bands() == 4 && out.pixels.extract_band(3).min() >= 255)
-                out.pixels = out.pixels.extract_band(0, VImage::option()->set("n", 3));
-        } else if (has_field(img, "palette-bit-depth")) {
-            out.palette = true;
-        }
-        return out;
+        const VImage img = load(path);
+        // A GIF decodes with an alpha band even when no colour is transparent.
+        if (is_gif(img) && img.bands() == 4 && img.extract_band(3).min() >= 255)
+            return {drop_alpha(img), true};
+        return {img, is_palette(img)};
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -501,16 +508,22 @@ Image open_upright_streamed(const QString& path) {
     const std::optional<VImage> head = plain_header(path);
     if (!head || needs_turning(*head)) return open_upright(path);
     try {
-        return {upright(*head), has_field(*head, "palette-bit-depth")};
+        return {upright(*head), is_palette(*head)};
     } catch (const VError& e) {
         fail(path, e);
     }
 }
 
-Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of) {
+Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of, bool stream_any_format) {
     init_untrusted_blocked();
-    const std::optional<VImage> head = plain_header(path);
-    if (!head || !is_jpeg(*head)) {
+    require_regular_file(path);
+    std::optional<VImage> head;
+    if (!starts_as_bmp(path)) {
+        head = open_header(path);
+        // Refused by its own size, streamed or decoded whole alike.
+        require_within_pixel_limit(path, head->width(), head->height());
+    }
+    if (!head || !(stream_any_format || is_jpeg(*head))) {
         Image im = open_upright(path);
         const Size size{im.pixels.width(), im.pixels.height()};
         const Size target = target_of(size);
@@ -519,7 +532,7 @@ Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& 
     const Size size = upright_size(*head);
     const Size target = target_of(size);
     if (target == size) return open_upright(path);
-    return {load_scaled_upright(path, *head, target), false};
+    return {load_scaled_upright(path, *head, target), is_palette(*head)};
 }
 
 Mode mode_of(const Image& image) {

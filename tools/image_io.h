@@ -122,8 +122,6 @@ vips::VImage upright(const vips::VImage& img);
 
 // Upright size of an opened (not yet turned) image.
 Size upright_size(const vips::VImage& img);
-// An upright size in the stored (not yet turned) frame of `head`.
-Size stored_size(const vips::VImage& head, Size upright);
 
 // True when `head` came from a palette file (a palette PNG or a GIF).
 bool is_palette(const vips::VImage& head);
@@ -167,8 +165,12 @@ struct HeaderFacts {
 std::optional<HeaderFacts> header_facts(const QString& path);
 // Decoded, upright and scaled to the upright size that `target_of` gives for
 // the upright size, in one Lanczos3 step; a JPEG is decoded at the reduced
-// scale of jpeg_shrink_for. Without a size change, as open_upright.
-Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of);
+// scale of jpeg_shrink_for and streams as load_scaled_upright's does. With
+// `stream_any_format` every format libvips reads streams so (scaled in the
+// stored frame, turned afterwards); otherwise the others are decoded whole
+// and turned first. Without a size change, as open_upright.
+Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of,
+                          bool stream_any_format = false);
 
 // Exactly w x h pixels, Lanczos3, the palette flag kept.
 Image resized(const Image& image, int w, int h);
@@ -188,7 +190,9 @@ vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_up
 // Decode, turn upright, 8-bit RGB and (when max_side is given, i.e. resizing)
 // scale to resize_target. With `shrink_on_load` a JPEG is decoded at a DCT
 // scale that still leaves at least a factor of 1.5 for the Lanczos3 step.
-// A scaled image that needs no turning streams as load_scaled_upright's does.
+// A scaled picture without alpha is decoded on the calling thread as it is
+// scaled (a damaged file fails this call; the result is in memory); one with
+// alpha streams as load_scaled_upright's does.
 // A picture over kMaxPixels is refused from its header.
 vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
                                bool shrink_on_load = true);

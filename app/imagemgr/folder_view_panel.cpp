@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace folder_view {
 
@@ -179,6 +180,8 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     lbl_path->setToolTip(folder);
 
     list->clear();
+    _held.clear();
+    ++_open_generation;
     lbl_unlisted->clear();
     lbl_unlisted->hide();
     _items.clear();
@@ -232,7 +235,15 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
         ++row;
     }
     list->setUpdatesEnabled(true);
-    _queue->set_waiting(_nearest_first(std::move(requests)));
+    // The jobs start at the next turn of the event loop: the new listing is
+    // laid out and painted before the decoders take every core, and by then
+    // the tiles' places are known for the nearest-first order.
+    _held = std::move(requests);
+    const int generation = ++_open_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != _open_generation || _held.empty()) return;
+        _queue->set_waiting(_nearest_first(std::exchange(_held, {})));
+    });
 }
 
 void FolderViewPanel::set_sort(const QString& sort_by, const QString& sort_order) {
@@ -262,13 +273,17 @@ QString FolderViewPanel::_get_item_path(const QListWidgetItem* item) const {
 
 // ---- thumbnail jobs --------------------------------------------------------
 
-void FolderViewPanel::drop_pending_thumbnails() { _queue->reset(); }
+void FolderViewPanel::drop_pending_thumbnails() {
+    _held.clear();
+    _queue->reset();
+}
 
-int FolderViewPanel::pending_thumbnail_count() const { return _queue->outstanding(); }
+int FolderViewPanel::pending_thumbnail_count() const { return _queue->outstanding() + static_cast<int>(_held.size()); }
 
 int FolderViewPanel::running_thumbnail_count() const { return _queue->decoding(); }
 
 void FolderViewPanel::_order_pending_by_viewport() {
+    if (!_held.empty()) return;  // ordered when they start
     std::vector<ThumbQueue::Request> waiting = _queue->take_waiting();
     if (!waiting.empty()) _queue->set_waiting(_nearest_first(std::move(waiting)));
 }

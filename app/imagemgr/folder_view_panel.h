@@ -177,6 +177,10 @@ private:
     void _set_tile_icons(const QStringList& paths);
 
     ThumbQueue* _queue = nullptr;
+    // A new listing's requests until its jobs start (the next turn); each
+    // listing counts up so a late start of an older one does nothing.
+    std::vector<ThumbQueue::Request> _held;
+    int _open_generation = 0;
     bool _reorder_queued = false;
     QPointer<QFutureWatcher<QImage>> _icon_watcher;
 };

@@ -1,10 +1,14 @@
 #include "app/imagemgr/photo_viewer_decode.h"
 
+#include "app/imagemgr/jpeg_stripes.h"
 #include "app/platform/file_kind.h"
 #include "tools/image_io.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +16,9 @@
 namespace viewer_decode {
 
 namespace {
+
+// Enough stripes to hide the serial entropy decode without crowding the cores.
+constexpr int kStripeThreads = 8;
 
 // The header as the image library reads it; false when it does not know the format.
 bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg) {
@@ -124,15 +131,31 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
     Picture p;
     p.full_size = full_size;
     p.scale = scale;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        p.error = path + QStringLiteral(": ") + file.errorString();
+        return p;
+    }
+    QByteArray bytes = file.readAll();
+    file.close();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     // Qt's JPEG reader scales in the DCT and hands the rows over in the
     // screen's form with no further copy.
-    QImageReader reader(path);
+    QImageReader reader(&buffer, "jpeg");
     reader.setAutoTransform(true);
-    // Below 50 the reader scales in the DCT instead of decoding whole and
-    // then scaling.
-    reader.setQuality(49);
     const QSize stored = reader.size();
     if (stored.isValid()) {
+        // A file with restart markers is decoded in stripes on several cores.
+        const QImage striped = jpeg_stripes::decode(bytes, scale, int(reader.transformation()),
+                                                    std::clamp(QThread::idealThreadCount(), 1, kStripeThreads));
+        if (!striped.isNull()) {
+            p.display = display_form(striped);
+            return p;
+        }
+        // Below 50 the reader scales in the DCT instead of decoding whole and
+        // then scaling.
+        reader.setQuality(49);
         reader.setScaledSize(QSize((stored.width() + scale - 1) / scale, (stored.height() + scale - 1) / scale));
         const QImage img = reader.read();
         if (!img.isNull()) {

@@ -230,17 +230,29 @@ bool vips_can_load(const vips::VSource& source) {
     return !QByteArray(loader).toLower().contains("magick");
 }
 
+// The pixels written once, straight into the buffer the QImage keeps (no
+// copies: with a decode on every core, each copy is a megabyte per thread).
 QImage to_qimage(const vips::VImage& img) {
     const bool alpha = img.has_alpha();
     const vips::VImage rgb = alpha ? image_io::to_rgba8(img) : image_io::to_rgb8(img);
-    const QByteArray bytes = image_io::pixels(rgb);
     const int w = rgb.width();
     const int h = rgb.height();
     const int stride = w * (alpha ? 4 : 3);
-    if (bytes.size() < qsizetype(stride) * h) return {};
-    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), w, h, stride,
-                  alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
-        .copy();
+    size_t len = 0;
+    void* data = rgb.write_to_memory(&len);
+    if (!data) return {};
+    if (len < size_t(stride) * size_t(h)) {
+        g_free(data);
+        return {};
+    }
+    return QImage(static_cast<uchar*>(data), w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888,
+                  g_free, data);
+}
+
+int exif_orientation(const vips::VImage& img) {
+    if (img.get_typeof(VIPS_META_ORIENTATION) == 0) return 1;
+    const int o = img.get_int(VIPS_META_ORIENTATION);
+    return o >= 1 && o <= 8 ? o : 1;
 }
 
 // A JPEG decoded at the largest DCT scale (1/8, 1/4, 1/2) that still covers
@@ -255,8 +267,15 @@ QImage jpeg_thumbnail(const vips::VSource& source, const vips::VImage& head, QSi
     int shrink = 8;
     while (shrink > 1 && ((head.width() + shrink - 1) / shrink < need_w || (head.height() + shrink - 1) / shrink < need_h))
         shrink /= 2;
+    // A picture stored upright streams from the decoder into the one buffer;
+    // one to turn is decoded whole first.
+    const bool stored_upright = exif_orientation(head) == 1;
     vips::VImage small = vips::VImage::new_from_source(
-        source, "", vips::VImage::option()->set("shrink", shrink)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        source, "",
+        vips::VImage::option()
+            ->set("shrink", shrink)
+            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
+            ->set("access", stored_upright ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM));
     const QImage upright = to_qimage(image_io::upright(small));
     if (upright.isNull() || upright.size() == target) return upright;
     return upright.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

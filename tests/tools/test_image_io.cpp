@@ -1,5 +1,6 @@
 // Thumbnails of the image layer: their size rule, orientation, damaged files,
 // and how close they look to a full decode scaled by Qt.
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "tools/image_io.h"
 
@@ -169,6 +170,8 @@ private Q_SLOTS:
     void shrink_on_load_keeps_quality_data();
     void shrink_on_load_keeps_quality();
     void thumbnail_too_large_to_decode_whole_is_refused();
+    void header_facts_data();
+    void header_facts();
 };
 
 void TestImageIo::thumbnail_size_data() {
@@ -366,6 +369,38 @@ void TestImageIo::thumbnail_too_large_to_decode_whole_is_refused() {
     } catch (const image_io::Error& e) {
         QCOMPARE(e.text(), path + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
     }
+}
+
+void TestImageIo::header_facts_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("streamed");
+    QTest::newRow("png") << "png" << true << true;
+    QTest::newRow("turned jpeg") << "turned jpeg" << true << false;
+    QTest::newRow("bmp through qt") << "bmp" << true << false;
+    QTest::newRow("not an image") << "text" << false << false;
+    QTest::newRow("fifo, never opened") << "fifo" << false << false;
+}
+
+// Sizes from the header alone, whichever decoder reads it.
+void TestImageIo::header_facts() {
+    QFETCH(QString, kind);
+    QFETCH(bool, read);
+    QFETCH(bool, streamed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("file");
+    if (kind == "png") testenv::write_file(path, testenv::black_png(48, 32));
+    else if (kind == "turned jpeg") write_photo(path, 32, 48, 6);
+    else if (kind == "text") testenv::write_file(path, "not an image");
+    else if (kind == "fifo") QVERIFY(testenv::make_fifo(path));
+    else QVERIFY(QImage(48, 32, QImage::Format_RGB888).save(path, "BMP"));
+    const std::optional<image_io::HeaderFacts> facts = image_io::header_facts(path);
+    if (kind == "fifo") testenv::release_fifo(path);
+    QCOMPARE(facts.has_value(), read);
+    if (!read) return;
+    // The stored size, not the upright one.
+    QCOMPARE(facts->size, kind == "turned jpeg" ? (image_io::Size{32, 48}) : (image_io::Size{48, 32}));
+    QCOMPARE(facts->streamed, streamed);
 }
 
 MOREL_TEST_MAIN(TestImageIo)

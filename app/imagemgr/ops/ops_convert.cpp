@@ -50,6 +50,7 @@ Prepared _prepare_image(const image_io::Image& im, const QString& encoder) {
     return {im, false};
 }
 
+// Every target but PNG, which write_png streams.
 QByteArray encode_for(const Prepared& prepared, const QString& encoder) {
     const VImage& img = prepared.image.pixels;
     // The EXIF block goes only into formats that hold it, and never with a
@@ -57,12 +58,32 @@ QByteArray encode_for(const Prepared& prepared, const QString& encoder) {
     const bool exif = !prepared.flattened && !image_io::exif_of(img).isEmpty();
     if (encoder == QLatin1String("JPEG"))
         return image_io::encode_jpeg(img, JPEG_QUALITY, true, image_io::Subsampling::Chroma420, exif);
-    if (encoder == QLatin1String("PNG")) return image_io::encode_png(prepared.image);
     if (encoder == QLatin1String("WEBP")) return image_io::encode_webp(img, exif);
     if (encoder == QLatin1String("TIFF")) return image_io::encode_tiff(img, exif);
     if (encoder == QLatin1String("GIF")) return image_io::encode_gif(img);
     return image_io::encode_bmp(img);
 }
+
+// PNG goes from the decoder through the encoder straight into the output's
+// temporary file, row by row, with encode_png's settings; the file is put in
+// place only when the whole decode and encode succeeded, else nothing is left.
+void write_png(const image_io::Image& image, const QString& dst) {
+    platform::PendingFile file(dst);
+    if (!file.is_open()) throw image_io::Error(file.error(), file.cause());
+    VipsTarget* target = vips_target_new_to_descriptor(file.handle());
+    if (!target) throw vips::VError();
+    const VImage src = image_io::without_metadata(image.pixels);
+    vips::VOption* options = VImage::option()->set("compression", 7)->set("strip", true);
+    if (image.palette) options->set("palette", true);
+    src.write_to_target(".png", vips::VTarget(target), options);
+    QString error;
+    if (!file.commit(platform::CommitMode::Replace, &error)) throw image_io::Error(error, file.cause());
+}
+
+// What the PNG writer holds per pixel of a JPEG streamed into it: the
+// decoder's and encoder's rows and the compressor's state, nothing of the
+// picture (under 0.2 measured at 24 MP).
+constexpr double kStreamedPngToFileBytesPerPixel = 0.5;
 
 // What a JPEG written as WebP by the direct encoder holds per pixel: its YUV
 // picture (1.5 bytes), the encoder's token buffers and the decoder's strips
@@ -107,8 +128,10 @@ int workers(const QStringList& paths, const QString& encoder) {
         if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg"))
             return workers_for_images(paths, kHeldBytesPerPixel, cap);
     }
-    if (encoder == QLatin1String("JPEG") || encoder == QLatin1String("PNG"))
+    if (encoder == QLatin1String("JPEG"))
         return workers_for_streamed(paths, kStreamedHeldBytesPerPixel, kJpegHeldBytesPerPixel, cap);
+    if (encoder == QLatin1String("PNG"))
+        return workers_for_streamed(paths, kStreamedPngToFileBytesPerPixel, kJpegHeldBytesPerPixel, cap);
     if (encoder == QLatin1String("WEBP")) return webp_workers(paths, cap);
     return workers_for_images(paths, kHeldBytesPerPixel, cap);
 }
@@ -175,10 +198,12 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
         r.folder = folder;
         guard_item(r, paths[i], [&] {
             sources.refuse_overwrite(dst);
-            // Decoded as the encoder pulls the pixels; encoded into memory and
-            // committed only when the whole decode and encode succeeded.
+            // Decoded as the encoder pulls the pixels; encoded into memory (PNG
+            // into the output's temporary file) and committed only when the
+            // whole decode and encode succeeded.
             const Prepared prepared = _prepare_image(image_io::open_upright_streamed(paths[i]), format->encoder);
-            image_io::commit(dst, encode_for(prepared, format->encoder));
+            if (format->encoder == QLatin1String("PNG")) write_png(prepared.image, dst);
+            else image_io::commit(dst, encode_for(prepared, format->encoder));
         });
     }, workers(paths, format->encoder), control);
     return gather(paths, results, /*list_folder_on_failure=*/false, &started);

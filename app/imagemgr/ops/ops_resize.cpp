@@ -19,33 +19,20 @@ namespace {
 QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
     const bool jpeg_out = suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg");
-    VImage head;
-    image_io::Image bmp;
-    bool through_qt = false;
-    try {
-        head = image_io::open_header(path);
-    } catch (const image_io::Error&) {
-        // BMP (and only what Qt reads) goes through the Qt decoder.
-        bmp = image_io::open_upright(path);
-        through_qt = true;
-    }
-    const image_io::Size up = through_qt ? image_io::Size{bmp.pixels.width(), bmp.pixels.height()}
-                                         : image_io::upright_size(head);
-    const PixelSize target = _compute_new_size({up.w, up.h}, settings);
-    if (target == PixelSize{up.w, up.h}) {
-        // Decode it all the same: a damaged file fails here rather than passing.
-        if (!through_qt) (void)image_io::load(path);
-        return {};
-    }
-    image_io::Image out;
-    if (through_qt) {
-        out = image_io::resized(bmp, target.width, target.height);
-    } else {
-        // Decoded at the reduced scale where allowed, as the encoder below pulls
-        // the pixels; damage fails the encoding, so nothing is written.
-        const VImage scaled = image_io::load_scaled_upright(path, head, {target.width, target.height});
-        out = {image_io::without_metadata(scaled), image_io::is_palette(head)};
-    }
+    bool changed = false;
+    // Decoded at the reduced scale where allowed, as the encoder below pulls
+    // the pixels; damage fails the encoding, so nothing is written. An image
+    // that keeps its size is decoded all the same: a damaged file fails here
+    // rather than passing.
+    const image_io::Image out = image_io::open_upright_scaled(
+        path,
+        [&](image_io::Size up) {
+            const PixelSize target = _compute_new_size({up.w, up.h}, settings);
+            changed = target != PixelSize{up.w, up.h};
+            return image_io::Size{target.width, target.height};
+        },
+        /*stream_any_format=*/true);
+    if (!changed) return {};
     if (jpeg_out) {
         const image_io::Mode mode = image_io::mode_of(out);
         VImage pixels = out.pixels;

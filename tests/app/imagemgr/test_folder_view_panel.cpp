@@ -290,6 +290,30 @@ private Q_SLOTS:
         wait_idle(panel);
     }
 
+    // A listing's jobs start at the next turn of the event loop (after the
+    // listing is laid out); a newer listing before then starts none of them.
+    void jobs_start_at_the_next_turn() {
+        QTemporaryDir one, two;
+        for (int i = 0; i < 3; ++i) {
+            imgfix::write_split(one.filePath(QString("a%1.png").arg(i)), 20, 20);
+            imgfix::write_split(two.filePath(QString("b%1.png").arg(i)), 20, 20);
+        }
+        FolderViewPanel panel(placeholder);
+        QStringList reported;
+        connect(&panel, &FolderViewPanel::thumbnail_reported, this,
+                [&reported](const QString& path, bool) { reported << path; });
+        panel.open_folder(one.path());
+        QCOMPARE(panel.pending_thumbnail_count(), 3);
+        QCOMPARE(panel.running_thumbnail_count(), 0);
+        panel.open_folder(two.path());
+        QCOMPARE(panel.pending_thumbnail_count(), 3);
+        wait_idle(panel);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        reported.sort();
+        QCOMPARE(reported, (QStringList{two.filePath("b0.png"), two.filePath("b1.png"), two.filePath("b2.png")}));
+    }
+
     void tile_size_and_video_icon_data() {
         QTest::addColumn<int>("px");
         QTest::addColumn<QPoint>("inside");

@@ -1,5 +1,6 @@
 #include "app/imagemgr/ops/ops_convert.h"
 #include "image_fixtures.h"
+#include "tools/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -172,15 +173,45 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir + "/converted_webp").entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 
+    void failed_encode_leaves_no_partial_file_data() {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("GIF, encoded in memory") << "GIF";
+        QTest::newRow("PNG, written as it is encoded") << "PNG";
+    }
+
     void failed_encode_leaves_no_partial_file() {
+        QFETCH(QString, label);
         // A folder standing where the output file goes.
         const QString p = put("a.png", fixtures::png(fixtures::gradient(4, 4, 3)));
-        QVERIFY(QDir().mkpath(dir + "/converted_gif/a.gif"));
-        const BatchOutcome r = convert_images({p}, "GIF");
+        const QString folder = dir + "/" + _subfolder_name(label);
+        const QString name = "a." + folder.section('_', -1);
+        QVERIFY(QDir().mkpath(folder + "/" + name));
+        const BatchOutcome r = convert_images({p}, label);
         QCOMPARE(r.fail, 1);
         QCOMPARE(r.errors.size(), 1);
-        QCOMPARE(QDir(dir + "/converted_gif").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"a.gif"});
+        QVERIFY2(r.errors.first().second.contains(name), qPrintable(r.errors.first().second));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+    }
+
+    void png_is_the_file_encode_png_makes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("RGB JPEG") << "a.jpg" << fixtures::jpeg(fixtures::gradient(300, 200, 3));
+        QTest::newRow("grey JPEG") << "g.jpg" << fixtures::jpeg(fixtures::gradient(120, 80, 1));
+        QTest::newRow("RGBA PNG") << "t.png" << fixtures::png(fixtures::gradient(64, 48, 4));
+        QTest::newRow("palette PNG") << "p.png" << fixtures::png(fixtures::gradient(16, 16, 4), true);
+    }
+
+    // Streamed into its file, the PNG is byte for byte what the in-memory encoder makes.
+    void png_is_the_file_encode_png_makes() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString p = put(name, bytes);
+        QCOMPARE(convert_images({p}, "PNG").ok, 1);
+        const QByteArray expected = image_io::encode_png(image_io::open_upright(p));
+        QFile out(dir + "/converted_png/" + QFileInfo(name).completeBaseName() + ".png");
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY(out.readAll() == expected);
     }
 
     void damaged_inputs_fail_with_nothing_written_data() {

@@ -1,0 +1,23 @@
+#pragma once
+// Lanczos3 downscaling of 8-bit images that gives libvips' own resize result
+// byte for byte, several times faster than its plain-C path: the weights of
+// every output row and column are read once per geometry from libvips itself,
+// then applied in wide loops the compiler vectorises.
+#include <vips/vips8>
+
+namespace lanczos_reduce {
+
+// True when `img` scaled to `w` x `h` can go through resize(): 8-bit without
+// alpha, and smaller in both directions.
+bool applies(const vips::VImage& img, int w, int h);
+
+// `img` scaled to exactly `w` x `h` as
+//   img.resize(w / width, vscale: h / height, kernel: lanczos3, gap: 0)
+// gives it, as a new memory image with the same metadata. The pixels of
+// `img` are pulled on the calling thread, top to bottom and once, a few rows
+// at a time (a lazily opened file is decoded as it goes, and its failure is
+// this call's). Call only where applies() holds; any geometry whose weights
+// do not check out against libvips falls back to it (`*own_loops` false).
+vips::VImage resize(const vips::VImage& img, int w, int h, bool* own_loops = nullptr);
+
+}  // namespace lanczos_reduce
