@@ -426,6 +426,8 @@ void PhotoViewer::_show_current() {
         return;
     }
     if (_index >= _paths.size()) return;
+    // Stepping on works while the picture is still coming.
+    _update_nav_buttons();
     const QString path = _paths.at(_index);
     const QString position = QStringLiteral("    (") + QString::number(_index + 1) + QStringLiteral(" of ") +
                              QString::number(_paths.size()) + QLatin1Char(')');
