@@ -87,7 +87,9 @@ inline vips::VImage camera_image(int seed) {
     VImage r = (x * f).sin() * 60 + 120 + (y * 0.03).sin() * 10;
     VImage g = ((x + y) * f * 1.3).sin() * 50 + 110;
     VImage b = (y * f * 0.7).cos() * 70 + 100 + ((x * 0.05).sin() * (y * 0.04).cos()) * 15;
-    VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 6.0)->set("seed", seed));
+    // gaussnoise centres on 128 unless told otherwise, which would push the
+    // picture to white.
+    VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 6.0)->set("mean", 0.0)->set("seed", seed));
     VImage img = VImage::bandjoin({r, g, b}) + noise;
     return img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
