@@ -2,6 +2,7 @@
 // The operation list, input panels, mapping and parameter bar are in
 // dialog_bulk_rename_ops.cpp.
 #include "app/ui/dialog_bulk_rename.h"
+#include "app/ui/elided_label.h"
 
 #include "app/core/image_exts.h"
 
@@ -470,7 +471,7 @@ QWidget* AdvancedRenameDialog::_build_footer() {
     lay->setContentsMargins(16, 0, 16, 0);
     lay->setSpacing(8);
 
-    status_label = new QLabel(QStringLiteral("Choose a folder to begin."));
+    status_label = new ElidedLabel(QStringLiteral("Choose a folder to begin."));
     status_label->setTextFormat(Qt::PlainText);
     status_label->setWordWrap(false);
     status_label->setStyleSheet(QStringLiteral("color: #555; font-size: 12px;"));

@@ -14,6 +14,7 @@
 //
 // The widget members and handlers are public so that tests can drive the
 // dialog the way a user does; nothing else reaches into them.
+#include "app/ui/elided_label.h"
 #include "tools/bulk_rename_ops.h"
 #include "tools/rename_preview.h"
 
@@ -219,7 +220,9 @@ public:
     QPushButton* btn_select_changed = nullptr;
     QTableView* table = nullptr;
     adv_rename::PreviewTable* table_model = nullptr;
-    QLabel* status_label = nullptr;
+    // Elided in the middle where the footer is too narrow; the whole text is
+    // its tooltip.
+    ElidedLabel* status_label = nullptr;
     QPushButton* apply_btn = nullptr;
 
     // Operation inputs: made once by the panels, shown only in the bar.

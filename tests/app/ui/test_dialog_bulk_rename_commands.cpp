@@ -585,6 +585,15 @@ void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
     QVERIFY2(d.status_label->text().contains(QStringLiteral("Left out (name not valid UTF-8): caf\\xE9.jpg")),
              qPrintable(d.status_label->text()));
     QCOMPARE(seam.calls.size(), 0);
+    // In a narrow window the line is shortened in the middle, never cut at
+    // its end: the names left out stay readable, the whole text in the tooltip.
+    d.resize(700, 500);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.status_label->minimumSizeHint().width() <= d.status_label->width());
+    QVERIFY2(d.status_label->shown_text().endsWith(QStringLiteral("caf\\xE9.jpg")),
+             qPrintable(d.status_label->shown_text()));
+    QCOMPARE(d.status_label->toolTip(), d.status_label->text());
 }
 
 void TestDialogBulkRenameCommands::errors_end_in_a_box() {
