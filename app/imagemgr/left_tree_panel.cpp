@@ -262,7 +262,7 @@ bool LeftTreePanel::_media_walk(const QString& folder, std::unordered_set<platfo
     }
     bool below_cut = false;
     for (const platform::KindEntry& e : entries) {
-        if (e.kind != platform::EntryKind::Dir || imagemgr::is_backup_folder_name(e.name)) continue;
+        if (e.kind != platform::EntryKind::Dir || !e.decodable || imagemgr::is_backup_folder_name(e.name)) continue;
         if (_media_walk(join(platform_form(folder), e.name), visited, below_cut)) {
             _media_anywhere_cache.insert(key, true);
             return true;
@@ -335,9 +335,19 @@ void LeftTreePanel::_populate_children(QTreeWidgetItem* parent_item, const QStri
         QString path;
     };
     std::vector<Sub> subs;
-    for (const platform::KindEntry& e : entries)
-        if (e.kind == platform::EntryKind::Dir && !imagemgr::is_backup_folder_name(e.name))
+    // Items carry text paths; a folder whose name is not UTF-8 has none that
+    // opens it, so it is named in the status instead of being listed.
+    QStringList left_out;
+    for (const platform::KindEntry& e : entries) {
+        if (e.kind != platform::EntryKind::Dir || imagemgr::is_backup_folder_name(e.name)) continue;
+        if (e.decodable)
             subs.push_back({e.name.toLower(), join(base, e.name)});
+        else
+            left_out.append(join(base, e.name));
+    }
+    if (!left_out.isEmpty())
+        Q_EMIT status_message(QStringLiteral("Folders not shown (name not valid UTF-8): ") +
+                              left_out.join(QStringLiteral(", ")));
     std::stable_sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) { return a.key < b.key; });
     const bool adding_main = root_path && same_as_path(folder, *root_path);
     for (const Sub& sub : subs) {

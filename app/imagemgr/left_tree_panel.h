@@ -85,6 +85,8 @@ Q_SIGNALS:
     void open_in_explorer(const QString& folder);
     void request_back_to_feed();
     void noscan_changed(const QStringList& noscan_list);
+    // A line for the window's status: folders a listing could not show.
+    void status_message(const QString& text);
 
 private:
     bool _media_walk(const QString& folder, std::unordered_set<platform::FileIdentity>& visited, bool& cut);

@@ -172,6 +172,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     connect(left_panel, &LeftTreePanel::open_in_explorer, this, &ImageManagerWindow::open_folder_in_explorer);
     connect(left_panel, &LeftTreePanel::request_back_to_feed, this, &ImageManagerWindow::show_feed);
     connect(left_panel, &LeftTreePanel::noscan_changed, this, &ImageManagerWindow::on_noscan_changed);
+    connect(left_panel, &LeftTreePanel::status_message, this, &ImageManagerWindow::_set_status_text);
     connect(right_panel, &RightStackPanel::open_in_explorer, this, &ImageManagerWindow::open_folder_in_explorer);
     connect(right_panel, &RightStackPanel::open_viewer, this, &ImageManagerWindow::open_viewer);
     connect(right_panel, &RightStackPanel::open_folder_from_search, this,

@@ -1,5 +1,7 @@
 #include "app/platform/dir_kinds.h"
 
+#include "app/platform/file_names.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -26,6 +28,14 @@ EntryKind stat_kind(int dir_fd, const char* name, int flags) {
     return kind_of_mode(st.st_mode);
 }
 
+// The name as text, and whether that text gives the same bytes back.
+QString name_text(const char* name, bool& decodable) {
+    const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+    const QString text = QFile::decodeName(bytes);
+    decodable = QFile::encodeName(text) == bytes;
+    return decodable ? text : escaped_file_name(bytes);
+}
+
 }  // namespace
 
 bool list_entry_kinds(const QString& dir, std::vector<KindEntry>& out) {
@@ -49,7 +59,7 @@ bool list_entry_kinds(const QString& dir, std::vector<KindEntry>& out) {
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         KindEntry entry;
-        entry.name = QFile::decodeName(name);
+        entry.name = name_text(name, entry.decodable);
         switch (e->d_type) {
             case DT_DIR: entry.kind = EntryKind::Dir; break;
             case DT_REG: entry.kind = EntryKind::File; break;

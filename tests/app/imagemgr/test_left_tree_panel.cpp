@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 namespace {
 
 void touch(const QString& root, const QStringList& rels) {
@@ -371,6 +373,36 @@ private Q_SLOTS:
         QTreeWidgetItem* b = item(p, at("Deep"));
         p._on_item_changed(b->child(0), 1);
         QCOMPARE(changed.count(), 4);
+    }
+
+    // A folder whose name is not UTF-8 cannot be opened through an item's
+    // path: it is left out of the tree and named in a status line, at every
+    // level and whether Hide Empty is on or off.
+    void undecodable_folder_named_data() {
+        QTest::addColumn<bool>("hide_empty");
+        QTest::newRow("hide empty") << true;
+        QTest::newRow("show all") << false;
+    }
+    void undecodable_folder_named() {
+        QFETCH(bool, hide_empty);
+        QTemporaryDir dir;
+        const QString root = dir.filePath("U");
+        touch(root, {"Good/g.jpg", "Good/sub/s.jpg"});
+        const QByteArray bytes = QFile::encodeName(root);
+        for (const char* rel : {"/bad\xFF", "/Good/deep\xFE"})
+            QCOMPARE(::mkdir((bytes + rel).constData(), 0755), 0);
+        LeftTreePanel p;
+        p.hide_empty_main_folders = hide_empty;
+        QSignalSpy status(&p, &LeftTreePanel::status_message);
+        p.set_root(root);
+        QCOMPARE(child_labels(p.tree->topLevelItem(0)), QStringList{"Good"});
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toString(), "Folders not shown (name not valid UTF-8): " + root + "/bad\\xFF");
+        item(p, root + "/Good")->setExpanded(true);
+        QCOMPARE(child_labels(item(p, root + "/Good")), QStringList{"sub"});
+        QCOMPARE(status.count(), 2);
+        QCOMPARE(status.at(1).at(0).toString(),
+                 "Folders not shown (name not valid UTF-8): " + root + "/Good/deep\\xFE");
     }
 
     void link_cycles_data() {
