@@ -293,11 +293,16 @@ QImage vips_thumbnail(const vips::VSource& source, const QString& path, int box,
             return {};
         }
         if (image_io::is_jpeg(head)) return jpeg_thumbnail(source, head, target);
+        // Any decoder warning fails the thumbnail, as it fails the viewer: a
+        // header that claims more than the file holds would otherwise decode
+        // to a made-up black picture. From a source, only the option string
+        // reaches the loader.
         vips::VImage thumb = vips::VImage::thumbnail_source(source, target.width(),
                                                             vips::VImage::option()
                                                                 ->set("height", target.height())
                                                                 ->set("size", VIPS_SIZE_FORCE)
-                                                                ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+                                                                ->set("option_string", "fail_on=warning")
+                                                                ->set("fail_on", VIPS_FAIL_ON_WARNING));
         if (thumb.width() != target.width() || thumb.height() != target.height())
             thumb = image_io::resize_exact(thumb, {target.width(), target.height()});
         return to_qimage(thumb);

@@ -15,6 +15,30 @@ class TestThumbWorker : public QObject {
 
     QString path(const QString& name) const { return _dir.filePath(name); }
 
+    // A small real PNG whose header then claims 60000 x 60000 pixels; with
+    // `fix_crc` the header's checksum is made to match the lie.
+    QByteArray lying_png(bool fix_crc) const {
+        if (!imgfix::write_split(path("small.png"), 16, 16)) return {};
+        QByteArray png = testenv::read_file(path("small.png"));
+        for (int at : {16, 20}) {
+            png[at] = 0;
+            png[at + 1] = 0;
+            png[at + 2] = char(60000 >> 8);
+            png[at + 3] = char(60000 & 0xFF);
+        }
+        if (fix_crc) {
+            // CRC-32 of the chunk type and data (bytes 12..28), stored after them.
+            quint32 crc = 0xFFFFFFFFu;
+            for (int i = 12; i < 29; ++i) {
+                crc ^= quint8(png[i]);
+                for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            crc ^= 0xFFFFFFFFu;
+            for (int k = 0; k < 4; ++k) png[29 + k] = char(crc >> (24 - 8 * k));
+        }
+        return png;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(_dir.isValid()); }
 
@@ -91,6 +115,8 @@ private Q_SLOTS:
         QTest::newRow("unknown format") << "x.heic" << QByteArray(64, '\x5a');
         QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray();
         QTest::newRow("missing") << "none.jpg" << QByteArray("-");
+        QTest::newRow("png header claims 60000 x 60000") << "lie.png" << QByteArray();
+        QTest::newRow("png header claims 60000 x 60000, stale crc") << "lie_crc.png" << QByteArray();
     }
     void failures() {
         QFETCH(QString, name);
@@ -99,6 +125,7 @@ private Q_SLOTS:
             QVERIFY(imgfix::write_split(path("whole.jpg"), 200, 200));
             bytes = testenv::read_file(path("whole.jpg")).left(400);
         }
+        if (name == "lie.png" || name == "lie_crc.png") bytes = lying_png(name == "lie.png");
         if (bytes != "-") testenv::write_file(path(name), bytes);
         auto* job = new ThumbWorker(path(name), 160);
         QSignalSpy done(job->signals, &ThumbSignals::done);
@@ -112,6 +139,11 @@ private Q_SLOTS:
         QCOMPARE(done.count(), 0);
         // The carrier goes once the job is over.
         QTRY_VERIFY(carrier.isNull());
+        if (name.startsWith("lie")) {
+            QString error;
+            QVERIFY(thumbs::make_thumbnail(path(name), 160, &error).isNull());
+            QVERIFY2(error.contains(path(name)), qPrintable(error));
+        }
     }
 
     void done_reports_once_with_path() {
