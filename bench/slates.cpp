@@ -9,7 +9,9 @@
 // full-size Lanczos3 scaling. The decode floor is the wall time of only
 // decoding every input at the scale the script decodes it, one image per core
 // at once, in this process (no start-up, no scaling, no encoding, no files).
-// Last line: command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
+// Script, peer and floor run side by side in three rounds; the last line
+// gives the rounds' medians (ratios per round, then their median) and the
+// highest peak: command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
 //            decode_floor_ms=F floor_ratio=T/F
 #include "bench/bench_support.h"
 #include "tools/image_io.h"
@@ -25,6 +27,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +132,13 @@ double decode_floor_seconds(const QStringList& files, int max_side) {
     return ok ? t.nsecsElapsed() / 1e9 : 0;
 }
 
+// Middle value (0 for none).
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,27 +172,39 @@ int main(int argc, char** argv) {
     // Warm the file cache so both runs read from memory.
     run_script(dir, QStringLiteral("rename_resize"));
 
-    const Timed ours = run_script(dir, QStringLiteral("rename_resize"));
-    say(QStringLiteral("slate script rename_resize: %1 s (%2 images/s), peak RSS %3 MB")
-            .arg(ours.seconds, 0, 'f', 2).arg(count / ours.seconds, 0, 'f', 1).arg(ours.peak_kb / 1024));
+    // Three rounds of the script, the peer and the decode floor side by side;
+    // the figures are the rounds' medians, so one disturbed run on a shared
+    // machine does not decide them.
+    constexpr int kRounds = 3;
+    std::vector<double> ours_s, peer_s, floor_s, ratios, floor_ratios;
+    bool all_ok = true;
+    long peak_kb = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const Timed ours = run_script(dir, QStringLiteral("rename_resize"));
+        all_ok = all_ok && ours.ok;
+        peak_kb = std::max(peak_kb, ours.peak_kb);
+        ours_s.push_back(ours.seconds);
+        say(QStringLiteral("slate script rename_resize: %1 s (%2 images/s), peak RSS %3 MB")
+                .arg(ours.seconds, 0, 'f', 2).arg(count / ours.seconds, 0, 'f', 1).arg(ours.peak_kb / 1024));
+        if (vipsthumbnail.isEmpty()) {
+            say(QStringLiteral("vipsthumbnail not found (Debian package libvips-tools); no ratio."));
+        } else {
+            const bench::PeerRun thumb = run_vipsthumbnail(vipsthumbnail, files, dir + QStringLiteral("/thumbs"));
+            peer_s.push_back(thumb.seconds);
+            ratios.push_back(ours.seconds / thumb.seconds);
+            say(QStringLiteral("vipsthumbnail, %1 processes: %2 s (%3 images/s), ratio %4")
+                    .arg(QThread::idealThreadCount()).arg(thumb.seconds, 0, 'f', 2)
+                    .arg(count / thumb.seconds, 0, 'f', 1).arg(ratios.back(), 0, 'f', 2));
+        }
+        const double floor_seconds = decode_floor_seconds(files, 1600);
+        floor_s.push_back(floor_seconds);
+        if (floor_seconds > 0) floor_ratios.push_back(ours.seconds / floor_seconds);
+        say(QStringLiteral("decode floor (decoding only, %1 threads): %2 s")
+                .arg(QThread::idealThreadCount()).arg(floor_seconds, 0, 'f', 3));
+    }
     const Timed full = run_script(dir, QStringLiteral("rename_only"));
     say(QStringLiteral("slate script rename_only (full size): %1 s, peak RSS %2 MB")
             .arg(full.seconds, 0, 'f', 2).arg(full.peak_kb / 1024));
-
-    double peer_seconds = 0;
-    if (vipsthumbnail.isEmpty()) {
-        say(QStringLiteral("vipsthumbnail not found (Debian package libvips-tools); no ratio."));
-    } else {
-        const bench::PeerRun thumb = run_vipsthumbnail(vipsthumbnail, files, dir + QStringLiteral("/thumbs"));
-        peer_seconds = thumb.seconds;
-        say(QStringLiteral("vipsthumbnail, %1 processes: %2 s (%3 images/s)")
-                .arg(QThread::idealThreadCount()).arg(thumb.seconds, 0, 'f', 2).arg(count / thumb.seconds, 0, 'f', 1));
-        say(QStringLiteral("ratio slate script / vipsthumbnail: %1").arg(ours.seconds / thumb.seconds, 0, 'f', 2));
-    }
-
-    const double floor_seconds = decode_floor_seconds(files, 1600);
-    say(QStringLiteral("decode floor (decoding only, %1 threads): %2 s")
-            .arg(QThread::idealThreadCount()).arg(floor_seconds, 0, 'f', 3));
 
     // Quality of shrink-on-load against full-size Lanczos3, on every distinct
     // source and over long sides that give each DCT scale a narrow margin.
@@ -205,12 +227,12 @@ int main(int argc, char** argv) {
     say(QStringLiteral("command=rename_resize files=%1 ms=%2 peer_ms=%3 ratio=%4 rss_mb=%5 psnr_db=%6 "
                        "decode_floor_ms=%7 floor_ratio=%8")
             .arg(count)
-            .arg(qint64(ours.seconds * 1000))
-            .arg(qint64(peer_seconds * 1000))
-            .arg(peer_seconds > 0 ? ours.seconds / peer_seconds : 0.0, 0, 'f', 2)
-            .arg(ours.peak_kb / 1024)
+            .arg(qint64(median(ours_s) * 1000))
+            .arg(qint64(median(peer_s) * 1000))
+            .arg(median(ratios), 0, 'f', 2)
+            .arg(peak_kb / 1024)
             .arg(worst, 0, 'f', 1)
-            .arg(qint64(floor_seconds * 1000))
-            .arg(floor_seconds > 0 ? ours.seconds / floor_seconds : 0.0, 0, 'f', 2));
-    return ours.ok && full.ok ? 0 : 1;
+            .arg(qint64(median(floor_s) * 1000))
+            .arg(median(floor_ratios), 0, 'f', 2));
+    return all_ok && full.ok ? 0 : 1;
 }

@@ -55,7 +55,8 @@ QStringList iter_images(const QString& folder) {
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        if (!info.isFile()) continue;
+        // A FIFO or device named like an image fails by name, never vanishes.
+        if (info.isDir()) continue;
         if (!image_exts::is_image_name(info.fileName(), VALID_EXTS())) continue;
         files << it.filePath();
     }

@@ -122,7 +122,7 @@ int main(const QStringList& argv) {
         script_support::refuse_undecodable_names(in_dir, false, image_exts::SCRIPT_INPUT());
         QStringList files;
         for (const QFileInfo& e : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
-            if (e.isFile() && is_accepted(e.fileName())) files << in_dir + QLatin1Char('/') + e.fileName();
+            if (!e.isDir() && is_accepted(e.fileName())) files << in_dir + QLatin1Char('/') + e.fileName();
         script_support::sort_by_lower_name(files);
         if (files.isEmpty()) {
             out(QStringLiteral("No PNG or JPG files found in: ") + in_dir);

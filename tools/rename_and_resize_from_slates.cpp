@@ -235,7 +235,9 @@ QStringList iter_input_files(const QString& input_dir) {
     QStringList files;
     const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& e : entries) {
-        if (!e.isFile()) continue;
+        // A FIFO or device named like an image is listed so that it fails by
+        // name instead of disappearing from the run.
+        if (e.isDir()) continue;
         if (!image_exts::is_image_name(e.fileName(), VALID_EXTS())) continue;
         files << script_support::join(input_dir, e.fileName());
     }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -508,11 +509,16 @@ QSize MainWindow::minimum_size(const QSize& content_min, const QRect& available)
     return content_min.boundedTo(room);
 }
 
+QSize MainWindow::page_minimum() const {
+    const auto* content = findChild<QWidget*>(QStringLiteral("pageContent"));
+    const auto* scroll = findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    return content->minimumSizeHint() + QSize(scroll->verticalScrollBar()->sizeHint().width(), 0);
+}
+
 void MainWindow::_apply_minimum_size() {
     const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect available = scr ? scr->availableGeometry() : QRect(0, 0, 900, 780);
-    auto* content = findChild<QWidget*>(QStringLiteral("pageContent"));
-    setMinimumSize(minimum_size(content->minimumSizeHint(), available));
+    setMinimumSize(minimum_size(page_minimum(), available));
 }
 
 void MainWindow::_set_initial_size() {

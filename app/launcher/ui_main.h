@@ -54,6 +54,10 @@ public:
     // more than the screen's available area less the window frame; what does
     // not fit scrolls.
     static QSize minimum_size(const QSize& content_min, const QRect& available);
+    // What the page needs at least, with room for its vertical scroll bar: a
+    // page that scrolls down (the error table on a low screen) must not also
+    // scroll sideways.
+    QSize page_minimum() const;
     static constexpr int FRAME_ALLOWANCE_W = 16;
     static constexpr int FRAME_ALLOWANCE_H = 48;
 

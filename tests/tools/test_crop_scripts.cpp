@@ -1,4 +1,5 @@
 // Crop2 and the unified crop, run as real processes over generated images.
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 
 #include <fstream>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void unified_alpha_cases_data();
     void unified_alpha_cases();
     void unified_no_images();
+    void fifo_named_like_an_image_fails_by_name();
 
 private:
     std::unique_ptr<QTemporaryDir> _tmp;
@@ -270,4 +272,21 @@ void TestCropScripts::unified_no_images() {
 }
 
 MOREL_TEST_MAIN(TestCropScripts)
+void TestCropScripts::fifo_named_like_an_image_fails_by_name() {
+    // Nothing writes to the FIFO: opening it would wait forever, leaving it
+    // out of the listing would say nothing about it.
+    fixtures::write_png(_in + QStringLiteral("/a.png"), rgba(40, 30, 5, 5, 10, 10));
+    QVERIFY(testenv::make_fifo(_in + QStringLiteral("/b.png")));
+    const fixtures::Run r = crop2({"--in_dir", _in});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("FAIL b.png: not a regular file")), qPrintable(r.out.join('\n')));
+
+    const QString work = _tmp->path() + QStringLiteral("/job");
+    fixtures::write_png(work + QStringLiteral("/renamed_resized/a.png"), rgba(40, 30, 5, 5, 10, 10));
+    QVERIFY(testenv::make_fifo(work + QStringLiteral("/renamed_resized/b.png")));
+    const fixtures::Run u = unified({"--workdir", work});
+    QCOMPARE(u.status, 0);
+    QVERIFY2(u.out.contains(QStringLiteral("FAIL b.png: not a regular file")), qPrintable(u.out.join('\n')));
+}
+
 #include "test_crop_scripts.moc"

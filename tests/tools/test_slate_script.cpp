@@ -64,6 +64,8 @@ private Q_SLOTS:
     void orientation_six_is_turned_upright();
     void transparent_png_and_grey_without_fill();
     void damaged_image_stops_the_run();
+    void fifo_named_like_an_image_is_named_data();
+    void fifo_named_like_an_image_is_named();
     void undecodable_name_is_refused_up_front_data();
     void undecodable_name_is_refused_up_front();
     void full_disk_names_the_output_and_the_cause();
@@ -281,6 +283,30 @@ void TestSlateScript::damaged_image_stops_the_run() {
     QCOMPARE(again.status, 1);
     QCOMPARE(again.out.size(), 5);
     QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), (QStringList{"10_1.jpg", "10_2.jpg", "10_3.jpg"}));
+}
+
+void TestSlateScript::fifo_named_like_an_image_is_named_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("out_dir");
+    QTest::newRow("rename_resize") << "rename_resize" << "renamed_resized";
+    QTest::newRow("resize_only") << "resize_only" << "resized";
+    QTest::newRow("rename_only") << "rename_only" << "renamed_only";
+}
+
+void TestSlateScript::fifo_named_like_an_image_is_named() {
+    // Nothing ever writes to the FIFO: a run that opens it would wait forever,
+    // one that leaves it out of the listing says nothing about it.
+    QFETCH(QString, mode);
+    QFETCH(QString, out_dir);
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("a-10.jpg"), 16, 16);
+    fixtures::write_image(in + QStringLiteral("b.jpg"), 64, 48);
+    QVERIFY(testenv::make_fifo(in + QStringLiteral("c.jpg")));
+    const fixtures::Run r = slate({"--workdir", _work, "--mode", mode});
+    QCOMPARE(r.out.value(0), "Mode=" + mode + " | Found 3 file(s) in " + _work + "/input");
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("c.jpg: not a regular file")), qPrintable(r.err));
+    QVERIFY(!fixtures::entries(_work + QLatin1Char('/') + out_dir).contains(QStringLiteral("c.jpg")));
 }
 
 void TestSlateScript::undecodable_name_is_refused_up_front_data() {

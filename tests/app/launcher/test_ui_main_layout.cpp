@@ -72,6 +72,7 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         MainWindow w;
         const QSize start_min = page(w)->minimumSizeHint();
+        const QSize start_page_min = w.page_minimum();
         if (root_length > 0) {
             const QString root = long_root(tmp, root_length);
             w._set_project_root(root);
@@ -90,7 +91,7 @@ private Q_SLOTS:
         // The path never sets the page's width.
         QCOMPARE(min.width(), start_min.width());
         // The window's own minimum stays what the start state asked.
-        QCOMPARE(w.minimumSize(), MainWindow::minimum_size(start_min, w.screen()->availableGeometry()));
+        QCOMPARE(w.minimumSize(), MainWindow::minimum_size(start_page_min, w.screen()->availableGeometry()));
     }
 
     // Shown at 900 x 780, a long path is elided in the middle and the whole
@@ -120,6 +121,41 @@ private Q_SLOTS:
         w._set_project_root(tmp.path());
         settle(w);
         QTRY_COMPARE(w.lbl_root->shown_text(), "Project Root: " + tmp.path());
+    }
+
+    // After a failed run on a 1366x768 screen the error table, even with a
+    // long file path and a long failure text, takes the page's width: at the
+    // narrowest the window gets there, the page may scroll down, never
+    // sideways.
+    void error_table_never_widens_the_page() {
+        QTemporaryDir tmp;
+        MainWindow w;
+        const QSize window = MainWindow::minimum_size(w.page_minimum(), QRect(0, 0, 1366, 768));
+        w.showNormal();
+        w.resize(window);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w._set_project_root(tmp.path());
+        settle(w);
+        const QString source = long_root(tmp, 180) + QStringLiteral("/IMG_0001.jpg");
+        const QString error = source +
+                              QStringLiteral(": VipsJpeg: Premature end of input file; the file ends before its "
+                                             "last scan, it was cut short while copying or downloading");
+        w.err->setRowCount(1);
+        w.err->setItem(0, 0, new QTableWidgetItem(source));
+        w.err->setItem(0, 1, new QTableWidgetItem(QStringLiteral("resize_only")));
+        w.err->setItem(0, 2, new QTableWidgetItem(error));
+        w.err->show();
+        settle(w);
+        QCOMPARE(w.size(), window);
+        auto* scroll = w.findChild<QScrollArea*>("pageScroll");
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        const int min_width = page(w)->minimumSizeHint().width();
+        QVERIFY2(min_width <= scroll->viewport()->width(),
+                 qPrintable(QString("page needs %1, viewport is %2").arg(min_width).arg(scroll->viewport()->width())));
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(page(w)->width(), scroll->viewport()->width());
+        // The table ends inside the page.
+        QVERIFY(w.err->mapTo(page(w), QPoint(w.err->width(), 0)).x() <= page(w)->width());
     }
 
     void minimum_never_exceeds_the_screen_data() {
