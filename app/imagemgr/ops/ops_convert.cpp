@@ -87,10 +87,11 @@ constexpr double kStreamedPngToFileBytesPerPixel = 0.5;
 
 // What a JPEG written as WebP by the direct encoder holds per pixel: its YUV
 // picture (1.5 bytes), the encoder's token buffers and the decoder's strips
-// (about 3 measured at 24 MP on camera-like pictures; busy noise holds more).
-constexpr double kStreamedDirectWebpBytesPerPixel = 3.0;
+// (4.5 to 5.5 measured at 24 MP on camera-like pictures with sensor noise; the
+// token buffers grow with the detail in the picture).
+constexpr double kStreamedDirectWebpBytesPerPixel = 5.0;
 // ... and when it is decoded whole first, to be turned upright.
-constexpr double kDirectWebpBytesPerPixel = 6.0;
+constexpr double kDirectWebpBytesPerPixel = 8.0;
 
 // JPEGs written as WebP, each by the estimate of the path it takes (read from
 // its header): streamed or decoded whole, direct encoder or libvips' saver.
