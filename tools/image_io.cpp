@@ -592,12 +592,18 @@ QImage to_qimage(const VImage& img) {
     const QImage::Format format = bands == 1   ? QImage::Format_Grayscale8
                                   : bands == 3 ? QImage::Format_RGB888
                                                : QImage::Format_RGBA8888;
-    const QByteArray raw = pixels(src);
-    const int row = src.width() * bands;
-    QImage q(src.width(), src.height(), format);
-    if (q.isNull()) throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(src.width()).arg(src.height()));
-    for (int y = 0; y < src.height(); ++y)
-        std::memcpy(q.scanLine(y), raw.constData() + qsizetype(row) * y, size_t(row));
+    // The pixels are written once, straight into the buffer the QImage keeps:
+    // with a decode on every core, each extra copy is megabytes per thread.
+    const int w = src.width(), h = src.height();
+    const qsizetype row = qsizetype(w) * bands;
+    size_t len = 0;
+    void* data = src.write_to_memory(&len);
+    QImage q;
+    if (len >= size_t(row) * size_t(h)) q = QImage(static_cast<uchar*>(data), w, h, row, format, g_free, data);
+    if (q.isNull()) {
+        g_free(data);
+        throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
+    }
     return q;
 }
 

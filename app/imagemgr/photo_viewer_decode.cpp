@@ -35,18 +35,6 @@ bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jp
     }
 }
 
-// Rows of an 8-bit libvips image with `bands` bands into a new QImage.
-QImage to_qimage(const vips::VImage& img, int bands, QImage::Format format) {
-    const QByteArray bytes = image_io::pixels(img);
-    const int w = img.width(), h = img.height();
-    const qsizetype row = qsizetype(w) * bands;
-    if (bytes.size() < row * h) return {};
-    QImage out(w, h, format);
-    if (out.isNull()) return {};
-    for (int y = 0; y < h; ++y) std::memcpy(out.scanLine(y), bytes.constData() + row * y, size_t(row));
-    return out;
-}
-
 // RGB copy that keeps the stored colour of every pixel (no compositing).
 QImage rgb_copy(const QImage& img) {
     if (img.format() == QImage::Format_RGB888) return img;
@@ -67,11 +55,11 @@ QImage rgb_copy(const QImage& img) {
 void strict_decode(const QString& path, Picture* out) {
     const vips::VImage img = image_io::upright(image_io::load(path));
     if (img.has_alpha()) {
-        const QImage rgba = to_qimage(image_io::to_rgba8(img), 4, QImage::Format_RGBA8888);
+        const QImage rgba = image_io::to_qimage(image_io::to_rgba8(img));
         out->display = display_form(rgba);
         out->rgb = rgb_copy(rgba);
     } else {
-        const QImage rgb = to_qimage(image_io::to_rgb8(img), 3, QImage::Format_RGB888);
+        const QImage rgb = image_io::to_qimage(image_io::to_rgb8(img));
         out->display = display_form(rgb);
         out->rgb = rgb;
     }

@@ -230,23 +230,9 @@ bool vips_can_load(const vips::VSource& source) {
     return !QByteArray(loader).toLower().contains("magick");
 }
 
-// The pixels written once, straight into the buffer the QImage keeps (no
-// copies: with a decode on every core, each copy is a megabyte per thread).
+// RGB, or RGBA when the picture has alpha (grey pictures too).
 QImage to_qimage(const vips::VImage& img) {
-    const bool alpha = img.has_alpha();
-    const vips::VImage rgb = alpha ? image_io::to_rgba8(img) : image_io::to_rgb8(img);
-    const int w = rgb.width();
-    const int h = rgb.height();
-    const int stride = w * (alpha ? 4 : 3);
-    size_t len = 0;
-    void* data = rgb.write_to_memory(&len);
-    if (!data) return {};
-    if (len < size_t(stride) * size_t(h)) {
-        g_free(data);
-        return {};
-    }
-    return QImage(static_cast<uchar*>(data), w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888,
-                  g_free, data);
+    return image_io::to_qimage(img.has_alpha() ? image_io::to_rgba8(img) : image_io::to_rgb8(img));
 }
 
 int exif_orientation(const vips::VImage& img) {
