@@ -24,8 +24,7 @@ int find_root(std::vector<int>& parent, int i) {
 
 }  // namespace
 
-int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap) {
-    image_io::init_untrusted_blocked();
+int workers_for_held(const QStringList& paths, const HeldBytes& held, int cap) {
     double largest = 0;
     for (const QString& p : paths) {
         // Never opened: the item fails on its own with the cause (an open of
@@ -33,25 +32,30 @@ int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap
         if (!platform::is_regular_file(p)) continue;
         // Headers only: the sizes, not the pixels.
         const auto facts = image_io::header_facts(p);
-        if (!facts) continue;
         // A picture over the limit is refused before it is decoded.
-        if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
-        largest = std::max(largest, double(facts->size.w) * double(facts->size.h));
+        if (facts && image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
+        largest = std::max(largest, held(p, facts ? &*facts : nullptr));
     }
-    return workers_for_held_bytes(largest * bytes_per_pixel, cap);
+    return workers_for_held_bytes(largest, cap);
+}
+
+int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap) {
+    image_io::init_untrusted_blocked();
+    return workers_for_held(
+        paths,
+        [&](const QString&, const image_io::HeaderFacts* facts) {
+            return facts ? double(facts->size.w) * double(facts->size.h) * bytes_per_pixel : 0.0;
+        },
+        cap);
 }
 
 int workers_for_streamed(const QStringList& paths, double streamed, double whole, int cap) {
-    double largest = 0;
-    for (const QString& p : paths) {
-        if (!platform::is_regular_file(p)) continue;  // never opened
-        const auto facts = image_io::header_facts(p);
-        if (!facts) continue;
-        // A picture over the limit is refused before it is decoded.
-        if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
-        largest = std::max(largest, double(facts->size.w) * facts->size.h * (facts->streamed ? streamed : whole));
-    }
-    return workers_for_held_bytes(largest, cap);
+    return workers_for_held(
+        paths,
+        [&](const QString&, const image_io::HeaderFacts* facts) {
+            return facts ? double(facts->size.w) * facts->size.h * (facts->streamed ? streamed : whole) : 0.0;
+        },
+        cap);
 }
 
 int workers_for_held_bytes(double largest_bytes, int cap) {

@@ -8,6 +8,10 @@
 #include <functional>
 #include <vector>
 
+namespace image_io {
+struct HeaderFacts;
+}
+
 namespace imagemgr::ops {
 
 // Optional watch over a running batch. `progress(done, total)` runs on a
@@ -56,6 +60,12 @@ inline constexpr double kGifHeldBytesPerPixel = 16.0;
 int workers_for_images(const QStringList& paths, double bytes_per_pixel = kHeldBytesPerPixel, int cap = 0);
 // The same for a batch whose largest image holds `largest_bytes` at once.
 int workers_for_held_bytes(double largest_bytes, int cap = 0);
+// The same for a batch whose images hold `held(path, facts)` bytes at once,
+// `facts` read from each header (null when no decoder reads it). Files that
+// are not regular or are over the pixel limit count nothing: they fail on
+// their own, unopened.
+using HeldBytes = std::function<double(const QString& path, const image_io::HeaderFacts* facts)>;
+int workers_for_held(const QStringList& paths, const HeldBytes& held, int cap = 0);
 // The same for a batch whose images are opened with
 // image_io::open_upright_streamed: `streamed` bytes a pixel for the images that
 // stream, `whole` for the others (read from each header).

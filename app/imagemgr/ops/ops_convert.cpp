@@ -96,28 +96,22 @@ constexpr double kDirectWebpBytesPerPixel = 8.0;
 // JPEGs written as WebP, each by the estimate of the path it takes (read from
 // its header): streamed or decoded whole, direct encoder or libvips' saver.
 int webp_workers(const QStringList& paths, int cap) {
-    double largest = 0;
-    for (const QString& p : paths) {
-        if (!platform::is_regular_file(p)) continue;  // never opened
-        const std::optional<image_io::HeaderFacts> facts = image_io::header_facts(p);
+    const auto held = [](const QString& p, const image_io::HeaderFacts* facts) -> double {
         if (!facts) {
             const QSize size = QImageReader(p).size();
-            if (size.isValid()) largest = std::max(largest, double(size.width()) * size.height() * kWebpHeldBytesPerPixel);
-            continue;
+            return size.isValid() ? double(size.width()) * size.height() * kWebpHeldBytesPerPixel : 0.0;
         }
-        // A picture over the limit is refused before it is decoded.
-        if (image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
         bool direct = false;
         try {
             direct = webp_encode::takes(image_io::open_header(p));
         } catch (const image_io::Error&) {
-            continue;  // fails on its own, with the cause, when it is opened
+            return 0.0;  // fails on its own, with the cause, when it is opened
         }
         const double per_pixel = direct ? (facts->streamed ? kStreamedDirectWebpBytesPerPixel : kDirectWebpBytesPerPixel)
                                         : (facts->streamed ? kStreamedWebpHeldBytesPerPixel : kWebpHeldBytesPerPixel);
-        largest = std::max(largest, double(facts->size.w) * facts->size.h * per_pixel);
-    }
-    return workers_for_held_bytes(largest, cap);
+        return double(facts->size.w) * facts->size.h * per_pixel;
+    };
+    return workers_for_held(paths, held, cap);
 }
 
 // The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
