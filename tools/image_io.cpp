@@ -1,4 +1,5 @@
 #include "tools/image_io.h"
+#include "tools/jpeg_rows.h"
 #include "tools/lanczos_reduce.h"
 
 #include "app/platform/file_kind.h"
@@ -407,11 +408,20 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
         if (target == up) return turned_upright(to_rgb8(load(path)), orientation_of(head));
         const int orientation = orientation_of(head);
         const Size stored = in_stored_frame(target, orientation);
-        const VImage opened = to_rgb8(open_header(path, shrink_on_load ? jpeg_shrink_for(head, stored) : 1));
+        const int shrink = shrink_on_load ? jpeg_shrink_for(head, stored) : 1;
+        const VImage loaded = open_header(path, shrink);
+        const VImage opened = to_rgb8(loaded);
         if (!lanczos_reduce::applies(opened, stored.w, stored.h))
             return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
         // Decoded here, on the calling thread, as the rows are scaled by the
-        // wide loops (a damaged file fails now), and never held whole.
+        // wide loops (a damaged file fails now), and never held whole. A plain
+        // colour JPEG's rows come straight from the decoder.
+        const bool plain = is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
+                           loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
+        if (const auto direct = plain ? jpeg_rows::Reader::open(path, shrink, opened.width(), opened.height()) : nullptr) {
+            const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
+            return turned_upright(exactly(lanczos_reduce::resize(opened, stored.w, stored.h, rows), stored), orientation);
+        }
         return turned_upright(exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored), orientation);
     } catch (const VError& e) {
         fail(path, e);
