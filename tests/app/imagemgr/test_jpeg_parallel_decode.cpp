@@ -199,6 +199,15 @@ private Q_SLOTS:
             broken[i + 1] = 0;
         }
         QTest::newRow("damaged in the middle") << broken << 2;
+        // Data no block can start with, then plenty that decodes as blocks:
+        // blocks after a failure are never taken, however many there are.
+        const QByteArray small = jpeg(Encoding{3, true, QSize(400, 300)});
+        const qsizetype start = small.indexOf("\xFF\xDA") + 14;
+        qsizetype middle = small.size() / 2;
+        while (uchar(small[middle - 1]) == 0xFF) ++middle;
+        const QByteArray ones_then_zeros = QByteArray("\xFF\x00\xFF\x00", 4) + QByteArray(64 * 1024, '\0');
+        QTest::newRow("undecodable from the first block") << QByteArray(small).insert(start, ones_then_zeros) << 2;
+        QTest::newRow("undecodable in the middle") << QByteArray(small).insert(middle, ones_then_zeros) << 2;
         QTest::newRow("whole scale") << camera << 1;
         QTest::newRow("not a JPEG") << QByteArray("\x89PNG\r\n\x1a\n0000") << 2;
         QTest::newRow("empty") << QByteArray() << 2;
