@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <system_error>
@@ -212,34 +213,123 @@ bool parse(const QByteArray& data, Frame* f) {
     return false;
 }
 
-// The entropy-coded data with its stuffed bytes taken out, up to the next
-// marker or the end of the file, and zeros after it for reading ahead.
-// False at a restart marker.
-bool unstuff(const QByteArray& data, qsizetype from, std::vector<uint8_t>* out, uint64_t* bits) {
+// Runs `job(0 .. tasks - 1)` on up to `threads` threads, all joined on
+// return; false when memory ran out in one of them.
+template <class Job>
+bool on_threads(int tasks, int threads, const Job& job) {
+    std::atomic<int> next{0};
+    std::atomic<bool> ok{true};
+    const auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < tasks;) {
+            try {
+                job(i);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < std::min(threads, tasks); ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the ones running do the rest
+            }
+        }
+        work();
+    }
+    return ok;
+}
+
+
+// The entropy-coded data with its stuffed bytes (0x00 after 0xFF) taken out,
+// up to the next marker or the end of the file, and zeros after it for
+// reading ahead; in pieces on several threads. False at a restart marker.
+bool unstuff(const QByteArray& data, qsizetype from, int threads, std::unique_ptr<uint8_t[]>* out, uint64_t* bits) {
     const auto* p = reinterpret_cast<const uchar*>(data.constData());
     const qsizetype n = data.size();
-    out->resize(size_t(n - from) + 1024);
-    uint8_t* d = out->data();
-    qsizetype i = from;
-    while (i < n) {
-        const void* hit = std::memchr(p + i, 0xFF, size_t(n - i));
-        const qsizetype k = hit ? static_cast<const uchar*>(hit) - p : n;
-        std::memcpy(d, p + i, size_t(k - i));
-        d += k - i;
-        if (k + 1 >= n) break;
-        const uchar m = p[k + 1];
-        if (m != 0x00) {
-            if (m >= 0xD0 && m <= 0xD7) return false;
+    const int count = int(std::clamp<qsizetype>((n - from) / 4096, 1, threads));
+    struct Piece {
+        qsizetype from = 0, to = 0;
+        qsizetype end = -1;  // a marker's first byte, when one is in the piece
+        qsizetype kept = 0, at = 0;
+    };
+    std::vector<Piece> pieces(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        pieces[size_t(i)].from = from + (n - from) * i / count;
+        pieces[size_t(i)].to = from + (n - from) * (i + 1) / count;
+    }
+    // A byte is dropped when it is 0x00 after 0xFF; a 0xFF followed by
+    // anything else (or by nothing) starts a marker, which ends the data.
+    const auto dropped = [&](qsizetype i) { return i > from && p[i] == 0 && p[i - 1] == 0xFF; };
+    on_threads(count, threads, [&](int i) {
+        Piece& piece = pieces[size_t(i)];
+        qsizetype drops = 0;
+        for (qsizetype k = piece.from; k < piece.to;) {
+            const void* hit = std::memchr(p + k, 0xFF, size_t(piece.to - k));
+            if (!hit) break;
+            k = static_cast<const uchar*>(hit) - p;
+            if (k + 1 >= n || p[k + 1] != 0) {
+                piece.end = k;
+                break;
+            }
+            if (k + 1 < piece.to) ++drops;
+            k += 2;
+        }
+        if (piece.from < piece.to && dropped(piece.from)) ++drops;
+        piece.kept = (piece.end >= 0 ? piece.end : piece.to) - piece.from - drops;
+    });
+    qsizetype size = 0, end = n;
+    for (Piece& piece : pieces) {
+        piece.at = size;
+        size += piece.kept;
+        if (piece.end >= 0) {
+            end = piece.end;
             break;
         }
-        *d++ = 0xFF;
-        i = k + 2;
     }
-    const size_t size = size_t(d - out->data());
+    if (end + 1 < n && p[end + 1] >= 0xD0 && p[end + 1] <= 0xD7) return false;
+    constexpr qsizetype kSlack = 1024;
+    out->reset(new uint8_t[size_t(size + kSlack)]);
+    uint8_t* d = out->get();
+    on_threads(count, threads, [&](int i) {
+        const Piece& piece = pieces[size_t(i)];
+        if (piece.from >= end) return;
+        const qsizetype stop = std::min(piece.to, end);
+        uint8_t* o = d + piece.at;
+        qsizetype k = piece.from;
+        if (dropped(k)) ++k;
+        while (k < stop) {
+            const void* hit = std::memchr(p + k, 0xFF, size_t(stop - k));
+            const qsizetype ff = hit ? static_cast<const uchar*>(hit) - p : stop;
+            const qsizetype run = std::min(ff + 1, stop) - k;
+            std::memcpy(o, p + k, size_t(run));
+            o += run;
+            k += run;
+            if (k < stop && dropped(k)) ++k;
+        }
+    });
+    std::memset(d + size, 0, size_t(kSlack));
     *bits = uint64_t(size) * 8;
-    std::memset(d, 0, out->size() - size);
     return true;
 }
+
+// Inverse DCT onto n x n pixels: the 8-point transform averaged over the
+// (8/n)^2 samples of each pixel, which is how the JPEG library scales.
+struct Basis {
+    std::array<std::array<double, 8>, 8> m{};  // m[x][u]: coefficient u's weight in pixel x
+    explicit Basis(int n) {
+        const int group = 8 / n;
+        for (int x = 0; x < n; ++x)
+            for (int u = 0; u < 8; ++u) {
+                for (int i = x * group; i < (x + 1) * group; ++i)
+                    m[size_t(x)][size_t(u)] +=
+                        0.5 * (u ? 1.0 : std::sqrt(0.5)) * std::cos((2 * i + 1) * u * std::numbers::pi / 16);
+                m[size_t(x)][size_t(u)] /= group;
+            }
+    }
+};
 
 // Everything a block's decode needs.
 struct Scan {
@@ -249,8 +339,13 @@ struct Scan {
     std::array<uint8_t, 10> comp{};   // component of each block of an MCU
     std::array<uint8_t, 10> bx{}, by{};  // its place in the component's part of the MCU
     std::array<const Huffman*, 3> dc{}, ac{};
-    std::array<int, 3> kept{};        // coefficients kept per block
-    std::array<std::array<int8_t, 64>, 3> slot{};  // where each coded coefficient goes, -1 for nowhere
+    std::array<int, 3> side{};        // of a decoded block
+    std::array<int, 3> q0{};          // the DC quantiser
+    // Each coded AC coefficient's share (dequantised, in sixteenths) of each
+    // pixel of the block, by place in coding order; `useful` is false for
+    // those that average out at the scale.
+    std::array<std::vector<float>, 3> weight;
+    std::array<std::array<bool, 64>, 3> useful{};
 };
 
 // The stream from bit `pos` on, at the top; at least 57 bits are right.
@@ -281,13 +376,16 @@ inline int extend(uint64_t v, int s) {
     return x < (1 << (s - 1)) ? x - (1 << s) + 1 : x;
 }
 
-// Decodes the block of component `c` at bit `pos` into `coef` (zeroed); its
-// DC difference goes to `dc`. The bit after the block, or kBad when the data
-// cannot be a block there.
-uint64_t decode_block(const Scan& s, int c, uint64_t pos, int16_t* coef, int* dc) {
+// Decodes the block of component `c` at bit `pos`, adding what its AC
+// coefficients make of its P pixels to `acc` (zeroed); its DC difference
+// goes to `dc`, and `ac` tells whether any AC coefficient counted. The bit
+// after the block, or kBad when the data cannot be a block there.
+template <int P>
+uint64_t decode_block(const Scan& s, int c, uint64_t pos, float* acc, int* dc, bool* ac) {
     const Huffman& dct = *s.dc[size_t(c)];
     const Huffman& act = *s.ac[size_t(c)];
-    const auto& slot = s.slot[size_t(c)];
+    const auto& useful = s.useful[size_t(c)];
+    const float* weight = s.weight[size_t(c)].data();
     uint64_t w = peek(s.data, pos);
     int len = 0;
     const int t = symbol(dct, w, &len);
@@ -308,17 +406,24 @@ uint64_t decode_block(const Scan& s, int c, uint64_t pos, int16_t* coef, int* dc
         }
         k += r;
         if (k > 63 || z > 10) return kBad;
-        const int at = slot[size_t(k)];
-        if (at >= 0) coef[at] = int16_t(extend((w << len) >> (64 - z), z));
+        if (useful[size_t(k)]) {
+            const auto v = float(extend((w << len) >> (64 - z), z));
+            const float* wk = weight + k * P;
+            for (int i = 0; i < P; ++i) acc[i] += v * wk[i];
+            *ac = true;
+        }
         pos += uint64_t(len + z);
         ++k;
     }
     return pos > s.bits ? kBad : pos;
 }
 
+// A block whose pixels are all alike (no AC part).
+constexpr uint32_t kFlat = ~uint32_t(0);
+
 struct Record {
     uint64_t pos;   // first bit of the block
-    uint32_t coef;  // its coefficients in the chunk's store
+    uint32_t ac;    // its AC part in the chunk's store, or kFlat
     int16_t dc;     // DC difference
     uint8_t b;      // place in the MCU
 };
@@ -327,7 +432,7 @@ struct Chunk {
     uint64_t start = 0, end = 0;  // bits
     std::vector<Record> recs;
     std::vector<Record> tail;  // decoded on past the end while the next chunk's records are read
-    std::vector<int16_t> coefs;
+    std::vector<int16_t> ac;  // the blocks' AC parts
     std::vector<uint32_t> restarts;  // records after which a block failed and decoding started afresh
     // Where decoding on from the end stands.
     uint64_t pos = 0;
@@ -345,21 +450,36 @@ struct Chunk {
     std::array<int, 3> pred{};  // DC predictors before `first`
 };
 
-// Decodes the block at the chunk's position and records it in `recs`; false when it fails.
-bool step(const Scan& s, Chunk& c, std::vector<Record>& recs) {
-    const int comp = s.comp[size_t(c.b)];
-    const auto off = uint32_t(c.coefs.size());
-    c.coefs.resize(off + size_t(s.kept[size_t(comp)]));
+template <int P>
+bool step_with(const Scan& s, Chunk& c, std::vector<Record>& recs, int comp) {
+    float acc[P] = {};
     int dc = 0;
-    const uint64_t next = decode_block(s, comp, c.pos, c.coefs.data() + off, &dc);
-    if (next == kBad) {
-        c.coefs.resize(off);
-        return false;
+    bool ac = false;
+    const uint64_t next = decode_block<P>(s, comp, c.pos, acc, &dc, &ac);
+    if (next == kBad) return false;
+    uint32_t at = kFlat;
+    if (ac) {
+        at = uint32_t(c.ac.size());
+        c.ac.resize(c.ac.size() + P);
+        int16_t* out = c.ac.data() + at;
+        // Beyond +-2047 the pixel is black or white whatever the DC.
+        for (int i = 0; i < P; ++i) out[i] = int16_t(std::clamp(int(std::lrint(acc[i])), -32767, 32767));
     }
-    recs.push_back({c.pos, off, int16_t(dc), uint8_t(c.b)});
+    recs.push_back({c.pos, at, int16_t(dc), uint8_t(c.b)});
     c.pos = next;
     c.b = c.b + 1 == s.per_mcu ? 0 : c.b + 1;
     return true;
+}
+
+// Decodes the block at the chunk's position and records it in `recs`; false when it fails.
+bool step(const Scan& s, Chunk& c, std::vector<Record>& recs) {
+    const int comp = s.comp[size_t(c.b)];
+    switch (s.side[size_t(comp)]) {
+    case 1: return step_with<1>(s, c, recs, comp);
+    case 2: return step_with<4>(s, c, recs, comp);
+    case 4: return step_with<16>(s, c, recs, comp);
+    default: return step_with<64>(s, c, recs, comp);
+    }
 }
 
 // Decodes the chunk's own bits, starting as if a block started at its first.
@@ -407,109 +527,9 @@ void sum_dc(const Scan& s, Chunk& c, size_t first, int64_t count) {
     c.sum_count = count;
 }
 
-// Runs `job(0 .. tasks - 1)` on up to `threads` threads, all joined on
-// return; false when memory ran out in one of them.
-template <class Job>
-bool on_threads(int tasks, int threads, const Job& job) {
-    std::atomic<int> next{0};
-    std::atomic<bool> ok{true};
-    const auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < tasks;) {
-            try {
-                job(i);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < std::min(threads, tasks); ++t) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: the ones running do the rest
-            }
-        }
-        work();
-    }
-    return ok;
-}
-
-// Inverse DCT onto n x n pixels: the 8-point transform averaged over the
-// (8/n)^2 samples of each pixel, which is how the JPEG library scales. Only
-// the coefficients that do not average out are kept.
-struct Basis {
-    int kept = 0;                              // coefficients kept per row (and column)
-    std::array<int, 8> index{};                // which they are
-    std::array<int, 8> place{};                // where each coefficient goes among them, -1 for nowhere
-    std::array<std::array<float, 8>, 8> m{};   // m[x][k]: kept coefficient k's weight in pixel x
-    explicit Basis(int n) {
-        place.fill(-1);
-        const int group = 8 / n;
-        for (int u = 0; u < 8; ++u) {
-            std::array<double, 8> avg{};
-            bool any = false;
-            for (int x = 0; x < n; ++x) {
-                for (int i = x * group; i < (x + 1) * group; ++i)
-                    avg[size_t(x)] += 0.5 * (u ? 1.0 : std::sqrt(0.5)) * std::cos((2 * i + 1) * u * std::numbers::pi / 16);
-                avg[size_t(x)] /= group;
-                any = any || std::abs(avg[size_t(x)]) > 1e-9;
-            }
-            if (!any) continue;
-            for (int x = 0; x < n; ++x) m[size_t(x)][size_t(kept)] = float(avg[size_t(x)]);
-            index[size_t(kept)] = u;
-            place[size_t(u)] = kept++;
-        }
-    }
-};
-
-inline uint8_t to_pixel(float v) { return uint8_t(std::clamp(int(v + 128.5f), 0, 255)); }
-
-// `coef` holds the kept K x K coefficients, the DC one aside.
-template <int N, int K>
-void idct(const int16_t* coef, int dc, const float* q, const Basis& basis, uint8_t* out, ptrdiff_t stride) {
-    bool ac = false;
-    for (int i = 1; i < K * K; ++i) ac = ac || coef[i];
-    if (!ac) {
-        const uint8_t v = to_pixel(float(dc) * q[0] * 0.125f);
-        for (int y = 0; y < N; ++y) std::memset(out + y * stride, v, N);
-        return;
-    }
-    float f[K][K];
-    bool row[K];
-    for (int v = 0; v < K; ++v) {
-        row[v] = false;
-        for (int u = 0; u < K; ++u) {
-            f[v][u] = float(coef[v * K + u]) * q[v * K + u];
-            row[v] = row[v] || coef[v * K + u];
-        }
-    }
-    f[0][0] = float(dc) * q[0];
-    row[0] = true;
-    float t[K][N];
-    for (int v = 0; v < K; ++v) {
-        if (!row[v]) continue;
-        for (int x = 0; x < N; ++x) {
-            float sum = 0;
-            for (int u = 0; u < K; ++u) sum += f[v][u] * basis.m[size_t(x)][size_t(u)];
-            t[v][x] = sum;
-        }
-    }
-    for (int y = 0; y < N; ++y) {
-        float sum[N] = {};
-        for (int v = 0; v < K; ++v) {
-            if (!row[v]) continue;
-            const float w = basis.m[size_t(y)][size_t(v)];
-            for (int x = 0; x < N; ++x) sum[x] += w * t[v][x];
-        }
-        for (int x = 0; x < N; ++x) out[y * stride + x] = to_pixel(sum[x]);
-    }
-}
-
 // A component's decoded samples.
 struct Plane {
-    std::vector<uint8_t> px;
+    std::unique_ptr<uint8_t[]> px;  // every sample is written
     ptrdiff_t stride = 0;
 };
 
@@ -565,19 +585,29 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
         s.dc[size_t(c)] = &f.dc[size_t(comp.td)];
         s.ac[size_t(c)] = &f.ac[size_t(comp.ta)];
         const Basis& basis = *bases[size_t(comp.n)];
-        s.kept[size_t(c)] = basis.kept * basis.kept;
-        for (int z = 0; z < 64; ++z) {
+        const int n = comp.n;
+        s.side[size_t(c)] = n;
+        s.q0[size_t(c)] = f.quant[size_t(comp.tq)][0];
+        std::vector<float>& weight = s.weight[size_t(c)];
+        weight.assign(size_t(64 * n * n), 0.0f);
+        for (int z = 1; z < 64; ++z) {
             const int at = kZigzag[size_t(z)];
-            const int row = basis.place[size_t(at / 8)], col = basis.place[size_t(at % 8)];
-            s.slot[size_t(c)][size_t(z)] = int8_t(row >= 0 && col >= 0 ? row * basis.kept + col : -1);
+            const double q = 16.0 * f.quant[size_t(comp.tq)][size_t(at)];
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const double w = q * basis.m[size_t(y)][size_t(at / 8)] * basis.m[size_t(x)][size_t(at % 8)];
+                    if (std::abs(w) < 1e-9) continue;
+                    weight[size_t(z * n * n + y * n + x)] = float(w);
+                    s.useful[size_t(c)][size_t(z)] = true;
+                }
         }
     }
     const int64_t total = int64_t(mcus_x) * mcus_y * s.per_mcu;
 
-    std::vector<uint8_t> bytes;
-    if (!unstuff(data, f.scan, &bytes, &s.bits)) return {};
-    s.data = bytes.data();
     threads = std::max(threads, 1);
+    std::unique_ptr<uint8_t[]> bytes;
+    if (!unstuff(data, f.scan, threads, &bytes, &s.bits)) return {};
+    s.data = bytes.get();
     const qsizetype length = qsizetype(s.bits / 8);
     const int count = int(std::clamp<qsizetype>(length / kMinChunkBytes, 1, qsizetype(threads) * kChunksPerThread));
     std::vector<Chunk> chunks(static_cast<size_t>(count));
@@ -642,18 +672,13 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
         for (size_t i = j + 1; i < chunks.size(); ++i) chunks[i].used = 0;
     }
 
-    // Each chunk's blocks into the planes.
+    // Each chunk's blocks into the planes, their DC parts added.
     std::array<Plane, 3> planes;
-    std::array<std::vector<float>, 3> quant;
     for (int c = 0; c < f.count; ++c) {
         const Component& comp = f.comp[size_t(c)];
         planes[size_t(c)].stride = ptrdiff_t(comp.blocks_w) * comp.n;
-        planes[size_t(c)].px.resize(size_t(planes[size_t(c)].stride) * size_t(comp.blocks_h) * size_t(comp.n));
-        const Basis& basis = *bases[size_t(comp.n)];
-        for (int v = 0; v < basis.kept; ++v)
-            for (int u = 0; u < basis.kept; ++u)
-                quant[size_t(c)].push_back(
-                    float(f.quant[size_t(comp.tq)][size_t(basis.index[size_t(v)] * 8 + basis.index[size_t(u)])]));
+        planes[size_t(c)].px.reset(
+            new uint8_t[size_t(planes[size_t(c)].stride) * size_t(comp.blocks_h) * size_t(comp.n)]);
     }
     std::atomic<bool> out_of_step{false};
     on_threads(count, threads, [&](int i) {
@@ -673,15 +698,18 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
             const int64_t by = (mcu / mcus_x) * comp.v + s.by[rec.b];
             pred[size_t(ci)] += rec.dc;
             Plane& p = planes[size_t(ci)];
-            uint8_t* out = p.px.data() + by * comp.n * p.stride + bx * comp.n;
-            const int16_t* coef = c.coefs.data() + rec.coef;
-            const float* q = quant[size_t(ci)].data();
-            switch (comp.n) {
-            case 1: *out = to_pixel(float(pred[size_t(ci)]) * q[0] * 0.125f); break;
-            case 2: idct<2, 5>(coef, pred[size_t(ci)], q, b2, out, p.stride); break;
-            case 4: idct<4, 7>(coef, pred[size_t(ci)], q, b4, out, p.stride); break;
-            default: idct<8, 8>(coef, pred[size_t(ci)], q, b8, out, p.stride); break;
+            const int n = comp.n;
+            uint8_t* out = p.px.get() + by * n * p.stride + bx * n;
+            // The DC part, in sixteenths, with the level shift and rounding.
+            const int dc = pred[size_t(ci)] * s.q0[size_t(ci)] * 2 + 128 * 16 + 8;
+            if (rec.ac == kFlat) {
+                const uint8_t v = clamp8(dc >> 4);
+                for (int y = 0; y < n; ++y) std::memset(out + y * p.stride, v, size_t(n));
+                continue;
             }
+            const int16_t* ac = c.ac.data() + rec.ac;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) out[y * p.stride + x] = clamp8((ac[y * n + x] + dc) >> 4);
         }
     });
     if (out_of_step) return {};
@@ -700,7 +728,7 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
         const int y0 = int(int64_t(out_h) * band / bands), y1 = int(int64_t(out_h) * (band + 1) / bands);
         for (int y = y0; y < y1; ++y) {
             const auto row = [&](int c) {
-                return planes[size_t(c)].px.data() + ptrdiff_t(y / f.comp[size_t(c)].uy) * planes[size_t(c)].stride;
+                return planes[size_t(c)].px.get() + ptrdiff_t(y / f.comp[size_t(c)].uy) * planes[size_t(c)].stride;
             };
             if (f.count == 1) {
                 std::memcpy(out.scanLine(y), row(0), size_t(out_w));
