@@ -178,6 +178,31 @@ private Q_SLOTS:
         QVERIFY2(d.mean < 1.0 && d.max < 8, qPrintable(QStringLiteral("mean %1, max %2").arg(d.mean).arg(d.max)));
     }
 
+    // However the data is cut (chunks, pieces of the stuffed data), the
+    // pixels are the same.
+    void same_pixels_on_any_number_of_threads_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("camera-like") << jpeg(Encoding{});
+        // Blocks of black and white: DC steps coded as runs of ones, so the
+        // data is full of stuffed bytes.
+        const vips::VImage xy = vips::VImage::xyz(1024, 1024);
+        const vips::VImage squares = ((xy.extract_band(0) / 8 + xy.extract_band(1) / 8).cast(VIPS_FORMAT_INT) % 2) * 255;
+        VipsBlob* blob = squares.cast(VIPS_FORMAT_UCHAR)
+                             .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W))
+                             .jpegsave_buffer(vips::VImage::option()->set("Q", 100));
+        size_t length = 0;
+        const void* data = vips_blob_get(blob, &length);
+        QTest::newRow("stuffed bytes everywhere") << QByteArray(static_cast<const char*>(data), qsizetype(length));
+        vips_area_unref(VIPS_AREA(blob));
+    }
+    void same_pixels_on_any_number_of_threads() {
+        QFETCH(QByteArray, bytes);
+        const QImage one = jpeg_parallel::decode(bytes, 4, 0, 1);
+        QVERIFY(!one.isNull());
+        for (int threads = 2; threads <= 64; ++threads)
+            QVERIFY2(jpeg_parallel::decode(bytes, 4, 0, threads) == one, qPrintable(QString::number(threads)));
+    }
+
     void null_for_other_files_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("scale");
