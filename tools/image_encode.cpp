@@ -1,5 +1,6 @@
 #include "tools/image_encode.h"
 
+#include "tools/gif_encode.h"
 #include "tools/jpeg_huffman.h"
 #include "tools/tiff_exif.h"
 #include "tools/webp_encode.h"
@@ -115,8 +116,11 @@ QByteArray encode_tiff(const VImage& img, bool keep_exif) {
 
 QByteArray encode_gif(const VImage& img) {
     // The lowest effort: the default takes minutes on a camera-sized picture
-    // for a file of about the same size.
-    return save_to(without_metadata(img), ".gif", VImage::option()->set("strip", true)->set("effort", 1));
+    // for a file of about the same size. Plain RGB and grey go to the direct
+    // encoder, which dithers a large picture on several cores.
+    const VImage src = without_metadata(img);
+    if (std::optional<QByteArray> direct = gif_encode::encode(src)) return *std::move(direct);
+    return save_to(src, ".gif", VImage::option()->set("strip", true)->set("effort", 1));
 }
 
 QByteArray encode_bmp(const VImage& img) {
