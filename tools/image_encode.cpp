@@ -1,5 +1,7 @@
 #include "tools/image_encode.h"
 
+#include "tools/gif_encode.h"
+#include "tools/jpeg_huffman.h"
 #include "tools/tiff_exif.h"
 #include "tools/webp_encode.h"
 
@@ -28,6 +30,20 @@ QByteArray save_to(const VImage& img, const char* suffix, vips::VOption* options
     return bytes;
 }
 
+// The same, the bytes appended as the saver writes them: no second buffer
+// that would be copied at the end.
+QByteArray save_streamed(const VImage& img, const char* suffix, vips::VOption* options) {
+    QByteArray bytes;
+    VipsTargetCustom* target = vips_target_custom_new();
+    const auto on_write = +[](VipsTargetCustom*, const void* data, gint64 length, void* user) -> gint64 {
+        static_cast<QByteArray*>(user)->append(static_cast<const char*>(data), qsizetype(length));
+        return length;
+    };
+    g_signal_connect(target, "write", G_CALLBACK(on_write), &bytes);
+    img.write_to_target(suffix, vips::VTarget(VIPS_TARGET(target)), options);
+    return bytes;
+}
+
 // libvips 8.14's WebP saver writes an EXIF chunk of its own even when asked
 // to strip; take it out of the RIFF container and clear its flag.
 QByteArray without_webp_exif(const QByteArray& webp) {
@@ -51,14 +67,25 @@ QByteArray without_webp_exif(const QByteArray& webp) {
 
 QByteArray encode_jpeg(const VImage& img, int quality, bool optimize, Subsampling subsampling, bool keep_exif) {
     VImage src = keep_exif ? img : without_metadata(img);
-    return save_to(src, ".jpg", VImage::option()
-                                    ->set("Q", std::clamp(quality, 1, 100))
-                                    ->set("optimize_coding", optimize)
-                                    ->set("interlace", false)
-                                    ->set("strip", !keep_exif)
-                                    ->set("subsample_mode", subsampling == Subsampling::Chroma420
-                                                                ? VIPS_FOREIGN_SUBSAMPLE_ON
-                                                                : VIPS_FOREIGN_SUBSAMPLE_OFF));
+    const auto save = [&](bool optimize_coding) {
+        vips::VOption* options = VImage::option()
+                                     ->set("Q", std::clamp(quality, 1, 100))
+                                     ->set("optimize_coding", optimize_coding)
+                                     ->set("interlace", false)
+                                     ->set("strip", !keep_exif)
+                                     ->set("subsample_mode", subsampling == Subsampling::Chroma420
+                                                                 ? VIPS_FOREIGN_SUBSAMPLE_ON
+                                                                 : VIPS_FOREIGN_SUBSAMPLE_OFF);
+        return optimize_coding ? save_to(src, ".jpg", options) : save_streamed(src, ".jpg", options);
+    };
+    if (!optimize) return save(false);
+    // libjpeg's optimised coding keeps every coefficient of the picture until
+    // the end; with its standard tables it streams, and the re-coding gives
+    // the same file holding only the two encodings.
+    QByteArray standard = save(false);
+    if (std::optional<QByteArray> recoded = jpeg_huffman::optimized(standard)) return *std::move(recoded);
+    standard = QByteArray();
+    return save(true);
 }
 
 QByteArray encode_png(const Image& image, int level) {
@@ -89,8 +116,11 @@ QByteArray encode_tiff(const VImage& img, bool keep_exif) {
 
 QByteArray encode_gif(const VImage& img) {
     // The lowest effort: the default takes minutes on a camera-sized picture
-    // for a file of about the same size.
-    return save_to(without_metadata(img), ".gif", VImage::option()->set("strip", true)->set("effort", 1));
+    // for a file of about the same size. Plain RGB and grey go to the direct
+    // encoder, which dithers a large picture on several cores.
+    const VImage src = without_metadata(img);
+    if (std::optional<QByteArray> direct = gif_encode::encode(src)) return *std::move(direct);
+    return save_to(src, ".gif", VImage::option()->set("strip", true)->set("effort", 1));
 }
 
 QByteArray encode_bmp(const VImage& img) {

@@ -14,7 +14,9 @@ enum class Subsampling { Chroma420, Chroma444 };
 
 // Baseline JPEG. Quality is clamped to 1..100. Without `keep_exif` no metadata
 // is written except the comment block of a JPEG source; with it the image's
-// metadata (EXIF with it) goes to the encoder.
+// metadata (EXIF with it) goes to the encoder. With `optimize` the Huffman
+// tables are built for the picture (libjpeg's optimised coding, the same
+// bytes) while the encoder streams.
 QByteArray encode_jpeg(const vips::VImage& img, int quality, bool optimize = false,
                        Subsampling subsampling = Subsampling::Chroma420, bool keep_exif = false);
 // PNG at zlib `level`, no metadata; a palette image is written with a

@@ -54,10 +54,11 @@ inline constexpr double kJpegHeldBytesPerPixel = 7.0;
 inline constexpr double kWebpHeldBytesPerPixel = 13.0;
 
 // What an image opened with image_io::open_upright_streamed holds per pixel while
-// it is encoded: the JPEG encoder's coefficients with optimised coding (up to
-// 3 bytes a pixel at 4:2:0) and the encoded bytes (about 2.5 measured at
-// 24 MP); savers that write rows as they come (PNG, TIFF) hold less.
-inline constexpr double kStreamedHeldBytesPerPixel = 3.0;
+// it is written as JPEG: the decoder's and encoder's strips, the file with
+// standard tables and its re-coding with optimised ones (about 0.9 measured at
+// 24 MP at quality 85, 1.6 at quality 100 on a noisy picture); savers that
+// write rows as they come (PNG, TIFF) hold less.
+inline constexpr double kStreamedHeldBytesPerPixel = 1.5;
 // ... and written as lossy WebP: the saver's own copy of the frame, the YUV
 // picture and the encoder's buffers (about 4.5 measured at 24 MP).
 inline constexpr double kStreamedWebpHeldBytesPerPixel = 5.0;

@@ -215,6 +215,40 @@ private Q_SLOTS:
         }
     }
 
+    void jpeg_output_is_the_optimised_coding_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("quality");
+        QTest::newRow("JPEG 67x45 Q85") << "a.jpg" << 67 << 45 << 85;
+        QTest::newRow("JPEG 1x1 Q100") << "a.jpg" << 1 << 1 << 100;
+        QTest::newRow("JPEG 130x96 Q1") << "a.jpg" << 130 << 96 << 1;
+        QTest::newRow("PNG turned JPEG 33x17 Q50") << "a.png" << 33 << 17 << 50;
+    }
+
+    // Byte for byte the file libjpeg's optimised coding writes for the decoded source.
+    void jpeg_output_is_the_optimised_coding() {
+        QFETCH(QString, name);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(int, quality);
+        const VImage img = fixtures::gradient(w, h, 3);
+        const bool png = name.endsWith(".png");
+        const QString p = put(name, png ? fixtures::png(img) : fixtures::jpeg(img));
+        CompressSettings s;
+        s.quality = quality;
+        s.convert_png_to_jpeg = png;
+        s.png_to_jpeg_quality = quality;
+        QCOMPARE(compress_images({p}, s).ok, 1);
+        const VImage source = image_io::without_metadata(fixtures::load(p));
+        const QByteArray expected = fixtures::blob_bytes(source.jpegsave_buffer(
+            VImage::option()->set("Q", quality)->set("optimize_coding", true)->set("strip", true)->set(
+                "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)));
+        QFile out(dir + "/compressed/a.jpg");
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll().toHex(), expected.toHex());
+    }
+
     void jpeg_output_subsampling_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("png_to_jpeg");
