@@ -46,9 +46,9 @@ std::vector<char> run_within_budget(const std::vector<QStringList>& keys, const 
 // buffers (WebP keeps the whole picture twice over).
 inline constexpr double kHeldBytesPerPixel = 12.0;
 // The same for an 8-bit image decoded whole (3 bytes a pixel) and written as
-// JPEG: the optimised coding keeps every DCT coefficient (3 bytes a pixel at
-// 4:2:0), the encoded bytes are held twice (about 6 measured at 24 MP).
-inline constexpr double kJpegHeldBytesPerPixel = 7.0;
+// JPEG: the encoder's strips, the file with standard tables and its re-coding
+// (about 3.7 measured at 24 MP at quality 85, 4.4 at quality 100).
+inline constexpr double kJpegHeldBytesPerPixel = 4.5;
 // ... and as lossy WebP: the decode, the saver's own copy of the frame, the
 // encoder's YUV picture and its token buffers (about 10 to 13 at 24 MP).
 inline constexpr double kWebpHeldBytesPerPixel = 13.0;

@@ -84,6 +84,9 @@ void write_png(const image_io::Image& image, const QString& dst) {
 // decoder's and encoder's rows and the compressor's state, nothing of the
 // picture (under 0.2 measured at 24 MP).
 constexpr double kStreamedPngToFileBytesPerPixel = 0.5;
+// ... and decoded whole first, to be turned: the decode (3 bytes a pixel) and
+// the writer's rows, with the room it always had.
+constexpr double kPngToFileBytesPerPixel = 7.0;
 
 // What a JPEG written as WebP by the direct encoder holds per pixel, its
 // token buffers aside: its YUV picture (1.5 bytes), the encoder's rows,
@@ -137,7 +140,7 @@ int workers(const QStringList& paths, const QString& encoder) {
     if (encoder == QLatin1String("JPEG"))
         return workers_for_streamed(paths, kStreamedHeldBytesPerPixel, kJpegHeldBytesPerPixel, cap);
     if (encoder == QLatin1String("PNG"))
-        return workers_for_streamed(paths, kStreamedPngToFileBytesPerPixel, kJpegHeldBytesPerPixel, cap);
+        return workers_for_streamed(paths, kStreamedPngToFileBytesPerPixel, kPngToFileBytesPerPixel, cap);
     return workers_for_images(paths, kHeldBytesPerPixel, cap);
 }
 
