@@ -41,6 +41,10 @@ struct Huffman {
     std::array<int32_t, 17> maxcode{};            // largest code of each length, -1 when none
     std::array<int32_t, 17> offset{};             // a code's symbol index less the code
     std::array<uint8_t, 256> symbols{};
+    // For an AC table, codes that fit kFastBits with their extra bits:
+    // (value << 16) | (run << 8) | bits, the value 0 for an end of block
+    // (run 0) or 16 zeros (run 15); 0 for the others.
+    std::array<int32_t, 1 << kFastBits> ac{};
     bool defined = false;
 };
 
@@ -71,6 +75,7 @@ int be16(const uchar* p) { return (p[0] << 8) | p[1]; }
 bool build_huffman(Huffman* h, const uchar* counts, const uchar* symbols, int n) {
     std::memcpy(h->symbols.data(), symbols, size_t(n));
     h->fast.fill(0);
+    h->ac.fill(0);
     int code = 0, k = 0;
     for (int len = 1; len <= 16; ++len) {
         const int c = counts[len - 1];
@@ -80,8 +85,17 @@ bool build_huffman(Huffman* h, const uchar* counts, const uchar* symbols, int n)
             for (int i = 0; i < c; ++i, ++k, ++code) {
                 if (len > kFastBits) continue;
                 const int base = code << (kFastBits - len);
-                for (int j = 0; j < 1 << (kFastBits - len); ++j)
+                const int run = symbols[k] >> 4, size = symbols[k] & 15;
+                for (int j = 0; j < 1 << (kFastBits - len); ++j) {
                     h->fast[size_t(base + j)] = uint16_t((len << 8) | symbols[k]);
+                    if (size == 0) {
+                        h->ac[size_t(base + j)] = ((run == 15 ? 15 : 0) << 8) | len;
+                    } else if (len + size <= kFastBits) {
+                        const int extra = (j >> (kFastBits - len - size)) & ((1 << size) - 1);
+                        const int value = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
+                        h->ac[size_t(base + j)] = int32_t(uint32_t(value) << 16) | (run << 8) | (len + size);
+                    }
+                }
             }
             // A code of all ones is not allowed.
             if (code >= 1 << len) return false;
@@ -395,6 +409,24 @@ uint64_t decode_block(const Scan& s, int c, uint64_t pos, float* acc, int* dc, b
     for (int k = 1; k < 64;) {
         if (pos > s.bits) return kBad;
         w = peek(s.data, pos);
+        if (const int32_t e = act.ac[size_t(w >> (64 - kFastBits))]) {
+            const int value = e >> 16, run = (e >> 8) & 0xFF;
+            pos += uint64_t(e & 0xFF);
+            if (value == 0) {
+                if (run != 15) break;  // end of block
+                k += 16;
+                continue;
+            }
+            k += run;
+            if (k > 63) return kBad;
+            if (useful[size_t(k)]) {
+                const float* wk = weight + k * P;
+                for (int i = 0; i < P; ++i) acc[i] += float(value) * wk[i];
+                *ac = true;
+            }
+            ++k;
+            continue;
+        }
         const int rs = symbol(act, w, &len);
         if (rs < 0) return kBad;
         const int r = rs >> 4, z = rs & 15;
