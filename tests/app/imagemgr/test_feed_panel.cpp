@@ -144,7 +144,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!p.is_busy());
             QCOMPARE(tile_paths(p.sections.value(root + "/a")), QStringList{root + "/a/1.jpg"});
             QCOMPARE(p.lbl_status->text(),
-                     QString::fromUtf8("Folders with media: 1 — Not shown (name not valid UTF-8): a/caf\\xE9.jpg"));
+                     QString::fromUtf8("Folders with media: 1 — Not shown (name not valid UTF-8): a/caf\\xe9.jpg"));
         }
     }
 
