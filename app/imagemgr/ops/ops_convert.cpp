@@ -91,16 +91,21 @@ constexpr double kPngToFileBytesPerPixel = 7.0;
 // What a JPEG written as WebP by the direct encoder holds per pixel, its
 // token buffers aside: its YUV picture (1.5 bytes), the encoder's rows,
 // predictions and partition, and the decoder's strips.
-constexpr double kStreamedDirectWebpBytesPerPixel = 2.0;
+constexpr double kStreamedDirectWebpBytesPerPixel = 1.8;
 // ... and when it is decoded whole first, to be turned upright.
-constexpr double kDirectWebpBytesPerPixel = 5.0;
-// The encoder's token buffers grow with the detail in the picture, which the
-// JPEG's own size tells: 4.5 to 5.4 bytes per byte of a camera JPEG measured
-// at 24 MP (about 21 bytes per byte of the WebP it becomes).
-constexpr double kWebpTokenBytesPerJpegByte = 5.5;
+constexpr double kDirectWebpBytesPerPixel = 4.8;
+// The encoder's token buffers hold about 21 bytes per byte of the WebP they
+// become, and grow with the detail in the picture, which the JPEG's own size
+// tells only roughly: 5 bytes per JPEG byte measured on smooth 24 MP
+// pictures, 14 on camera-like ones with sensor noise; the larger holds.
+constexpr double kWebpTokenBytesPerJpegByte = 14.5;
 // A progressive JPEG keeps all its coefficients in the decoder while it is
 // encoded (5.75 bytes a pixel measured at 24 MP).
 constexpr double kProgressiveJpegBytesPerPixel = 6.0;
+
+// The WebP estimates are measured peaks rather than rough figures, so a WebP
+// batch may go nearer the 2 GB limit than the other batches.
+constexpr double kWebpBudgetBytes = 1.75 * 1024 * 1024 * 1024;
 
 // What an image holds while it is written as WebP, by the path it takes (read
 // from its header): streamed or decoded whole, direct encoder or libvips'
@@ -223,7 +228,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
     const int cap = image_io::worker_count(false);
     const std::vector<char> started =
         format->encoder == QLatin1String("WEBP")
-            ? run_within_budget(keys, _webp_held(paths), kBatchBudgetBytes, job, cap, control)
+            ? run_within_budget(keys, _webp_held(paths), kWebpBudgetBytes, job, cap, control)
             : run_in_chains(keys, job, workers(paths, format->encoder), control);
     return gather(paths, results, /*list_folder_on_failure=*/false, &started);
 }

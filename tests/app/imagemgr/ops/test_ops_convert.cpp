@@ -214,6 +214,32 @@ private Q_SLOTS:
         QVERIFY(out.readAll() == expected);
     }
 
+    void jpeg_is_the_optimised_coding_data() {
+        QTest::addColumn<bool>("exif");
+        QTest::newRow("EXIF kept") << true;
+        QTest::newRow("no EXIF") << false;
+    }
+
+    // Byte for byte the file libjpeg's optimised coding writes for the decoded
+    // source, with its EXIF block when it has one.
+    void jpeg_is_the_optimised_coding() {
+        QFETCH(bool, exif);
+        QByteArray bytes = fixtures::jpeg(fixtures::gradient(70, 50, 3));
+        if (exif) bytes = fixtures::with_exif(bytes, fixtures::exif_block({fixtures::ascii(0x010F, "Morelcam")}, {}));
+        const QString p = put("a.jpg", bytes);
+        QCOMPARE(convert_images({p}, "JPEG").ok, 1);
+        const VImage source = image_io::open_upright(p).pixels;
+        QCOMPARE(!image_io::exif_of(source).isEmpty(), exif);
+        const QByteArray expected = fixtures::blob_bytes(source.jpegsave_buffer(
+            VImage::option()->set("Q", JPEG_QUALITY)->set("optimize_coding", true)->set("strip", !exif)->set(
+                "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)));
+        QFile out(dir + "/converted_jpg/a.jpg");
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray got = out.readAll();
+        QCOMPARE(got.contains("Morelcam"), exif);
+        QCOMPARE(got.toHex(), expected.toHex());
+    }
+
     // What a WebP batch reckons each image holds: more for what the encoder
     // or the decoder keeps more of, never 0 for a picture it writes.
     void webp_held_grows_with_what_is_kept_data() {
