@@ -138,11 +138,13 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
     const QSize stored = reader.size();
     if (stored.isValid()) {
         // A file with restart markers is decoded in stripes on several cores;
-        // one without, by cutting its entropy-coded data blindly.
+        // one without, by cutting its entropy-coded data anywhere and finding
+        // where the decodes of the pieces fall into step.
         const int cores = QThread::idealThreadCount();
-        QImage quick = jpeg_stripes::decode(bytes, scale, int(reader.transformation()), std::clamp(cores, 1, kStripeThreads));
+        const int orientation = int(reader.transformation());
+        QImage quick = jpeg_stripes::decode(bytes, scale, orientation, std::clamp(cores, 1, kStripeThreads));
         if (quick.isNull())
-            quick = jpeg_parallel::decode(bytes, scale, int(reader.transformation()), std::clamp(cores, 1, kParallelThreads));
+            quick = jpeg_parallel::decode(bytes, scale, orientation, std::clamp(cores, 1, kParallelThreads));
         if (!quick.isNull()) {
             p.display = display_form(quick);
             return p;
