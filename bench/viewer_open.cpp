@@ -6,8 +6,9 @@
 // stays warm), best times kept. Also times one live fill-light step on the
 // last image once its whole picture is in. Without FILE a generated 24 MP
 // camera-like JPEG is used (see camera_photo), once as most encoders write it
-// and once with a restart marker at every row of blocks (which lets the first
-// look be decoded on several cores); the last line gives both.
+// and once with a restart marker at every row of blocks (where the first look
+// is cut at the markers rather than where the data falls into step); the last
+// line gives both.
 // Usage: bench_viewer_open [FILE...]   (offscreen or under a display)
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"

@@ -115,18 +115,6 @@ Outcome rename_one(const QString& from, const QString& to, QString* error, const
     return platform::rename_no_replace(from, to, error) ? Outcome::Renamed : Outcome::Failed;
 }
 
-QString printable(const QString& name) {
-    QString out;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 const QString CONTROL_CHARACTER_FAULT = QStringLiteral("holds a control character");
 
 // Why `name` cannot name a file inside the folder, or empty when it can.
@@ -201,7 +189,7 @@ QList<RenamePair> build_preview(const QStringList& files, const QString& op, con
         // Such a name could be renamed but never named again by the undo.
         if (const QString why = invalid_name_reason(name); why == CONTROL_CHARACTER_FAULT)
             throw Error(QStringLiteral("Cannot rename '%1': the name %2, which the undo could not restore.")
-                            .arg(printable(name), why));
+                            .arg(platform::escaped_controls(name), why));
         const auto [stem, ext] = split_stem_ext(name);
         const QString new_stem = transform_stem(stem, op, params, static_cast<qint64>(i), total);
         const QString new_ext = normalize ? normalize_extension(ext) : (forced.isEmpty() ? ext : forced);
@@ -209,7 +197,7 @@ QList<RenamePair> build_preview(const QStringList& files, const QString& op, con
         const QString why = invalid_name_reason(new_name);
         if (!why.isEmpty())
             throw Error(QStringLiteral("Cannot rename '%1': the new name '%2' %3.")
-                            .arg(printable(name), printable(new_name), why));
+                            .arg(platform::escaped_controls(name), platform::escaped_controls(new_name), why));
         plan.append(RenamePair{p, folder_text_of(p) + new_name});
     }
     return plan;
@@ -418,7 +406,7 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
         const QString fault = entry_fault(log_text(p.old_path), log_text(p.new_path));
         if (!fault.isEmpty())
             refusals << QStringLiteral("Refused '%1' -> '%2': %3")
-                            .arg(printable(p.old_path), printable(p.new_path), fault);
+                            .arg(platform::escaped_controls(p.old_path), platform::escaped_controls(p.new_path), fault);
     }
     if (!refusals.isEmpty()) return {0, std::nullopt, refusals};
     CollisionResult check = detect_collisions(pairs);
@@ -494,7 +482,7 @@ UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*
         }
         if (!fault.isEmpty()) {
             result.errors.append(QStringLiteral("Failed undo '%1' -> '%2': %3")
-                                     .arg(printable(file_name_of(new_p)), printable(file_name_of(old_p)), fault));
+                                     .arg(platform::escaped_controls(file_name_of(new_p)), platform::escaped_controls(file_name_of(old_p)), fault));
             continue;
         }
         const QString new_text = json_text::to_qstring(entry["new"]);

@@ -53,17 +53,6 @@ bool is_control(char16_t u) {
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
 
-QString printable(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        if (is_control(c.unicode()))
-            out += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 QString text_fault(const QString& text) {
     if (text.contains(u'/') || text.contains(u'\\')) return QStringLiteral("holds a path separator");
     for (const QChar c : text)
@@ -263,11 +252,11 @@ Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, co
         any_lot = true;
         const QString why = lot_text_fault(lot);
         if (!why.isEmpty())
-            throw Error(QStringLiteral("The lot number '%1' %2.").arg(printable(lot), why));
+            throw Error(QStringLiteral("The lot number '%1' %2.").arg(platform::escaped_controls(lot), why));
     }
     if (any_lot) {
         const QString why = separator_fault(options.sep);
-        if (!why.isEmpty()) throw Error(QStringLiteral("The separator '%1' %2.").arg(printable(options.sep), why));
+        if (!why.isEmpty()) throw Error(QStringLiteral("The separator '%1' %2.").arg(platform::escaped_controls(options.sep), why));
     }
 
     Plan plan;
@@ -369,8 +358,8 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
     for (const Pair& p : std::as_const(pairs)) {
         const QString fault = entry_fault(p.old_path, p.new_path, base);
         if (!fault.isEmpty())
-            refusals << QStringLiteral("Refused: ") + printable(p.old_path) + QStringLiteral(" -> ") +
-                            printable(p.new_path) + QStringLiteral(" (") + fault + u')';
+            refusals << QStringLiteral("Refused: ") + platform::escaped_controls(p.old_path) + QStringLiteral(" -> ") +
+                            platform::escaped_controls(p.new_path) + QStringLiteral(" (") + fault + u')';
     }
     if (!refusals.isEmpty()) return {0, std::nullopt, refusals, {}};
 
@@ -444,7 +433,7 @@ UndoResult undo_from_log(const QString& log_path) {
         const bool well_formed = entry.is_object() && entry.contains("old") && entry.contains("new") &&
                                  entry["old"].is_string() && entry["new"].is_string();
         if (!well_formed) {
-            result.messages << QStringLiteral("Undo failed: ") + printable(QString::fromStdString(entry.dump())) +
+            result.messages << QStringLiteral("Undo failed: ") + platform::escaped_controls(QString::fromStdString(entry.dump())) +
                                    QStringLiteral(" (the entry is not an object with text members 'old' and 'new')");
             continue;
         }
@@ -454,8 +443,8 @@ UndoResult undo_from_log(const QString& log_path) {
         const QString newp = QDir::fromNativeSeparators(new_text);
         const QString fault = entry_fault(oldp, newp, base);
         if (!fault.isEmpty()) {
-            result.messages << QStringLiteral("Undo failed: ") + printable(new_text) + QStringLiteral(" -> ") +
-                                   printable(old_text) + QStringLiteral(" (") + fault + u')';
+            result.messages << QStringLiteral("Undo failed: ") + platform::escaped_controls(new_text) + QStringLiteral(" -> ") +
+                                   platform::escaped_controls(old_text) + QStringLiteral(" (") + fault + u')';
             continue;
         }
         if (!platform::exists_or_link(newp)) {

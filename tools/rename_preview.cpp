@@ -1,5 +1,6 @@
 #include "tools/rename_preview.h"
 
+#include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 
 #include <QSet>
@@ -61,16 +62,7 @@ bool has_control_character(const QString& name) {
 }  // namespace
 
 QString shown_name(const QString& name) {
-    if (!has_control_character(name)) return name;
-    QString out;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return platform::escaped_controls(name);
 }
 
 Plan plan(const QStringList& files, const QString& op, const bulk_rename::Params& params) {

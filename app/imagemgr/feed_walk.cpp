@@ -53,7 +53,7 @@ QStringList walk(const QString& root, const QSet<QString>& noscan_norm, const Vi
         QStringList files;
         std::vector<Pending> subs;
         for (const platform::DirListEntry& e : entries) {
-            const QString name = platform::decode_file_name(e.name);
+            const QString name = platform::escaped_file_name(e.name);
             const bool text_opens = here.text_opens && same_name(name, e.name);
             if (!e.is_dir) {
                 if (text_opens)

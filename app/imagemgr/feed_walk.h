@@ -23,7 +23,7 @@ using Visit = std::function<bool(const QString& folder, const QStringList& file_
 // A file whose path is not valid UTF-8 (its own name, or a folder's above it)
 // cannot be opened by a text path, so it is not handed to `visit`; the media
 // files among them are returned instead, their paths below `root` escaped as
-// platform::escaped_file_name writes them ("sub/caf\xE9.jpg"), in walk order,
+// platform::escaped_file_name writes them ("sub/caf\xe9.jpg"), in walk order,
 // for the caller to name.
 QStringList walk(const QString& root, const QSet<QString>& noscan_norm, const Visit& visit,
                  const platform::DirReader& reader = platform::system_dir_reader());

@@ -117,6 +117,8 @@ bool find_restarts(const QByteArray& data, qsizetype scan, std::vector<qsizetype
     return true;
 }
 
+}  // namespace
+
 QImage upright(QImage img, int orientation) {
     if (orientation == QImageIOHandler::TransformationNone) return img;
     if (orientation == QImageIOHandler::TransformationRotate270) return img.transformed(QTransform().rotate(270));
@@ -125,8 +127,6 @@ QImage upright(QImage img, int orientation) {
     if (orientation & QImageIOHandler::TransformationRotate90) img = img.transformed(QTransform().rotate(90));
     return img;
 }
-
-}  // namespace
 
 QImage decode(const QByteArray& data, int scale, int orientation, int threads) {
     Layout l;

@@ -17,4 +17,7 @@ namespace jpeg_stripes {
 // it in one piece.
 QImage decode(const QByteArray& data, int scale, int orientation, int threads);
 
+// `img` as stored, turned upright by `orientation` (Qt's transformation flags).
+QImage upright(QImage img, int orientation);
+
 }  // namespace jpeg_stripes

@@ -1,5 +1,6 @@
 #include "app/imagemgr/photo_viewer_decode.h"
 
+#include "app/imagemgr/jpeg_parallel_decode.h"
 #include "app/imagemgr/jpeg_stripes.h"
 #include "app/platform/file_kind.h"
 #include "tools/image_io.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Enough stripes to hide the serial entropy decode without crowding the cores.
 constexpr int kStripeThreads = 8;
+// Cutting the data blindly pays up to more threads (measured).
+constexpr int kParallelThreads = 16;
 
 // The header as the image library reads it; false when it does not know the format.
 bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg) {
@@ -134,11 +137,16 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (stored.isValid()) {
-        // A file with restart markers is decoded in stripes on several cores.
-        const QImage striped = jpeg_stripes::decode(bytes, scale, int(reader.transformation()),
-                                                    std::clamp(QThread::idealThreadCount(), 1, kStripeThreads));
-        if (!striped.isNull()) {
-            p.display = display_form(striped);
+        // A file with restart markers is decoded in stripes on several cores;
+        // one without, by cutting its entropy-coded data anywhere and finding
+        // where the decodes of the pieces fall into step.
+        const int cores = QThread::idealThreadCount();
+        const int orientation = int(reader.transformation());
+        QImage quick = jpeg_stripes::decode(bytes, scale, orientation, std::clamp(cores, 1, kStripeThreads));
+        if (quick.isNull())
+            quick = jpeg_parallel::decode(bytes, scale, orientation, std::clamp(cores, 1, kParallelThreads));
+        if (!quick.isNull()) {
+            p.display = display_form(quick);
             return p;
         }
         // Below 50 the reader scales in the DCT instead of decoding whole and

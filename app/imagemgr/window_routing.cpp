@@ -1,6 +1,7 @@
 // Page routing, reveal, search bar, Explorer, closing, sort and selection of
 // the image manager window.
 #include "app/imagemgr/feed_panel.h"
+#include "app/imagemgr/feed_walk.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/left_tree_panel.h"
 #include "app/imagemgr/actions/command_guard.h"
@@ -186,7 +187,8 @@ void ImageManagerWindow::_run_search_now() {
             search_ctl->set_scope(QStringLiteral("library"));
             const SearchDatasetInfo info = search_ctl->ensure_index_library(state.library_root, noscan_norm);
             results = search_ctl->search(q, 500);
-            scope_label = QStringLiteral("Entire Library (") + QString::number(info.count) + QStringLiteral(" indexed)");
+            scope_label = QStringLiteral("Entire Library (") + QString::number(info.count) +
+                          QStringLiteral(" indexed)") + feed_walk::left_out_note(info.left_out);
         } else {
             const auto folder = _resolve_search_folder();
             if (!folder || !QFileInfo::exists(*folder)) {
@@ -196,7 +198,8 @@ void ImageManagerWindow::_run_search_now() {
             search_ctl->set_scope(QStringLiteral("folder"));
             const SearchDatasetInfo info = search_ctl->ensure_index_folder(*folder);
             results = search_ctl->search(q, 500);
-            scope_label = QStringLiteral("This Folder (") + QString::number(info.count) + QStringLiteral(" indexed)");
+            scope_label = QStringLiteral("This Folder (") + QString::number(info.count) +
+                          QStringLiteral(" indexed)") + feed_walk::left_out_note(info.left_out);
         }
         if (right_panel) right_panel->show_search_results(results, q, scope_label);
     } catch (const std::exception& e) {

@@ -1,8 +1,7 @@
 #include "app/platform/dir_reader.h"
 
-#include <QStringDecoder>
+#include "app/platform/file_names.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -16,7 +15,7 @@ namespace {
 
 FsStatus fail(int err, const QByteArray& path, QString* error) {
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": '") + decode_file_name(path) +
+        *error = QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": '") + escaped_file_name(path) +
                  QLatin1Char('\'');
     if (err == EACCES || err == EPERM) return FsStatus::PermissionDenied;
     if (err == ENOENT || err == ENOTDIR) return FsStatus::Missing;
@@ -128,40 +127,6 @@ FsStatus DirReader::lstat(const QByteArray& path, EntryStat& out, QString* error
 const DirReader& system_dir_reader() {
     static const DirReader reader;
     return reader;
-}
-
-namespace {
-// Decodes `bytes` as UTF-8; false when they are not well-formed.
-bool decode_utf8(QByteArrayView bytes, QString& out) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    out = decoder(bytes);
-    return !decoder.hasError();
-}
-}  // namespace
-
-QString decode_file_name(const QByteArray& name) {
-    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii) return QString::fromLatin1(name);
-    QString text;
-    if (decode_utf8(name, text)) return text;
-    // Slow path: keep every well-formed sequence, escape the other bytes.
-    text.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(name.constData());
-    const qsizetype n = name.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        QString piece;
-        if (len > 0 && i + len <= n && decode_utf8(QByteArrayView(name.constData() + i, len), piece)) {
-            text += piece;
-        } else {
-            text += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
-            len = 1;
-        }
-        i += len;
-    }
-    return text;
 }
 
 }  // namespace platform

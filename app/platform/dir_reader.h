@@ -52,8 +52,4 @@ public:
 // The shared real reader.
 const DirReader& system_dir_reader();
 
-// A file name's bytes as text; bytes that are not UTF-8 are written as \xNN so
-// that the name is still shown and told apart.
-QString decode_file_name(const QByteArray& name);
-
 }  // namespace platform

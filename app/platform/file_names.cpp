@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -40,7 +42,7 @@ QString canonical_or_clean(const QString& path) {
 namespace {
 
 // Length of the valid UTF-8 sequence starting at `i`, or 0.
-int utf8_sequence(const QByteArray& s, qsizetype i) {
+int utf8_sequence(QByteArrayView s, qsizetype i) {
     const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(s.at(k)); };
     const unsigned char c = byte(i);
     if (c < 0x80) return 1;
@@ -61,7 +63,7 @@ int utf8_sequence(const QByteArray& s, qsizetype i) {
     return n;
 }
 
-bool valid_utf8(const QByteArray& s) {
+bool valid_utf8(QByteArrayView s) {
     for (qsizetype i = 0; i < s.size();) {
         const int n = utf8_sequence(s, i);
         if (n == 0) return false;
@@ -89,20 +91,49 @@ void collect_undecodable(const QByteArray& dir, const QByteArray& below, bool re
     ::closedir(d);
 }
 
+bool is_control(char16_t u) {
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// The one spelling of a byte or character shown by its code: "\xe9".
+void append_escape(QString& out, unsigned code) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += QLatin1String("\\x");
+    out += QLatin1Char(hex[(code >> 4) & 0xF]);
+    out += QLatin1Char(hex[code & 0xF]);
+}
+
 }  // namespace
 
-QString escaped_file_name(const QByteArray& name) {
+QString escaped_file_name(QByteArrayView name) {
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) return QString::fromLatin1(name);
     QString out;
+    out.reserve(name.size());
+    qsizetype run = 0;  // start of the well-formed bytes not yet decoded
     for (qsizetype i = 0; i < name.size();) {
         const int n = utf8_sequence(name, i);
-        if (n == 0) {
-            const auto byte = static_cast<unsigned char>(name.at(i));
-            out += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-            ++i;
-        } else {
-            out += QString::fromUtf8(name.mid(i, n));
+        if (n > 0) {
             i += n;
+            continue;
         }
+        out += QString::fromUtf8(name.sliced(run, i - run));
+        append_escape(out, static_cast<unsigned char>(name[i]));
+        run = ++i;
+    }
+    out += QString::fromUtf8(name.sliced(run));
+    return out;
+}
+
+QString escaped_controls(const QString& text) {
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return is_control(c.unicode()); })) return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (is_control(c.unicode()))
+            append_escape(out, c.unicode());
+        else
+            out += c;
     }
     return out;
 }

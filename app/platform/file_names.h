@@ -1,6 +1,7 @@
 #pragma once
 // Splitting file names and forming the one path under which a file is kept.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -21,9 +22,15 @@ QString file_suffix_lower(const QString& file_name);
 QString canonical_or_clean(const QString& path);
 
 // The file name's bytes as text: valid UTF-8 decoded, every other byte
-// written as "\xNN" (upper-case hex), so a name the system cannot show as
-// text can still be named in a message ("caf\xE9.jpg").
-QString escaped_file_name(const QByteArray& name);
+// written as "\x" and two lower-case hex digits, so a name the system cannot
+// show as text can still be named and told apart ("caf\xe9.jpg"). Every
+// listing, message and preview shows such a name this one way.
+QString escaped_file_name(QByteArrayView name);
+
+// `text` with each control character (U+0000 to U+001F, U+007F to U+009F)
+// written the same way ("a\x0ab.jpg"), so a name in a message, a log line or
+// a preview stays on its line.
+QString escaped_controls(const QString& text);
 
 // The entries of `folder` (and, with `recursive`, of its sub-folders, links
 // not followed) whose names are not valid UTF-8: their paths below `folder`,

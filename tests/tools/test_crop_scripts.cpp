@@ -161,7 +161,7 @@ void TestCropScripts::crop2_refuses_undecodable_names() {
     }
     const fixtures::Run r = crop2({"--in_dir", _in});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("caf\\xE9.png")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("caf\\xe9.png")), qPrintable(r.err));
     QCOMPARE(fixtures::entries(_in + QStringLiteral("/cropped_png")), QStringList());
     QCOMPARE(fixtures::entries(_in + QStringLiteral("/cropped_jpg")), QStringList());
 }

@@ -376,8 +376,8 @@ void TestLotRenamer::undecodable_names_are_listed_apart() {
                        QFileDevice::AutoCloseHandle));
     }
     QCOMPARE(names_of(list_files(dir.path())), QStringList{"a.jpg"});
-    QCOMPARE(list_undecodable(dir.path()), QStringList{"caf\\xE9.jpg"});
-    QCOMPARE(list_undecodable(dir.path(), "*", false), (QStringList{"\\xFF.txt", "caf\\xE9.jpg"}));
+    QCOMPARE(list_undecodable(dir.path()), QStringList{"caf\\xe9.jpg"});
+    QCOMPARE(list_undecodable(dir.path(), "*", false), (QStringList{"\\xff.txt", "caf\\xe9.jpg"}));
     QCOMPARE(list_undecodable(dir.path(), "*.png", false), QStringList());
     QCOMPARE(list_undecodable(dir.filePath("missing")), QStringList());
 }

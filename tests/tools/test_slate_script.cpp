@@ -361,7 +361,7 @@ void TestSlateScript::undecodable_name_is_refused_up_front() {
     if (script == "slate") r = slate({"--workdir", _work});
     if (script == "unified") r = fixtures::run(exe(QStringLiteral("crop_from_alphaC")), {"--workdir", _work});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("caf\\xE9.jpg")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("caf\\xe9.jpg")), qPrintable(r.err));
     for (const char* out : {"/renamed_resized", "/resized", "/renamed_only", "/cropped"})
         if (!(script == "unified" && QLatin1String(out) == "/renamed_resized"))
             QCOMPARE(fixtures::entries(_work + QLatin1String(out)), QStringList());

@@ -159,7 +159,7 @@ public:
             if (!_opts.include_hidden && e.name.startsWith('.')) continue;
             if (e.is_dir) {
                 const QByteArray path = prefix + e.name;
-                const QString name = platform::decode_file_name(e.name);
+                const QString name = platform::escaped_file_name(e.name);
                 if (_opts.include_folders) {
                     const Added added = add_row(path, name, rel_prefix + name, true);
                     if (added == Added::GiveUpFolder) return;
@@ -169,7 +169,7 @@ public:
                 continue;
             }
             if (!_opts.include_files) continue;
-            const QString name = platform::decode_file_name(e.name);
+            const QString name = platform::escaped_file_name(e.name);
             if (_filter && !_filter->contains(extension_of(name))) continue;
             if (add_row(prefix + e.name, name, rel_prefix + name, false) == Added::GiveUpFolder) return;
         }

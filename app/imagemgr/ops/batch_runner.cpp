@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
@@ -24,9 +26,10 @@ int find_root(std::vector<int>& parent, int i) {
 
 }  // namespace
 
-int workers_for_held(const QStringList& paths, const HeldBytes& held, int cap) {
-    double largest = 0;
-    for (const QString& p : paths) {
+std::vector<double> held_per_item(const QStringList& paths, const HeldBytes& held) {
+    std::vector<double> bytes(size_t(paths.size()), 0.0);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& p = paths[i];
         // Never opened: the item fails on its own with the cause (an open of
         // a FIFO would wait here for ever).
         if (!platform::is_regular_file(p)) continue;
@@ -34,9 +37,14 @@ int workers_for_held(const QStringList& paths, const HeldBytes& held, int cap) {
         const auto facts = image_io::header_facts(p);
         // A picture over the limit is refused before it is decoded.
         if (facts && image_io::exceeds_pixel_limit(facts->size.w, facts->size.h)) continue;
-        largest = std::max(largest, held(p, facts ? &*facts : nullptr));
+        bytes[size_t(i)] = held(p, facts ? &*facts : nullptr);
     }
-    return workers_for_held_bytes(largest, cap);
+    return bytes;
+}
+
+int workers_for_held(const QStringList& paths, const HeldBytes& held, int cap) {
+    const std::vector<double> bytes = held_per_item(paths, held);
+    return workers_for_held_bytes(bytes.empty() ? 0.0 : *std::max_element(bytes.begin(), bytes.end()), cap);
 }
 
 int workers_for_images(const QStringList& paths, double bytes_per_pixel, int cap) {
@@ -61,23 +69,15 @@ int workers_for_streamed(const QStringList& paths, double streamed, double whole
 int workers_for_held_bytes(double largest_bytes, int cap) {
     if (cap <= 0) cap = image_io::worker_count(true);
     if (largest_bytes <= 0) return cap;
-    constexpr double kBudgetBytes = 1.5 * 1024 * 1024 * 1024;
-    return std::clamp(int(kBudgetBytes / largest_bytes), 1, cap);
+    return std::clamp(int(kBatchBudgetBytes / largest_bytes), 1, cap);
 }
 
-std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job,
-                                int workers, const BatchControl* control) {
+namespace {
+
+// Items that share a key joined into chains, in the order of their first
+// item; items inside in list order.
+std::vector<std::vector<int>> chains_of(const std::vector<QStringList>& keys) {
     const int n = int(keys.size());
-    std::vector<char> started(size_t(n), 0);
-    if (n == 0) return started;
-    std::atomic<int> done{0};
-    auto run_item = [&](int i) {
-        if (control && control->cancelled()) return;
-        started[size_t(i)] = 1;
-        job(i);
-        const int d = ++done;
-        if (control && control->progress) control->progress(d, n);
-    };
     std::vector<int> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
     QHash<QString, int> owner;
@@ -93,7 +93,6 @@ std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std:
             if (a != b) parent[std::max(a, b)] = std::min(a, b);
         }
     }
-    // Chains in the order of their first item; items inside in list order.
     std::vector<std::vector<int>> chains;
     QHash<int, int> chain_of_root;
     for (int i = 0; i < n; ++i) {
@@ -105,7 +104,25 @@ std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std:
         }
         chains[it.value()].push_back(i);
     }
+    return chains;
+}
 
+// Runs `chains` in their order on up to `workers` threads. With `need` (one
+// figure a chain), a chain starts only when its need fits in `budget` beside
+// the needs of the chains running, or when none runs.
+std::vector<char> run_chains(const std::vector<std::vector<int>>& chains, int n, const std::vector<double>& need,
+                             double budget, const std::function<void(int)>& job, int workers,
+                             const BatchControl* control) {
+    std::vector<char> started(size_t(n), 0);
+    if (chains.empty()) return started;
+    std::atomic<int> done{0};
+    auto run_item = [&](int i) {
+        if (control && control->cancelled()) return;
+        started[size_t(i)] = 1;
+        job(i);
+        const int d = ++done;
+        if (control && control->progress) control->progress(d, n);
+    };
     const int count = std::clamp(workers > 0 ? workers : image_io::worker_count(true), 1, int(chains.size()));
     if (count == 1) {
         for (const auto& chain : chains)
@@ -113,10 +130,33 @@ std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std:
         return started;
     }
     // Images run side by side, each on one libvips thread (image_io::init).
-    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int next = 0, running = 0;
+    double in_use = 0;
+    const auto fits = [&] {
+        return next >= int(chains.size()) || need.empty() || running == 0 || in_use + need[size_t(next)] <= budget;
+    };
     auto work = [&] {
-        for (int c = next++; c < int(chains.size()); c = next++)
-            for (int i : chains[c]) run_item(i);
+        for (;;) {
+            int c = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, fits);
+                if (next >= int(chains.size())) break;
+                c = next++;
+                ++running;
+                if (!need.empty()) in_use += need[size_t(c)];
+            }
+            changed.notify_all();
+            for (int i : chains[size_t(c)]) run_item(i);
+            {
+                std::lock_guard lock(mutex);
+                --running;
+                if (!need.empty()) in_use -= need[size_t(c)];
+            }
+            changed.notify_all();
+        }
         vips_thread_shutdown();  // the per-thread buffers libvips keeps
     };
     std::vector<std::thread> threads;
@@ -124,6 +164,32 @@ std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std:
     for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (auto& t : threads) t.join();
     return started;
+}
+
+}  // namespace
+
+std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job,
+                                int workers, const BatchControl* control) {
+    return run_chains(chains_of(keys), int(keys.size()), {}, 0, job, workers, control);
+}
+
+std::vector<char> run_within_budget(const std::vector<QStringList>& keys, const std::vector<double>& held,
+                                    double budget, const std::function<void(int)>& job, int workers,
+                                    const BatchControl* control) {
+    std::vector<std::vector<int>> chains = chains_of(keys);
+    const auto need_of = [&](const std::vector<int>& chain) {
+        double most = 0;
+        for (int i : chain) most = std::max(most, size_t(i) < held.size() ? held[size_t(i)] : 0.0);
+        return most;
+    };
+    // Largest first: the heaviest images are also the slowest, and the light
+    // ones fill the room they leave.
+    std::stable_sort(chains.begin(), chains.end(),
+                     [&](const auto& a, const auto& b) { return need_of(a) > need_of(b); });
+    std::vector<double> need;
+    need.reserve(chains.size());
+    for (const auto& chain : chains) need.push_back(need_of(chain));
+    return run_chains(chains, int(keys.size()), need, budget, job, workers, control);
 }
 
 }  // namespace imagemgr::ops

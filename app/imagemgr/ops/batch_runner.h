@@ -30,14 +30,25 @@ struct BatchControl {
 std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job,
                                 int workers = 0, const BatchControl* control = nullptr);
 
+// What the images of a batch may hold at once, together.
+inline constexpr double kBatchBudgetBytes = 1.5 * 1024 * 1024 * 1024;
+
+// The same for items that each hold much memory while they run: item i holds
+// `held[i]` bytes. Chains start largest first, each as soon as it fits in
+// `budget` beside the chains running (at once when none runs), on at most
+// `workers` threads.
+std::vector<char> run_within_budget(const std::vector<QStringList>& keys, const std::vector<double>& held,
+                                    double budget, const std::function<void(int)>& job, int workers,
+                                    const BatchControl* control = nullptr);
+
 // What a batch that writes copies may hold per pixel of one image: the image
 // decoded whole, its turned copy, the encoded bytes and the encoder's own
 // buffers (WebP keeps the whole picture twice over).
 inline constexpr double kHeldBytesPerPixel = 12.0;
 // The same for an 8-bit image decoded whole (3 bytes a pixel) and written as
-// JPEG: the optimised coding keeps every DCT coefficient (3 bytes a pixel at
-// 4:2:0), the encoded bytes are held twice (about 6 measured at 24 MP).
-inline constexpr double kJpegHeldBytesPerPixel = 7.0;
+// JPEG: the encoder's strips, the file with standard tables and its re-coding
+// (about 3.7 measured at 24 MP at quality 85, 4.4 at quality 100).
+inline constexpr double kJpegHeldBytesPerPixel = 4.5;
 // ... and as lossy WebP: the decode, the saver's own copy of the frame, the
 // encoder's YUV picture and its token buffers (about 10 to 13 at 24 MP).
 inline constexpr double kWebpHeldBytesPerPixel = 13.0;
@@ -67,6 +78,8 @@ int workers_for_held_bytes(double largest_bytes, int cap = 0);
 // their own, unopened.
 using HeldBytes = std::function<double(const QString& path, const image_io::HeaderFacts* facts)>;
 int workers_for_held(const QStringList& paths, const HeldBytes& held, int cap = 0);
+// `held(path, facts)` of each path by the same rules, 0 where it counts nothing.
+std::vector<double> held_per_item(const QStringList& paths, const HeldBytes& held);
 // The same for a batch whose images are opened with
 // image_io::open_upright_streamed: `streamed` bytes a pixel for the images that
 // stream, `whole` for the others (read from each header).

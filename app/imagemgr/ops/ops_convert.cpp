@@ -84,34 +84,53 @@ void write_png(const image_io::Image& image, const QString& dst) {
 // decoder's and encoder's rows and the compressor's state, nothing of the
 // picture (under 0.2 measured at 24 MP).
 constexpr double kStreamedPngToFileBytesPerPixel = 0.5;
+// ... and decoded whole first, to be turned: the decode (3 bytes a pixel) and
+// the writer's rows, with the room it always had.
+constexpr double kPngToFileBytesPerPixel = 7.0;
 
-// What a JPEG written as WebP by the direct encoder holds per pixel: its YUV
-// picture (1.5 bytes), the encoder's token buffers and the decoder's strips
-// (4.5 to 5.5 measured at 24 MP on camera-like pictures with sensor noise; the
-// token buffers grow with the detail in the picture).
-constexpr double kStreamedDirectWebpBytesPerPixel = 5.0;
+// What a JPEG written as WebP by the direct encoder holds per pixel, its
+// token buffers aside: its YUV picture (1.5 bytes), the encoder's rows,
+// predictions and partition, and the decoder's strips.
+constexpr double kStreamedDirectWebpBytesPerPixel = 1.8;
 // ... and when it is decoded whole first, to be turned upright.
-constexpr double kDirectWebpBytesPerPixel = 8.0;
+constexpr double kDirectWebpBytesPerPixel = 4.8;
+// The encoder's token buffers hold about 21 bytes per byte of the WebP they
+// become, and grow with the detail in the picture, which the JPEG's own size
+// tells only roughly: 5 bytes per JPEG byte measured on smooth 24 MP
+// pictures, 14 on camera-like ones with sensor noise; the larger holds.
+constexpr double kWebpTokenBytesPerJpegByte = 14.5;
+// A progressive JPEG keeps all its coefficients in the decoder while it is
+// encoded (5.75 bytes a pixel measured at 24 MP).
+constexpr double kProgressiveJpegBytesPerPixel = 6.0;
 
-// JPEGs written as WebP, each by the estimate of the path it takes (read from
-// its header): streamed or decoded whole, direct encoder or libvips' saver.
-int webp_workers(const QStringList& paths, int cap) {
-    const auto held = [](const QString& p, const image_io::HeaderFacts* facts) -> double {
-        if (!facts) {
-            const QSize size = QImageReader(p).size();
-            return size.isValid() ? double(size.width()) * size.height() * kWebpHeldBytesPerPixel : 0.0;
-        }
-        bool direct = false;
-        try {
-            direct = webp_encode::takes(image_io::open_header(p));
-        } catch (const image_io::Error&) {
-            return 0.0;  // fails on its own, with the cause, when it is opened
-        }
-        const double per_pixel = direct ? (facts->streamed ? kStreamedDirectWebpBytesPerPixel : kDirectWebpBytesPerPixel)
-                                        : (facts->streamed ? kStreamedWebpHeldBytesPerPixel : kWebpHeldBytesPerPixel);
-        return double(facts->size.w) * facts->size.h * per_pixel;
-    };
-    return workers_for_held(paths, held, cap);
+// The WebP estimates are measured peaks rather than rough figures, so a WebP
+// batch may go nearer the 2 GB limit than the other batches.
+constexpr double kWebpBudgetBytes = 1.75 * 1024 * 1024 * 1024;
+
+// What an image holds while it is written as WebP, by the path it takes (read
+// from its header): streamed or decoded whole, direct encoder or libvips'
+// saver. The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
+double webp_held(const QString& p, const image_io::HeaderFacts* facts) {
+    if (!facts) {
+        const QSize size = QImageReader(p).size();
+        return size.isValid() ? double(size.width()) * size.height() * kWebpHeldBytesPerPixel : 0.0;
+    }
+    const double pixels = double(facts->size.w) * facts->size.h;
+    const QFileInfo info(p);
+    const QString ext = platform::file_suffix_lower(info.fileName());
+    if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg")) return pixels * kHeldBytesPerPixel;
+    VImage head;
+    try {
+        head = image_io::open_header(p);
+    } catch (const image_io::Error&) {
+        return 0.0;  // fails on its own, with the cause, when it is opened
+    }
+    if (!webp_encode::takes(head))
+        return pixels * (facts->streamed ? kStreamedWebpHeldBytesPerPixel : kWebpHeldBytesPerPixel);
+    double bytes = pixels * (facts->streamed ? kStreamedDirectWebpBytesPerPixel : kDirectWebpBytesPerPixel) +
+                   double(info.size()) * kWebpTokenBytesPerJpegByte;
+    if (vips_image_get_typeof(head.get_image(), "interlaced")) bytes += pixels * kProgressiveJpegBytesPerPixel;
+    return bytes;
 }
 
 // The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
@@ -126,8 +145,7 @@ int workers(const QStringList& paths, const QString& encoder) {
     if (encoder == QLatin1String("JPEG"))
         return workers_for_streamed(paths, kStreamedHeldBytesPerPixel, kJpegHeldBytesPerPixel, cap);
     if (encoder == QLatin1String("PNG"))
-        return workers_for_streamed(paths, kStreamedPngToFileBytesPerPixel, kJpegHeldBytesPerPixel, cap);
-    if (encoder == QLatin1String("WEBP")) return webp_workers(paths, cap);
+        return workers_for_streamed(paths, kStreamedPngToFileBytesPerPixel, kPngToFileBytesPerPixel, cap);
     return workers_for_images(paths, kHeldBytesPerPixel, cap);
 }
 
@@ -143,6 +161,11 @@ const QList<TargetFormat>& FORMAT_MAP() {
         {QStringLiteral("GIF"), QStringLiteral(".gif"), QStringLiteral("GIF")},
     };
     return formats;
+}
+
+std::vector<double> _webp_held(const QStringList& paths) {
+    image_io::init_untrusted_blocked();
+    return held_per_item(paths, webp_held);
 }
 
 QString _subfolder_name(const QString& fmt_label) {
@@ -175,7 +198,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
                                                  platform::file_stem(info.fileName()) + format->extension);
         keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
     }
-    const std::vector<char> started = run_in_chains(keys, [&](int i) {
+    const auto job = [&](int i) {
         ItemResult& r = results[size_t(i)];
         const QString& dst = outputs[size_t(i)];
         if (dst.isEmpty()) {
@@ -200,7 +223,13 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             if (format->encoder == QLatin1String("PNG")) write_png(prepared.image, dst);
             else image_io::commit(dst, encode_for(prepared, format->encoder));
         });
-    }, workers(paths, format->encoder), control);
+    };
+    // WebP images are sized one by one: a large encode holds far more than a small one.
+    const int cap = image_io::worker_count(false);
+    const std::vector<char> started =
+        format->encoder == QLatin1String("WEBP")
+            ? run_within_budget(keys, _webp_held(paths), kWebpBudgetBytes, job, cap, control)
+            : run_in_chains(keys, job, workers(paths, format->encoder), control);
     return gather(paths, results, /*list_folder_on_failure=*/false, &started);
 }
 

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace imagemgr::ops {
 
 struct TargetFormat {
@@ -22,6 +24,10 @@ inline constexpr int JPEG_QUALITY = 85;
 
 // "converted_" + the label's extension without its dot.
 QString _subfolder_name(const QString& fmt_label);
+
+// The bytes each of `paths` is reckoned to hold while it is written as WebP,
+// read from its header and size; 0 for one that fails unopened.
+std::vector<double> _webp_held(const QStringList& paths);
 
 // Throws std::invalid_argument for a label outside FORMAT_MAP (compared exactly)
 // before touching anything: "Unknown format label: 'jpeg'. Choose from: ['JPEG', ...]".

@@ -31,13 +31,19 @@ bool _is_image_file(const QString& p, const QSet<QString>& exts);
 // The images directly in `folder` (paths: the folder as given, joined with the
 // name), or with `recursive` those of every folder below it too (paths begin
 // with the folder's normalised form). Unreadable folders give nothing.
-QStringList _iter_folder_images(const QString& folder, const QSet<QString>& exts, bool recursive = false);
+// An image whose name is not valid UTF-8 cannot be opened by a text path: it
+// is not listed but added to `left_out`, as its path below `folder` escaped
+// as platform::escaped_file_name writes it.
+QStringList _iter_folder_images(const QString& folder, const QSet<QString>& exts, bool recursive = false,
+                                QStringList* left_out = nullptr);
 
 // The images below `root` (paths begin with its normalised form), without the
 // folders whose normalised path is in noscan_norm and all below them; the root
-// itself is never left out. Links to folders are not entered.
+// itself is never left out. Links to folders are not entered. `left_out` as
+// for _iter_folder_images.
 QStringList _iter_library_images(const QString& root, const QSet<QString>& exts,
-                                 const std::optional<QSet<QString>>& noscan_norm = std::nullopt);
+                                 const std::optional<QSet<QString>>& noscan_norm = std::nullopt,
+                                 QStringList* left_out = nullptr);
 
 // Sorted by (lower-cased parent folder, lower-cased file name), stably.
 void sort_index_paths(QStringList& paths);
@@ -48,6 +54,9 @@ struct SearchDatasetInfo {
     QString scope;
     QString key;
     int count = 0;
+    // The images left out of the index because their names are not valid
+    // UTF-8, escaped, below the indexed folder, sorted; for the caller to name.
+    QStringList left_out;
 };
 
 class SearchController {
@@ -73,10 +82,11 @@ public:
     QString library_root;
 
 private:
-    SearchDatasetInfo _rebuild(const QString& scope, const QString& key, QStringList paths);
+    SearchDatasetInfo _rebuild(const QString& scope, const QString& key, QStringList paths, QStringList left_out);
 
     QString _scope = QStringLiteral("folder");
     std::optional<QString> _indexed_scope;
     std::optional<QString> _indexed_key;
     int _indexed_count = 0;
+    QStringList _indexed_left_out;
 };

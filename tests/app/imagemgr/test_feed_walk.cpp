@@ -48,7 +48,7 @@ private Q_SLOTS:
             if (it.key() != root && it.key() != root + "/sub") QCOMPARE(it.value(), QStringList{});
         QStringList sorted = left_out;
         sorted.sort();
-        QCOMPARE(sorted, (QStringList{"bad\\xFF/deeper/two.mp4", "bad\\xFF/in.jpg", "caf\\xE9.jpg"}));
+        QCOMPARE(sorted, (QStringList{"bad\\xff/deeper/two.mp4", "bad\\xff/in.jpg", "caf\\xe9.jpg"}));
         QCOMPARE(feed_walk::left_out_note(left_out.mid(0, 1)),
                  QString::fromUtf8(" — Not shown (name not valid UTF-8): ") + left_out.at(0));
         QCOMPARE(feed_walk::left_out_note({}), QString());
@@ -61,7 +61,7 @@ private Q_SLOTS:
         const QStringList left_out = feed_walk::walk(dir.path() + "/", {}, [](const QString&, const QStringList&) {
             return true;
         });
-        QCOMPARE(left_out, QStringList{"a/x\\xE9.jpg"});
+        QCOMPARE(left_out, QStringList{"a/x\\xe9.jpg"});
     }
 };
 

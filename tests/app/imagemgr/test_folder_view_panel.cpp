@@ -123,7 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note");
         QTest::newRow("none") << QByteArrayList{} << QString();
         QTest::newRow("media") << QByteArrayList{"bad\xFF.jpg", "clip\xE9.MOV"}
-                               << "Not shown (name not valid UTF-8): bad\\xFF.jpg, clip\\xE9.MOV";
+                               << "Not shown (name not valid UTF-8): bad\\xff.jpg, clip\\xe9.MOV";
         QTest::newRow("not media") << QByteArrayList{"notes\xFF.txt"} << QString();
     }
     void undecodable_names_are_named() {

@@ -397,12 +397,12 @@ private Q_SLOTS:
         p.set_root(root);
         QCOMPARE(child_labels(p.tree->topLevelItem(0)), QStringList{"Good"});
         QCOMPARE(status.count(), 1);
-        QCOMPARE(status.at(0).at(0).toString(), "Folders not shown (name not valid UTF-8): " + root + "/bad\\xFF");
+        QCOMPARE(status.at(0).at(0).toString(), "Folders not shown (name not valid UTF-8): " + root + "/bad\\xff");
         item(p, root + "/Good")->setExpanded(true);
         QCOMPARE(child_labels(item(p, root + "/Good")), QStringList{"sub"});
         QCOMPARE(status.count(), 2);
         QCOMPARE(status.at(1).at(0).toString(),
-                 "Folders not shown (name not valid UTF-8): " + root + "/Good/deep\\xFE");
+                 "Folders not shown (name not valid UTF-8): " + root + "/Good/deep\\xfe");
     }
 
     void link_cycles_data() {

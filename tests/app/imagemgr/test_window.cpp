@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <fstream>
+
 namespace {
 
 QString state_file() { return qEnvironmentVariable("APPDATA") + "/Morel-Image-Tool/image_manager_state.json"; }
@@ -407,6 +409,28 @@ private Q_SLOTS:
         QTRY_VERIFY(w.viewer->slideshow_active());
         w.action_start_slideshow();
         QVERIFY(!w.viewer->slideshow_active());
+    }
+
+    // The results header names the images the index left out for their
+    // names, in both scopes, as the feed's status does.
+    void search_names_undecodable_images() {
+        QTemporaryDir lib;
+        testenv::write_file(lib.filePath("abcd one.jpg"), "x");
+        std::ofstream((QFile::encodeName(lib.path()) + "/abcd\xE9.jpg").toStdString()) << "x";
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        const QString note = QString::fromUtf8(" indexed) — Not shown (name not valid UTF-8): abcd\\xe9.jpg");
+        for (const QString scope : {"Entire Library (1", "This Folder (1"}) {
+            w.cmb_search_scope->setCurrentIndex(scope.startsWith("This") ? 0 : 1);
+            if (scope.startsWith("This")) w.open_folder_in_ui(lib.path());
+            w.txt_search->setText("abcd");
+            w._run_search_now();
+            QCOMPARE(w.right_panel->search_results->list->count(), 1);
+            const QString header = w.right_panel->search_results->lbl->text();
+            QVERIFY2(header.endsWith("Scope: " + scope + note), qPrintable(header));
+        }
+        QCOMPARE(_seam.count("message"), 0);
     }
 
     void search_debounce() {

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -49,6 +50,67 @@ QStringList headers(const QTableWidget* t) {
     QStringList out;
     for (int c = 0; c < t->columnCount(); ++c) out << t->horizontalHeaderItem(c)->text();
     return out;
+}
+
+// How much text `img` shows inside `r`: the darkness of every pixel darker
+// than the header's background and lines, summed, so that where a glyph
+// falls between pixels matters little.
+int ink(const QImage& img, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += std::max(0, 150 - qGray(img.pixel(x, y)));
+    return n;
+}
+
+// The ink of `label` drawn whole in a roomy section styled like `header`'s:
+// on one line, and broken onto two at each of its spaces.
+QList<int> whole_inks(QHeaderView* header, const QString& label) {
+    QStandardItemModel model(0, 1);
+    QHeaderView roomy(Qt::Horizontal, header->parentWidget());
+    roomy.setModel(&model);
+    roomy.setStyleSheet(header->styleSheet());
+    roomy.setFont(header->font());
+    roomy.resize(800, 120);
+    roomy.resizeSection(0, 800);
+    QStringList forms{label};
+    for (qsizetype at = label.indexOf(u' '); at > 0; at = label.indexOf(u' ', at + 1))
+        forms << label.left(at) + u'\n' + label.mid(at + 1);
+    QList<int> inks;
+    for (const QString& form : forms) {
+        model.setHeaderData(0, Qt::Horizontal, form);
+        const QImage shot = roomy.grab().toImage();
+        inks << ink(shot, shot.rect());
+    }
+    return inks;
+}
+
+// The header labels of `t` that are not shown whole (clipped or elided):
+// each section's ink, with the table scrolled to it, differs from the ink of
+// its label drawn whole. A section wider than the table is passed over (its
+// cells, not its label, make it that wide).
+QStringList labels_cut(QTableWidget* t) {
+    QHeaderView* header = t->horizontalHeader();
+    QStringList cut;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        const QString label = t->horizontalHeaderItem(c)->text();
+        if (t->rowCount() > 0) t->scrollTo(t->model()->index(0, c));
+        QApplication::processEvents();
+        const QImage shot = header->grab().toImage();
+        const int x0 = header->sectionViewportPosition(c);
+        const int x1 = x0 + header->sectionSize(c);
+        if (x0 < 0 || x1 > shot.width()) continue;
+        const int shown = ink(shot, QRect(x0, 0, x1 - x0, shot.height()));
+        const QList<int> whole = whole_inks(header, label);
+        const bool same = std::any_of(whole.cbegin(), whole.cend(),
+                                      [shown](int w) { return std::abs(shown - w) <= w / 25; });
+        if (!same) {
+            QStringList forms;
+            for (int w : whole) forms << QString::number(w);
+            cut << QStringLiteral("%1 (ink %2, whole %3)").arg(label).arg(shown).arg(forms.join(" or "));
+        }
+    }
+    t->horizontalScrollBar()->setValue(0);
+    return cut;
 }
 
 QStringList column(const QTableWidget* t, int c) {
@@ -240,32 +302,37 @@ private Q_SLOTS:
         QCOMPARE(seam.count("message"), 0);
     }
 
-    // At the size a 1366x768 screen with a task bar gives, every header of
-    // the default columns is whole: before a scan, and after one whose names
-    // are long (the table then scrolls instead of cutting the last header).
-    void headers_whole_on_a_small_screen() {
+    // At the size the dialog takes on a 1366x768 and on a 1920x1080 screen
+    // (each with a task bar), the header row fits the table before a scan:
+    // no sideways scrolling. Every label is whole (on one line, or broken
+    // onto two, never elided or clipped), before a scan and after one whose
+    // long names make the table scroll.
+    void header_fits_the_dialog_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 728);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040);
+    }
+    void header_fits_the_dialog() {
+        QFETCH(QRect, available);
         QTemporaryDir dir;
         const QString root = QFileInfo(dir.path()).canonicalFilePath();
         testenv::write_file(root + "/" + QString(60, 'n') + ".jpg", "x");
         testenv::write_file(root + "/" + QString(40, 'd') + "/" + QString(50, 'f') + ".png", "x");
         DirectoryPrinterDialog d;
-        const QSize size = dir_printer::dialog_size_for(QRect(0, 0, 1366, 728));
+        const QSize size = dir_printer::dialog_size_for(available);
         d.resize(size);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QCOMPARE(d.size(), size);
-        const auto check = [&d](const char* when) {
-            const QHeaderView* header = d.table->horizontalHeader();
-            for (int c = 0; c < d.table->columnCount(); ++c)
-                QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
-                         qPrintable(d.table->horizontalHeaderItem(c)->text() + " " + when));
-        };
-        check("before a scan");
-        if (QTest::currentTestFailed()) return;
+        QCOMPARE(d.table->horizontalScrollBar()->maximum(), 0);
+        QString cut = labels_cut(d.table).join(", ");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
         choose_and_scan(d, root);
         QCOMPARE(d.table->rowCount(), 3);
-        check("after a scan");
+        QApplication::processEvents();
         QVERIFY(d.table->horizontalScrollBar()->maximum() > 0);
+        cut = labels_cut(d.table).join(", ");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     void empty_scan() {

@@ -535,7 +535,7 @@ void TestDialogLotRenamer::names_the_undo_cannot_reverse_are_refused_and_shown()
 
     LotRenamerDialog d(nullptr, dir.filePath("job"));
     QCOMPARE(d.table->rowCount(), 5);
-    QCOMPARE(column(d.table, 3), (QStringList{"a.jpg", "b\\x0Aline.jpg", "c.jpg", "d.jpg", "caf\\xE9.jpg"}));
+    QCOMPARE(column(d.table, 3), (QStringList{"a.jpg", "b\\x0aline.jpg", "c.jpg", "d.jpg", "caf\\xe9.jpg"}));
     mark(d, 0, QStringLiteral("9"));
     d.btn_select_all->click();
     QCOMPARE(column(d.table, 6),

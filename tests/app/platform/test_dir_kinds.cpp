@@ -38,9 +38,9 @@ private Q_SLOTS:
             bool decodable;
         };
         const std::vector<Want> want{
-            {"bad\\xE9.jpg", platform::EntryKind::File, false, false},
-            {"caf\\xFF", platform::EntryKind::Dir, false, false},
-            {"ln\\xFE", platform::EntryKind::Dir, true, false},
+            {"bad\\xe9.jpg", platform::EntryKind::File, false, false},
+            {"caf\\xff", platform::EntryKind::Dir, false, false},
+            {"ln\\xfe", platform::EntryKind::Dir, true, false},
             {"ln_ok", platform::EntryKind::Dir, true, true},
             {"plain", platform::EntryKind::Dir, false, true},
         };

@@ -1,6 +1,7 @@
 // The directory reader: what a listing holds, how types and links are told,
 // names that are not UTF-8, and the failure kinds.
 #include "app/platform/dir_reader.h"
+#include "app/platform/file_names.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -137,24 +138,7 @@ private Q_SLOTS:
         platform::EntryStat st;
         QCOMPARE(platform::system_dir_reader().stat(root + '/' + entries[0].name, st, &error), FsStatus::Ok);
         QCOMPARE(st.size, 2);
-        QCOMPARE(platform::decode_file_name(entries[0].name), QString("caf\\xe9.txt"));
-    }
-
-    void decode_file_name_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("ascii") << QByteArray("plain.txt") << "plain.txt";
-        QTest::newRow("utf-8") << QByteArray("\xc3\xa9t\xc3\xa9") << QString::fromUtf8("\xc3\xa9t\xc3\xa9");
-        QTest::newRow("replacement character is kept") << QByteArray("a\xef\xbf\xbd") << QString::fromUtf8("a\xef\xbf\xbd");
-        QTest::newRow("stray byte") << QByteArray("a\xff" "b") << "a\\xffb";
-        QTest::newRow("cut sequence at the end") << QByteArray("x\xc3") << "x\\xc3";
-        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\\xc0\\xaf";
-        QTest::newRow("good after bad") << QByteArray("\xe9\xc3\xa9") << QString::fromUtf8("\\xe9\xc3\xa9");
-    }
-    void decode_file_name() {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(platform::decode_file_name(bytes), text);
+        QCOMPARE(platform::escaped_file_name(entries[0].name), QString("caf\\xe9.txt"));
     }
 };
 

@@ -582,7 +582,7 @@ void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     QCOMPARE(testenv::preview_rows(d), 1);
-    QVERIFY2(d.status_label->text().contains(QStringLiteral("Left out (name not valid UTF-8): caf\\xE9.jpg")),
+    QVERIFY2(d.status_label->text().contains(QStringLiteral("Left out (name not valid UTF-8): caf\\xe9.jpg")),
              qPrintable(d.status_label->text()));
     QCOMPARE(seam.calls.size(), 0);
     // In a narrow window the line is shortened in the middle, never cut at
@@ -591,7 +591,7 @@ void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     QVERIFY(d.status_label->minimumSizeHint().width() <= d.status_label->width());
-    QVERIFY2(d.status_label->shown_text().endsWith(QStringLiteral("caf\\xE9.jpg")),
+    QVERIFY2(d.status_label->shown_text().endsWith(QStringLiteral("caf\\xe9.jpg")),
              qPrintable(d.status_label->shown_text()));
     QCOMPARE(d.status_label->toolTip(), d.status_label->text());
 }

@@ -214,6 +214,73 @@ private Q_SLOTS:
         QVERIFY(out.readAll() == expected);
     }
 
+    void jpeg_is_the_optimised_coding_data() {
+        QTest::addColumn<bool>("exif");
+        QTest::newRow("EXIF kept") << true;
+        QTest::newRow("no EXIF") << false;
+    }
+
+    // Byte for byte the file libjpeg's optimised coding writes for the decoded
+    // source, with its EXIF block when it has one.
+    void jpeg_is_the_optimised_coding() {
+        QFETCH(bool, exif);
+        QByteArray bytes = fixtures::jpeg(fixtures::gradient(70, 50, 3));
+        if (exif) bytes = fixtures::with_exif(bytes, fixtures::exif_block({fixtures::ascii(0x010F, "Morelcam")}, {}));
+        const QString p = put("a.jpg", bytes);
+        QCOMPARE(convert_images({p}, "JPEG").ok, 1);
+        const VImage source = image_io::open_upright(p).pixels;
+        QCOMPARE(!image_io::exif_of(source).isEmpty(), exif);
+        const QByteArray expected = fixtures::blob_bytes(source.jpegsave_buffer(
+            VImage::option()->set("Q", JPEG_QUALITY)->set("optimize_coding", true)->set("strip", !exif)->set(
+                "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)));
+        QFile out(dir + "/converted_jpg/a.jpg");
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray got = out.readAll();
+        QCOMPARE(got.contains("Morelcam"), exif);
+        QCOMPARE(got.toHex(), expected.toHex());
+    }
+
+    // What a WebP batch reckons each image holds: more for what the encoder
+    // or the decoder keeps more of, never 0 for a picture it writes.
+    void webp_held_grows_with_what_is_kept_data() {
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<QString>("less");
+        QTest::newRow("more detail, a larger file") << "noise.jpg" << "flat.jpg";
+        QTest::newRow("progressive keeps its coefficients") << "progressive.jpg" << "baseline.jpg";
+        QTest::newRow("turned is decoded whole") << "turned.jpg" << "upright.jpg";
+        QTest::newRow("other formats are decoded whole") << "gradient.png" << "baseline.jpg";
+        QTest::newRow("twice the pixels") << "wide.jpg" << "baseline.jpg";
+    }
+
+    void webp_held_grows_with_what_is_kept() {
+        QFETCH(QString, more);
+        QFETCH(QString, less);
+        const VImage picture = fixtures::gradient(96, 64, 3);
+        const VImage noise = VImage::gaussnoise(96, 64, VImage::option()->set("sigma", 60.0))
+                                 .bandjoin({VImage::gaussnoise(96, 64), VImage::gaussnoise(96, 64)})
+                                 .cast(VIPS_FORMAT_UCHAR)
+                                 .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        put("noise.jpg", fixtures::jpeg(noise));
+        put("flat.jpg", fixtures::jpeg(VImage::black(96, 64, VImage::option()->set("bands", 3))
+                                           .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))));
+        put("baseline.jpg", fixtures::jpeg(picture));
+        put("progressive.jpg", fixtures::blob_bytes(picture.jpegsave_buffer(
+                                   VImage::option()->set("Q", 90)->set("strip", true)->set("interlace", true))));
+        put("upright.jpg", fixtures::oriented_jpeg(96, 64, 1));
+        put("turned.jpg", fixtures::oriented_jpeg(96, 64, 6));
+        put("gradient.png", fixtures::png(picture));
+        put("wide.jpg", fixtures::jpeg(fixtures::gradient(192, 64, 3)));
+        const std::vector<double> held = _webp_held({dir + "/" + more, dir + "/" + less});
+        QVERIFY2(held[1] > 0 && held[0] > held[1], qPrintable(QString("%1 vs %2").arg(held[0]).arg(held[1])));
+    }
+
+    void webp_held_is_nothing_for_what_fails_unopened() {
+        put("text.jpg", "not a picture");
+        QVERIFY(QDir(dir).mkpath("folder.jpg"));
+        QCOMPARE(_webp_held({dir + "/text.jpg", dir + "/folder.jpg", dir + "/missing.jpg"}),
+                 (std::vector<double>{0, 0, 0}));
+    }
+
     void damaged_inputs_fail_with_nothing_written_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("label");

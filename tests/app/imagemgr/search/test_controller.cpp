@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fstream>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace imagemgr::search;
 
@@ -150,6 +153,47 @@ private Q_SLOTS:
         if (scope == "folder") c.ensure_index_folder(dir.filePath("R/Trip"));
         else c.ensure_index_library(dir.filePath("R"), QSet<QString>{});
         QCOMPARE(c.search("pipe"), QStringList({dir.filePath("R/Trip/pipe_ok.jpg")}));
+    }
+
+    // An image whose name is not valid UTF-8 would open nothing (or another
+    // file): it is not indexed but named, by its escaped path below the
+    // indexed folder. Other kinds of file and whole folders with such names
+    // are not named.
+    void undecodable_names_left_out_data() {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("library_root");  // relative; "" unset
+        QTest::addColumn<QString>("indexed");       // relative
+        QTest::addColumn<QStringList>("left_out");
+        QTest::newRow("folder") << "folder" << "" << "R/Trip" << QStringList{"caf\\xe9.jpg"};
+        QTest::newRow("folder with its sub-folders")
+            << "folder" << "R" << "R/Trip" << QStringList{"caf\\xe9.jpg", "deep/x\\xff.png"};
+        QTest::newRow("library") << "library" << "" << "R"
+                                 << QStringList{"Trip/caf\\xe9.jpg", "Trip/deep/x\\xff.png"};
+    }
+    void undecodable_names_left_out() {
+        QFETCH(QString, scope);
+        QFETCH(QString, library_root);
+        QFETCH(QString, indexed);
+        QFETCH(QStringList, left_out);
+        QTemporaryDir dir;
+        touch(dir.path(), {"R/Trip/cafe.jpg", "R/Trip/deep/y.png"});
+        const QByteArray trip = QFile::encodeName(dir.filePath("R/Trip"));
+        QCOMPARE(::mkdir((trip + "/bad\xFE").constData(), 0700), 0);
+        for (const char* raw : {"/caf\xE9.jpg", "/deep/x\xFF.png", "/notes\xE9.txt", "/bad\xFE/in.jpg"})
+            std::ofstream((trip + raw).toStdString()) << "x";
+        SearchController c;
+        if (!library_root.isEmpty()) c.library_root = dir.filePath(library_root);
+        const SearchDatasetInfo info = scope == "folder" ? c.ensure_index_folder(dir.filePath(indexed))
+                                                         : c.ensure_index_library(dir.filePath(indexed));
+        QCOMPARE(info.left_out, left_out);
+        QCOMPARE(info.count, left_out.size() == 1 ? 1 : 2);
+        QCOMPARE(relative(dir.path(), c.search("caf")), QStringList{"R/Trip/cafe.jpg"});
+        QCOMPARE(relative(dir.path(), c.search("in")), QStringList{});
+        // The index kept for the same place names them again.
+        QCOMPARE(scope == "folder" ? c.ensure_index_folder(dir.filePath(indexed)).left_out
+                                   : c.ensure_index_library(dir.filePath(indexed)).left_out,
+                 left_out);
+        QCOMPARE(c.indexed_info()->left_out, left_out);
     }
 
     void library_cache_ignores_noscan() {
