@@ -1,5 +1,7 @@
 #include "tools/jpeg_huffman.h"
 
+#include "tools/jpeg_markers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -253,8 +255,6 @@ bool walk(const Scan& scan, const BySlot<Decoder>& dec, BySlot<std::array<std::u
     return in.p == scan.end;
 }
 
-int be16(const u8* p) { return (p[0] << 8) | p[1]; }
-
 // One DHT segment holding the tables `which`, in that order.
 void append_dht(QByteArray& out, const std::vector<std::pair<int, int>>& which, const BySlot<Table>& tables) {
     int len = 2;
@@ -341,115 +341,75 @@ std::optional<Table> optimal_table(const std::array<std::uint64_t, 257>& counts)
 }
 
 std::optional<QByteArray> optimized(const QByteArray& jpeg) {
+    const std::optional<jpeg_markers::Markers> mk = jpeg_markers::walk(jpeg);
+    if (!mk || !mk->huffman_ok) return std::nullopt;
     const u8* const file = reinterpret_cast<const u8*>(jpeg.constData());
     const u8* const file_end = file + jpeg.size();
-    if (jpeg.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return std::nullopt;
 
-    struct Segment {
-        const u8* start;
-        int length;                      // all of it, marker included
-        std::vector<std::pair<int, int>> tables;  // DHT: (class, slot) in order
-    };
-    std::vector<Segment> segments;
-    BySlot<std::optional<Table>> tables;
-    struct FrameComponent {
-        int id, h, v;
-    };
-    std::vector<FrameComponent> frame;
-    int width = 0;
-    int height = 0;
-    Scan scan;
-
-    const u8* p = file + 2;
-    for (;;) {
-        if (file_end - p < 4 || p[0] != 0xFF) return std::nullopt;
-        const u8 marker = p[1];
-        const int len = be16(p + 2);
-        if (len < 2 || file_end - (p + 2) < len) return std::nullopt;
-        const u8* body = p + 4;
-        const int body_len = len - 2;
-        Segment seg{p, len + 2, {}};
-        if (marker == 0xC0 || marker == 0xC1) {
-            if (!frame.empty() || body_len < 6 || body[0] != 8) return std::nullopt;
-            height = be16(body + 1);
-            width = be16(body + 3);
-            const int nf = body[5];
-            if (width == 0 || height == 0 || nf < 1 || nf > 4 || body_len != 6 + 3 * nf) return std::nullopt;
-            for (int i = 0; i < nf; ++i) {
-                const u8* c = body + 6 + 3 * i;
-                const int h = c[1] >> 4;
-                const int v = c[1] & 15;
-                if (h < 1 || h > 4 || v < 1 || v > 4) return std::nullopt;
-                frame.push_back({c[0], h, v});
-            }
-        } else if (marker == 0xC4) {
-            const u8* q = body;
-            const u8* q_end = body + body_len;
-            while (q < q_end) {
-                if (q_end - q < 17) return std::nullopt;
-                const int cls = q[0] >> 4;
-                const int slot = q[0] & 15;
-                if (cls > 1 || slot > 3 || tables[size_t(cls)][size_t(slot)]) return std::nullopt;
-                Table t;
-                int total = 0;
-                for (int i = 1; i <= 16; ++i) total += (t.bits[size_t(i)] = q[i]);
-                if (total > 256 || q_end - q < 17 + total) return std::nullopt;
-                t.values.assign(q + 17, q + 17 + total);
-                tables[size_t(cls)][size_t(slot)] = std::move(t);
-                seg.tables.emplace_back(cls, slot);
-                q += 17 + total;
-            }
-        } else if (marker == 0xDD) {
-            if (body_len != 2) return std::nullopt;
-            scan.restart = be16(body);
-        } else if (marker == 0xDA) {
-            if (frame.empty() || body_len < 1) return std::nullopt;
-            const int ns = body[0];
-            if (ns != int(frame.size()) || body_len != 1 + 2 * ns + 3) return std::nullopt;
-            const u8* tail = body + 1 + 2 * ns;
-            if (tail[0] != 0 || tail[1] != 63 || tail[2] != 0) return std::nullopt;
-            int hmax = 1;
-            int vmax = 1;
-            for (const FrameComponent& f : frame) {
-                hmax = std::max(hmax, f.h);
-                vmax = std::max(vmax, f.v);
-            }
-            std::vector<bool> seen(frame.size(), false);
-            for (int i = 0; i < ns; ++i) {
-                const u8* c = body + 1 + 2 * i;
-                size_t at = 0;
-                while (at < frame.size() && frame[at].id != c[0]) ++at;
-                if (at == frame.size() || seen[at]) return std::nullopt;
-                seen[at] = true;
-                ScanComponent sc;
-                sc.dc = c[1] >> 4;
-                sc.ac = c[1] & 15;
-                if (sc.dc > 3 || sc.ac > 3 || !tables[0][size_t(sc.dc)] || !tables[1][size_t(sc.ac)])
-                    return std::nullopt;
-                // One component alone is coded block by block, not in MCUs.
-                sc.blocks_h = ns == 1 ? 1 : frame[at].h;
-                sc.blocks_v = ns == 1 ? 1 : frame[at].v;
-                scan.comps.push_back(sc);
-            }
-            if (ns == 1) {
-                const long cols = ((long(width) * frame[0].h + hmax - 1) / hmax + 7) / 8;
-                const long rows = ((long(height) * frame[0].v + vmax - 1) / vmax + 7) / 8;
-                scan.mcus = cols * rows;
-            } else {
-                scan.mcus = ((width + 8 * hmax - 1) / (8 * hmax)) * long((height + 8 * vmax - 1) / (8 * vmax));
-            }
-            segments.push_back(std::move(seg));
-            scan.data = p + 2 + len;
-            break;
-        } else if ((marker >= 0xC2 && marker <= 0xCF) || (marker >= 0xD0 && marker <= 0xD9) || marker < 0xC0 ||
-                   marker == 0xFF || marker == 0xDC || marker == 0xDE || marker == 0xDF) {
-            // Progressive, lossless, arithmetic, hierarchical, a stray restart or
-            // end: not what the encoder writes here.
+    // Only the segments the encoder writes, one right after another.
+    qsizetype at = 2;
+    for (const jpeg_markers::Segment& seg : mk->segments) {
+        const u8 m = seg.marker;
+        if (seg.offset != at) return std::nullopt;  // fill bytes
+        // Progressive, lossless, arithmetic, hierarchical or a stray restart.
+        if ((m >= 0xC2 && m <= 0xCF && m != 0xC4) || (m >= 0xD0 && m <= 0xD9) || m < 0xC0 || m == 0xFF ||
+            m == 0xDC || m == 0xDE || m == 0xDF)
             return std::nullopt;
-        }
-        segments.push_back(std::move(seg));
-        p += 2 + len;
+        if (m == 0xDD && seg.length != 4) return std::nullopt;
+        at = seg.offset + 2 + seg.length;
     }
+
+    const jpeg_markers::Frame& frame = mk->frame;
+    const int nf = int(frame.components.size());
+    if (frame.precision != 8 || frame.width == 0 || frame.height == 0 || nf > 4 ||
+        mk->segments[size_t(frame.segment)].length != 8 + 3 * nf)
+        return std::nullopt;
+    int hmax = 1;
+    int vmax = 1;
+    for (const jpeg_markers::FrameComponent& f : frame.components) {
+        if (f.h < 1 || f.h > 4 || f.v < 1 || f.v > 4) return std::nullopt;
+        hmax = std::max(hmax, f.h);
+        vmax = std::max(vmax, f.v);
+    }
+
+    BySlot<std::optional<Table>> tables;
+    for (const jpeg_markers::HuffmanTable& h : mk->huffman) {
+        std::optional<Table>& t = tables[size_t(h.cls)][size_t(h.slot)];
+        if (t) return std::nullopt;
+        t = Table{h.bits, h.values};
+    }
+
+    const jpeg_markers::Scan& sos = mk->scan;
+    const int ns = int(sos.components.size());
+    if (ns != nf || mk->segments.back().length != 2 + 1 + 2 * ns + 3) return std::nullopt;
+    if (sos.ss != 0 || sos.se != 63 || sos.ah != 0 || sos.al != 0) return std::nullopt;
+    Scan scan;
+    scan.restart = mk->restart_interval;
+    std::vector<bool> seen(size_t(nf), false);
+    for (const jpeg_markers::ScanComponent& c : sos.components) {
+        size_t i = 0;
+        while (i < size_t(nf) && frame.components[i].id != c.id) ++i;
+        if (i == size_t(nf) || seen[i]) return std::nullopt;
+        seen[i] = true;
+        ScanComponent sc;
+        sc.dc = c.td;
+        sc.ac = c.ta;
+        if (sc.dc > 3 || sc.ac > 3 || !tables[0][size_t(sc.dc)] || !tables[1][size_t(sc.ac)]) return std::nullopt;
+        // One component alone is coded block by block, not in MCUs.
+        sc.blocks_h = ns == 1 ? 1 : frame.components[i].h;
+        sc.blocks_v = ns == 1 ? 1 : frame.components[i].v;
+        scan.comps.push_back(sc);
+    }
+    const int width = frame.width;
+    const int height = frame.height;
+    if (ns == 1) {
+        const long cols = ((long(width) * frame.components[0].h + hmax - 1) / hmax + 7) / 8;
+        const long rows = ((long(height) * frame.components[0].v + vmax - 1) / vmax + 7) / 8;
+        scan.mcus = cols * rows;
+    } else {
+        scan.mcus = ((width + 8 * hmax - 1) / (8 * hmax)) * long((height + 8 * vmax - 1) / (8 * vmax));
+    }
+    scan.data = file + mk->data;
     // The scan's data runs to the end of the picture, the last two bytes.
     if (file_end - scan.data < 2 || file_end[-2] != 0xFF || file_end[-1] != 0xD9) return std::nullopt;
     scan.end = file_end;
@@ -487,9 +447,16 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
     QByteArray out;
     out.reserve(jpeg.size());
     out.append(reinterpret_cast<const char*>(file), 2);
-    for (const Segment& seg : segments) {
-        if (seg.start[1] == 0xC4) append_dht(out, seg.tables, best);
-        else out.append(reinterpret_cast<const char*>(seg.start), seg.length);
+    for (size_t k = 0; k < mk->segments.size(); ++k) {
+        const jpeg_markers::Segment& seg = mk->segments[k];
+        if (seg.marker != 0xC4) {
+            out.append(jpeg.constData() + seg.offset, 2 + seg.length);
+            continue;
+        }
+        std::vector<std::pair<int, int>> which;
+        for (const jpeg_markers::HuffmanTable& h : mk->huffman)
+            if (h.segment == int(k)) which.emplace_back(h.cls, h.slot);
+        append_dht(out, which, best);
     }
     BitWriter writer(out);
     if (!walk<true>(scan, decoders, nullptr, &encoders, &writer)) return std::nullopt;

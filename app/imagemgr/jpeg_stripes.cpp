@@ -1,5 +1,7 @@
 #include "app/imagemgr/jpeg_stripes.h"
 
+#include "tools/jpeg_markers.h"
+
 #include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,66 +29,42 @@ struct Layout {
     qsizetype scan = 0;  // offset in the file where the entropy-coded data starts
 };
 
-int be16(const uchar* p) { return (p[0] << 8) | p[1]; }
-
 // False unless the file is a sequential JPEG with one interleaved scan and
 // restart markers.
 bool parse(const QByteArray& data, Layout* out) {
-    const auto* p = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype n = data.size();
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
+    const std::optional<jpeg_markers::Markers> mk = jpeg_markers::walk(data);
+    if (!mk) return false;
+    const jpeg_markers::Frame& f = mk->frame;
+    if (f.marker != 0xC0 && f.marker != 0xC1) return false;  // progressive, lossless or arithmetic coded
     out->head.append(data.constData(), 2);
-    bool frame = false;
-    qsizetype i = 2;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF) return false;
-        const uchar m = p[i + 1];
-        if (m == 0xFF) {  // fill byte
-            ++i;
-            continue;
-        }
-        if ((m >= 0xD0 && m <= 0xD7) || m == 0x01) {  // no length
-            i += 2;
-            continue;
-        }
-        const int len = be16(p + i + 2);
-        if (len < 2 || i + 2 + len > n) return false;
-        const uchar* s = p + i + 4;
-        if (m == 0xC0 || m == 0xC1) {
-            if (len < 8 || frame) return false;
-            out->components = s[5];
-            if (out->components < 1 || len < 8 + 3 * out->components) return false;
-            out->height = be16(s + 1);
-            out->width = be16(s + 3);
-            int hmax = 1, vmax = 1;
-            for (int c = 0; c < out->components; ++c) {
-                hmax = std::max(hmax, s[7 + 3 * c] >> 4);
-                vmax = std::max(vmax, s[7 + 3 * c] & 15);
-            }
-            // One component: an MCU is one block, whatever its sampling.
-            if (out->components > 1) {
-                out->mcu_w = 8 * hmax;
-                out->mcu_h = 8 * vmax;
-            }
-            out->height_at = out->head.size() + 5;
-            frame = true;
-        } else if (m >= 0xC2 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-            return false;  // progressive, lossless or arithmetic coded
-        } else if (m == 0xDD) {
-            if (len != 4) return false;
-            out->interval = be16(s);
-        }
+    for (size_t k = 0; k < mk->segments.size(); ++k) {
+        const jpeg_markers::Segment& seg = mk->segments[k];
+        if (seg.length == 0) continue;  // a stray restart holds nothing
+        const uchar m = seg.marker;
+        if (m == 0xDD && seg.length != 4) return false;
+        if (int(k) == f.segment) out->height_at = out->head.size() + 5;
         // EXIF, colour profiles and comments are no stripe's business; JFIF
         // and Adobe's segment (colour transform) are.
         const bool keep = !((m >= 0xE1 && m <= 0xED) || m == 0xEF || m == 0xFE);
-        if (keep) out->head.append(data.constData() + i, 2 + len);
-        i += 2 + len;
-        if (m == 0xDA) {
-            out->scan = i;
-            return frame && s[0] == out->components && out->interval > 0 && out->width > 0 && out->height > 0;
-        }
+        if (keep) out->head.append(data.constData() + seg.offset, 2 + seg.length);
     }
-    return false;
+    out->components = int(f.components.size());
+    out->height = f.height;
+    out->width = f.width;
+    int hmax = 1, vmax = 1;
+    for (const jpeg_markers::FrameComponent& c : f.components) {
+        hmax = std::max(hmax, c.h);
+        vmax = std::max(vmax, c.v);
+    }
+    // One component: an MCU is one block, whatever its sampling.
+    if (out->components > 1) {
+        out->mcu_w = 8 * hmax;
+        out->mcu_h = 8 * vmax;
+    }
+    out->interval = mk->restart_interval;
+    out->scan = mk->data;
+    return int(mk->scan.components.size()) == out->components && out->interval > 0 && out->width > 0 &&
+           out->height > 0;
 }
 
 // Offsets of the restart markers in the scan, and where the scan ends;
