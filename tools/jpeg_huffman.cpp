@@ -36,7 +36,8 @@ struct Decoder {
             maxcode[len] = -1;
             offset[len] = k - code;
             for (int i = 0; i < t.bits[len]; ++i, ++k, ++code) {
-                if (len <= kFastBits) {
+                // A code past the length's space fails below; it has no place in `fast`.
+                if (len <= kFastBits && code < (1 << len)) {
                     const int first = code << (kFastBits - len);
                     for (int j = 0; j < 1 << (kFastBits - len); ++j)
                         fast[size_t(first + j)] = std::uint16_t((len << 8) | t.values[size_t(k)]);

@@ -23,7 +23,8 @@ bool build_huffman(Huffman* h, const uchar* counts, const uchar* symbols, int n)
         if (c) {
             h->offset[size_t(len)] = k - code;
             for (int i = 0; i < c; ++i, ++k, ++code) {
-                if (len > kFastBits) continue;
+                // A code past the length's space fails below; it has no place in `fast`.
+                if (len > kFastBits || code >= (1 << len)) continue;
                 const int base = code << (kFastBits - len);
                 const int run = symbols[k] >> 4, size = symbols[k] & 15;
                 for (int j = 0; j < 1 << (kFastBits - len); ++j) {
