@@ -101,7 +101,13 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
     for (size_t i = 0; i < steps.size(); ++i)
         if (steps[i].write) jobs.push_back(i);
 
-    const int workers = std::min<int>(image_io::worker_count(!settings.resize || settings.max_side <= 0), std::max<int>(1, int(jobs.size())));
+    // A scaled picture holds only its strips and its small result, so twice
+    // as many run as there are cores: a core is never idle while a worker
+    // waits on its files, and the last pictures of a run share every core
+    // instead of leaving some without work.
+    const bool full_size = !settings.resize || settings.max_side <= 0;
+    const int per_core = image_io::worker_count(full_size);
+    const int workers = std::min<int>(full_size ? per_core : 2 * per_core, std::max<int>(1, int(jobs.size())));
     const bool shrink = g_shrink_on_load.load();
     std::vector<std::unique_ptr<platform::PendingFile>> temps(jobs.size());
 
