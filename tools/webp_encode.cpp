@@ -198,9 +198,8 @@ QByteArray encode_frame(const VImage& frame, int quality, int effort, Rows rows)
     pic->uv_stride = planes.uv_stride;
     pic->a = alpha ? planes.a.data() : nullptr;
     pic->a_stride = alpha ? w : 0;
-    // Rows are given back only where the progress layout is known and each
-    // report is one step of the pass (at least 20 macroblocks, in rows of
-    // them).
+    // Rows are given back only where the progress layout is known, and for
+    // pictures large enough that the pass reports every percent one by one.
     const int mb_rows = (h + 15) / 16, mbs = mb_rows * ((w + 15) / 16);
     Release release{PassWatch(mb_rows), &planes, h};
     if (rows == Rows::Released && (WebPGetEncoderVersion() >> 8) == 0x0102 && mbs >= 64 * kPassSpan) {
