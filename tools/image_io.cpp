@@ -1,9 +1,11 @@
 #include "tools/image_io.h"
+#include "tools/jpeg_rows.h"
 #include "tools/lanczos_reduce.h"
 
 #include "app/platform/file_kind.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QStringList>
@@ -11,7 +13,11 @@
 
 #include <vips/vector.h>
 
+#include <dlfcn.h>
+#include <gmodule.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -135,11 +141,41 @@ QString cause_of(const VError& e) { return vips_message(e); }
 
 void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
 
-void init(const QString& argv0) {
+namespace {
+
+std::atomic<bool> g_modules_deferred{false};
+
+// Where libvips keeps its plugin modules: beside the library itself.
+QByteArray modules_dir() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&vips_init), &info) || !info.dli_fname) return {};
+    // Links resolved: /lib may lead to /usr/lib.
+    const QByteArray lib = QFile::encodeName(QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath());
+    if (lib.isEmpty()) return {};
+    return lib.left(lib.lastIndexOf('/')) +
+           QByteArray("/vips-modules-%1.%2").replace("%1", QByteArray::number(VIPS_MAJOR_VERSION)).replace("%2", QByteArray::number(VIPS_MINOR_VERSION));
+}
+
+void start(const QString& argv0, bool defer_modules) {
     static std::once_flag once;
     std::call_once(once, [&] {
         const QByteArray name = argv0.isEmpty() ? QByteArray("morelimagetool") : QFile::encodeName(argv0);
-        if (VIPS_INIT(name.constData()) != 0) throw Error(QStringLiteral("cannot start the image library"));
+        // libvips takes its prefix from VIPSHOME (and sets it for child
+        // processes) and loads its modules from a folder below it only when
+        // the prefix is spelt as it was built; the same prefix with a
+        // trailing slash keeps everything else (translations) and finds no
+        // modules. A prefix pointing elsewhere is left alone.
+        const QByteArray dir = modules_dir();
+        const qsizetype lib = dir.indexOf("/lib/");
+        const QByteArray prefix = lib > 0 ? dir.left(lib) : QByteArray();
+        const QByteArray given = qgetenv("VIPSHOME");
+        const bool defer = defer_modules && !prefix.isEmpty() &&
+                           (given.isEmpty() || QFile::encodeName(QFileInfo(QFile::decodeName(given)).canonicalFilePath()) == prefix);
+        if (defer) qputenv("VIPSHOME", prefix + '/');
+        const int failed = VIPS_INIT(name.constData());
+        if (defer) qputenv("VIPSHOME", given.isEmpty() ? prefix : given);
+        if (failed != 0) throw Error(QStringLiteral("cannot start the image library"));
+        g_modules_deferred = defer;
         // Decoder warnings become errors (see open_header), each reported on
         // the file's own line; the library's own warning lines stay out of
         // the scripts' output.
@@ -155,6 +191,51 @@ void init(const QString& argv0) {
         // here: changing it while other pipelines run races with them.
         vips_concurrency_set(1);
     });
+}
+
+// The first bytes of a file the built-in loaders claim ahead of any module.
+bool builtin_signature(const QByteArray& head) {
+    static const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    return head.startsWith("\xff\xd8") || head.startsWith(png);
+}
+
+}  // namespace
+
+void init(const QString& argv0) {
+    start(argv0, false);
+    load_modules();
+}
+
+void init_deferring_modules(const QString& argv0) { start(argv0, true); }
+
+void load_modules() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!g_modules_deferred) return;
+        // As libvips loads them at its start: every module in the folder,
+        // kept for the life of the process.
+        const QByteArray dir = modules_dir();
+        GDir* folder = g_dir_open(dir.constData(), 0, nullptr);
+        if (!folder) return;
+        while (const char* name = g_dir_read_name(folder)) {
+            if (!g_str_has_suffix(name, "." G_MODULE_SUFFIX)) continue;
+            const QByteArray path = dir + '/' + name;
+            if (GModule* module = g_module_open(path.constData(), G_MODULE_BIND_LAZY)) g_module_make_resident(module);
+        }
+        g_dir_close(folder);
+    });
+}
+
+void load_modules_unless_builtin(const QStringList& paths) {
+    for (const QString& path : paths) {
+        // What is no regular file is refused by name, never decoded.
+        if (!platform::is_regular_file(path)) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !builtin_signature(file.read(8))) {
+            load_modules();
+            return;
+        }
+    }
 }
 
 void init_untrusted_blocked() {
@@ -327,11 +408,20 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
         if (target == up) return turned_upright(to_rgb8(load(path)), orientation_of(head));
         const int orientation = orientation_of(head);
         const Size stored = in_stored_frame(target, orientation);
-        const VImage opened = to_rgb8(open_header(path, shrink_on_load ? jpeg_shrink_for(head, stored) : 1));
+        const int shrink = shrink_on_load ? jpeg_shrink_for(head, stored) : 1;
+        const VImage loaded = open_header(path, shrink);
+        const VImage opened = to_rgb8(loaded);
         if (!lanczos_reduce::applies(opened, stored.w, stored.h))
             return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
         // Decoded here, on the calling thread, as the rows are scaled by the
-        // wide loops (a damaged file fails now), and never held whole.
+        // wide loops (a damaged file fails now), and never held whole. A plain
+        // colour JPEG's rows come straight from the decoder.
+        const bool plain = is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
+                           loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
+        if (const auto direct = plain ? jpeg_rows::Reader::open(path, shrink, opened.width(), opened.height()) : nullptr) {
+            const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
+            return turned_upright(exactly(lanczos_reduce::resize(opened, stored.w, stored.h, rows), stored), orientation);
+        }
         return turned_upright(exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored), orientation);
     } catch (const VError& e) {
         fail(path, e);

@@ -8,6 +8,7 @@
 // out of anything a widget includes.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -40,6 +41,18 @@ QString cause_of(const vips::VError& e);
 // never served stale), no vector code, and one thread per pipeline, since
 // every caller works on several images at once.
 void init(const QString& argv0);
+// The same, with libvips' plugin modules (its loaders for HEIF, JPEG XL, PDF,
+// slides and what ImageMagick reads) left unloaded, which spares the 20 to 40
+// ms they take to load, until load_modules() or init() asks for them. For a
+// process that knows its inputs before it decodes any of them.
+void init_deferring_modules(const QString& argv0);
+// Loads the modules left out by init_deferring_modules, once; returns at once
+// when they are loaded already. Call before decoding on other threads.
+void load_modules();
+// load_modules() unless every file of `paths` starts as a JPEG or a PNG file
+// does, which the built-in loaders decode ahead of any module; an unreadable
+// file counts as needing them.
+void load_modules_unless_builtin(const QStringList& paths);
 // The same, with libvips' untrusted loaders (ImageMagick and the like) blocked
 // as well: for the image manager, which opens whatever a folder holds. BMP
 // then decodes through Qt (see open).

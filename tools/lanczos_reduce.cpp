@@ -210,7 +210,7 @@ void reduce_line(const Axis& axis, const unsigned char* in, unsigned char* out, 
 // thread, strip by strip from the top and once, into a ring of the rows the
 // current outputs need: a lazily decoded file is never held whole, and a
 // decoder failure fails this call.
-VImage apply(const VImage& img, const Axis& v, const Axis& h) {
+VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows = {}) {
     VipsImage* in = img.get_image();
     const int width = in->Xsize, height = in->Ysize, bands = in->Bands;
     const int n = width * bands;
@@ -233,11 +233,25 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h) {
     out->Xsize = h.outputs();
     out->Ysize = v.outputs();
     if (vips_image_write_prepare(out)) give_up();
-    region = vips_region_new(in);
+    if (!rows) region = vips_region_new(in);
     int loaded = 0;  // rows [0, loaded) have been pulled
+    std::vector<unsigned char*> targets(static_cast<size_t>(kStrip));
     const auto load_to = [&](int end) {
         while (loaded < end) {
-            VipsRect strip{0, loaded, width, std::min(kStrip, height - loaded)};
+            const int count = std::min(kStrip, height - loaded);
+            if (rows) {
+                // Straight into the ring, no copy.
+                for (int r = 0; r < count; ++r) targets[size_t(r)] = ring_row(loaded + r);
+                try {
+                    rows(targets.data(), count);
+                } catch (...) {
+                    g_object_unref(out);
+                    throw;
+                }
+                loaded += count;
+                continue;
+            }
+            VipsRect strip{0, loaded, width, count};
             if (vips_region_prepare(region, &strip)) give_up();
             for (int r = loaded; r < loaded + strip.height; ++r)
                 std::memcpy(ring_row(r), VIPS_REGION_ADDR(region, 0, r), size_t(n));
@@ -301,7 +315,7 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h) {
     // The rest of the input is read too, so damage below the last row used
     // still fails.
     load_to(height);
-    g_object_unref(region);
+    if (region) g_object_unref(region);
     return VImage(out);
 }
 
@@ -368,14 +382,16 @@ bool applies(const VImage& img, int w, int h) {
            w < img.width() && h < img.height();
 }
 
-VImage resize(const VImage& img, int w, int h, bool* own_loops) {
+VImage resize(const VImage& img, int w, int h, bool* own_loops) { return resize(img, w, h, Rows{}, own_loops); }
+
+VImage resize(const VImage& img, int w, int h, const Rows& rows, bool* own_loops) {
     const double hscale = double(w) / img.width();
     const double vscale = double(h) / img.height();
     const auto v = axis_for(img.height(), vscale, true);
     const auto hx = axis_for(img.width(), hscale, false);
     if (own_loops) *own_loops = v && hx;
     if (!v || !hx) return vips_scaled(img, hscale, vscale);
-    return apply(img, *v, *hx);
+    return apply(img, *v, *hx, rows);
 }
 
 }  // namespace lanczos_reduce

@@ -3,6 +3,7 @@
 // byte for byte, several times faster than its plain-C path: the weights of
 // every output row and column are read once per geometry from libvips itself,
 // then applied in wide loops the compiler vectorises.
+#include <functional>
 #include <vips/vips8>
 
 namespace lanczos_reduce {
@@ -19,5 +20,14 @@ bool applies(const vips::VImage& img, int w, int h);
 // this call's). Call only where applies() holds; any geometry whose weights
 // do not check out against libvips falls back to it (`*own_loops` false).
 vips::VImage resize(const vips::VImage& img, int w, int h, bool* own_loops = nullptr);
+
+// Reads the next `count` rows of the picture, top to bottom, into `rows`
+// (width x bands bytes each); throws on failure.
+using Rows = std::function<void(unsigned char* const* rows, int count)>;
+
+// The same, with the pixels of `img` (which gives the size, bands and
+// metadata) read through `rows` instead of its pipeline wherever the own
+// loops scale it; a failure of `rows` leaves this call with its exception.
+vips::VImage resize(const vips::VImage& img, int w, int h, const Rows& rows, bool* own_loops = nullptr);
 
 }  // namespace lanczos_reduce

@@ -319,6 +319,8 @@ int main(const QStringList& argv) {
             throw ScriptError(QStringLiteral("Missing input folder: ") + script_support::resolved_absolute(in_dir));
 
         const QStringList files = iter_input_files(in_dir);
+        // A shoot of JPEGs needs none of the library's plugin modules.
+        image_io::load_modules_unless_builtin(files);
         out(QStringLiteral("Mode=") + mode + QStringLiteral(" | Found ") + QString::number(files.size()) +
             QStringLiteral(" file(s) in ") + script_support::shown(in_dir));
 
@@ -336,7 +338,7 @@ int main(const QStringList& argv) {
         out(QString());
         out(QStringLiteral("Done."));
         return 0;
-    });
+    }, /*defer_modules=*/true);
 }
 
 QStringList open_twin_folders(const QString& workdir, const QString& out_name, const QString& label,

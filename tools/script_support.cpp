@@ -17,9 +17,10 @@
 
 namespace script_support {
 
-int run(const QStringList& argv, const std::function<int()>& body) {
+int run(const QStringList& argv, const std::function<int()>& body, bool defer_modules) {
     try {
-        image_io::init(argv.value(0));
+        if (defer_modules) image_io::init_deferring_modules(argv.value(0));
+        else image_io::init(argv.value(0));
         return body();
     } catch (const ScriptError& e) {
         platform::print_error_line(e.text());

@@ -20,8 +20,10 @@ public:
 };
 
 // Runs a script body: starts the image library, and turns any error that
-// leaves `body` into its text on standard error and status 1.
-int run(const QStringList& argv, const std::function<int()>& body);
+// leaves `body` into its text on standard error and status 1. With
+// `defer_modules` the library's plugin modules are left for `body` to load
+// (image_io::load_modules_unless_builtin) once it knows its inputs.
+int run(const QStringList& argv, const std::function<int()>& body, bool defer_modules = false);
 
 // File name of the program path, as usage lines show it.
 QString prog_name(const QStringList& argv);

@@ -1,5 +1,6 @@
 #include "app/imagemgr/jpeg_parallel_decode.h"
 
+#include "app/imagemgr/jpeg_headers.h"
 #include "app/imagemgr/jpeg_stripes.h"
 #include "tools/image_io.h"
 
@@ -20,14 +21,11 @@ namespace jpeg_parallel {
 
 namespace {
 
-// Position in the block of each coefficient in the order they are coded.
-constexpr std::array<int, 64> kZigzag = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                         12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                         35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                         58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-// Bits looked up at once; longer codes are rare.
-constexpr int kFastBits = 9;
+using jpeg_headers::Component;
+using jpeg_headers::Frame;
+using jpeg_headers::Huffman;
+using jpeg_headers::kFastBits;
+using jpeg_headers::kZigzag;
 
 // Chunks per thread, so that a slow chunk does not hold up the others.
 constexpr int kChunksPerThread = 4;
@@ -35,183 +33,6 @@ constexpr int kChunksPerThread = 4;
 constexpr qsizetype kMinChunkBytes = 64;
 
 constexpr uint64_t kBad = ~uint64_t(0);
-
-struct Huffman {
-    std::array<uint16_t, 1 << kFastBits> fast{};  // (length << 8) | symbol; 0 for longer codes
-    std::array<int32_t, 17> maxcode{};            // largest code of each length, -1 when none
-    std::array<int32_t, 17> offset{};             // a code's symbol index less the code
-    std::array<uint8_t, 256> symbols{};
-    bool defined = false;
-};
-
-struct Component {
-    int id = 0;
-    int h = 1, v = 1;    // sampling factors
-    int tq = 0;          // quantisation table
-    int td = 0, ta = 0;  // DC and AC tables
-    int n = 1;           // side of a decoded block
-    int ux = 1, uy = 1;  // upsampling factors to the output
-    int blocks_w = 0, blocks_h = 0;
-};
-
-struct Frame {
-    int width = 0, height = 0;
-    int count = 0;           // components
-    std::array<Component, 3> comp;  // in the scan's order
-    int hmax = 1, vmax = 1;
-    std::array<std::array<uint16_t, 64>, 4> quant{};  // natural order
-    std::array<bool, 4> quant_defined{};
-    std::array<Huffman, 4> dc, ac;
-    bool rgb = false;  // components stored as RGB, not YCbCr
-    qsizetype scan = 0;
-};
-
-int be16(const uchar* p) { return (p[0] << 8) | p[1]; }
-
-bool build_huffman(Huffman* h, const uchar* counts, const uchar* symbols, int n) {
-    std::memcpy(h->symbols.data(), symbols, size_t(n));
-    h->fast.fill(0);
-    int code = 0, k = 0;
-    for (int len = 1; len <= 16; ++len) {
-        const int c = counts[len - 1];
-        h->maxcode[size_t(len)] = -1;
-        if (c) {
-            h->offset[size_t(len)] = k - code;
-            for (int i = 0; i < c; ++i, ++k, ++code) {
-                if (len > kFastBits) continue;
-                const int base = code << (kFastBits - len);
-                for (int j = 0; j < 1 << (kFastBits - len); ++j)
-                    h->fast[size_t(base + j)] = uint16_t((len << 8) | symbols[k]);
-            }
-            // A code of all ones is not allowed.
-            if (code >= 1 << len) return false;
-            h->maxcode[size_t(len)] = code - 1;
-        }
-        code <<= 1;
-    }
-    h->defined = true;
-    return true;
-}
-
-bool read_dht(const uchar* s, int len, Frame* f) {
-    int i = 0;
-    while (i < len) {
-        if (i + 17 > len) return false;
-        const int tc = s[i] >> 4, th = s[i] & 15;
-        if (tc > 1 || th > 3) return false;
-        int n = 0;
-        for (int j = 0; j < 16; ++j) n += s[i + 1 + j];
-        if (n > 256 || i + 17 + n > len) return false;
-        Huffman* h = tc ? &f->ac[size_t(th)] : &f->dc[size_t(th)];
-        if (!build_huffman(h, s + i + 1, s + i + 17, n)) return false;
-        i += 17 + n;
-    }
-    return true;
-}
-
-bool read_dqt(const uchar* s, int len, Frame* f) {
-    int i = 0;
-    while (i < len) {
-        const int pq = s[i] >> 4, tq = s[i] & 15;
-        if (pq > 1 || tq > 3) return false;
-        const int bytes = pq ? 128 : 64;
-        if (i + 1 + bytes > len) return false;
-        for (int k = 0; k < 64; ++k)
-            f->quant[size_t(tq)][size_t(kZigzag[size_t(k)])] =
-                uint16_t(pq ? be16(s + i + 1 + 2 * k) : s[i + 1 + k]);
-        f->quant_defined[size_t(tq)] = true;
-        i += 1 + bytes;
-    }
-    return true;
-}
-
-// False unless the file is an 8-bit sequential Huffman-coded JPEG of 1 or 3
-// components in one interleaved scan with no restart interval.
-bool parse(const QByteArray& data, Frame* f) {
-    const auto* p = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype n = data.size();
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
-    bool frame = false, jfif = false, adobe = false;
-    int transform = -1;
-    std::array<int, 3> ids{};
-    qsizetype i = 2;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF) return false;
-        const uchar m = p[i + 1];
-        if (m == 0xFF) {  // fill byte
-            ++i;
-            continue;
-        }
-        if ((m >= 0xD0 && m <= 0xD8) || m == 0x01) return false;  // out of place
-        const int len = be16(p + i + 2);
-        if (len < 2 || i + 2 + len > n) return false;
-        const uchar* s = p + i + 4;
-        const int body = len - 2;
-        if (m == 0xC0 || m == 0xC1) {
-            if (frame || body < 6) return false;
-            f->count = s[5];
-            if (s[0] != 8 || (f->count != 1 && f->count != 3) || body < 6 + 3 * f->count) return false;
-            f->height = be16(s + 1);
-            f->width = be16(s + 3);
-            if (f->width <= 0 || f->height <= 0) return false;
-            for (int c = 0; c < f->count; ++c) {
-                Component& k = f->comp[size_t(c)];
-                k.id = s[6 + 3 * c];
-                k.h = s[7 + 3 * c] >> 4;
-                k.v = s[7 + 3 * c] & 15;
-                k.tq = s[8 + 3 * c];
-                ids[size_t(c)] = k.id;
-                if (k.h < 1 || k.h > 4 || k.v < 1 || k.v > 4 || k.tq > 3) return false;
-            }
-            frame = true;
-        } else if (m >= 0xC2 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-            return false;  // progressive, lossless or arithmetic coded
-        } else if (m == 0xC4) {
-            if (!read_dht(s, body, f)) return false;
-        } else if (m == 0xDB) {
-            if (!read_dqt(s, body, f)) return false;
-        } else if (m == 0xDD) {
-            if (body < 2 || be16(s) != 0) return false;  // restarts are the stripes' business
-        } else if (m == 0xE0) {
-            jfif = jfif || (body >= 5 && std::memcmp(s, "JFIF\0", 5) == 0);
-        } else if (m == 0xEE) {
-            if (body >= 12 && std::memcmp(s, "Adobe", 5) == 0) {
-                adobe = true;
-                transform = s[11];
-            }
-        } else if (m == 0xDA) {
-            if (!frame || body < 1) return false;
-            const int ns = s[0];
-            if (ns != f->count || body < 1 + 2 * ns + 3) return false;
-            std::array<Component, 3> ordered;
-            for (int c = 0; c < ns; ++c) {
-                const auto it = std::find(ids.begin(), ids.begin() + f->count, s[1 + 2 * c]);
-                if (it == ids.begin() + f->count) return false;
-                Component k = f->comp[size_t(it - ids.begin())];
-                k.td = s[2 + 2 * c] >> 4;
-                k.ta = s[2 + 2 * c] & 15;
-                if (k.td > 3 || k.ta > 3 || !f->dc[size_t(k.td)].defined || !f->ac[size_t(k.ta)].defined ||
-                    !f->quant_defined[size_t(k.tq)])
-                    return false;
-                ordered[size_t(c)] = k;
-            }
-            for (int c = 0; c < ns; ++c)
-                for (int d = 0; d < c; ++d)
-                    if (ordered[size_t(c)].id == ordered[size_t(d)].id) return false;
-            const uchar* e = s + 1 + 2 * ns;
-            if (e[0] != 0 || e[1] != 63 || e[2] != 0) return false;  // one sequential scan
-            f->comp = ordered;
-            // As the JPEG library reads the colour space of three components.
-            f->rgb = f->count == 3 &&
-                     (adobe ? transform == 0
-                            : !jfif && ids[0] == 'R' && ids[1] == 'G' && ids[2] == 'B');
-            f->scan = i + 2 + len;
-            return true;
-        }
-        i += 2 + len;
-    }
-    return false;
-}
 
 // Runs `job(0 .. tasks - 1)` on up to `threads` threads, all joined on
 // return; false when memory ran out in one of them.
@@ -395,6 +216,24 @@ uint64_t decode_block(const Scan& s, int c, uint64_t pos, float* acc, int* dc, b
     for (int k = 1; k < 64;) {
         if (pos > s.bits) return kBad;
         w = peek(s.data, pos);
+        if (const int32_t e = act.ac[size_t(w >> (64 - kFastBits))]) {
+            const int value = e >> 16, run = (e >> 8) & 0xFF;
+            pos += uint64_t(e & 0xFF);
+            if (value == 0) {
+                if (run != 15) break;  // end of block
+                k += 16;
+                continue;
+            }
+            k += run;
+            if (k > 63) return kBad;
+            if (useful[size_t(k)]) {
+                const float* wk = weight + k * P;
+                for (int i = 0; i < P; ++i) acc[i] += float(value) * wk[i];
+                *ac = true;
+            }
+            ++k;
+            continue;
+        }
         const int rs = symbol(act, w, &len);
         if (rs < 0) return kBad;
         const int r = rs >> 4, z = rs & 15;
@@ -443,11 +282,11 @@ struct Chunk {
     // The DC differences summed from `sum_from` over `sum_count` records.
     size_t sum_from = 0;
     int64_t sum_count = -1;
-    std::array<int, 3> sum{};
+    std::array<int64_t, 3> sum{};
     // Blocks of the picture: records [first, first + used), the first being block `base`.
     size_t first = 0;
     int64_t used = 0, base = 0;
-    std::array<int, 3> pred{};  // DC predictors before `first`
+    std::array<int64_t, 3> pred{};  // DC predictors before `first`
 };
 
 template <int P>
@@ -529,6 +368,9 @@ void sum_dc(const Scan& s, Chunk& c, size_t first, int64_t count) {
 
 // A component's decoded samples.
 struct Plane {
+    int n = 1;           // side of a decoded block
+    int ux = 1, uy = 1;  // upsampling factors to the output
+    int blocks_w = 0, blocks_h = 0;
     std::unique_ptr<uint8_t[]> px;  // every sample is written
     ptrdiff_t stride = 0;
 };
@@ -540,40 +382,31 @@ inline uint8_t clamp8(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 QImage decode(const QByteArray& data, int scale, int orientation, int threads) try {
     if (scale != 2 && scale != 4 && scale != 8) return {};
     Frame f;
-    if (!parse(data, &f) || f.rgb) return {};
+    if (!jpeg_headers::parse(data, &f) || f.rgb) return {};
     if (qint64(f.width) * f.height > image_io::kMaxPixels) return {};
     const int k = 8 / scale;  // side of a decoded block of the largest sampling
-    int mcus_x = 0, mcus_y = 0;
-    if (f.count == 1) {
-        // One component is coded block by block, whatever its sampling.
-        f.comp[0].h = f.comp[0].v = 1;
-        mcus_x = (f.width + 7) / 8;
-        mcus_y = (f.height + 7) / 8;
-    } else {
-        for (const Component& c : f.comp) {
-            f.hmax = std::max(f.hmax, c.h);
-            f.vmax = std::max(f.vmax, c.v);
-        }
-        mcus_x = (f.width + 8 * f.hmax - 1) / (8 * f.hmax);
-        mcus_y = (f.height + 8 * f.vmax - 1) / (8 * f.vmax);
-    }
+    const int mcus_x = (f.width + 8 * f.hmax - 1) / (8 * f.hmax);
+    const int mcus_y = (f.height + 8 * f.vmax - 1) / (8 * f.vmax);
     const Basis b1(1), b2(2), b4(4), b8(8);
     const std::array<const Basis*, 9> bases = {nullptr, &b1, &b2, nullptr, &b4, nullptr, nullptr, nullptr, &b8};
     Scan s;
     s.per_mcu = 0;
+    std::array<Plane, 3> planes;
     for (int c = 0; c < f.count; ++c) {
-        Component& comp = f.comp[size_t(c)];
+        const Component& comp = f.comp[size_t(c)];
+        Plane& plane = planes[size_t(c)];
         // Fractional upsampling: the JPEG library does not do it either.
         if (f.hmax % comp.h || f.vmax % comp.v) return {};
         // A subsampled component is decoded larger rather than upsampled,
         // as far as the scale allows (as the JPEG library does).
-        comp.n = k;
-        while (comp.n < 8 && (f.hmax * k) % (comp.h * comp.n * 2) == 0 && (f.vmax * k) % (comp.v * comp.n * 2) == 0)
-            comp.n *= 2;
-        comp.ux = f.hmax * k / (comp.h * comp.n);
-        comp.uy = f.vmax * k / (comp.v * comp.n);
-        comp.blocks_w = mcus_x * comp.h;
-        comp.blocks_h = mcus_y * comp.v;
+        plane.n = k;
+        while (plane.n < 8 && (f.hmax * k) % (comp.h * plane.n * 2) == 0 &&
+               (f.vmax * k) % (comp.v * plane.n * 2) == 0)
+            plane.n *= 2;
+        plane.ux = f.hmax * k / (comp.h * plane.n);
+        plane.uy = f.vmax * k / (comp.v * plane.n);
+        plane.blocks_w = mcus_x * comp.h;
+        plane.blocks_h = mcus_y * comp.v;
         for (int y = 0; y < comp.v; ++y)
             for (int x = 0; x < comp.h; ++x) {
                 if (s.per_mcu == 10) return {};  // more blocks in an MCU than JPEG allows
@@ -584,8 +417,8 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
             }
         s.dc[size_t(c)] = &f.dc[size_t(comp.td)];
         s.ac[size_t(c)] = &f.ac[size_t(comp.ta)];
-        const Basis& basis = *bases[size_t(comp.n)];
-        const int n = comp.n;
+        const Basis& basis = *bases[size_t(plane.n)];
+        const int n = plane.n;
         s.side[size_t(c)] = n;
         s.q0[size_t(c)] = f.quant[size_t(comp.tq)][0];
         std::vector<float>& weight = s.weight[size_t(c)];
@@ -645,7 +478,7 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
     // and the DC predictors there.
     {
         int64_t have = 0;
-        std::array<int, 3> pred{};
+        std::array<int64_t, 3> pred{};
         size_t j = 0, first = 0;
         for (;;) {
             Chunk& c = chunks[j];
@@ -673,17 +506,15 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
     }
 
     // Each chunk's blocks into the planes, their DC parts added.
-    std::array<Plane, 3> planes;
     for (int c = 0; c < f.count; ++c) {
-        const Component& comp = f.comp[size_t(c)];
-        planes[size_t(c)].stride = ptrdiff_t(comp.blocks_w) * comp.n;
-        planes[size_t(c)].px.reset(
-            new uint8_t[size_t(planes[size_t(c)].stride) * size_t(comp.blocks_h) * size_t(comp.n)]);
+        Plane& plane = planes[size_t(c)];
+        plane.stride = ptrdiff_t(plane.blocks_w) * plane.n;
+        plane.px.reset(new uint8_t[size_t(plane.stride) * size_t(plane.blocks_h) * size_t(plane.n)]);
     }
     std::atomic<bool> out_of_step{false};
     on_threads(count, threads, [&](int i) {
         const Chunk& c = chunks[size_t(i)];
-        std::array<int, 3> pred = c.pred;
+        std::array<int64_t, 3> pred = c.pred;
         for (int64_t r = 0; r < c.used; ++r) {
             const Record& rec = c.recs[c.first + size_t(r)];
             const int64_t block = c.base + r;
@@ -698,10 +529,13 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
             const int64_t by = (mcu / mcus_x) * comp.v + s.by[rec.b];
             pred[size_t(ci)] += rec.dc;
             Plane& p = planes[size_t(ci)];
-            const int n = comp.n;
+            const int n = p.n;
             uint8_t* out = p.px.get() + by * n * p.stride + bx * n;
-            // The DC part, in sixteenths, with the level shift and rounding.
-            const int dc = pred[size_t(ci)] * s.q0[size_t(ci)] * 2 + 128 * 16 + 8;
+            // The DC part, in sixteenths, with the level shift and rounding
+            // (kept where adding the AC part cannot overflow: far beyond
+            // black or white).
+            const int64_t level = pred[size_t(ci)] * s.q0[size_t(ci)] * 2 + 128 * 16 + 8;
+            const int dc = int(std::clamp<int64_t>(level, -(1 << 20), 1 << 20));
             if (rec.ac == kFlat) {
                 const uint8_t v = clamp8(dc >> 4);
                 for (int y = 0; y < n; ++y) std::memset(out + y * p.stride, v, size_t(n));
@@ -722,13 +556,13 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
     if (out.isNull()) return {};
     std::array<std::vector<int>, 3> column;  // sample of each output column
     for (int c = 0; c < f.count; ++c)
-        for (int x = 0; x < out_w; ++x) column[size_t(c)].push_back(x / f.comp[size_t(c)].ux);
+        for (int x = 0; x < out_w; ++x) column[size_t(c)].push_back(x / planes[size_t(c)].ux);
     const int bands = std::min(out_h, threads * kChunksPerThread);
     on_threads(bands, threads, [&](int band) {
         const int y0 = int(int64_t(out_h) * band / bands), y1 = int(int64_t(out_h) * (band + 1) / bands);
         for (int y = y0; y < y1; ++y) {
             const auto row = [&](int c) {
-                return planes[size_t(c)].px.get() + ptrdiff_t(y / f.comp[size_t(c)].uy) * planes[size_t(c)].stride;
+                return planes[size_t(c)].px.get() + ptrdiff_t(y / planes[size_t(c)].uy) * planes[size_t(c)].stride;
             };
             if (f.count == 1) {
                 std::memcpy(out.scanLine(y), row(0), size_t(out_w));

@@ -18,8 +18,10 @@ namespace viewer_decode {
 
 namespace {
 
-// Enough threads to hide the serial entropy decode without crowding the cores.
+// Enough stripes to hide the serial entropy decode without crowding the cores.
 constexpr int kStripeThreads = 8;
+// Cutting the data blindly pays up to more threads (measured).
+constexpr int kParallelThreads = 16;
 
 // The header as the image library reads it; false when it does not know the format.
 bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg) {
@@ -136,10 +138,13 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
     const QSize stored = reader.size();
     if (stored.isValid()) {
         // A file with restart markers is decoded in stripes on several cores;
-        // one without, by cutting its entropy-coded data blindly.
-        const int threads = std::clamp(QThread::idealThreadCount(), 1, kStripeThreads);
-        QImage quick = jpeg_stripes::decode(bytes, scale, int(reader.transformation()), threads);
-        if (quick.isNull()) quick = jpeg_parallel::decode(bytes, scale, int(reader.transformation()), threads);
+        // one without, by cutting its entropy-coded data anywhere and finding
+        // where the decodes of the pieces fall into step.
+        const int cores = QThread::idealThreadCount();
+        const int orientation = int(reader.transformation());
+        QImage quick = jpeg_stripes::decode(bytes, scale, orientation, std::clamp(cores, 1, kStripeThreads));
+        if (quick.isNull())
+            quick = jpeg_parallel::decode(bytes, scale, orientation, std::clamp(cores, 1, kParallelThreads));
         if (!quick.isNull()) {
             p.display = display_form(quick);
             return p;

@@ -76,6 +76,34 @@ private Q_SLOTS:
         QCOMPARE(ours.height(), theirs.height());
         QCOMPARE(ours.bands(), theirs.bands());
         QVERIFY(bytes_of(ours) == bytes_of(theirs));
+
+        // The same when the rows come from a reader instead of the pipeline:
+        // every row read once, top to bottom.
+        const QByteArray source = bytes_of(img);
+        int next = 0;
+        const auto rows = [&](unsigned char* const* out, int count) {
+            for (int i = 0; i < count; ++i, ++next)
+                std::memcpy(out[i], source.constData() + qsizetype(next) * w * bands, size_t(w) * size_t(bands));
+        };
+        QVERIFY(bytes_of(lanczos_reduce::resize(img, tw, th, rows)) == bytes_of(theirs));
+        QCOMPARE(next, h);
+    }
+
+    // A reader that fails part way fails the call with its own exception.
+    void failing_rows_fail_the_call() {
+        const VImage img = picture(300, 200, 3, 5);
+        int next = 0;
+        const auto rows = [&](unsigned char* const*, int count) {
+            if (next > 100) throw std::runtime_error("cut short");
+            next += count;
+        };
+        bool failed = false;
+        try {
+            (void)lanczos_reduce::resize(img, 150, 100, rows);
+        } catch (const std::runtime_error& e) {
+            failed = QByteArray(e.what()) == "cut short";
+        }
+        QVERIFY(failed);
     }
 
     void applies_only_to_8_bit_reductions() {

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void orientation_six_is_turned_upright();
     void transparent_png_and_grey_without_fill();
     void damaged_image_stops_the_run();
+    void module_formats_named_as_jpeg_data();
+    void module_formats_named_as_jpeg();
     void fifo_named_like_an_image_is_named_data();
     void fifo_named_like_an_image_is_named();
     void undecodable_name_is_refused_up_front_data();
@@ -283,6 +285,36 @@ void TestSlateScript::damaged_image_stops_the_run() {
     QCOMPARE(again.status, 1);
     QCOMPARE(again.out.size(), 5);
     QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), (QStringList{"10_1.jpg", "10_2.jpg", "10_3.jpg"}));
+}
+
+// A shoot of JPEGs starts without the image library's plugin modules; a file
+// only a module decodes, named as a JPEG, still comes out scaled.
+void TestSlateScript::module_formats_named_as_jpeg_data() {
+    QTest::addColumn<QString>("saver");
+    QTest::newRow("AVIF") << QStringLiteral("heifsave");
+    QTest::newRow("JPEG XL") << QStringLiteral("jxlsave");
+}
+
+void TestSlateScript::module_formats_named_as_jpeg() {
+    QFETCH(QString, saver);
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("a-10.jpg"), 16, 16);
+    fixtures::write_image(in + QStringLiteral("b.jpg"), 64, 48);
+    const QString odd = in + QStringLiteral("c.jpg");
+    const fixtures::VImage img = fixtures::VImage::black(64, 48, fixtures::VImage::option()->set("bands", 3)) + 120;
+    try {
+        vips::VImage::call(saver.toUtf8().constData(),
+                           fixtures::VImage::option()
+                               ->set("in", img.cast(VIPS_FORMAT_UCHAR))
+                               ->set("filename", QFile::encodeName(odd).constData()));
+    } catch (const vips::VError&) {
+        QSKIP("the image library cannot write this format here");
+    }
+    const fixtures::Run r = slate({"--workdir", _work, "--max_side", "32"});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out.contains(QStringLiteral("ITEM  c.jpg -> 10_2.jpg")));
+    QCOMPARE(size_of(_work + QStringLiteral("/renamed_resized/10_2.jpg")), (QList<int>{32, 24, 3}));
 }
 
 void TestSlateScript::fifo_named_like_an_image_is_named_data() {

@@ -114,18 +114,28 @@ private Q_SLOTS:
         QCOMPARE(a->lbl_count->text(), QStringLiteral("1 item(s)"));
     }
 
-    // A FIFO named like a picture never becomes a tile, nor makes a section.
+    // A FIFO named like a picture never becomes a tile, nor makes a section;
+    // the counts are of the tiles shown, and, as in the folder view, the
+    // FIFO is not named.
     void only_regular_files_listed() {
-        QTemporaryDir dir;
-        const QString root = dir.path();
-        touch(root + "/a/1.jpg");
-        QVERIFY(testenv::make_fifo(root + "/a/x.jpg"));
-        QVERIFY(QDir().mkpath(root + "/b"));
-        QVERIFY(testenv::make_fifo(root + "/b/only.png"));
-        ImageFeedPanel p(placeholder);
-        p.rebuild_all_folders_feed(root, {});
-        QCOMPARE(rel_keys(p, root), QStringList{"a"});
-        QCOMPARE(tile_paths(p.sections.value(root + "/a")), QStringList{root + "/a/1.jpg"});
+        for (const bool async : {false, true}) {
+            QTemporaryDir dir;
+            const QString root = dir.path();
+            touch(root + "/a/1.jpg");
+            QVERIFY(testenv::make_fifo(root + "/a/x.jpg"));
+            QVERIFY(QDir().mkpath(root + "/b"));
+            QVERIFY(testenv::make_fifo(root + "/b/only.png"));
+            ImageFeedPanel p(placeholder);
+            if (async)
+                p.rebuild_all_folders_feed_async(root, {});
+            else
+                p.rebuild_all_folders_feed(root, {});
+            QTRY_VERIFY(!p.is_busy());
+            QCOMPARE(rel_keys(p, root), QStringList{"a"});
+            QCOMPARE(tile_paths(p.sections.value(root + "/a")), QStringList{root + "/a/1.jpg"});
+            QCOMPARE(p.sections.value(root + "/a")->lbl_count->text(), QStringLiteral("1 item(s)"));
+            QCOMPARE(p.lbl_status->text(), QStringLiteral("Folders with media: 1"));
+        }
     }
 
     // A media file whose name is not valid UTF-8 cannot become a tile; the

@@ -1,0 +1,146 @@
+// JPEG rows read straight from libjpeg: the pixels libvips' loader gives at
+// every DCT scale, its failure texts for damaged files, and no reader for the
+// JPEGs it leaves to libvips.
+#include "support/test_env.h"
+#include "tools/image_io.h"
+#include "tools/jpeg_rows.h"
+
+#include <QTemporaryDir>
+
+using vips::VImage;
+
+namespace {
+
+QByteArray jpeg_of(const VImage& img) {
+    void* data = nullptr;
+    size_t len = 0;
+    img.write_to_buffer(".jpg", &data, &len, VImage::option()->set("Q", 90));
+    const QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
+    g_free(data);
+    return bytes;
+}
+
+VImage noise_rgb(int w, int h) {
+    const VImage xy = VImage::xyz(w, h);
+    const VImage x = xy.extract_band(0), y = xy.extract_band(1);
+    const VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 30.0)->set("seed", 3));
+    return (VImage::bandjoin({x * 0.3 + noise, y * 0.4 + noise * 0.5, (x + y) * 0.2 + 60}))
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// Every row of `path` at 1/`shrink` read by the reader, in strips of `strip`.
+QByteArray read_all(const QString& path, int shrink, int w, int h, int strip) {
+    const auto reader = jpeg_rows::Reader::open(path, shrink, w, h);
+    if (!reader) return {};
+    QByteArray bytes(qsizetype(w) * h * 3, '\0');
+    std::vector<unsigned char*> rows(static_cast<size_t>(strip));
+    for (int y = 0; y < h; y += strip) {
+        const int n = std::min(strip, h - y);
+        for (int i = 0; i < n; ++i) rows[size_t(i)] = reinterpret_cast<unsigned char*>(bytes.data()) + qsizetype(y + i) * w * 3;
+        reader->read(rows.data(), n);
+    }
+    return bytes;
+}
+
+VImage libvips_open(const QString& path, int shrink) {
+    return image_io::open_header(path, shrink);
+}
+
+}  // namespace
+
+class TestJpegRows : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        image_io::init(QStringLiteral("test"));
+        QVERIFY(dir.isValid());
+    }
+
+    void same_pixels_as_libvips_data() {
+        QTest::addColumn<int>("shrink");
+        QTest::addColumn<int>("strip");
+        QTest::newRow("full scale, strips of 64") << 1 << 64;
+        QTest::newRow("half, strips of 7") << 2 << 7;
+        QTest::newRow("quarter, one row at a time") << 4 << 1;
+        QTest::newRow("eighth, strips of 64") << 8 << 64;
+    }
+
+    void same_pixels_as_libvips() {
+        QFETCH(int, shrink);
+        QFETCH(int, strip);
+        const QString file = path("a.jpg");
+        // A size every scale divides: libvips rounds a scaled size down, libjpeg up,
+        // and the reader leaves the others to libvips.
+        testenv::write_file(file, jpeg_of(noise_rgb(336, 248)));
+        const VImage theirs = libvips_open(file, shrink);
+        const QByteArray ours = read_all(file, shrink, theirs.width(), theirs.height(), strip);
+        QVERIFY(!ours.isEmpty());
+        QVERIFY(ours == image_io::pixels(theirs));
+    }
+
+    // Cut short or with a flipped run of data: the decode fails with the
+    // cause libvips gives, and the file named.
+    void damage_fails_as_in_libvips_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cut short") << QStringLiteral("cut");
+        QTest::newRow("corrupt data") << QStringLiteral("corrupt");
+    }
+
+    void damage_fails_as_in_libvips() {
+        QFETCH(QString, kind);
+        QByteArray bytes = jpeg_of(noise_rgb(400, 300));
+        if (kind == QLatin1String("cut")) bytes.truncate(bytes.size() / 2);
+        else
+            for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 40; ++i) bytes[i] = char(0xFF);
+        const QString file = path("b.jpg");
+        testenv::write_file(file, bytes);
+        const VImage head = libvips_open(file, 2);
+        QString theirs;
+        try {
+            (void)image_io::pixels(head);
+        } catch (const vips::VError& e) {
+            theirs = file + QStringLiteral(": ") + image_io::cause_of(e);
+        }
+        QVERIFY(!theirs.isEmpty());
+        QString ours;
+        try {
+            (void)read_all(file, 2, head.width(), head.height(), 16);
+        } catch (const image_io::Error& e) {
+            ours = e.text();
+        }
+        QCOMPARE(ours, theirs);
+    }
+
+    void other_jpegs_are_left_to_libvips_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("grey") << 0;
+        QTest::newRow("CMYK") << 1;
+        QTest::newRow("size other than expected") << 2;
+        QTest::newRow("a scaled size libjpeg rounds up") << 3;
+    }
+
+    void other_jpegs_are_left_to_libvips() {
+        QFETCH(int, kind);
+        const VImage rgb = noise_rgb(kind == 3 ? 65 : 64, 48);
+        const VImage img = kind == 0   ? rgb.colourspace(VIPS_INTERPRETATION_B_W)
+                           : kind == 1 ? rgb.colourspace(VIPS_INTERPRETATION_CMYK)
+                                       : rgb;
+        const QString file = path("c.jpg");
+        testenv::write_file(file, jpeg_of(img));
+        if (kind == 3) {
+            const VImage theirs = libvips_open(file, 2);
+            QVERIFY(!jpeg_rows::Reader::open(file, 2, theirs.width(), theirs.height()));
+            return;
+        }
+        QVERIFY(!jpeg_rows::Reader::open(file, 1, kind == 2 ? 65 : 64, 48));
+        if (kind == 2) QVERIFY(jpeg_rows::Reader::open(file, 1, 64, 48));
+    }
+};
+
+MOREL_TEST_MAIN(TestJpegRows)
+#include "test_jpeg_rows.moc"

@@ -1,0 +1,31 @@
+#pragma once
+// Scanlines of a JPEG file straight from libjpeg, for the scripts' scaling
+// loops: the pixels libvips' JPEG loader gives for the same file and DCT
+// scale, and the same failures (any decoder warning fails, a file cut short
+// fails as "Premature end of input file"), without the loader's pipeline of
+// line caches and copies between the decoder and the loops.
+#include <QString>
+
+#include <memory>
+
+namespace jpeg_rows {
+
+class Reader {
+public:
+    // `path` decoded at 1/`shrink` scale, or null when it is not a plain
+    // three-component JPEG (YCbCr or RGB) of `w` x `h` pixels at that scale:
+    // use libvips for it. Throws image_io::Error when the file cannot be read.
+    static std::unique_ptr<Reader> open(const QString& path, int shrink, int w, int h);
+    ~Reader();
+
+    // Decodes the next `count` rows, RGB, into `rows`. Throws image_io::Error
+    // "<path>: VipsJpeg: <cause>" on any decoder error or warning.
+    void read(unsigned char* const* rows, int count);
+
+private:
+    struct State;
+    explicit Reader(std::unique_ptr<State> state);
+    std::unique_ptr<State> _state;
+};
+
+}  // namespace jpeg_rows
