@@ -95,10 +95,11 @@ QByteArray encode_png(const Image& image, int level) {
     return save_to(src, ".png", options);
 }
 
-QByteArray encode_webp(const VImage& img, bool keep_exif) {
+QByteArray encode_webp(const VImage& img, bool keep_exif, bool release_rows) {
     VImage src = keep_exif ? img : without_metadata(img);
     // The saver's own file, without its whole-frame RGB copy, where the direct encoder takes the image.
-    std::optional<QByteArray> direct = webp_encode::lossy(src, 85, 4);
+    std::optional<QByteArray> direct =
+        webp_encode::lossy(src, 85, 4, release_rows ? webp_encode::Rows::Released : webp_encode::Rows::Kept);
     const QByteArray bytes = direct ? *std::move(direct)
                                     : save_to(src, ".webp",
                                               VImage::option()->set("Q", 85)->set("effort", 4)->set("lossless", false)->set("strip", !keep_exif));

@@ -22,7 +22,10 @@ QByteArray encode_jpeg(const vips::VImage& img, int quality, bool optimize = fal
 // PNG at zlib `level`, no metadata; a palette image is written with a
 // palette, alpha kept. The image manager saves at 7, the scripts at 6.
 QByteArray encode_png(const Image& image, int level = 7);
-QByteArray encode_webp(const vips::VImage& img, bool keep_exif);
+// With `release_rows`, the encoder's picture is given back as it is encoded
+// (see webp_encode::Rows); webp_encode::RowsGone then asks for a new encode
+// from the source without it.
+QByteArray encode_webp(const vips::VImage& img, bool keep_exif, bool release_rows = false);
 // LZW; with `keep_exif` the image's EXIF block becomes the TIFF's own.
 QByteArray encode_tiff(const vips::VImage& img, bool keep_exif);
 QByteArray encode_gif(const vips::VImage& img);

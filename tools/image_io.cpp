@@ -295,6 +295,19 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
 
 bool is_jpeg(const VImage& img) { return loader_of(img).startsWith(QLatin1String("jpegload")); }
 
+qint64 progressive_jpeg_bytes(const QString& path) {
+    constexpr qint64 kBytesPerPixel = 6;
+    try {
+        const VImage head = open_header(path);
+        if (!is_jpeg(head) || !has_field(head, "interlaced") || !head.get_int("interlaced")) return 0;
+        return qint64(head.width()) * head.height() * kBytesPerPixel;
+    } catch (const Error&) {
+        return 0;  // the decode names the cause
+    } catch (const VError&) {
+        return 0;  // the decode names the cause
+    }
+}
+
 bool is_palette(const VImage& head) { return has_field(head, "palette-bit-depth") || is_gif(head); }
 
 int jpeg_shrink_for(const VImage& head, Size stored_target) {

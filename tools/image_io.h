@@ -109,6 +109,12 @@ vips::VImage load(const QString& path, int shrink = 1, bool sequential = true);
 // True when `img` came from a JPEG decoder.
 bool is_jpeg(const vips::VImage& img);
 
+// What decoding the file at `path` holds beyond its strips: a progressive
+// JPEG keeps every coefficient of the picture until its last scan (about 6
+// bytes a pixel measured at 24 megapixels, whatever the scale); 0 for any
+// other file, and for one whose header cannot be read (it fails on its own).
+qint64 progressive_jpeg_bytes(const QString& path);
+
 // The DCT scale (1, 2, 4 or 8) at which the JPEG opened as `head` may be
 // decoded before a Lanczos3 step to `stored_target` (a size in the stored,
 // not yet turned frame): the step keeps a factor of at least 1.5, which

@@ -5,6 +5,7 @@
 #include "app/platform/path_identity.h"
 #include "tools/argparse.h"
 #include "tools/image_encode.h"
+#include "tools/memory_budget.h"
 #include "tools/ordered_jobs.h"
 #include "tools/script_support.h"
 
@@ -22,6 +23,8 @@ namespace rename_and_resize_from_slates {
 namespace {
 
 std::atomic<bool> g_shrink_on_load{true};
+
+constexpr qint64 kProgressiveBudgetBytes = qint64(1) << 30;
 
 void out(const QString& line) { platform::print_output_line(line); }
 
@@ -101,13 +104,23 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
     for (size_t i = 0; i < steps.size(); ++i)
         if (steps[i].write) jobs.push_back(i);
 
-    const int workers = std::min<int>(image_io::worker_count(!settings.resize || settings.max_side <= 0), std::max<int>(1, int(jobs.size())));
+    // A scaled picture holds only its strips and its small result, so twice
+    // as many run as there are cores: a core is never idle while a worker
+    // waits on its files, and the last pictures of a run share every core
+    // instead of leaving some without work.
+    const bool full_size = !settings.resize || settings.max_side <= 0;
+    const int per_core = image_io::worker_count(full_size);
+    const int workers = std::min<int>(full_size ? per_core : 2 * per_core, std::max<int>(1, int(jobs.size())));
     const bool shrink = g_shrink_on_load.load();
     std::vector<std::unique_ptr<platform::PendingFile>> temps(jobs.size());
+    // Progressive JPEGs hold their whole picture's coefficients while they
+    // decode; they wait for each other to stay within this.
+    script_support::MemoryBudget progressive(kProgressiveBudgetBytes);
 
     script_support::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
         const Step& step = steps[jobs[size_t(j)]];
         try {
+            const auto hold = progressive.take(image_io::progressive_jpeg_bytes(step.src));
             const vips::VImage img = image_io::load_output_image(step.src, settings.resize, settings.max_side,
                                                                  settings.prevent_upscale, shrink);
             const QByteArray bytes = image_io::encode_jpeg(img, settings.jpeg_quality);

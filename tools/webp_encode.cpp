@@ -3,11 +3,15 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // libvips refreshes an image's EXIF block (size, resolution, orientation) this
 // way before its savers write it. Weak: without it this path is not taken.
@@ -39,6 +43,69 @@ Picture new_picture(int w, int h) {
     pic->height = h;
     pic->use_argb = 0;
     return pic;
+}
+
+// One plane of the YUV picture in pages of its own, so that rows the encoder
+// has passed can be given back while it runs.
+class Plane {
+public:
+    explicit Plane(size_t bytes) : _size(std::max<size_t>(bytes, 1)) {
+        void* p = mmap(nullptr, _size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw VError("webp: out of memory");
+        _base = static_cast<uint8_t*>(p);
+    }
+    ~Plane() { munmap(_base, _size); }
+    Plane(const Plane&) = delete;
+    Plane& operator=(const Plane&) = delete;
+    uint8_t* data() const { return _base; }
+    // Gives back the whole pages among the first `bytes`.
+    void release(size_t bytes) {
+        static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t upto = std::min(bytes, _size) / page * page;
+        if (upto <= _released) return;
+        madvise(_base + _released, upto - _released, MADV_DONTNEED);
+        _released = upto;
+    }
+
+private:
+    size_t _size;
+    uint8_t* _base = nullptr;
+    size_t _released = 0;
+};
+
+struct Planes {
+    Planes(int w, int h, bool alpha)
+        : y_stride(w), uv_stride((w + 1) / 2), y(size_t(w) * h), u(size_t(uv_stride) * ((h + 1) / 2)),
+          v(size_t(uv_stride) * ((h + 1) / 2)), a(alpha ? size_t(w) * h : 1) {}
+    int y_stride, uv_stride;
+    Plane y, u, v, a;
+};
+
+// The encoder's progress layout this watch knows (libwebp 1.2): the analysis
+// reports up to 20 percent, the pass over the macroblocks one percent at a
+// time up to 39 at most, and its end jumps 20 further.
+constexpr int kPassFrom = 20;
+constexpr int kPassSpan = 20;
+
+struct Release {
+    PassWatch watch;
+    Planes* planes;
+    int height;
+    bool again = false;
+};
+
+int release_rows(int percent, const WebPPicture* pic) {
+    auto* r = static_cast<Release*>(pic->user_data);
+    const int rows = r->watch.step(percent);
+    if (rows == PassWatch::kAgain) {
+        r->again = true;
+        return 0;  // stops the encoder
+    }
+    const size_t y_rows = rows == PassWatch::kAll ? size_t(r->height) : size_t(rows) * 16;
+    r->planes->y.release(y_rows * size_t(r->planes->y_stride));
+    r->planes->u.release((y_rows / 2) * size_t(r->planes->uv_stride));
+    r->planes->v.release((y_rows / 2) * size_t(r->planes->uv_stride));
+    return 1;
 }
 
 struct RegionUnref {
@@ -112,16 +179,33 @@ bool import_frame(const VImage& frame, WebPPicture* pic) {
 }
 
 // The bare bitstream in its RIFF container, as WebPEncode writes it.
-QByteArray encode_frame(const VImage& frame, int quality, int effort) {
+QByteArray encode_frame(const VImage& frame, int quality, int effort, Rows rows) {
     WebPConfig config;
     if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, float(quality))) throw VError("webp: library version mismatch");
     config.method = effort;
     config.thread_level = 1;
     if (!WebPValidateConfig(&config)) throw VError("webp: invalid configuration");
 
-    Picture pic = new_picture(frame.width(), frame.height());
-    pic->colorspace = frame.bands() == 4 ? WEBP_YUV420A : WEBP_YUV420;
-    if (!WebPPictureAlloc(pic.get())) throw VError("webp: out of memory");
+    const int w = frame.width(), h = frame.height();
+    Picture pic = new_picture(w, h);
+    const bool alpha = frame.bands() == 4;
+    pic->colorspace = alpha ? WEBP_YUV420A : WEBP_YUV420;
+    Planes planes(w, h, alpha);
+    pic->y = planes.y.data();
+    pic->u = planes.u.data();
+    pic->v = planes.v.data();
+    pic->y_stride = planes.y_stride;
+    pic->uv_stride = planes.uv_stride;
+    pic->a = alpha ? planes.a.data() : nullptr;
+    pic->a_stride = alpha ? w : 0;
+    // Rows are given back only where the progress layout is known, and for
+    // pictures large enough that the pass reports every percent one by one.
+    const int mb_rows = (h + 15) / 16, mbs = mb_rows * ((w + 15) / 16);
+    Release release{PassWatch(mb_rows), &planes, h};
+    if (rows == Rows::Released && (WebPGetEncoderVersion() >> 8) == 0x0102 && mbs >= 64 * kPassSpan) {
+        pic->progress_hook = release_rows;
+        pic->user_data = &release;
+    }
     if (!import_frame(frame, pic.get())) {
         // All opaque: the encoder sees no alpha plane, as after a whole-frame import.
         pic->colorspace = WEBP_YUV420;
@@ -138,6 +222,7 @@ QByteArray encode_frame(const VImage& frame, int quality, int effort) {
     QByteArray bytes;
     if (ok) bytes = QByteArray(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
     WebPMemoryWriterClear(&writer);
+    if (!ok && release.again) throw RowsGone();
     if (!ok) throw VError(std::string("webp: ") + cause_of(code));
     return bytes;
 }
@@ -182,10 +267,29 @@ bool takes(const VImage& img) {
            (interp == VIPS_INTERPRETATION_B_W && (img.bands() == 1 || img.bands() == 2));
 }
 
-std::optional<QByteArray> lossy(const VImage& img, int quality, int effort) {
+std::optional<QByteArray> lossy(const VImage& img, int quality, int effort, Rows rows) {
     if (!takes(img)) return std::nullopt;
     const VImage frame = as_saved(img);
-    return with_metadata(encode_frame(frame, std::clamp(quality, 1, 100), std::clamp(effort, 0, 6)), frame);
+    return with_metadata(encode_frame(frame, std::clamp(quality, 1, 100), std::clamp(effort, 0, 6), rows), frame);
+}
+
+int PassWatch::step(int percent) {
+    if (_over) return kAll;
+    if (_again) return kAgain;
+    const int last = std::exchange(_last, percent);
+    if (percent <= kPassFrom && !_in_pass) return 0;  // the analysis, or the pass just begun
+    if (percent > kPassFrom && percent == last + 1 && percent < kPassFrom + kPassSpan) {
+        _in_pass = true;
+        // At least this share of the macroblocks is done, row by row; the
+        // row in work and the one above it stay.
+        return std::max(0, (percent - kPassFrom) * _mb_rows / kPassSpan - 2);
+    }
+    if (_in_pass && percent == last + kPassSpan) {
+        _over = true;
+        return kAll;
+    }
+    _again = true;
+    return kAgain;
 }
 
 }  // namespace webp_encode

@@ -22,6 +22,36 @@ bool takes(const vips::VImage& img);
 // when takes() refuses the image: use libvips' saver for it. A failing
 // pipeline (a damaged file decoded as it is pulled) or encoder throws
 // vips::VError, and nothing is returned.
-std::optional<QByteArray> lossy(const vips::VImage& img, int quality, int effort);
+//
+// With Rows::Released the rows of the YUV picture are given back to the
+// system as the encoder's single pass leaves them behind, so an image holds
+// the larger of its picture and its token buffers rather than both; the bytes
+// are the same. Should the encoder go over the picture again (a first
+// partition too large), RowsGone is thrown: encode it anew from its source
+// with Rows::Kept.
+enum class Rows { Kept, Released };
+struct RowsGone : vips::VError {
+    RowsGone() : vips::VError("webp: the encoder needed the picture twice") {}
+};
+std::optional<QByteArray> lossy(const vips::VImage& img, int quality, int effort, Rows rows = Rows::Kept);
+
+// Follows the encoder's progress reports through its pass over the picture:
+// step() takes each report and tells how many macroblock rows (of `mb_rows`)
+// the encoder will not read again, kAll once the pass is over, or kAgain when
+// the reports leave the one pass it knows (the picture may be read again).
+class PassWatch {
+public:
+    static constexpr int kAll = -1;
+    static constexpr int kAgain = -2;
+    explicit PassWatch(int mb_rows) : _mb_rows(mb_rows) {}
+    int step(int percent);
+
+private:
+    int _mb_rows;
+    int _last = 0;
+    bool _in_pass = false;
+    bool _over = false;
+    bool _again = false;
+};
 
 }  // namespace webp_encode

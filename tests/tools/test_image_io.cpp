@@ -154,6 +154,29 @@ class TestImageIo : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { image_io::init(QStringLiteral("test")); }
+
+    // Only a progressive JPEG holds its whole picture while it decodes.
+    void progressive_jpeg_bytes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("progressive JPEG") << QStringLiteral("progressive") << qint64(120) * 80 * 6;
+        QTest::newRow("baseline JPEG") << QStringLiteral("baseline") << qint64(0);
+        QTest::newRow("PNG") << QStringLiteral("png") << qint64(0);
+        QTest::newRow("missing") << QStringLiteral("missing") << qint64(0);
+    }
+    void progressive_jpeg_bytes() {
+        QFETCH(QString, kind);
+        QFETCH(qint64, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.jpg"));
+        const VImage img = VImage::black(120, 80, VImage::option()->set("bands", 3)) + 90;
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("progressive")) img.jpegsave(name.constData(), VImage::option()->set("interlace", true));
+        else if (kind == QLatin1String("baseline")) img.jpegsave(name.constData());
+        else if (kind == QLatin1String("png")) img.cast(VIPS_FORMAT_UCHAR).write_to_file((name + ".png").constData());
+        if (kind == QLatin1String("png")) QVERIFY(QFile::rename(path + QStringLiteral(".png"), path));
+        QCOMPARE(image_io::progressive_jpeg_bytes(path), bytes);
+    }
     void thumbnail_size_data();
     void thumbnail_size();
     void thumbnail_looks_like_a_full_decode_data();

@@ -121,6 +121,64 @@ private Q_SLOTS:
         QVERIFY(*ours == theirs);
     }
 
+    // Large enough for the rows to be given back while the encoder runs.
+    void rows_released_same_file_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("RGB") << 0;
+        QTest::newRow("RGB decoded from a JPEG as pulled") << 1;
+        QTest::newRow("RGBA") << 2;
+        QTest::newRow("grey, odd size") << 3;
+    }
+
+    void rows_released_same_file() {
+        QFETCH(int, kind);
+        VImage img;
+        switch (kind) {
+        case 0: img = noise_rgb(640, 2048, 3); break;
+        case 1:
+            noise_rgb(1024, 1100, 3).jpegsave(QFile::encodeName(jpeg_path()).constData());
+            img = via_jpeg(jpeg_path());
+            break;
+        case 2: img = noise_rgb(1024, 1024, 4); break;
+        default: img = grey(1001, 1501, false); break;
+        }
+        const VImage reference_source = kind == 1 ? via_jpeg(jpeg_path()) : img;
+        const std::optional<QByteArray> ours = webp_encode::lossy(img, 85, 4, webp_encode::Rows::Released);
+        QVERIFY(ours.has_value());
+        QVERIFY(*ours == libvips_webp(reference_source));
+    }
+
+    // The encoder's reports as libwebp gives them: the analysis, the pass
+    // one percent at a time, then a jump of 20 at its end; anything else may
+    // read the picture again.
+    void pass_watch_data() {
+        QTest::addColumn<QList<int>>("reports");
+        QTest::addColumn<QList<int>>("rows");
+        constexpr int A = webp_encode::PassWatch::kAll, G = webp_encode::PassWatch::kAgain;
+        // 100 macroblock rows: at report p of the pass, (p - 20) / 20 of them
+        // are done, less the row in work and the one above it.
+        QList<int> pass, done;
+        for (int p = 21; p <= 38; ++p) pass << p, done << (p - 20) * 5 - 2;
+        QTest::newRow("one pass") << QList<int>{5, 19, 20} + pass + QList<int>{58, 78, 100}
+                                  << QList<int>{0, 0, 0} + done + QList<int>{A, A, A};
+        QTest::newRow("a second pass") << QList<int>{19, 20} + pass + QList<int>{39, 40, 41}
+                                       << QList<int>{0, 0} + done + QList<int>{93, G, G};
+        QTest::newRow("a second pass ending early") << QList<int>{19, 20} + pass + QList<int>{52, 72}
+                                                    << QList<int>{0, 0} + done + QList<int>{G, G};
+        QTest::newRow("back to the start") << QList<int>{19, 20, 21, 22, 20, 21} << QList<int>{0, 0, 3, 8, G, G};
+        QTest::newRow("a jump inside the pass") << QList<int>{19, 20, 21, 23, 24} << QList<int>{0, 0, 3, G, G};
+        QTest::newRow("a jump before the pass") << QList<int>{19, 25, 26} << QList<int>{0, G, G};
+    }
+
+    void pass_watch() {
+        QFETCH(QList<int>, reports);
+        QFETCH(QList<int>, rows);
+        webp_encode::PassWatch watch(100);
+        QList<int> got;
+        for (int p : reports) got << watch.step(p);
+        QCOMPARE(got, rows);
+    }
+
     void other_frames_are_left_to_the_saver_data() {
         QTest::addColumn<int>("kind");
         QTest::newRow("16-bit") << 0;

@@ -51,14 +51,14 @@ Prepared _prepare_image(const image_io::Image& im, const QString& encoder) {
 }
 
 // Every target but PNG, which write_png streams.
-QByteArray encode_for(const Prepared& prepared, const QString& encoder) {
+QByteArray encode_for(const Prepared& prepared, const QString& encoder, bool release_rows) {
     const VImage& img = prepared.image.pixels;
     // The EXIF block goes only into formats that hold it, and never with a
     // flattened image, which is new and carries no metadata.
     const bool exif = !prepared.flattened && !image_io::exif_of(img).isEmpty();
     if (encoder == QLatin1String("JPEG"))
         return image_io::encode_jpeg(img, JPEG_QUALITY, true, image_io::Subsampling::Chroma420, exif);
-    if (encoder == QLatin1String("WEBP")) return image_io::encode_webp(img, exif);
+    if (encoder == QLatin1String("WEBP")) return image_io::encode_webp(img, exif, release_rows);
     if (encoder == QLatin1String("TIFF")) return image_io::encode_tiff(img, exif);
     if (encoder == QLatin1String("GIF")) return image_io::encode_gif(img);
     return image_io::encode_bmp(img);
@@ -88,12 +88,15 @@ constexpr double kStreamedPngToFileBytesPerPixel = 0.5;
 // the writer's rows, with the room it always had.
 constexpr double kPngToFileBytesPerPixel = 7.0;
 
-// What a JPEG written as WebP by the direct encoder holds per pixel, its
-// token buffers aside: its YUV picture (1.5 bytes), the encoder's rows,
-// predictions and partition, and the decoder's strips.
-constexpr double kStreamedDirectWebpBytesPerPixel = 1.8;
-// ... and when it is decoded whole first, to be turned upright.
-constexpr double kDirectWebpBytesPerPixel = 4.8;
+// What a JPEG written as WebP by the direct encoder holds: its YUV picture
+// (1.5 bytes a pixel) or its token buffers, whichever is larger, since the
+// picture's rows are given back as the token buffers grow; and per pixel the
+// rows not yet given back, the encoder's own rows and partition and the
+// decoder's strips.
+constexpr double kWebpPictureBytesPerPixel = 1.5;
+constexpr double kDirectWebpBytesPerPixel = 0.4;
+// ... and the picture decoded whole first, to be turned upright.
+constexpr double kTurnedJpegBytesPerPixel = 3.0;
 // The encoder's token buffers hold about 21 bytes per byte of the WebP they
 // become, and grow with the detail in the picture, which the JPEG's own size
 // tells only roughly: 5 bytes per JPEG byte measured on smooth 24 MP
@@ -127,8 +130,9 @@ double webp_held(const QString& p, const image_io::HeaderFacts* facts) {
     }
     if (!webp_encode::takes(head))
         return pixels * (facts->streamed ? kStreamedWebpHeldBytesPerPixel : kWebpHeldBytesPerPixel);
-    double bytes = pixels * (facts->streamed ? kStreamedDirectWebpBytesPerPixel : kDirectWebpBytesPerPixel) +
-                   double(info.size()) * kWebpTokenBytesPerJpegByte;
+    double bytes = std::max(pixels * kWebpPictureBytesPerPixel, double(info.size()) * kWebpTokenBytesPerJpegByte) +
+                   pixels * kDirectWebpBytesPerPixel;
+    if (!facts->streamed) bytes += pixels * kTurnedJpegBytesPerPixel;
     if (vips_image_get_typeof(head.get_image(), "interlaced")) bytes += pixels * kProgressiveJpegBytesPerPixel;
     return bytes;
 }
@@ -219,9 +223,16 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             // Decoded as the encoder pulls the pixels; encoded into memory (PNG
             // into the output's temporary file) and committed only when the
             // whole decode and encode succeeded.
-            const Prepared prepared = _prepare_image(image_io::open_upright_streamed(paths[i]), format->encoder);
-            if (format->encoder == QLatin1String("PNG")) write_png(prepared.image, dst);
-            else image_io::commit(dst, encode_for(prepared, format->encoder));
+            const auto write = [&](bool release_rows) {
+                const Prepared prepared = _prepare_image(image_io::open_upright_streamed(paths[i]), format->encoder);
+                if (format->encoder == QLatin1String("PNG")) write_png(prepared.image, dst);
+                else image_io::commit(dst, encode_for(prepared, format->encoder, release_rows));
+            };
+            try {
+                write(true);
+            } catch (const webp_encode::RowsGone&) {
+                write(false);  // the WebP encoder needed its picture twice: once more, kept whole
+            }
         });
     };
     // WebP images are sized one by one: a large encode holds far more than a small one.
