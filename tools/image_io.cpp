@@ -411,6 +411,28 @@ VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
     return resize_exact(img, target);
 }
 
+namespace {
+
+// `path` decoded at 1/`shrink` and scaled to `stored` (in the file's own
+// frame) by the wide Lanczos3 loops, as RGB: decoded here, on the calling
+// thread, as the rows are scaled (a damaged file fails now), and never held
+// whole; a plain colour JPEG's rows come straight from the decoder. Nothing
+// where the loops do not take the picture.
+std::optional<VImage> scaled_by_wide_loops(const QString& path, int shrink, Size stored) {
+    const VImage loaded = open_header(path, shrink);
+    const VImage opened = to_rgb8(loaded);
+    if (!lanczos_reduce::applies(opened, stored.w, stored.h)) return std::nullopt;
+    const bool plain = is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
+                       loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
+    if (const auto direct = plain ? jpeg_rows::Reader::open(path, shrink, opened.width(), opened.height()) : nullptr) {
+        const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
+        return exactly(lanczos_reduce::resize(opened, stored.w, stored.h, rows), stored);
+    }
+    return exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored);
+}
+
+}  // namespace
+
 VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
     try {
         const VImage head = open_header(path);
@@ -422,20 +444,8 @@ VImage load_output_image(const QString& path, bool resize, int max_side, bool pr
         const int orientation = orientation_of(head);
         const Size stored = in_stored_frame(target, orientation);
         const int shrink = shrink_on_load ? jpeg_shrink_for(head, stored) : 1;
-        const VImage loaded = open_header(path, shrink);
-        const VImage opened = to_rgb8(loaded);
-        if (!lanczos_reduce::applies(opened, stored.w, stored.h))
-            return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
-        // Decoded here, on the calling thread, as the rows are scaled by the
-        // wide loops (a damaged file fails now), and never held whole. A plain
-        // colour JPEG's rows come straight from the decoder.
-        const bool plain = is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
-                           loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
-        if (const auto direct = plain ? jpeg_rows::Reader::open(path, shrink, opened.width(), opened.height()) : nullptr) {
-            const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
-            return turned_upright(exactly(lanczos_reduce::resize(opened, stored.w, stored.h, rows), stored), orientation);
-        }
-        return turned_upright(exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored), orientation);
+        if (const auto scaled = scaled_by_wide_loops(path, shrink, stored)) return turned_upright(*scaled, orientation);
+        return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -507,6 +517,14 @@ Thumbnail thumbnail(const QString& path, int box) {
         if (exceeds_pixel_limit(decoded_w, decoded_h))
             throw Error(path + QStringLiteral(": ") + too_large_cause(head.width(), head.height()),
                         too_large_cause(head.width(), head.height()));
+        // A picture without alpha is scaled by the wide loops as it decodes,
+        // and made opaque afterwards.
+        if (target != up && !head.has_alpha()) {
+            if (const auto scaled = scaled_by_wide_loops(path, shrink, stored_target)) {
+                const VImage img = turned_upright(scaled->bandjoin_const({255}), orientation);
+                return {{img.width(), img.height()}, pixels(img)};
+            }
+        }
         // Read whole on this thread, so a damaged file fails here whatever
         // threads libvips uses.
         VImage img = to_rgba8(load(path, shrink));

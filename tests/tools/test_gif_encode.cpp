@@ -3,6 +3,7 @@
 // bands keeps the saver's palette, size and quality; other frames are left to
 // the saver, and a pipeline that fails while it is pulled fails the encode.
 #include "support/test_env.h"
+#include "support/vips_pictures.h"
 #include "tools/gif_encode.h"
 #include "tools/image_io.h"
 
@@ -13,17 +14,6 @@
 using vips::VImage;
 
 namespace {
-
-VImage noise_rgb(int w, int h, double sigma) {
-    const VImage xy = VImage::xyz(w, h);
-    const VImage x = xy.extract_band(0), y = xy.extract_band(1);
-    std::vector<VImage> planes{(x * 0.05).sin() * 60 + 120, ((x + y) * 0.03).sin() * 50 + 110,
-                               (y * 0.02).cos() * 70 + 100};
-    const VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", sigma)->set("seed", 7));
-    return (VImage::bandjoin(planes) + noise)
-        .cast(VIPS_FORMAT_UCHAR)
-        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-}
 
 // A few flat colours: the quantiser needs fewer than its 255, so the fixed
 // palette gets a transparent entry.
@@ -81,11 +71,11 @@ private Q_SLOTS:
         QFETCH(int, bands);
         VImage img;
         switch (kind) {
-        case 0: img = noise_rgb(301, 203, 40); break;
+        case 0: img = testenv::photo_like(301, 203, 40); break;
         case 1: img = few_colours(240, 100); break;
-        case 2: img = noise_rgb(199, 141, 12).colourspace(VIPS_INTERPRETATION_B_W); break;
-        case 3: img = noise_rgb(1200, 700, 12); break;
-        default: img = noise_rgb(1, 1, 12); break;
+        case 2: img = testenv::photo_like(199, 141, 12).colourspace(VIPS_INTERPRETATION_B_W); break;
+        case 3: img = testenv::photo_like(1200, 700, 12); break;
+        default: img = testenv::photo_like(1, 1, 12); break;
         }
         const std::optional<QByteArray> ours = gif_encode::encode(img, bands);
         QVERIFY(ours.has_value());
@@ -104,7 +94,7 @@ private Q_SLOTS:
 
     void bands_keep_palette_and_quality() {
         QFETCH(int, bands);
-        const VImage img = noise_rgb(1600, 1100, 12).copy_memory();
+        const VImage img = testenv::photo_like(1600, 1100, 12).copy_memory();
         const QByteArray one = *gif_encode::encode(img, 1);
         const QByteArray split = *gif_encode::encode(img, bands);
         QCOMPARE(head_and_palette(split), head_and_palette(one));
@@ -149,7 +139,7 @@ private Q_SLOTS:
 
     void other_frames_are_left_to_the_saver() {
         QFETCH(int, kind);
-        const VImage rgb = noise_rgb(40, 30, 12);
+        const VImage rgb = testenv::photo_like(40, 30, 12);
         VImage img;
         if (kind == 0) img = rgb.bandjoin_const({255});
         else if (kind == 1) img = rgb.colourspace(VIPS_INTERPRETATION_RGB16);
@@ -161,21 +151,8 @@ private Q_SLOTS:
 
     // A JPEG cut short fails while its rows are pulled, and nothing comes back.
     void truncated_source_fails() {
-        void* data = nullptr;
-        size_t len = 0;
-        noise_rgb(400, 300, 12).write_to_buffer(".jpg", &data, &len, nullptr);
-        const QByteArray cut = QByteArray(static_cast<const char*>(data), qsizetype(len / 2));
-        g_free(data);
-        const VImage img = VImage::new_from_buffer(
-            cut.constData(), size_t(cut.size()), "",
-            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_WARNING));
-        bool failed = false;
-        try {
-            (void)gif_encode::encode(img);
-        } catch (const vips::VError&) {
-            failed = true;
-        }
-        QVERIFY(failed);
+        const testenv::CutJpeg cut = testenv::cut_short_jpeg(testenv::photo_like(400, 300));
+        QVERIFY(testenv::throws_vips_error([&] { (void)gif_encode::encode(cut.image); }));
     }
 };
 

@@ -2,6 +2,7 @@
 // every kind of frame it takes; it leaves the others to the saver, and a
 // pipeline that fails while it is pulled fails the encode.
 #include "support/test_env.h"
+#include "support/vips_pictures.h"
 #include "tools/image_io.h"
 #include "tools/webp_encode.h"
 
@@ -11,23 +12,8 @@ using vips::VImage;
 
 namespace {
 
-VImage noise_rgb(int w, int h, int bands) {
-    const VImage xy = VImage::xyz(w, h);
-    const VImage x = xy.extract_band(0), y = xy.extract_band(1);
-    std::vector<VImage> planes{(x * 0.05).sin() * 60 + 120, ((x + y) * 0.03).sin() * 50 + 110,
-                               (y * 0.02).cos() * 70 + 100};
-    const VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 12.0));
-    VImage img = VImage::bandjoin(planes) + noise;
-    if (bands == 4) {
-        // Opaque at the top, a ramp of transparency below, fully clear at the bottom.
-        const VImage a = (y - h / 3) * (-255.0 / (h / 3)) + 255;
-        img = img.bandjoin(a);
-    }
-    return img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-}
-
 VImage grey(int w, int h, bool alpha) {
-    VImage g = noise_rgb(w, h, alpha ? 4 : 3).colourspace(VIPS_INTERPRETATION_B_W);
+    VImage g = testenv::photo_like(w, h, 12.0, alpha).colourspace(VIPS_INTERPRETATION_B_W);
     return g;
 }
 
@@ -97,19 +83,19 @@ private Q_SLOTS:
         QFETCH(int, kind);
         VImage img;
         switch (kind) {
-        case 0: img = noise_rgb(301, 203, 3); break;
+        case 0: img = testenv::photo_like(301, 203); break;
         case 1:
-            noise_rgb(250, 190, 3).jpegsave(QFile::encodeName(jpeg_path()).constData());
+            testenv::photo_like(250, 190).jpegsave(QFile::encodeName(jpeg_path()).constData());
             img = via_jpeg(jpeg_path());
             break;
-        case 2: img = noise_rgb(257, 331, 4); break;
-        case 3: img = noise_rgb(200, 150, 3).bandjoin_const({255}); break;
+        case 2: img = testenv::photo_like(257, 331, 12.0, true); break;
+        case 3: img = testenv::photo_like(200, 150).bandjoin_const({255}); break;
         case 4: img = grey(199, 141, false); break;
         case 5: img = grey(199, 141, true); break;
-        case 6: img = with_blobs(noise_rgb(120, 90, 3), true); break;
-        case 7: img = with_blobs(noise_rgb(120, 90, 3), false); break;
+        case 6: img = with_blobs(testenv::photo_like(120, 90), true); break;
+        case 7: img = with_blobs(testenv::photo_like(120, 90), false); break;
         case 8: img = with_blobs(grey(120, 90, false), true); break;
-        default: img = noise_rgb(1, 1, 3); break;
+        default: img = testenv::photo_like(1, 1); break;
         }
         // The saver's reference reads the frame again: decode it once for both.
         const VImage reference_source = kind == 1 ? via_jpeg(jpeg_path()) : img;
@@ -134,12 +120,12 @@ private Q_SLOTS:
         QFETCH(int, kind);
         VImage img;
         switch (kind) {
-        case 0: img = noise_rgb(640, 2048, 3); break;
+        case 0: img = testenv::photo_like(640, 2048); break;
         case 1:
-            noise_rgb(1024, 1100, 3).jpegsave(QFile::encodeName(jpeg_path()).constData());
+            testenv::photo_like(1024, 1100).jpegsave(QFile::encodeName(jpeg_path()).constData());
             img = via_jpeg(jpeg_path());
             break;
-        case 2: img = noise_rgb(1024, 1024, 4); break;
+        case 2: img = testenv::photo_like(1024, 1024, 12.0, true); break;
         default: img = grey(1001, 1501, false); break;
         }
         const VImage reference_source = kind == 1 ? via_jpeg(jpeg_path()) : img;
@@ -188,7 +174,7 @@ private Q_SLOTS:
 
     void other_frames_are_left_to_the_saver() {
         QFETCH(int, kind);
-        const VImage rgb = noise_rgb(40, 30, 3);
+        const VImage rgb = testenv::photo_like(40, 30);
         VImage img;
         if (kind == 0) img = rgb.colourspace(VIPS_INTERPRETATION_RGB16);
         else if (kind == 1) img = rgb.bandjoin_const({0}).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
@@ -201,21 +187,8 @@ private Q_SLOTS:
 
     // A JPEG cut short fails while its rows are pulled, and nothing comes back.
     void truncated_source_fails() {
-        void* data = nullptr;
-        size_t len = 0;
-        noise_rgb(400, 300, 3).write_to_buffer(".jpg", &data, &len, nullptr);
-        const QByteArray cut = QByteArray(static_cast<const char*>(data), qsizetype(len / 2));
-        g_free(data);
-        const VImage img = VImage::new_from_buffer(
-            cut.constData(), size_t(cut.size()), "",
-            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_WARNING));
-        bool failed = false;
-        try {
-            (void)webp_encode::lossy(img, 85, 4);
-        } catch (const vips::VError&) {
-            failed = true;
-        }
-        QVERIFY(failed);
+        const testenv::CutJpeg cut = testenv::cut_short_jpeg(testenv::photo_like(400, 300));
+        QVERIFY(testenv::throws_vips_error([&] { (void)webp_encode::lossy(cut.image, 85, 4); }));
     }
 };
 

@@ -62,6 +62,16 @@ QStringList tile_paths(const FolderSectionWidget* s) {
     return out;
 }
 
+// Builds the whole-library feed of `root` on this thread or in the
+// background, and waits until it is done.
+bool rebuilt(ImageFeedPanel& p, const QString& root, bool async) {
+    if (async)
+        p.rebuild_all_folders_feed_async(root, {});
+    else
+        p.rebuild_all_folders_feed(root, {});
+    return QTest::qWaitFor([&] { return !p.is_busy(); });
+}
+
 }  // namespace
 
 class TestFeedPanel : public QObject {
@@ -126,11 +136,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(root + "/b"));
             QVERIFY(testenv::make_fifo(root + "/b/only.png"));
             ImageFeedPanel p(placeholder);
-            if (async)
-                p.rebuild_all_folders_feed_async(root, {});
-            else
-                p.rebuild_all_folders_feed(root, {});
-            QTRY_VERIFY(!p.is_busy());
+            QVERIFY(rebuilt(p, root, async));
             QCOMPARE(rel_keys(p, root), QStringList{"a"});
             QCOMPARE(tile_paths(p.sections.value(root + "/a")), QStringList{root + "/a/1.jpg"});
             QCOMPARE(p.sections.value(root + "/a")->lbl_count->text(), QStringLiteral("1 item(s)"));
@@ -147,11 +153,7 @@ private Q_SLOTS:
             touch(root + "/a/1.jpg");
             std::ofstream((QFile::encodeName(root) + "/a/caf\xE9.jpg").toStdString()) << "x";
             ImageFeedPanel p(placeholder);
-            if (async)
-                p.rebuild_all_folders_feed_async(root, {});
-            else
-                p.rebuild_all_folders_feed(root, {});
-            QTRY_VERIFY(!p.is_busy());
+            QVERIFY(rebuilt(p, root, async));
             QCOMPARE(tile_paths(p.sections.value(root + "/a")), QStringList{root + "/a/1.jpg"});
             QCOMPARE(p.lbl_status->text(),
                      QString::fromUtf8("Folders with media: 1 — Not shown (name not valid UTF-8): a/caf\\xe9.jpg"));
