@@ -1,6 +1,7 @@
 #include "app/visual_editor/jpeg_strips.h"
 
 #include "tools/image_io.h"
+#include "tools/jpeg_markers.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -81,38 +82,20 @@ QByteArray jfif_header(const QImage& image) {
     return QByteArray(bytes, sizeof bytes);
 }
 
-int be16(const uchar* p) {
-    return (p[0] << 8) | p[1];
-}
-
 // Finds the scan header's end and the frame height of a baseline stream
 // that restarts every `interval` blocks; none for anything else.
 std::optional<Coded> parse(QByteArray bytes, int interval) {
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
-    const int n = int(bytes.size());
-    if (n < 6 || p[0] != 0xFF || p[1] != 0xD8 || p[n - 2] != 0xFF || p[n - 1] != 0xD9) return std::nullopt;
-    int height_at = -1;
-    bool restarts = false;
-    for (int pos = 2; pos + 4 <= n;) {
-        if (p[pos] != 0xFF) return std::nullopt;
-        const uchar marker = p[pos + 1];
-        const int length = be16(p + pos + 2);
-        if (marker == 0xC0) {
-            height_at = pos + 5;
-        } else if (marker >= 0xC1 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC) {
-            return std::nullopt;  // not baseline
-        } else if (marker == 0xE0) {
-            return std::nullopt;  // a JFIF header of its own: not the layout expected
-        } else if (marker == 0xDD) {
-            restarts = length == 4 && be16(p + pos + 4) == interval;
-        } else if (marker == 0xDA) {
-            const int end = pos + 2 + length;
-            if (height_at < 0 || !restarts || end > n - 2) return std::nullopt;
-            return Coded{std::move(bytes), end, height_at};
-        }
-        pos += 2 + length;
-    }
-    return std::nullopt;
+    const qsizetype n = bytes.size();
+    if (n < 6 || p[n - 2] != 0xFF || p[n - 1] != 0xD9) return std::nullopt;
+    const std::optional<jpeg_markers::Markers> m = jpeg_markers::walk(bytes);
+    if (!m || m->frame.marker != 0xC0 || m->restart_interval != interval || m->data > n - 2) return std::nullopt;
+    for (const jpeg_markers::Segment& s : m->segments)
+        if (s.marker == 0xE0) return std::nullopt;  // a JFIF header of its own: not the layout expected
+    const jpeg_markers::Segment& frame = m->segments[size_t(m->frame.segment)];
+    const int height_at = int(frame.offset) + 5;
+    const int end = int(m->data);
+    return Coded{std::move(bytes), end, height_at};
 }
 
 // Appends coded rows, numbering their restart markers on from `restart`.
