@@ -2,6 +2,7 @@
 // close to the JPEG library's own reduced decode, upright; files of other
 // kinds and data that does not decode whole give a null image.
 #include "app/imagemgr/jpeg_parallel_decode.h"
+#include "support/jpeg_fixtures.h"
 #include "support/test_env.h"
 
 #include <QBuffer>
@@ -17,48 +18,9 @@
 
 namespace {
 
-const QSize kSize(1000, 760);
-
-struct Encoding {
-    int bands = 3;  // 1 grey, 3 colour, 4 CMYK
-    bool subsample = true;
-    QSize size = kSize;
-    int orientation = 1;
-    bool optimize = false;
-    int restart_interval = 0;
-    bool progressive = false;
-};
-
-// A picture with hard edges, fine texture and smooth ramps.
-vips::VImage picture(QSize size, int bands) {
-    using vips::VImage;
-    const VImage xy = VImage::xyz(size.width(), size.height());
-    const VImage x = xy.extract_band(0), y = xy.extract_band(1);
-    const VImage texture =
-        VImage::perlin(size.width(), size.height(), VImage::option()->set("cell_size", 9)->set("seed", 3));
-    VImage img = VImage::bandjoin({x / 4 + texture * 30, (x > y).ifthenelse(200, 40) + texture * 20, y / 3});
-    img = img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    if (bands == 1) img = img.colourspace(VIPS_INTERPRETATION_B_W);
-    if (bands == 4) img = img.icc_transform("cmyk").cast(VIPS_FORMAT_UCHAR);
-    return img.copy();
-}
-
-QByteArray jpeg(const Encoding& e) {
-    vips::VImage img = picture(e.size, e.bands);
-    img.set("orientation", e.orientation);
-    VipsBlob* blob = img.jpegsave_buffer(
-        vips::VImage::option()
-            ->set("Q", 90)
-            ->set("subsample_mode", e.subsample ? VIPS_FOREIGN_SUBSAMPLE_ON : VIPS_FOREIGN_SUBSAMPLE_OFF)
-            ->set("optimize_coding", e.optimize)
-            ->set("restart_interval", e.restart_interval)
-            ->set("interlace", e.progressive));
-    size_t length = 0;
-    const void* data = vips_blob_get(blob, &length);
-    QByteArray out(static_cast<const char*>(data), qsizetype(length));
-    vips_area_unref(VIPS_AREA(blob));
-    return out;
-}
+using Encoding = testenv::JpegEncoding;
+using testenv::jpeg;
+const QSize kSize = testenv::kJpegSize;
 
 // The JPEG library's encoder with any sampling factors ("2x1,1x1,1x1").
 QByteArray sampled(const QString& factors, QSize size) {
@@ -66,7 +28,7 @@ QByteArray sampled(const QString& factors, QSize size) {
     if (cjpeg.isEmpty()) return {};
     QTemporaryDir dir;
     const QString ppm = dir.filePath(QStringLiteral("in.ppm"));
-    vips::VImage img = picture(size, 3);
+    vips::VImage img = testenv::jpeg_picture(size, 3);
     img.write_to_file(QFile::encodeName(ppm).constData());
     QProcess p;
     p.start(cjpeg, {QStringLiteral("-quality"), QStringLiteral("90"), QStringLiteral("-sample"), factors, ppm});
@@ -126,8 +88,6 @@ Difference difference(const QImage& a, const QImage& b) {
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Encoding)
 
 class TestJpegParallelDecode : public QObject {
     Q_OBJECT
