@@ -66,6 +66,19 @@ QString fake_steps(const QString& dir, const QString& gate, int code) {
     return dir;
 }
 
+// Runs the resize-only step of a project under `tmp` holding one picture,
+// `image`, through `script` (a stand-in that fails), and waits until the
+// window says the run failed.
+bool failed_resize_only(TestWindow& w, const QTemporaryDir& tmp, const QByteArray& script, const QString& image) {
+    w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
+    make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"), script);
+    w._set_project_root(tmp.filePath("job"));
+    make_image(tmp.filePath("job/input/" + image));
+    w.cb_resize_only->setChecked(true);
+    w.btn_run_selected->click();
+    return QTest::qWaitFor([&] { return w.status->text() == QStringLiteral("Failed (see Error Queue)."); }, 10000);
+}
+
 // The run record of the project at `root`: status, stage, error.
 QStringList run_record(const QString& root) {
     const auto state = project_state::load_state(QDir(root).filePath("state.json"));
@@ -379,16 +392,11 @@ private Q_SLOTS:
     void failed_step_shows_the_files_it_got_through() {
         QTemporaryDir tmp;
         TestWindow w;
-        w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
-        make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"),
-                        "#!/bin/sh\necho 'Mode=resize_only | Found 5 file(s) in x'\n"
-                        "for f in a b c d; do echo \"OK   $f.jpg -> $f.jpg\"; done\n"
-                        "echo 'e.jpg: VipsJpeg: Premature end of input file' >&2\nexit 1\n");
-        w._set_project_root(tmp.filePath("job"));
-        make_image(tmp.filePath("job/input/a.jpg"));
-        w.cb_resize_only->setChecked(true);
-        w.btn_run_selected->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Failed (see Error Queue)."), 10000);
+        QVERIFY(failed_resize_only(w, tmp,
+                                   "#!/bin/sh\necho 'Mode=resize_only | Found 5 file(s) in x'\n"
+                                   "for f in a b c d; do echo \"OK   $f.jpg -> $f.jpg\"; done\n"
+                                   "echo 'e.jpg: VipsJpeg: Premature end of input file' >&2\nexit 1\n",
+                                   "a.jpg"));
         QTRY_VERIFY(w.btn_run_selected->isEnabled());
         QCOMPARE(w.progress->maximum(), 5);
         QCOMPARE(w.progress->value(), 4);
@@ -457,19 +465,14 @@ private Q_SLOTS:
     void failed_run_shows_its_cause() {
         QTemporaryDir tmp;
         TestWindow w;
-        w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
-        make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"),
-                        "#!/bin/sh\n"
-                        "echo 'Mode=resize_only | Found 4 file(s)'\n"
-                        "echo 'IMG_0001.jpg -> IMG_0001.jpg'\n"
-                        "echo 'IMG_0003.jpg: VipsJpeg: Premature end of input file' >&2\n"
-                        "echo '(process:4711): VIPS-WARNING **: 10:01:02.345: error in tile 0 x 72' >&2\n"
-                        "exit 1\n");
-        w._set_project_root(tmp.filePath("job"));
-        make_image(tmp.filePath("job/input/a.png"));
-        w.cb_resize_only->setChecked(true);
-        w.btn_run_selected->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Failed (see Error Queue)."), 10000);
+        QVERIFY(failed_resize_only(w, tmp,
+                                   "#!/bin/sh\n"
+                                   "echo 'Mode=resize_only | Found 4 file(s)'\n"
+                                   "echo 'IMG_0001.jpg -> IMG_0001.jpg'\n"
+                                   "echo 'IMG_0003.jpg: VipsJpeg: Premature end of input file' >&2\n"
+                                   "echo '(process:4711): VIPS-WARNING **: 10:01:02.345: error in tile 0 x 72' >&2\n"
+                                   "exit 1\n",
+                                   "a.png"));
         QTRY_VERIFY(!w.err->isHidden());
         QCOMPARE(w.err->rowCount(), 1);
         QTableWidgetItem* cell = w.err->item(0, 2);
