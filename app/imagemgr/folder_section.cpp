@@ -552,6 +552,6 @@ QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
 void FolderSectionWidget::_on_list_context_menu(const QPoint& pos) {
     QListWidgetItem* item = list->itemAt(pos);
     if (!item) return;
-    list->setCurrentItem(item);
+    ui_fx::make_menu_tile_current(list, item);
     ui_fx::run_context_menu(_build_context_menu(item), list->viewport()->mapToGlobal(pos));
 }

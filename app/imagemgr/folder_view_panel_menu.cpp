@@ -75,7 +75,7 @@ QMenu* FolderViewPanel::_build_context_menu(QListWidgetItem* item) {
 void FolderViewPanel::_on_list_context_menu(const QPoint& pos) {
     QListWidgetItem* item = list->itemAt(pos);
     if (!item) return;
-    list->setCurrentItem(item);
+    ui_fx::make_menu_tile_current(list, item);
     ui_fx::run_context_menu(_build_context_menu(item), list->viewport()->mapToGlobal(pos));
 }
 

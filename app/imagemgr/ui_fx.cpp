@@ -1,5 +1,6 @@
 #include "app/imagemgr/ui_fx.h"
 
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 
@@ -41,6 +42,14 @@ void run_context_menu(QMenu* menu, const QPoint& global_pos) {
     if (!watched) return;
     watched->exec(global_pos);
     if (watched) watched->deleteLater();
+}
+
+void make_menu_tile_current(QListWidget* list, QListWidgetItem* item) {
+    if (!item->isSelected()) {
+        list->setCurrentItem(item);
+        return;
+    }
+    list->selectionModel()->setCurrentIndex(list->model()->index(list->row(item), 0), QItemSelectionModel::NoUpdate);
 }
 
 QAction* add_menu_entry(QMenu* menu, const QString& text) {

@@ -1,6 +1,8 @@
 #pragma once
 // Small cosmetic routines for the image manager's buttons. Interface thread.
 class QAction;
+class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QString;
 class QPoint;
@@ -18,6 +20,13 @@ void flash_button(QPushButton* btn, int ms = 120);
 // events are done. The picked entry runs inside; it may delete the menu's
 // owner, and the menu with it, which is why the menu is watched.
 void run_context_menu(QMenu* menu, const QPoint& global_pos);
+
+// Makes `item` the current tile of `list` for its context menu. A tile that is
+// already selected leaves the selection as it is (the menu's commands act on
+// all of it; QListWidget::setCurrentItem would drop the last selected tile
+// when the selection was made without a current one); any other tile becomes
+// selected, as setCurrentItem does.
+void make_menu_tile_current(QListWidget* list, QListWidgetItem* item);
 
 // Adds an entry showing `text` as written (an "&" is doubled, so it is shown
 // rather than taken as a shortcut mark) and returns it.

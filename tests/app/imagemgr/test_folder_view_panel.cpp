@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -619,6 +620,32 @@ private Q_SLOTS:
         panel.clear_selection();
         QCOMPARE(spy.count(), 1);
         QVERIFY(panel.get_selected_image_paths().isEmpty());
+    }
+
+    // The menu's commands act on the whole selection: a right-click on a tile
+    // already selected keeps every selected tile, one on another tile selects it.
+    void context_menu_keeps_the_selection() {
+        QTemporaryDir dir;
+        for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) touch(dir.filePath(n));
+        FolderViewPanel panel(placeholder);
+        panel.open_folder(dir.path());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const auto right_click = [&](int row) {
+            QTimer::singleShot(0, [] {
+                if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            });
+            panel._on_list_context_menu(panel.list->visualItemRect(panel.list->item(row)).center());
+        };
+        panel.select_all();
+        right_click(1);
+        QCOMPARE(panel.list->currentItem(), panel.list->item(1));
+        QCOMPARE(panel.get_selected_image_paths(),
+                 QStringList({dir.filePath("a.jpg"), dir.filePath("b.jpg"), dir.filePath("c.jpg")}));
+        panel.list->item(2)->setSelected(false);
+        right_click(2);
+        QVERIFY(panel.list->item(2)->isSelected());
+        QCOMPARE(panel.list->currentItem(), panel.list->item(2));
     }
 
     void explorer_button() {
