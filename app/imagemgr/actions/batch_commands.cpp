@@ -169,6 +169,7 @@ void BatchCommands::_compress() {
                                              result.cancelled, result.errors, result.output_folders, {}});
     refresh_folder_or_feed(w, false);
     w._set_status_text(message);
+    show_failures(w, QStringLiteral("Some images could not be compressed"), result.errors);
 }
 
 void BatchCommands::_resize_compress() {
@@ -216,6 +217,7 @@ void BatchCommands::_convert() {
                          result.fail, result.cancelled, result.errors, result.output_folders, {}});
     refresh_folder_or_feed(w, true);
     w._set_status_text(message);
+    show_failures(w, QStringLiteral("Some images could not be converted"), result.errors);
 }
 
 }  // namespace imagemgr::actions

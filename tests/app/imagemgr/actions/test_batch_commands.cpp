@@ -192,19 +192,24 @@ private Q_SLOTS:
         QVERIFY(!text.contains(" | Output: "));
     }
 
-    // Resize and Resize & Compress name their failures in a box: the status
-    // line keeps its words, the box the file and the cause.
+    // Every batch command names its failures in a box: the status line keeps
+    // its words (compress and convert with the first error, cut short on a
+    // narrow window), the box the file and the cause.
     void failures_shown_in_a_box_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
-        QTest::newRow("resize") << "action_resize_selected" << "Some images could not be resized";
+        QTest::addColumn<bool>("error_in_status");
+        QTest::newRow("resize") << "action_resize_selected" << "Some images could not be resized" << false;
         QTest::newRow("resize and compress")
-            << "action_resize_compress_selected" << "Some images could not be resized and compressed";
+            << "action_resize_compress_selected" << "Some images could not be resized and compressed" << false;
+        QTest::newRow("compress") << "action_compress_selected" << "Some images could not be compressed" << true;
+        QTest::newRow("convert") << "action_convert_selected" << "Some images could not be converted" << true;
     }
 
     void failures_shown_in_a_box() {
         QFETCH(QString, command);
         QFETCH(QString, title);
+        QFETCH(bool, error_in_status);
         for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(lib(n));
         ImageManagerWindow& w = window_on(lib(), 3);
         QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
@@ -214,7 +219,10 @@ private Q_SLOTS:
         ImageManagerWindow& again = window_on(lib(), 3);  // a refresh drops the selection
         QVERIFY(QMetaObject::invokeMethod(&again, command.toUtf8().constData()));
         QVERIFY2(again.lbl_status->text().contains(" | Failed: 1 | "), qPrintable(again.lbl_status->text()));
-        QVERIFY(!again.lbl_status->text().contains("Error"));
+        if (error_in_status)
+            QVERIFY(again.lbl_status->text().contains(" | Error: " + lib("b.jpg") + ": "));
+        else
+            QVERIFY(!again.lbl_status->text().contains("Error"));
         QCOMPARE(_seam.count("custom_box"), 1);
         const auto* call = _seam.last("custom_box");
         QVERIFY(call);
