@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -156,9 +157,29 @@ QByteArray modules_dir() {
            QByteArray("/vips-modules-%1.%2").replace("%1", QByteArray::number(VIPS_MAJOR_VERSION)).replace("%2", QByteArray::number(VIPS_MINOR_VERSION));
 }
 
+// glibc gives a block above its mapping threshold (128 KiB at first) a
+// mapping of its own, and raises the threshold to a block's size only when
+// such a block is freed. A batch starts dozens of pictures at once, each
+// holding dozens of libvips strip buffers of 144 to 284 KB, before any is
+// freed: thousands of mappings made and undone within a second, each taking
+// the process's memory-map lock, which the interface thread waits for when it
+// paints (its page faults, the painter's helper threads), up to 150 ms at a
+// time. One mapped block freed at the start raises the threshold as the
+// first freed strip would, so the strips come from the heaps; glibc goes on
+// raising it by its own rule. Not higher: each heap may then keep twice the
+// threshold unreturned (4 MiB cost a JPEG batch 200 MB more at its peak).
+void settle_heap_threshold() {
+#ifdef __GLIBC__
+    constexpr size_t kSettledThresholdBytes = 1024 * 1024;
+    void* volatile block = std::malloc(kSettledThresholdBytes);
+    std::free(block);
+#endif
+}
+
 void start(const QString& argv0, bool defer_modules) {
     static std::once_flag once;
     std::call_once(once, [&] {
+        settle_heap_threshold();
         const QByteArray name = argv0.isEmpty() ? QByteArray("morelimagetool") : QFile::encodeName(argv0);
         // libvips takes its prefix from VIPSHOME (and sets it for child
         // processes) and loads its modules from a folder below it only when

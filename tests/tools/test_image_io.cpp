@@ -1,5 +1,6 @@
 // Thumbnails of the image layer: their size rule, orientation, damaged files,
-// and how close they look to a full decode scaled by Qt.
+// and how close they look to a full decode scaled by Qt; where the buffers of
+// a started batch come from.
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "tools/image_io.h"
@@ -8,6 +9,10 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using vips::VImage;
 
@@ -154,6 +159,30 @@ class TestImageIo : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { image_io::init(QStringLiteral("test")); }
+
+    // Once the library has started, the strips a camera picture holds while
+    // it streams take no memory mapping of their own: each mapping made or
+    // undone holds the lock the interface thread's page faults wait for.
+    void picture_buffers_come_from_the_heap_data() {
+        QTest::addColumn<qsizetype>("bytes");
+        // Rows of a 6000-pixel RGB picture, with libvips' own 16 bytes.
+        QTest::newRow("8 rows") << qsizetype(6000 * 3 * 8 + 16);
+        QTest::newRow("16 rows") << qsizetype(6000 * 3 * 16 + 16);
+        QTest::newRow("32 rows") << qsizetype(6000 * 3 * 32 + 16);
+    }
+    void picture_buffers_come_from_the_heap() {
+#ifndef __GLIBC__
+        QSKIP("the heap rule is glibc's");
+#else
+        QFETCH(qsizetype, bytes);
+        const size_t mapped = mallinfo2().hblks;
+        void* volatile block = std::calloc(1, size_t(bytes));
+        QVERIFY(block);
+        const size_t mapped_with_block = mallinfo2().hblks;
+        std::free(block);
+        QCOMPARE(mapped_with_block, mapped);
+#endif
+    }
 
     // Only a progressive JPEG holds its whole picture while it decodes.
     void progressive_jpeg_bytes_data() {
