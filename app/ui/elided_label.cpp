@@ -29,7 +29,12 @@ QSize ElidedLabel::minimumSizeHint() const {
 QSize ElidedLabel::sizeHint() const { return minimumSizeHint(); }
 
 QString ElidedLabel::shown_text() const {
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    return fontMetrics().elidedText(text(), _elide_mode, contentsRect().width());
+}
+
+void ElidedLabel::set_elide_mode(Qt::TextElideMode mode) {
+    _elide_mode = mode;
+    update();
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

@@ -682,10 +682,16 @@ private Q_SLOTS:
         const QImage turned(dir.filePath("a.png"));
         QCOMPARE(turned.pixelColor(10, 5), QColor(Qt::red));
         QVERIFY(QFileInfo::exists(dir.filePath(".morel_originals/a.png")));
-        // The session still holds a.png after this unreadable file: nothing turns.
+        // The session still holds a.png after this unreadable file: nothing
+        // turns, the user is told why, and the tile keeps its placeholder.
+        QCOMPARE(_seam.count("message"), 0);
         panel->_rotate_via_viewer(dir.filePath("broken.png"), "left");
         QCOMPARE(QImageReader(dir.filePath("a.png")).size(), QSize(20, 40));
         QCOMPARE(testenv::read_file(dir.filePath("broken.png")), QByteArray("not an image"));
+        QCOMPARE(_seam.count("message"), 1);
+        QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
+        QVERIFY(_seam.last("message")->args.value(1).startsWith(dir.filePath("broken.png") + "\n\n"));
+        QVERIFY(!panel->_item_map.value(dir.filePath("broken.png"))->icon().isNull());
         panel->_rotate_via_viewer(dir.filePath("b.png"), "left");
         QCOMPARE(QImageReader(dir.filePath("b.png")).size(), QSize(20, 60));
         QCOMPARE(QImage(dir.filePath("b.png")).pixelColor(10, 50), QColor(Qt::red));

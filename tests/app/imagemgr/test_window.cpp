@@ -451,6 +451,8 @@ private Q_SLOTS:
         QCOMPARE(w.right_panel->stack->currentWidget(), w.right_panel->search_results);
         QCOMPARE(w.right_panel->search_results->list->count(), 1);
         QVERIFY(w.right_panel->search_results->lbl->text().contains("Entire Library (3 indexed)"));
+        // Found before the feed was loaded: the results are not left behind the welcome page.
+        QCOMPARE(w._right_stack->currentIndex(), 0);
         // Shortening below three characters cancels a pending search.
         w.txt_search->setText("zzz");
         QVERIFY(w._search_timer->isActive());
@@ -464,9 +466,10 @@ private Q_SLOTS:
         w.txt_search->setText("zzz");
         w._run_search_now();  // no folder open, nothing selected
         QCOMPARE(SEAM_LAST(_seam, "message").args.value(0), QString("Select a Folder"));
-        // The feed empties the box and the pending search with it.
+        // The feed empties the box and the pending search with it; never loaded, it is the welcome page.
         w.show_feed();
         QVERIFY(!w._search_timer->isActive());
+        QCOMPARE(w._right_stack->currentIndex(), 1);
     }
 
     void return_to_search_data() {
