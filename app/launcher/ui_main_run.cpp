@@ -22,8 +22,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -134,6 +136,10 @@ void MainWindow::on_finished() {
         refresh_errors();
         err->show();
         _show_files_of_failed_step();
+        // On a low screen the table opens below the page's visible part:
+        // bring it into view once the page has laid it out.
+        if (auto* page = findChild<QScrollArea*>(QStringLiteral("pageScroll")))
+            QTimer::singleShot(0, page, [page, table = err] { page->ensureWidgetVisible(table, 0, 0); });
     }
     if (_pending_crop_after_pipeline) {
         _pending_crop_after_pipeline = false;

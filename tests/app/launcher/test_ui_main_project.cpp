@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -457,6 +459,26 @@ private Q_SLOTS:
         QCOMPARE(w.err->item(0, 1)->text(), QString("resize_only"));
         QVERIFY(!QFileInfo::exists(tmp.filePath("job/ran_crop")));
         QCOMPARE(w.lbl_counts->text(), QString("Input: 1 | RenamedResized: 0 | Cropped: 0 | Logs: 1"));
+    }
+
+    // On a screen too low for the page the table opens below the visible
+    // part: the page scrolls to it.
+    void failed_run_scrolls_to_the_error_table() {
+        QTemporaryDir tmp;
+        TestWindow w;
+        w.resize(w.width(), 480);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* page = w.findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+        QVERIFY(page);
+        QCOMPARE(page->verticalScrollBar()->value(), 0);
+        QVERIFY(failed_resize_only(w, tmp, "#!/bin/sh\necho 'a.png: damaged' >&2\nexit 1\n", "a.png"));
+        QTRY_VERIFY(!w.err->isHidden());
+        const auto err_in_view = [&] {
+            const QRect shown(w.err->mapTo(page->viewport(), QPoint(0, 0)), w.err->size());
+            return page->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(err_in_view());
     }
 
     // The error cell leads with the line that names the cause; the cells are
