@@ -618,11 +618,33 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(testenv::read_file(folder + "/args.txt")),
                  QString("--launch=crop2\n--in_dir\n%1\n--pad\n0\n").arg(folder));
         QCOMPARE(seam.count("message"), 0);
+        // The file it could not crop stays named with its cause.
+        QVERIFY(!w.err->isHidden());
+        QCOMPARE(w.err->rowCount(), 1);
+        QCOMPARE(QStringList({w.err->item(0, 0)->text(), w.err->item(0, 1)->text(), w.err->item(0, 2)->text()}),
+                 (QStringList{"b.png", "crop2", "bad"}));
 
         // A folder that has gone.
         QDir(folder).removeRecursively();
         w.on_crop2_clicked();
         QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Folder Not Found", "The selected folder does not exist:\n" + folder}));
+    }
+
+    // A Crop2 run that fails as a whole: its cause, which went by on the
+    // status line, stays in the error table.
+    void failed_crop2_keeps_its_cause() {
+        QTemporaryDir tmp;
+        TestWindow w;
+        w.exe = tmp.filePath("fake_crop2.sh");
+        make_executable(w.exe, "#!/bin/sh\necho 'File name(s) not valid UTF-8 in /x: e\\xff.png. Rename them and run again.'\n"
+                               "exit 1\n");
+        w.txt_crop2_folder->setText(tmp.path());
+        w.btn_crop2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 failed. See output above."), 10000);
+        QVERIFY(!w.err->isHidden());
+        QCOMPARE(w.err->rowCount(), 1);
+        QCOMPARE(w.err->item(0, 0)->text(), QString("Crop2"));
+        QCOMPARE(w.err->item(0, 2)->text(), QString("File name(s) not valid UTF-8 in /x: e\\xff.png. Rename them and run again."));
     }
 
     void crop2_from_the_launcher_with_the_real_script() {
