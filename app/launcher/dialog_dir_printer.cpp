@@ -3,6 +3,7 @@
 #include "app/launcher/dialog_dir_printer.h"
 
 #include "app/ui/last_column_fit.h"
+#include "app/ui/modals.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
 #include "tools/dir_printer/exporters.h"
@@ -127,6 +128,7 @@ DirectoryPrinterDialog::DirectoryPrinterDialog(QWidget* parent, const QString& j
             _set_folder_label(selected_root);
         }
     }
+    modals::_no_enter_button(this);
 }
 
 QWidget* DirectoryPrinterDialog::_build_title_bar() {

@@ -3,6 +3,7 @@
 // dialog_bulk_rename_ops.cpp.
 #include "app/ui/dialog_bulk_rename.h"
 #include "app/ui/elided_label.h"
+#include "app/ui/modals.h"
 
 #include "app/core/image_exts.h"
 
@@ -245,6 +246,7 @@ AdvancedRenameDialog::AdvancedRenameDialog(QWidget* parent, const QString& job_r
     _wire_panel_changes();
     _on_op_changed(0);
     refresh_preview(true);
+    modals::_no_enter_button(this);
 }
 
 AdvancedRenameDialog::~AdvancedRenameDialog() = default;

@@ -195,6 +195,19 @@ private Q_SLOTS:
         QCOMPARE(dir_printer::_section_label("Target Folder")->text(), QString("TARGET FOLDER"));
     }
 
+    // Enter in the pattern field: Qt would press "Choose Folder…".
+    void enter_in_the_pattern_presses_no_button() {
+        DirectoryPrinterDialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.cmb_filter->setCurrentIndex(2);
+        d.txt_custom->setFocus();
+        QTest::keyClick(d.txt_custom, Qt::Key_Return);
+        QTest::keyClick(d.txt_custom, Qt::Key_Enter);
+        QVERIFY(d.isVisible());
+        QCOMPARE(seam.calls.size(), 0);
+    }
+
     void size_rule_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("size");

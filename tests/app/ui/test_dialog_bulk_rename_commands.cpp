@@ -89,6 +89,7 @@ private Q_SLOTS:
     void control_character_name_blocks_nothing_else();
     void undecodable_name_is_named_as_left_out();
     void errors_end_in_a_box();
+    void enter_in_a_field_presses_no_button();
 };
 
 void TestDialogBulkRenameCommands::status_line_data() {
@@ -624,6 +625,27 @@ void TestDialogBulkRenameCommands::errors_end_in_a_box() {
     d.pattern_combo->setCurrentText(QStringLiteral("*"));
     QCOMPARE(seam.calls.size(), 0);
     QCOMPARE(testenv::preview_rows(d), 1);
+}
+
+// Enter after typing a folder or a prefix: Qt would press the dialog's first
+// button, "Browse…", and put up the folder chooser.
+void TestDialogBulkRenameCommands::enter_in_a_field_presses_no_button() {
+    QTemporaryDir dir;
+    make_files(dir.path(), {"a.jpg"});
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d(nullptr, dir.path());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.folder_edit->setText(dir.path());
+    for (QLineEdit* field : {d.folder_edit, d.prefix_edit}) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+    }
+    QVERIFY(d.isVisible());
+    QCOMPARE(seam.calls.size(), 0);
+    QCOMPARE(names_in(dir.path()), QStringList{"a.jpg"});
 }
 
 MOREL_TEST_MAIN(TestDialogBulkRenameCommands)
