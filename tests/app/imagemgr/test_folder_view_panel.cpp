@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -383,6 +384,30 @@ private Q_SLOTS:
         panel._refresh_thumbnail_for_path(dir.filePath("B.png"));
         QCOMPARE(panel._thumb_cache.size(), 2);  // no tile matched: nothing read
         QCOMPARE(panel.list->item(1)->icon().availableSizes().value(0), QSize(120, 160));
+    }
+
+    // Reloading every tile leaves a pool thread free: Qt's own image work on
+    // the interface thread waits for one, and the window stood still until
+    // the last decode when every thread took a share of the reload.
+    void clear_leaves_a_pool_thread_free() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const auto restore = qScopeGuard([pool, threads = pool->maxThreadCount()] { pool->setMaxThreadCount(threads); });
+        pool->setMaxThreadCount(4);
+        QTemporaryDir dir;
+        const int count = 160;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(imgfix::write_split(dir.filePath(QString("p%1.png").arg(i, 3, 10, QChar('0'))), 600, 400));
+        FolderViewPanel panel(placeholder);
+        panel.open_folder(dir.path());
+        wait_idle(panel);
+        panel.clear_thumbnail_cache();
+        // Under way, with the decoders spread over the pool.
+        QTRY_VERIFY(!panel._thumb_cache.isEmpty());
+        QVERIFY(panel._thumb_cache.size() < count);
+        QVERIFY(pool->tryStart([] {}));
+        QTRY_COMPARE_WITH_TIMEOUT(panel._thumb_cache.size(), count, 20000);
+        for (int row = 0; row < count; ++row)
+            QCOMPARE(panel.list->item(row)->icon().availableSizes().value(0), QSize(160, 106));
     }
 
     void rename_rules_data() {

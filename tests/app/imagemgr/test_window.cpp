@@ -613,6 +613,27 @@ private Q_SLOTS:
         QCOMPARE(w.right_panel->folder_view->pending_thumbnail_count(), 0);
     }
 
+    // Clear Thumbnail Cache reloads the folder view only while it is the page
+    // shown; behind the feed it is listed anew before it shows again.
+    void clear_thumbnail_cache_reloads_the_folder_view_on_show() {
+        QTemporaryDir lib;
+        for (int i = 0; i < 3; ++i) imgfix::write_split(lib.filePath(QString("f%1.png").arg(i)), 40, 30);
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        FolderViewPanel* fv = w.right_panel->folder_view;
+        w.open_folder_in_ui(lib.path());
+        QTRY_COMPARE(fv->pending_thumbnail_count() + fv->running_thumbnail_count(), 0);
+        w.action_clear_thumbnail_cache();
+        QCOMPARE(fv->pending_thumbnail_count(), 3);
+        QTRY_COMPARE(fv->_thumb_cache.size(), 3);
+        QCOMPARE(w.lbl_status->text(), QString("Thumbnail cache cleared."));
+        w.show_feed();
+        w.action_clear_thumbnail_cache();
+        QCOMPARE(fv->pending_thumbnail_count(), 0);
+        QVERIFY(fv->_thumb_cache.isEmpty());
+    }
+
     void refresh_infers_folder_from_selection() {
         QTemporaryDir lib;
         mkdirs(lib.path(), {"one"});

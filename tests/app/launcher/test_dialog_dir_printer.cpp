@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -370,6 +371,49 @@ private Q_SLOTS:
                 QVERIFY(d.table->columnWidth(c) < d.table->horizontalHeader()->sectionSizeHint(c));
         cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
+    // A column the user widened with the mouse keeps its width when the
+    // dialog is resized and when the table is refilled; the names and paths
+    // still fit around it where there is room.
+    void dragged_column_keeps_its_width() {
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        for (int i = 0; i < 5; ++i)
+            testenv::write_file(root + "/" + QString(40, 'd') + "/" + QString(60, 'n') + QString::number(i) + ".jpg",
+                                "x");
+        DirectoryPrinterDialog d;
+        d.resize(1120, 700);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        choose_and_scan(d, root);
+        QApplication::processEvents();
+        QHeaderView* header = d.table->horizontalHeader();
+        QWidget* vp = header->viewport();
+        const int name = d.table->columnWidth(1);
+        const QPoint from(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, vp->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(vp, &e);
+        };
+        send(QEvent::MouseMove, from, Qt::NoButton);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int dx : {20, 40, 60}) send(QEvent::MouseMove, from + QPoint(dx, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(60, 0), Qt::NoButton);
+        QApplication::processEvents();
+        QCOMPARE(d.table->columnWidth(1), name + 60);
+        for (int width : {1500, 1250, 1700}) {
+            d.resize(width, 700);
+            QApplication::processEvents();
+            QCOMPARE(d.table->columnWidth(1), name + 60);
+            int total = 0;
+            for (int c = 0; c < d.table->columnCount(); ++c) total += d.table->columnWidth(c);
+            QCOMPARE(total, d.table->viewport()->width());
+        }
+        d.rb_files->setChecked(true);
+        d.rb_both->setChecked(true);
+        QApplication::processEvents();
+        QCOMPARE(d.table->columnWidth(1), name + 60);
     }
 
     void empty_scan() {
