@@ -29,8 +29,9 @@ namespace image_io {
 
 namespace {
 
-// The last decoder warning on this thread: some decoders (PNG) fail on a
-// warning with nothing in the error buffer, and the warning is the cause.
+// The first decoder warning on this thread since the file was opened: some
+// decoders (PNG) fail on a warning with nothing, or only "read error", in the
+// error buffer, and the warning is the cause.
 thread_local QString t_last_warning;
 
 QString vips_message(const VError& e) {
@@ -42,9 +43,16 @@ QString vips_message(const VError& e) {
     vips_error_clear();
     for (QString& l : lines) l = l.trimmed();
     lines.removeAll(QString());
-    if (!lines.isEmpty()) return lines.last();
-    if (!t_last_warning.isEmpty()) return QStringLiteral("damaged image data (") + t_last_warning + QLatin1Char(')');
-    return QStringLiteral("damaged or unreadable image data");
+    // Kept until the next file is opened: describe() and cause_of() of one
+    // failure both read it.
+    const QString& warning = t_last_warning;
+    if (lines.isEmpty())
+        return warning.isEmpty() ? QStringLiteral("damaged or unreadable image data")
+                                 : QStringLiteral("damaged image data (") + warning + QLatin1Char(')');
+    // A decoder that stops on a warning may say no more than "read error".
+    if (!warning.isEmpty() && !lines.last().contains(warning))
+        return lines.last() + QStringLiteral(" (") + warning + QLatin1Char(')');
+    return lines.last();
 }
 
 bool has_field(const VImage& img, const char* name) {
@@ -191,7 +199,9 @@ void start(const QString& argv0, bool defer_modules) {
         g_log_set_handler(
             "VIPS", G_LOG_LEVEL_WARNING,
             [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-                t_last_warning = QString::fromUtf8(message ? message : "").trimmed();
+                // The first one is what stopped the decoder; later ones
+                // ("error in tile") only follow from it.
+                if (t_last_warning.isEmpty()) t_last_warning = QString::fromUtf8(message ? message : "").trimmed();
             },
             nullptr);
         // The vector code generator (liborc) frees its compiled programs

@@ -5,6 +5,7 @@
 #include "tools/image_io.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -285,6 +286,21 @@ void TestImageIo::cut_png_names_its_cause() {
     } catch (const image_io::Error& e) {
         const QString message = QString::fromUtf8(e.what());
         QVERIFY2(message.startsWith(path + QStringLiteral(": damaged image data (")), qPrintable(message));
+    }
+    // A damaged chunk: libpng's own cause, not its bare "read error".
+    const QString bad_crc = dir.filePath("crc.png");
+    VImage::gaussnoise(300, 200).cast(VIPS_FORMAT_UCHAR).pngsave(bad_crc.toUtf8().constData());
+    QByteArray bytes = testenv::read_file(bad_crc);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0xff);
+    testenv::write_file(bad_crc, bytes);
+    try {
+        image_io::load(bad_crc);
+        QFAIL("a PNG with a damaged chunk loaded");
+    } catch (const image_io::Error& e) {
+        const QString message = QString::fromUtf8(e.what());
+        QVERIFY2(message.startsWith(bad_crc + QStringLiteral(": ")) &&
+                     QRegularExpression(QStringLiteral("read error \\(.+\\)$")).match(message).hasMatch(),
+                 qPrintable(message));
     }
 }
 
