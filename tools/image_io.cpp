@@ -30,13 +30,30 @@ namespace image_io {
 
 namespace {
 
+// The first decoder warning on this thread since the file was opened: some
+// decoders (PNG) fail on a warning with nothing, or only "read error", in the
+// error buffer, and the warning is the cause.
+thread_local QString t_last_warning;
+
 QString vips_message(const VError& e) {
     // The library's error buffer is shared by all threads, so with images
     // worked on in parallel only its last line surely belongs to this failure.
     QStringList lines = QString::fromUtf8(e.what()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Read once: left in the buffer, this cause would be the last line of
+    // the next failure that adds none of its own (another file's).
+    vips_error_clear();
     for (QString& l : lines) l = l.trimmed();
     lines.removeAll(QString());
-    return lines.isEmpty() ? QStringLiteral("image library error") : lines.last();
+    // Kept until the next file is opened: describe() and cause_of() of one
+    // failure both read it.
+    const QString& warning = t_last_warning;
+    if (lines.isEmpty())
+        return warning.isEmpty() ? QStringLiteral("damaged or unreadable image data")
+                                 : QStringLiteral("damaged image data (") + warning + QLatin1Char(')');
+    // A decoder that stops on a warning may say no more than "read error".
+    if (!warning.isEmpty() && !lines.last().contains(warning))
+        return lines.last() + QStringLiteral(" (") + warning + QLatin1Char(')');
+    return lines.last();
 }
 
 bool has_field(const VImage& img, const char* name) {
@@ -200,8 +217,14 @@ void start(const QString& argv0, bool defer_modules) {
         // Decoder warnings become errors (see open_header), each reported on
         // the file's own line; the library's own warning lines stay out of
         // the scripts' output.
-        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-                          nullptr);
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING,
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+                // The first one is what stopped the decoder; later ones
+                // ("error in tile") only follow from it.
+                if (t_last_warning.isEmpty()) t_last_warning = QString::fromUtf8(message ? message : "").trimmed();
+            },
+            nullptr);
         // The vector code generator (liborc) frees its compiled programs
         // without a lock, which crashes when many threads run pipelines at
         // once; the plain C paths are safe.
@@ -287,6 +310,7 @@ Size resize_target(Size size, int max_side, bool prevent_upscale) {
 
 VImage open_header(const QString& path, int shrink) {
     require_regular_file(path);
+    t_last_warning.clear();
     try {
         vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
         // Any decoder warning (truncated data, a header that claims more than

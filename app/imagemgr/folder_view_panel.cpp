@@ -23,7 +23,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <limits>
@@ -53,11 +52,13 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
     thumbs::init();
     _queue = new ThumbQueue(threadpool, this);
     connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {
-        _on_thumb_done(p, img);
+        if (_reloading.remove(p)) _on_reloaded(p, img);
+        else _on_thumb_done(p, img);
         Q_EMIT thumbnail_reported(p, true);
     });
     connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int) {
-        _on_thumb_fail(p);
+        if (_reloading.remove(p)) _on_reloaded(p, QImage());
+        else _on_thumb_fail(p);
         Q_EMIT thumbnail_reported(p, false);
     });
 
@@ -189,6 +190,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     _item_map.clear();
     // The old listing's thumbnails not yet started are of no use any more.
     _queue->reset();
+    _reloading.clear();
 
     if (!QFileInfo::exists(folder)) {
         list->addItem(new QListWidgetItem(QStringLiteral("Folder not found")));
@@ -331,29 +333,28 @@ QIcon FolderViewPanel::_icon_for_path(const QString& path) {
 }
 
 void FolderViewPanel::_set_tile_icons(const QStringList& paths) {
-    if (_icon_watcher) {
-        _icon_watcher->disconnect(this);
-        _icon_watcher->cancel();
+    // The listing's queue leaves one pool thread free: Qt's own image work on
+    // the interface thread waits for one, so decodes over every pool thread
+    // held the window until the last of them was done.
+    _held.clear();
+    _queue->reset();
+    std::vector<ThumbQueue::Request> requests;
+    requests.reserve(static_cast<size_t>(paths.size()));
+    for (const QString& p : paths) {
+        QListWidgetItem* item = _item_map.value(p, nullptr);
+        if (!item) continue;
+        _reloading.insert(p);
+        requests.push_back({p, thumb_size, list->row(item)});
     }
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    _icon_watcher = watcher;
-    // Pixmaps belong to the interface thread: they are made here as each
-    // decode lands, so a folder of thousands never holds the window.
-    connect(watcher, &QFutureWatcher<QImage>::resultReadyAt, this, [this, watcher, paths](int i) {
-        const QString& path = paths.at(i);
-        QListWidgetItem* item = _item_map.value(path, nullptr);
-        if (!item) return;
-        const QImage img = watcher->resultAt(i);
-        const QIcon icon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
-        _thumb_cache.insert(path, icon);
-        item->setIcon(icon);
-    });
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-        list->viewport()->update();
-        watcher->deleteLater();
-    });
-    const int box = thumb_size;
-    watcher->setFuture(QtConcurrent::mapped(paths, [box](const QString& p) { return thumbs::make_thumbnail(p, box); }));
+    _queue->set_waiting(_nearest_first(std::move(requests)));
+}
+
+void FolderViewPanel::_on_reloaded(const QString& path, const QImage& image) {
+    QListWidgetItem* item = _item_map.value(path, nullptr);
+    if (!item) return;
+    const QIcon icon(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    _thumb_cache.insert(path, icon);
+    item->setIcon(icon);
 }
 
 void FolderViewPanel::clear_thumbnail_cache() {

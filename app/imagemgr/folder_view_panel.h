@@ -15,10 +15,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
-#include <QFutureWatcher>
 #include <QObject>
+#include <QSet>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -171,10 +170,13 @@ private:
     // Puts the waiting thumbnails in order, nearest the viewport first.
     void _order_pending_by_viewport();
     std::vector<ThumbQueue::Request> _nearest_first(std::vector<ThumbQueue::Request> waiting) const;
-    // Decodes the image tiles of `paths` in parallel off the interface
-    // thread; each icon lands (and is cached) as its decode ends, on a tile
-    // still listed. A newer call takes over from one still running.
+    // Decodes the image tiles of `paths` again through the listing's queue,
+    // nearest the viewport first; each icon lands (and is cached, an empty
+    // one for an unreadable file) as its decode ends, on a tile still listed.
+    // Takes over from the waiting requests of the listing or an earlier call.
     void _set_tile_icons(const QStringList& paths);
+    // A result of _set_tile_icons.
+    void _on_reloaded(const QString& path, const QImage& image);
 
     ThumbQueue* _queue = nullptr;
     // A new listing's requests until its jobs start (the next turn); each
@@ -182,5 +184,6 @@ private:
     std::vector<ThumbQueue::Request> _held;
     int _open_generation = 0;
     bool _reorder_queued = false;
-    QPointer<QFutureWatcher<QImage>> _icon_watcher;
+    // Paths whose next result is a reload of _set_tile_icons.
+    QSet<QString> _reloading;
 };

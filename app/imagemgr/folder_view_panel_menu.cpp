@@ -86,8 +86,13 @@ void FolderViewPanel::_rotate_via_viewer(const QString& path, const QString& dir
     if (!viewer) return;
     if (!top->findChild<ViewerToolsPanel*>()) return;
     viewer->open_single(path);
-    // The viewer turns only the file it shows, once its picture is whole, and
-    // nothing when the file cannot be read.
+    // The viewer keeps its previous picture when this file cannot be read:
+    // nothing is turned, and the user is told so (the tile keeps its placeholder).
+    if (viewer->session_path() != path) {
+        platform::ui().warning(top, QStringLiteral("Rotate"),
+                               path + QStringLiteral("\n\nIt cannot be read as a picture, so it was not rotated."));
+        return;
+    }
     if (direction == QLatin1String("left"))
         viewer->rotate_left_and_save();
     else

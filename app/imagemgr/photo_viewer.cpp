@@ -243,7 +243,12 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
         flash_button(btn_revert);
         _apply_revert();
     });
-    connect(zoom_slider, &QSlider::valueChanged, view, &ZoomView::set_zoom_pct);
+    connect(zoom_slider, &QSlider::valueChanged, this, [this](int pct) {
+        view->set_zoom_pct(pct);
+        // Above the ceiling of a first look the view stays where it is, and
+        // so does the slider.
+        if (view->zoom_pct() != pct) _sync_zoom_label(view->zoom_pct());
+    });
     connect(view, &ZoomView::zoomChanged, this, &PhotoViewer::_sync_zoom_label);
     _sync_zoom_label(100);
 
@@ -416,7 +421,6 @@ void PhotoViewer::_show_current() {
     _whole_pending = false;
     _rotate_waiting.reset();
     view->set_zoom_ceiling(400);
-    zoom_slider->setMaximum(400);
     _drop_drag_state();
     _crop_cancel();
     if (_paths.isEmpty() || _index < 0) {
@@ -548,7 +552,6 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
     _reduced_on_screen = false;
     _whole_pending = false;
     view->set_zoom_ceiling(400);
-    zoom_slider->setMaximum(400);
     _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, pic.display)));
     _retire(std::make_shared<const EditSession>(edit_session));
     if (!_guarded(path, [&] { _load_session(pic.rgb, path); })) {
@@ -695,11 +698,10 @@ void PhotoViewer::fit_to_window() {
     const double avail_h = std::max(1, vp.height() - 40);
     const double scale = std::min({avail_w / r.width(), avail_h / r.height(), 1.0});
     const int pct = std::max(10, std::min(400, static_cast<int>(std::nearbyint(scale * 100.0))));
-    // A reduced first look holds no detail beyond the fitted size.
-    if (_reduced_on_screen) {
-        view->set_zoom_ceiling(pct);
-        zoom_slider->setMaximum(pct);
-    }
+    // A reduced first look holds no detail beyond the fitted size. The
+    // slider keeps its whole range, so it shows the fitted zoom where the
+    // whole picture will show it.
+    if (_reduced_on_screen) view->set_zoom_ceiling(pct);
     view->set_zoom_pct(pct);
     view->centerOn(pix_item);
     _sync_zoom_label(pct);

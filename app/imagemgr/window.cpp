@@ -331,7 +331,16 @@ void ImageManagerWindow::refresh_current_folder_view() {
 
 void ImageManagerWindow::action_clear_thumbnail_cache() {
     if (!right_panel) return;
-    if (right_panel->folder_view) right_panel->folder_view->clear_thumbnail_cache();
+    // A folder view behind another page is listed anew before it shows again:
+    // reloading it there would only take the pool from the page on screen.
+    if (FolderViewPanel* fv = right_panel->folder_view) {
+        if (right_panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER) {
+            fv->clear_thumbnail_cache();
+        } else {
+            fv->drop_pending_thumbnails();
+            fv->_thumb_cache.clear();
+        }
+    }
     if (right_panel->feed) right_panel->feed->clear_thumbnail_cache();
     lbl_status->setText(QStringLiteral("Thumbnail cache cleared."));
 }

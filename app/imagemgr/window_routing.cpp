@@ -202,6 +202,9 @@ void ImageManagerWindow::_run_search_now() {
                           QStringLiteral(" indexed)") + feed_walk::left_out_note(info.left_out);
         }
         if (right_panel) right_panel->show_search_results(results, q, scope_label);
+        // Results are shown even before the feed was ever loaded; the feed
+        // keeps its welcome page until then.
+        _right_stack->setCurrentIndex(0);
     } catch (const std::exception& e) {
         _set_status_text(QStringLiteral("Search error: ") + QString::fromUtf8(e.what()));
     }

@@ -3,6 +3,7 @@
 #include "app/launcher/dialog_dir_printer.h"
 
 #include "app/ui/last_column_fit.h"
+#include "app/ui/modals.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
 #include "tools/dir_printer/exporters.h"
@@ -127,6 +128,7 @@ DirectoryPrinterDialog::DirectoryPrinterDialog(QWidget* parent, const QString& j
             _set_folder_label(selected_root);
         }
     }
+    modals::_no_enter_button(this);
 }
 
 QWidget* DirectoryPrinterDialog::_build_title_bar() {
@@ -350,7 +352,15 @@ QWidget* DirectoryPrinterDialog::_build_content() {
     // Fitted now as after every fill, so no header label starts out clipped;
     // the last column stretches only where that leaves every column whole.
     table->resizeColumnsToContents();
-    last_column_fit::install(table);
+    // Names and paths give up width first, elided in the middle; the other
+    // columns are short and stay whole.
+    last_column_fit::install(table, [this](int logical) {
+        const QTableWidgetItem* item = table->horizontalHeaderItem(logical);
+        if (!item) return false;
+        const QString label = item->text();
+        return label == col_label(QStringLiteral("name")) || label == col_label(QStringLiteral("rel_path")) ||
+               label == col_label(QStringLiteral("full_path"));
+    });
     res_lay->addWidget(table, 1);
     lay->addWidget(results, 1);
 

@@ -2,6 +2,7 @@
 
 #include "app/platform/file_kind.h"
 #include "app/platform/path_identity.h"
+#include "app/ui/modals.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "tools/rename_preview.h"
@@ -258,6 +259,7 @@ LotRenamerDialog::LotRenamerDialog(QWidget* parent, const QString& job_root_text
 
     _apply_thumb_layout();
     _guarded(QStringLiteral("Load"), [this] { load_files(true); });
+    modals::_no_enter_button(this);
 }
 
 LotRenamerDialog::~LotRenamerDialog() {

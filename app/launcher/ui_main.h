@@ -12,6 +12,7 @@
 // stop, waits up to 3 s for each and lets one still running finish on its own.
 #include "app/ui/ui_main_helpers/ui_crop_tools.h"
 #include "app/launcher/ui_main_workers.h"
+#include "app/core/pipeline.h"
 #include "app/core/utils_paths.h"
 
 #include <QMainWindow>
@@ -232,9 +233,17 @@ private:
     void _release_children();
     QProcess* _start_child(QPointer<QProcess>& slot, const QString& title, const QString& running_text,
                            const QString& launch_value, bool watch);
+    // Puts `entries` into the error table, one row each, replacing its rows.
+    void _fill_errors(const QList<Pipeline::ErrorEntry>& entries);
+    // Shows the error table and, on a screen too low for the page, scrolls
+    // the page to it once laid out.
+    void _show_errors();
 
     // The last status of the current pipeline run, to show the error table
     // after a failed run.
     QString _last_run_status;
     int _run_step_started = 0;  // the step of the current run last begun (1-based), 0 before any
+    // What the current Crop2 run wrote, line by line: its FAIL lines and,
+    // when it fails as a whole, its cause go to the error table at the end.
+    QStringList _crop2_output;
 };

@@ -22,8 +22,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -132,7 +134,7 @@ void MainWindow::on_finished() {
     // The status line points to the error queue: show it, with the reason.
     if (_last_run_status == STATUS_FAILED) {
         refresh_errors();
-        err->show();
+        _show_errors();
         _show_files_of_failed_step();
     }
     if (_pending_crop_after_pipeline) {
@@ -167,6 +169,10 @@ void MainWindow::refresh_errors() {
     } catch (const std::exception& e) {
         entries.append({QStringLiteral("state.json"), QStringLiteral("read"), QString::fromUtf8(e.what())});
     }
+    _fill_errors(entries);
+}
+
+void MainWindow::_fill_errors(const QList<Pipeline::ErrorEntry>& entries) {
     err->setRowCount(0);
     // Read-only cells; the error cell leads with the line that says why, and
     // the whole text is its tooltip.
@@ -183,6 +189,13 @@ void MainWindow::refresh_errors() {
         err->setItem(row, 1, cell(entry.stage, entry.stage));
         err->setItem(row, 2, cell(failure_text::cause_line(entry.error), entry.error));
     }
+}
+
+void MainWindow::_show_errors() {
+    err->show();
+    // On a low screen the table opens below the page's visible part.
+    if (auto* page = findChild<QScrollArea*>(QStringLiteral("pageScroll")))
+        QTimer::singleShot(0, page, [page, table = err] { page->ensureWidgetVisible(table, 0, 0); });
 }
 
 // ---- script runs ----
@@ -303,6 +316,8 @@ void MainWindow::on_crop2_clicked() {
     _set_status_text(QStringLiteral("Crop2 starting..."));
     auto* run = new ScriptWorker(cmd, folder);
     script_worker = run;
+    _crop2_output.clear();
+    connect(run, &ScriptWorker::status, this, [this](const QString& line) { _crop2_output.append(line); });
     connect(run, &ScriptWorker::status, this, &MainWindow::on_status);
     connect(run, &ScriptWorker::progress, this, [this](int done, int total, const QString& name) {
         on_script_progress(done, total, QStringLiteral("Crop2 (alpha)"), name);
@@ -318,6 +333,21 @@ void MainWindow::_on_crop2_done(bool ok) {
     _set_status_text(ok ? QStringLiteral("Crop2 finished.") : QStringLiteral("Crop2 failed. See output above."));
     progress->setMaximum(1);
     progress->setValue(0);
+    // The lines went by on the status line one at a time: the files Crop2
+    // could not crop, and why a failed run failed, stay in the error table.
+    QList<Pipeline::ErrorEntry> entries;
+    const QString fail_mark = QStringLiteral("FAIL ");
+    for (const QString& line : std::as_const(_crop2_output)) {
+        if (!line.startsWith(fail_mark)) continue;
+        const QString rest = line.mid(fail_mark.size());
+        const qsizetype colon = rest.indexOf(QStringLiteral(": "));
+        entries.append({colon < 0 ? rest : rest.left(colon), QStringLiteral("crop2"), colon < 0 ? rest : rest.mid(colon + 2)});
+    }
+    if (!ok) entries.append({QStringLiteral("Crop2"), QStringLiteral("crop2"), _crop2_output.join(u'\n')});
+    _crop2_output.clear();
+    if (entries.isEmpty()) return;
+    _fill_errors(entries);
+    _show_errors();
 }
 
 void MainWindow::on_crop_standalone_clicked() {

@@ -3,6 +3,7 @@
 // dialog_bulk_rename_ops.cpp.
 #include "app/ui/dialog_bulk_rename.h"
 #include "app/ui/elided_label.h"
+#include "app/ui/modals.h"
 
 #include "app/core/image_exts.h"
 
@@ -245,6 +246,7 @@ AdvancedRenameDialog::AdvancedRenameDialog(QWidget* parent, const QString& job_r
     _wire_panel_changes();
     _on_op_changed(0);
     refresh_preview(true);
+    modals::_no_enter_button(this);
 }
 
 AdvancedRenameDialog::~AdvancedRenameDialog() = default;
@@ -474,6 +476,9 @@ QWidget* AdvancedRenameDialog::_build_footer() {
     status_label = new ElidedLabel(QStringLiteral("Choose a folder to begin."));
     status_label->setTextFormat(Qt::PlainText);
     status_label->setWordWrap(false);
+    // Two lines fit the footer: a status with the names left out stays readable
+    // on a 1366-pixel screen.
+    status_label->set_max_lines(2);
     status_label->setStyleSheet(QStringLiteral("color: #555; font-size: 12px;"));
     lay->addWidget(status_label, 1);
 

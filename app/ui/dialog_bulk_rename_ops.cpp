@@ -422,6 +422,7 @@ void AdvancedRenameDialog::_populate_params_bar(int index) {
         };
         for (const auto& [text, find, repl] : quick) {
             auto* b = new QPushButton(text);
+            b->setAutoDefault(false);  // see modals::_no_enter_button
             b->setFixedHeight(28);
             b->setStyleSheet(QUICK_BUTTON_STYLE);
             connect(b, &QPushButton::clicked, this, [this, find, repl] { _set_replace(find, repl); });

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line plain-text label for outside text (paths, names, status): it
 // shows its whole text when there is room and otherwise elides it in the
-// middle, so both ends of a path stay readable; the whole text is its
+// middle, so both ends of a path stay readable (or at the end, for a line
+// whose start matters most); the whole text is its
 // tooltip. Its size hints never depend on the text's length, so a long text
 // never sets its window's width. text() is always the whole text.
 // Interface thread only.
@@ -19,7 +20,16 @@ public:
     QSize sizeHint() const override;
     // The text as painted at the current width.
     QString shown_text() const;
+    // Where the text is cut when it does not fit (Qt::ElideMiddle unless set).
+    void set_elide_mode(Qt::TextElideMode mode);
+    // Lets the text break onto up to `lines` lines (1 unless set) before the
+    // rest is elided into the last one; the height hints make room for them.
+    void set_max_lines(int lines);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode _elide_mode = Qt::ElideMiddle;
+    int _max_lines = 1;
 };

@@ -3,35 +3,112 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace last_column_fit {
 
 namespace {
 
-// Refits its table whenever the table's viewport changes size.
-class ViewportWatch : public QObject {
+const QString kWatchName = QStringLiteral("last_column_fit_watch");
+const QString kProbeName = QStringLiteral("last_column_fit_probe");
+
+QString label_of(const QTableView* table, int logical) {
+    const QAbstractItemModel* model = table->model();
+    return model ? model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+}
+
+// The last column on show: the one that follows the table's width.
+int last_shown(const QHeaderView* header) {
+    for (int visual = header->count() - 1; visual >= 0; --visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical)) return logical;
+    }
+    return -1;
+}
+
+// What install() leaves on its table: refits it when its viewport changes
+// size, remembers the widths the user gave columns with the mouse, and
+// shows the whole text of a cell shown cut.
+class Watch : public QObject {
 public:
-    explicit ViewportWatch(QTableView* table) : QObject(table), _table(table) {}
+    Watch(QTableView* table, Elides elides) : QObject(table), _table(table), _elides(std::move(elides)) {
+        setObjectName(kWatchName);
+        QHeaderView* header = table->horizontalHeader();
+        table->viewport()->installEventFilter(this);
+        header->viewport()->installEventFilter(this);
+        connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            // Only a drag or a double click on a border is the user's; the
+            // last column is never kept, it follows the table.
+            if (!_pressed || fitting || logical == last_shown(_table->horizontalHeader())) return;
+            user_widths.insert(label_of(_table, logical), size);
+            _sized = true;
+        });
+    }
+
+    bool elides(int logical) const { return _elides && _elides(logical); }
+
+    QHash<QString, int> user_widths;
+    bool fitting = false;
+    // The viewport changed size while fitting (a scroll bar came or went).
+    bool again = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && watched == _table->viewport()) refit(_table);
+        if (watched == _table->viewport()) {
+            if (event->type() == QEvent::Resize) refit(_table);
+            if (event->type() == QEvent::ToolTip) return show_cut_text(static_cast<QHelpEvent*>(event));
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            _pressed = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            _pressed = false;
+            // The others make room for (or take up) what the user changed.
+            if (std::exchange(_sized, false)) QMetaObject::invokeMethod(this, [this] { refit(_table); },
+                                                                        Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
-    QTableView* _table;
-};
+    // A cell narrower than its text shows it elided; its tooltip is the
+    // whole text, unless the model gives one of its own.
+    bool show_cut_text(QHelpEvent* event) {
+        const QModelIndex index = _table->indexAt(event->pos());
+        if (!index.isValid() || index.data(Qt::ToolTipRole).isValid()) return false;
+        const QAbstractItemView* view = _table;
+        const QRect cell = _table->visualRect(index);
+        if (view->sizeHintForIndex(index).width() <= cell.width()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), _table->viewport(), cell);
+        return true;
+    }
 
-const QString kProbeName = QStringLiteral("last_column_fit_probe");
+    QTableView* _table;
+    Elides _elides;
+    bool _pressed = false;
+    bool _sized = false;
+};
 
 // A hidden header beside the table's own, styled the same, that measures
 // labels the table does not show (a label broken onto two lines): the
@@ -76,65 +153,138 @@ QString two_lines(const QString& label, const QFontMetrics& fm) {
 
 struct Column {
     int logical = 0;
-    int width = 0;    // what it is given
-    int wrapped = 0;  // its width with the label on two lines; 0 when that saves nothing
-    int height = 0;   // the header's height with the label on two lines
+    int cells = 0;        // what the widest cell needs
+    int label = 0;        // what the label needs on one line
+    int broken = 0;       // what the label needs on two lines; 0 when it cannot be broken or that saves nothing
+    int broken_height = 0;  // the header's height with the label on two lines
+    int natural = 0;      // what header and cells need
+    int width = 0;        // what it is given
+    bool kept = false;    // sized by the user
+    bool elides = false;  // may be narrower than its cells
+
+    // The narrowest its label can be shown whole.
+    int least_label() const { return broken > 0 ? broken : label; }
 };
+
+// Gives `budget` to the columns of `cut`, each between its least (its label
+// shown whole) and its natural width, taking from the widest first.
+void share(const std::vector<Column*>& cut, int budget) {
+    const auto least = [](const Column* c) { return std::min(c->natural, c->least_label()); };
+    const auto fill = [&](int level) {
+        int sum = 0;
+        for (const Column* c : cut) sum += std::clamp(level, least(c), c->natural);
+        return sum;
+    };
+    int lo = 0;
+    int hi = 0;
+    for (const Column* c : cut) hi = std::max(hi, c->natural);
+    // The highest level that fits; 0 (every column at its least) when none does.
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fill(mid) <= budget)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    int spare = budget - fill(lo);
+    for (Column* c : cut) {
+        c->width = std::clamp(lo, least(c), c->natural);
+        // The pixels the level leaves over go to columns still cut.
+        if (spare > 0 && c->width < c->natural) {
+            ++c->width;
+            --spare;
+        }
+    }
+}
 
 }  // namespace
 
-void install(QTableView* table) {
-    table->viewport()->installEventFilter(new ViewportWatch(table));
+void install(QTableView* table, Elides elides) {
+    new Watch(table, std::move(elides));
+    // Elided cells keep both ends of a name or a path; one line per row.
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setWordWrap(false);
     refit(table);
 }
 
-void refit(QTableView* table) {
+namespace {
+
+void fit(QTableView* table, Watch* watch) {
     QHeaderView* header = table->horizontalHeader();
     const QAbstractItemModel* model = table->model();
     // The view's own measure of the cells (protected in QTableView only).
     const QAbstractItemView* view = table;
     std::vector<Column> columns;
-    int total = 0;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (header->isSectionHidden(logical)) continue;
-        const int cells = std::max(0, view->sizeHintForColumn(logical));
-        const int label = header->sectionSizeHint(logical);
-        columns.push_back({logical, std::max(cells, label), 0, 0});
-        total += columns.back().width;
+        Column c;
+        c.logical = logical;
+        c.cells = std::max(0, view->sizeHintForColumn(logical));
+        c.label = header->sectionSizeHint(logical);
+        c.natural = std::max(c.cells, c.label);
+        c.width = c.natural;
+        c.elides = watch && watch->elides(logical);
+        columns.push_back(c);
     }
     if (columns.empty()) return;
-    const int room = table->viewport()->width();
-
-    int header_height = 0;
-    if (total > room && model) {
-        QHeaderView* probe = probe_of(table);
-        const QFontMetrics fm(header->font());
-        std::vector<Column*> candidates;
+    const int last = columns.back().logical;
+    if (watch) {
         for (Column& c : columns) {
-            const QString broken =
-                two_lines(model->headerData(c.logical, Qt::Horizontal, Qt::DisplayRole).toString(), fm);
-            if (broken.isEmpty()) continue;
-            const QSize size = probe_size(probe, broken);
-            const int cells = std::max(0, view->sizeHintForColumn(c.logical));
-            // A little slack: the painter's line break measures glyphs a hair
-            // differently from the size hint.
-            const int wrapped = std::max(cells, size.width() + 2);
-            if (wrapped >= c.width) continue;
-            c.wrapped = wrapped;
-            c.height = size.height();
-            candidates.push_back(&c);
-        }
-        std::stable_sort(candidates.begin(), candidates.end(), [](const Column* a, const Column* b) {
-            return a->width - a->wrapped > b->width - b->wrapped;
-        });
-        for (Column* c : candidates) {
-            if (total <= room) break;
-            total -= c->width - c->wrapped;
-            c->width = c->wrapped;
-            header_height = std::max(header_height, c->height);
+            const auto kept = watch->user_widths.constFind(label_of(table, c.logical));
+            if (c.logical == last || kept == watch->user_widths.cend()) continue;
+            c.kept = true;
+            c.width = *kept;
         }
     }
+    const auto total = [&columns] {
+        int sum = 0;
+        for (const Column& c : columns) sum += c.width;
+        return sum;
+    };
+    const int room = table->viewport()->width();
+
+    if (total() > room && model) {
+        QHeaderView* probe = probe_of(table);
+        const QFontMetrics fm(header->font());
+        for (Column& c : columns) {
+            const QString broken = two_lines(label_of(table, c.logical), fm);
+            if (broken.isEmpty()) continue;
+            const QSize size = probe_size(probe, broken);
+            // A little slack: the painter's line break measures glyphs a hair
+            // differently from the size hint.
+            if (size.width() + 2 >= c.label) continue;
+            c.broken = size.width() + 2;
+            c.broken_height = size.height();
+        }
+        // First the labels break where that narrows their column, the widest
+        // saving first: nothing is cut yet.
+        std::vector<Column*> breakable;
+        for (Column& c : columns)
+            if (!c.kept && !c.elides && c.broken > 0 && std::max(c.cells, c.broken) < c.width) breakable.push_back(&c);
+        std::stable_sort(breakable.begin(), breakable.end(), [](const Column* a, const Column* b) {
+            return a->width - std::max(a->cells, a->broken) > b->width - std::max(b->cells, b->broken);
+        });
+        for (Column* c : breakable) {
+            if (total() <= room) break;
+            c->width = std::max(c->cells, c->broken);
+        }
+        // Then the columns that may elide share what the others leave.
+        std::vector<Column*> cut;
+        int others = 0;
+        for (Column& c : columns) {
+            if (!c.kept && c.elides)
+                cut.push_back(&c);
+            else
+                others += c.width;
+        }
+        if (!cut.empty() && total() > room) share(cut, room - others);
+    }
+
+    // A label is on two lines where its column is narrower than it on one.
+    int header_height = 0;
+    for (const Column& c : columns)
+        if (c.broken > 0 && c.width < c.label) header_height = std::max(header_height, c.broken_height);
 
     // A broken label is laid out by the painter's word wrap; eliding would
     // cut it first.
@@ -149,16 +299,36 @@ void refit(QTableView* table) {
         QMetaObject::invokeMethod(table, "updateGeometries");
     }
 
-    const Column& last = columns.back();
+    const Column& tail = columns.back();
     int others = 0;
     for (const Column& c : columns) {
-        if (&c == &last) break;
+        if (&c == &tail) break;
         others += c.width;
         if (header->sectionSize(c.logical) != c.width) header->resizeSection(c.logical, c.width);
     }
-    const bool stretch = others + last.width <= room;
+    const bool stretch = others + tail.width <= room;
     if (header->stretchLastSection() != stretch) header->setStretchLastSection(stretch);
-    if (!stretch && header->sectionSize(last.logical) != last.width) header->resizeSection(last.logical, last.width);
+    if (!stretch && header->sectionSize(tail.logical) != tail.width) header->resizeSection(tail.logical, tail.width);
+}
+
+}  // namespace
+
+void refit(QTableView* table) {
+    auto* watch = table->findChild<Watch*>(kWatchName, Qt::FindDirectChildrenOnly);
+    if (!watch) return fit(table, nullptr);
+    // A fit that shows or hides a scroll bar changes the room it was made
+    // for: it is made once more, for the new room, after the first ends.
+    if (watch->fitting) {
+        watch->again = true;
+        return;
+    }
+    watch->fitting = true;
+    for (int round = 0; round < 3; ++round) {
+        watch->again = false;
+        fit(table, watch);
+        if (!watch->again) break;
+    }
+    watch->fitting = false;
 }
 
 }  // namespace last_column_fit

@@ -45,6 +45,13 @@ void _center_on_parent(QDialog* dlg, QWidget* parent) {
     dlg->move(frame.topLeft());
 }
 
+void _no_enter_button(QDialog* dlg) {
+    for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
 // ---- welcome dialog ----
 
 WelcomeDialog::WelcomeDialog(QWidget* parent, const std::optional<WelcomeModalConfig>& config)

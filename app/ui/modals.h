@@ -34,6 +34,10 @@ QLabel* _wrap_label(const QString& text, bool bold = false, int size = 11);
 // Centres `dlg`'s frame on `parent`'s frame (Qt's integer rectangle centre).
 // Without a parent the dialog is left where it is.
 void _center_on_parent(QDialog* dlg, QWidget* parent);
+// Leaves every push button of `dlg` (made so far) out of Enter: a tool dialog
+// whose fields refresh on every keystroke has no button that Enter should
+// press, and Qt would press the first one (a folder chooser).
+void _no_enter_button(QDialog* dlg);
 
 // ---- welcome dialog ----
 

@@ -6,6 +6,7 @@
 #include "tools/image_io.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -213,6 +214,7 @@ private Q_SLOTS:
     void thumbnail_is_upright();
     void thumbnail_is_never_enlarged();
     void thumbnail_of_a_damaged_file_fails();
+    void cut_png_names_its_cause();
     void orientations_data();
     void orientations();
     void orientations_through_a_file_data();
@@ -294,6 +296,41 @@ void TestImageIo::thumbnail_of_a_damaged_file_fails() {
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(path, 100));
     testenv::write_file(dir.filePath("text.jpg"), "not an image");
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(dir.filePath("text.jpg"), 100));
+}
+
+// A PNG cut after its header chunk fails in the decoder with nothing in
+// libvips' error buffer: the message names its own cause, not the one of a
+// file that failed before it.
+void TestImageIo::cut_png_names_its_cause() {
+    QTemporaryDir dir;
+    testenv::write_file(dir.filePath("text.png"), "not an image");
+    QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::load(dir.filePath("text.png")));
+    const QString path = dir.filePath("cut.png");
+    VImage::gaussnoise(300, 200).cast(VIPS_FORMAT_UCHAR).pngsave(path.toUtf8().constData());
+    // The header chunk whole, the next one cut.
+    testenv::write_file(path, testenv::read_file(path).left(40));
+    try {
+        image_io::load(path);
+        QFAIL("a cut PNG loaded");
+    } catch (const image_io::Error& e) {
+        const QString message = QString::fromUtf8(e.what());
+        QVERIFY2(message.startsWith(path + QStringLiteral(": damaged image data (")), qPrintable(message));
+    }
+    // A damaged chunk: libpng's own cause, not its bare "read error".
+    const QString bad_crc = dir.filePath("crc.png");
+    VImage::gaussnoise(300, 200).cast(VIPS_FORMAT_UCHAR).pngsave(bad_crc.toUtf8().constData());
+    QByteArray bytes = testenv::read_file(bad_crc);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0xff);
+    testenv::write_file(bad_crc, bytes);
+    try {
+        image_io::load(bad_crc);
+        QFAIL("a PNG with a damaged chunk loaded");
+    } catch (const image_io::Error& e) {
+        const QString message = QString::fromUtf8(e.what());
+        QVERIFY2(message.startsWith(bad_crc + QStringLiteral(": ")) &&
+                     QRegularExpression(QStringLiteral("read error \\(.+\\)$")).match(message).hasMatch(),
+                 qPrintable(message));
+    }
 }
 
 void TestImageIo::orientations_data() {

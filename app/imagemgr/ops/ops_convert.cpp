@@ -70,12 +70,25 @@ QByteArray encode_for(const Prepared& prepared, const QString& encoder, bool rel
 void write_png(const image_io::Image& image, const QString& dst) {
     platform::PendingFile file(dst);
     if (!file.is_open()) throw image_io::Error(file.error(), file.cause());
-    VipsTarget* target = vips_target_new_to_descriptor(file.handle());
+    // The encoder's bytes go through the file's own writes, so that a failed
+    // write (a full disk) is told with its cause, not as the encoder's bare
+    // "unable to write".
+    VipsTargetCustom* target = vips_target_custom_new();
     if (!target) throw vips::VError();
+    const vips::VTarget owned(VIPS_TARGET(target));
+    const auto on_write = +[](VipsTargetCustom*, const void* data, gint64 length, void* user) -> gint64 {
+        return static_cast<platform::PendingFile*>(user)->write(static_cast<const char*>(data), length) ? length : -1;
+    };
+    g_signal_connect(target, "write", G_CALLBACK(on_write), &file);
     const VImage src = image_io::without_metadata(image.pixels);
     vips::VOption* options = VImage::option()->set("compression", 7)->set("strip", true);
     if (image.palette) options->set("palette", true);
-    src.write_to_target(".png", vips::VTarget(target), options);
+    try {
+        src.write_to_target(".png", owned, options);
+    } catch (const vips::VError&) {
+        if (file.os_error() != 0) throw image_io::Error(file.error(), file.cause());
+        throw;
+    }
     QString error;
     if (!file.commit(platform::CommitMode::Replace, &error)) throw image_io::Error(error, file.cause());
 }

@@ -123,6 +123,9 @@ using imagemgr::search::detail::ResultRow;
 SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent) {
     lbl = new ElidedLabel(QStringLiteral("Search results"), this);
     lbl->setStyleSheet(QStringLiteral("font-weight:600;"));
+    // The count, the query and the scope come first; a long note after them
+    // is what gives way.
+    lbl->set_elide_mode(Qt::ElideRight);
 
     list = new QListWidget(this);
     list->setUniformItemSizes(false);

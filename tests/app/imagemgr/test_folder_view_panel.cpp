@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -385,6 +386,30 @@ private Q_SLOTS:
         QCOMPARE(panel.list->item(1)->icon().availableSizes().value(0), QSize(120, 160));
     }
 
+    // Reloading every tile leaves a pool thread free: Qt's own image work on
+    // the interface thread waits for one, and the window stood still until
+    // the last decode when every thread took a share of the reload.
+    void clear_leaves_a_pool_thread_free() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const auto restore = qScopeGuard([pool, threads = pool->maxThreadCount()] { pool->setMaxThreadCount(threads); });
+        pool->setMaxThreadCount(4);
+        QTemporaryDir dir;
+        const int count = 160;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(imgfix::write_split(dir.filePath(QString("p%1.png").arg(i, 3, 10, QChar('0'))), 600, 400));
+        FolderViewPanel panel(placeholder);
+        panel.open_folder(dir.path());
+        wait_idle(panel);
+        panel.clear_thumbnail_cache();
+        // Under way, with the decoders spread over the pool.
+        QTRY_VERIFY(!panel._thumb_cache.isEmpty());
+        QVERIFY(panel._thumb_cache.size() < count);
+        QVERIFY(pool->tryStart([] {}));
+        QTRY_COMPARE_WITH_TIMEOUT(panel._thumb_cache.size(), count, 20000);
+        for (int row = 0; row < count; ++row)
+            QCOMPARE(panel.list->item(row)->icon().availableSizes().value(0), QSize(160, 106));
+    }
+
     void rename_rules_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("typed");
@@ -682,10 +707,16 @@ private Q_SLOTS:
         const QImage turned(dir.filePath("a.png"));
         QCOMPARE(turned.pixelColor(10, 5), QColor(Qt::red));
         QVERIFY(QFileInfo::exists(dir.filePath(".morel_originals/a.png")));
-        // The session still holds a.png after this unreadable file: nothing turns.
+        // The session still holds a.png after this unreadable file: nothing
+        // turns, the user is told why, and the tile keeps its placeholder.
+        QCOMPARE(_seam.count("message"), 0);
         panel->_rotate_via_viewer(dir.filePath("broken.png"), "left");
         QCOMPARE(QImageReader(dir.filePath("a.png")).size(), QSize(20, 40));
         QCOMPARE(testenv::read_file(dir.filePath("broken.png")), QByteArray("not an image"));
+        QCOMPARE(_seam.count("message"), 1);
+        QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
+        QVERIFY(_seam.last("message")->args.value(1).startsWith(dir.filePath("broken.png") + "\n\n"));
+        QVERIFY(!panel->_item_map.value(dir.filePath("broken.png"))->icon().isNull());
         panel->_rotate_via_viewer(dir.filePath("b.png"), "left");
         QCOMPARE(QImageReader(dir.filePath("b.png")).size(), QSize(20, 60));
         QCOMPARE(QImage(dir.filePath("b.png")).pixelColor(10, 50), QColor(Qt::red));

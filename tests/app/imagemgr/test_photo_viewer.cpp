@@ -787,13 +787,20 @@ private Q_SLOTS:
             bool ready;
             bool tools_enabled;
             int ceiling;
+            int slider;
+            int slider_max;
         };
         QList<Shown> shown;
+        int slider_pushed = 0;
         connect(&v, &PhotoViewer::pictureShown, this, [&](bool whole) {
             shown.append({whole, v.pix_item->pixmap().size(), v.edit_session.ready(), v.tools->isEnabled(),
-                          v.view->zoom_ceiling()});
+                          v.view->zoom_ceiling(), v.zoom_slider->value(), v.zoom_slider->maximum()});
+            if (whole) return;
             // An edit asked for while only the first look shows does nothing.
-            if (!whole) v.tools->btn_rotate_left->click();
+            v.tools->btn_rotate_left->click();
+            // Nor does a zoom beyond the fit: the slider goes back to it.
+            v.zoom_slider->setValue(200);
+            slider_pushed = v.zoom_slider->value();
         });
         v.open_single(big);
         QVERIFY(v.busy());
@@ -805,6 +812,15 @@ private Q_SLOTS:
         QCOMPARE(shown[0].pixmap, QSize(200, 150));
         QVERIFY(!shown[0].ready && !shown[0].tools_enabled);
         QCOMPARE(shown[0].ceiling, 12);
+        // The slider shows the fitted zoom on its whole range, from the first
+        // look on, and does not move when the whole picture comes.
+        for (const Shown& s : shown) {
+            QCOMPARE(s.slider, 12);
+            QCOMPARE(s.slider_max, 400);
+        }
+        QCOMPARE(slider_pushed, 12);
+        QCOMPARE(v.zoom_slider->value(), 12);
+        QCOMPARE(v.lbl_zoom->text(), QString("12%"));
         QCOMPARE(shown[1].whole, true);
         QCOMPARE(shown[1].pixmap, QSize(1600, 1200));
         QVERIFY(shown[1].ready);

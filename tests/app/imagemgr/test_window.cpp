@@ -451,6 +451,8 @@ private Q_SLOTS:
         QCOMPARE(w.right_panel->stack->currentWidget(), w.right_panel->search_results);
         QCOMPARE(w.right_panel->search_results->list->count(), 1);
         QVERIFY(w.right_panel->search_results->lbl->text().contains("Entire Library (3 indexed)"));
+        // Found before the feed was loaded: the results are not left behind the welcome page.
+        QCOMPARE(w._right_stack->currentIndex(), 0);
         // Shortening below three characters cancels a pending search.
         w.txt_search->setText("zzz");
         QVERIFY(w._search_timer->isActive());
@@ -464,9 +466,10 @@ private Q_SLOTS:
         w.txt_search->setText("zzz");
         w._run_search_now();  // no folder open, nothing selected
         QCOMPARE(SEAM_LAST(_seam, "message").args.value(0), QString("Select a Folder"));
-        // The feed empties the box and the pending search with it.
+        // The feed empties the box and the pending search with it; never loaded, it is the welcome page.
         w.show_feed();
         QVERIFY(!w._search_timer->isActive());
+        QCOMPARE(w._right_stack->currentIndex(), 1);
     }
 
     void return_to_search_data() {
@@ -608,6 +611,27 @@ private Q_SLOTS:
         QVERIFY(w.right_panel->folder_view->pending_thumbnail_count() > 0);
         QVERIFY(w.close());
         QCOMPARE(w.right_panel->folder_view->pending_thumbnail_count(), 0);
+    }
+
+    // Clear Thumbnail Cache reloads the folder view only while it is the page
+    // shown; behind the feed it is listed anew before it shows again.
+    void clear_thumbnail_cache_reloads_the_folder_view_on_show() {
+        QTemporaryDir lib;
+        for (int i = 0; i < 3; ++i) imgfix::write_split(lib.filePath(QString("f%1.png").arg(i)), 40, 30);
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        FolderViewPanel* fv = w.right_panel->folder_view;
+        w.open_folder_in_ui(lib.path());
+        QTRY_COMPARE(fv->pending_thumbnail_count() + fv->running_thumbnail_count(), 0);
+        w.action_clear_thumbnail_cache();
+        QCOMPARE(fv->pending_thumbnail_count(), 3);
+        QTRY_COMPARE(fv->_thumb_cache.size(), 3);
+        QCOMPARE(w.lbl_status->text(), QString("Thumbnail cache cleared."));
+        w.show_feed();
+        w.action_clear_thumbnail_cache();
+        QCOMPARE(fv->pending_thumbnail_count(), 0);
+        QVERIFY(fv->_thumb_cache.isEmpty());
     }
 
     void refresh_infers_folder_from_selection() {

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -194,6 +195,19 @@ private Q_SLOTS:
         QCOMPARE(dir_printer::_section_label("Target Folder")->text(), QString("TARGET FOLDER"));
     }
 
+    // Enter in the pattern field: Qt would press "Choose Folder…".
+    void enter_in_the_pattern_presses_no_button() {
+        DirectoryPrinterDialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.cmb_filter->setCurrentIndex(2);
+        d.txt_custom->setFocus();
+        QTest::keyClick(d.txt_custom, Qt::Key_Return);
+        QTest::keyClick(d.txt_custom, Qt::Key_Enter);
+        QVERIFY(d.isVisible());
+        QCOMPARE(seam.calls.size(), 0);
+    }
+
     void size_rule_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("size");
@@ -303,23 +317,30 @@ private Q_SLOTS:
     }
 
     // At the size the dialog takes on a 1366x768 and on a 1920x1080 screen
-    // (each with a task bar), the header row fits the table before a scan:
-    // no sideways scrolling. Every label is whole (on one line, or broken
-    // onto two, never elided or clipped), before a scan and after one whose
-    // long names make the table scroll.
+    // (each with a task bar), and widened by the user, the header row fits
+    // the table before a scan: no sideways scrolling. After a scan of long
+    // names (rows enough for a vertical scroll bar), the names and paths give
+    // up width, elided in the middle, while the other columns stay whole; the
+    // table scrolls sideways only where the names are already down to their
+    // labels. Every label is whole (on one line, or broken onto two, never
+    // elided or clipped), before and after the scan.
     void header_fits_the_dialog_data() {
         QTest::addColumn<QRect>("available");
-        QTest::newRow("1366x768") << QRect(0, 0, 1366, 728);
-        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040);
+        QTest::addColumn<int>("widen");
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 728) << 0;
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040) << 0;
+        QTest::newRow("1366x768 widened") << QRect(0, 0, 1366, 728) << 120;
     }
     void header_fits_the_dialog() {
         QFETCH(QRect, available);
+        QFETCH(int, widen);
         QTemporaryDir dir;
         const QString root = QFileInfo(dir.path()).canonicalFilePath();
-        testenv::write_file(root + "/" + QString(60, 'n') + ".jpg", "x");
+        for (int i = 0; i < 30; ++i)
+            testenv::write_file(root + "/" + QString(60, 'n') + QString::number(i) + ".jpg", "x");
         testenv::write_file(root + "/" + QString(40, 'd') + "/" + QString(50, 'f') + ".png", "x");
         DirectoryPrinterDialog d;
-        const QSize size = dir_printer::dialog_size_for(available);
+        const QSize size = dir_printer::dialog_size_for(available) + QSize(widen, 0);
         d.resize(size);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
@@ -328,11 +349,71 @@ private Q_SLOTS:
         QString cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
         choose_and_scan(d, root);
-        QCOMPARE(d.table->rowCount(), 3);
+        QCOMPARE(d.table->rowCount(), 32);
         QApplication::processEvents();
-        QVERIFY(d.table->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(d.table->verticalScrollBar()->isVisible());
+        const QAbstractItemView* view = d.table;
+        int total = 0;
+        for (int c = 0; c < d.table->columnCount(); ++c) {
+            const int width = d.table->columnWidth(c);
+            total += width;
+            const bool name = c == 1 || c == 2;  // File Name, Relative Path
+            QVERIFY2(name ? width < view->sizeHintForColumn(c) : width >= view->sizeHintForColumn(c),
+                     qPrintable(headers(d.table).at(c)));
+        }
+        const int overflow = total - d.table->viewport()->width();
+        QCOMPARE(d.table->horizontalScrollBar()->maximum() > 0, overflow > 0);
+        if (widen > 0) QCOMPARE(overflow, 0);
+        // Scrolling is left only where the names can give up nothing more
+        // without cutting their labels: they are down to their broken labels.
+        if (overflow > 0)
+            for (int c : {1, 2})
+                QVERIFY(d.table->columnWidth(c) < d.table->horizontalHeader()->sectionSizeHint(c));
         cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
+    // A column the user widened with the mouse keeps its width when the
+    // dialog is resized and when the table is refilled; the names and paths
+    // still fit around it where there is room.
+    void dragged_column_keeps_its_width() {
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        for (int i = 0; i < 5; ++i)
+            testenv::write_file(root + "/" + QString(40, 'd') + "/" + QString(60, 'n') + QString::number(i) + ".jpg",
+                                "x");
+        DirectoryPrinterDialog d;
+        d.resize(1120, 700);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        choose_and_scan(d, root);
+        QApplication::processEvents();
+        QHeaderView* header = d.table->horizontalHeader();
+        QWidget* vp = header->viewport();
+        const int name = d.table->columnWidth(1);
+        const QPoint from(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, vp->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(vp, &e);
+        };
+        send(QEvent::MouseMove, from, Qt::NoButton);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int dx : {20, 40, 60}) send(QEvent::MouseMove, from + QPoint(dx, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(60, 0), Qt::NoButton);
+        QApplication::processEvents();
+        QCOMPARE(d.table->columnWidth(1), name + 60);
+        for (int width : {1500, 1250, 1700}) {
+            d.resize(width, 700);
+            QApplication::processEvents();
+            QCOMPARE(d.table->columnWidth(1), name + 60);
+            int total = 0;
+            for (int c = 0; c < d.table->columnCount(); ++c) total += d.table->columnWidth(c);
+            QCOMPARE(total, d.table->viewport()->width());
+        }
+        d.rb_files->setChecked(true);
+        d.rb_both->setChecked(true);
+        QApplication::processEvents();
+        QCOMPARE(d.table->columnWidth(1), name + 60);
     }
 
     void empty_scan() {

@@ -103,7 +103,23 @@ private Q_SLOTS:
     void names_the_undo_cannot_reverse_are_refused_and_shown();
     void marks_follow_a_moved_file_that_stays_listed();
     void labels_show_whole_at_the_minimum_size();
+    void enter_in_a_field_presses_no_button();
 };
+
+// Enter after typing a folder or a lot number: Qt would press the dialog's
+// first button and put up the folder chooser.
+void TestDialogLotRenamer::enter_in_a_field_presses_no_button() {
+    LotRenamerDialog d(nullptr, QString());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    for (QLineEdit* field : {d.folder_edit, d.lot_input, d.sep_edit}) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+    }
+    QVERIFY(d.isVisible());
+    QCOMPARE(seam.calls.size(), 0);
+}
 
 void TestDialogLotRenamer::start_without_job_root() {
     for (const QString& root : {QString(), QString("")}) {

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -459,6 +461,26 @@ private Q_SLOTS:
         QCOMPARE(w.lbl_counts->text(), QString("Input: 1 | RenamedResized: 0 | Cropped: 0 | Logs: 1"));
     }
 
+    // On a screen too low for the page the table opens below the visible
+    // part: the page scrolls to it.
+    void failed_run_scrolls_to_the_error_table() {
+        QTemporaryDir tmp;
+        TestWindow w;
+        w.resize(w.width(), 480);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* page = w.findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+        QVERIFY(page);
+        QCOMPARE(page->verticalScrollBar()->value(), 0);
+        QVERIFY(failed_resize_only(w, tmp, "#!/bin/sh\necho 'a.png: damaged' >&2\nexit 1\n", "a.png"));
+        QTRY_VERIFY(!w.err->isHidden());
+        const auto err_in_view = [&] {
+            const QRect shown(w.err->mapTo(page->viewport(), QPoint(0, 0)), w.err->size());
+            return page->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(err_in_view());
+    }
+
     // The error cell leads with the line that names the cause; the cells are
     // read-only and the whole text is the tooltip. Another project clears the
     // table and the progress bar.
@@ -596,11 +618,33 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(testenv::read_file(folder + "/args.txt")),
                  QString("--launch=crop2\n--in_dir\n%1\n--pad\n0\n").arg(folder));
         QCOMPARE(seam.count("message"), 0);
+        // The file it could not crop stays named with its cause.
+        QVERIFY(!w.err->isHidden());
+        QCOMPARE(w.err->rowCount(), 1);
+        QCOMPARE(QStringList({w.err->item(0, 0)->text(), w.err->item(0, 1)->text(), w.err->item(0, 2)->text()}),
+                 (QStringList{"b.png", "crop2", "bad"}));
 
         // A folder that has gone.
         QDir(folder).removeRecursively();
         w.on_crop2_clicked();
         QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Folder Not Found", "The selected folder does not exist:\n" + folder}));
+    }
+
+    // A Crop2 run that fails as a whole: its cause, which went by on the
+    // status line, stays in the error table.
+    void failed_crop2_keeps_its_cause() {
+        QTemporaryDir tmp;
+        TestWindow w;
+        w.exe = tmp.filePath("fake_crop2.sh");
+        make_executable(w.exe, "#!/bin/sh\necho 'File name(s) not valid UTF-8 in /x: e\\xff.png. Rename them and run again.'\n"
+                               "exit 1\n");
+        w.txt_crop2_folder->setText(tmp.path());
+        w.btn_crop2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 failed. See output above."), 10000);
+        QVERIFY(!w.err->isHidden());
+        QCOMPARE(w.err->rowCount(), 1);
+        QCOMPARE(w.err->item(0, 0)->text(), QString("Crop2"));
+        QCOMPARE(w.err->item(0, 2)->text(), QString("File name(s) not valid UTF-8 in /x: e\\xff.png. Rename them and run again."));
     }
 
     void crop2_from_the_launcher_with_the_real_script() {

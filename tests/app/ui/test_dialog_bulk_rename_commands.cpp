@@ -89,6 +89,7 @@ private Q_SLOTS:
     void control_character_name_blocks_nothing_else();
     void undecodable_name_is_named_as_left_out();
     void errors_end_in_a_box();
+    void enter_in_a_field_presses_no_button();
 };
 
 void TestDialogBulkRenameCommands::status_line_data() {
@@ -594,6 +595,15 @@ void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
     QVERIFY2(d.status_label->shown_text().endsWith(QStringLiteral("caf\\xe9.jpg")),
              qPrintable(d.status_label->shown_text()));
     QCOMPARE(d.status_label->toolTip(), d.status_label->text());
+    // At its width on a 1366 x 768 screen the line breaks in two and shows
+    // every word (it was cut to "No collisions detec…t (name not valid …").
+    d.resize(960, 640);
+    QTRY_COMPARE(d.status_label->width() > 0, true);
+    QCoreApplication::processEvents();
+    const QString shown = d.status_label->shown_text();
+    QVERIFY2(shown.contains(u'\n'), qPrintable(shown));
+    QCOMPARE(shown.split(u'\n').join(u' '), d.status_label->text());
+    QVERIFY(d.status_label->height() >= 2 * d.status_label->fontMetrics().height());
 }
 
 void TestDialogBulkRenameCommands::errors_end_in_a_box() {
@@ -624,6 +634,27 @@ void TestDialogBulkRenameCommands::errors_end_in_a_box() {
     d.pattern_combo->setCurrentText(QStringLiteral("*"));
     QCOMPARE(seam.calls.size(), 0);
     QCOMPARE(testenv::preview_rows(d), 1);
+}
+
+// Enter after typing a folder or a prefix: Qt would press the dialog's first
+// button, "Browse…", and put up the folder chooser.
+void TestDialogBulkRenameCommands::enter_in_a_field_presses_no_button() {
+    QTemporaryDir dir;
+    make_files(dir.path(), {"a.jpg"});
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d(nullptr, dir.path());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.folder_edit->setText(dir.path());
+    for (QLineEdit* field : {d.folder_edit, d.prefix_edit}) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+    }
+    QVERIFY(d.isVisible());
+    QCOMPARE(seam.calls.size(), 0);
+    QCOMPARE(names_in(dir.path()), QStringList{"a.jpg"});
 }
 
 MOREL_TEST_MAIN(TestDialogBulkRenameCommands)

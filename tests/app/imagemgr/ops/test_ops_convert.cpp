@@ -1,5 +1,6 @@
 #include "app/imagemgr/ops/ops_convert.h"
 #include "image_fixtures.h"
+#include "support/hostile_files.h"
 #include "tools/image_encode.h"
 
 #include <QDir>
@@ -191,6 +192,36 @@ private Q_SLOTS:
         QCOMPARE(r.errors.size(), 1);
         QVERIFY2(r.errors.first().second.contains(name), qPrintable(r.errors.first().second));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+    }
+
+    void full_disk_names_the_output_and_its_cause_data() {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("PNG, written as it is encoded") << "PNG";
+        QTest::newRow("TIFF, encoded in memory") << "TIFF";
+    }
+
+    // On a full disk the failure names the output file and the system's cause,
+    // and nothing is left in the output folder.
+    void full_disk_names_the_output_and_its_cause() {
+        QFETCH(QString, label);
+        const QString folder = dir + "/small";
+        testenv::SmallFileSystem small(folder, 512 * 1024);
+        if (!small.mounted()) QSKIP("no small file system can be mounted here");
+        // Noise keeps the output far larger than the room left.
+        const VImage noisy = (fixtures::gradient(300, 200, 3) +
+                              VImage::gaussnoise(300, 200, VImage::option()->set("sigma", 60.0)))
+                                 .cast(VIPS_FORMAT_UCHAR)
+                                 .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const QString p = folder + "/n.jpg";
+        testenv::write_file(p, fixtures::jpeg(noisy, 90));
+        QVERIFY(small.fill_leaving(16 * 1024));
+        const BatchOutcome r = convert_images({p}, label);
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.errors.size(), 1);
+        const QString out_folder = folder + "/" + _subfolder_name(label);
+        const QString error = r.errors.first().second;
+        QVERIFY2(error.contains(out_folder + "/n.") && error.contains("No space left on device"), qPrintable(error));
+        QCOMPARE(QDir(out_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 
     void png_is_the_file_encode_png_makes_data() {

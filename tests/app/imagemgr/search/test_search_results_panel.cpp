@@ -65,6 +65,22 @@ private Q_SLOTS:
         QCOMPARE(p.list->count(), count);
     }
 
+    // Too long for the page, the header keeps its count, query and scope and
+    // cuts the note of files left out at its end.
+    void long_header_keeps_its_start() {
+        SearchResultsPanel p;
+        const QString note = " — Not shown (name not valid UTF-8): " + QString(200, 'x') + ".jpg";
+        p.set_results(kHits.mid(0, 2), "cat", "Entire Library (1234 indexed)" + note);
+        p.resize(600, 400);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        const QString shown = p.lbl->shown_text();
+        QVERIFY2(shown.startsWith("Results: 2   |   Query: \"cat\"   |   Scope: Entire Library (1234 indexed)"),
+                 qPrintable(shown));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QCOMPARE(p.lbl->toolTip(), p.lbl->text());
+    }
+
     void rows() {
         SearchResultsPanel p;
         p.set_results(kHits);
