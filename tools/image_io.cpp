@@ -220,9 +220,11 @@ void start(const QString& argv0, bool defer_modules) {
         g_log_set_handler(
             "VIPS", G_LOG_LEVEL_WARNING,
             [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-                // The first one is what stopped the decoder; later ones
-                // ("error in tile") only follow from it.
-                if (t_last_warning.isEmpty()) t_last_warning = QString::fromUtf8(message ? message : "").trimmed();
+                // The first one is what stopped the decoder. "error in tile"
+                // only follows from a failure, whose own text says why.
+                const QString text = QString::fromUtf8(message ? message : "").trimmed();
+                if (t_last_warning.isEmpty() && !text.startsWith(QLatin1String("error in tile")))
+                    t_last_warning = text;
             },
             nullptr);
         // The vector code generator (liborc) frees its compiled programs

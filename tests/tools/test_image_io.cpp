@@ -316,6 +316,18 @@ void TestImageIo::cut_png_names_its_cause() {
         const QString message = QString::fromUtf8(e.what());
         QVERIFY2(message.startsWith(path + QStringLiteral(": damaged image data (")), qPrintable(message));
     }
+    // A cut JPEG names its own cause, with nothing of the pipeline's
+    // "error in tile" that follows it.
+    const QString cut_jpeg = dir.filePath("cut.jpg");
+    write_photo(cut_jpeg, 400, 300);
+    const QByteArray jpeg = testenv::read_file(cut_jpeg);
+    testenv::write_file(cut_jpeg, jpeg.left(jpeg.size() / 2));
+    try {
+        image_io::load_output_image(cut_jpeg, true, 1600, true, true);
+        QFAIL("a cut JPEG loaded");
+    } catch (const image_io::Error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), cut_jpeg + QStringLiteral(": VipsJpeg: Premature end of input file"));
+    }
     // A damaged chunk: libpng's own cause, not its bare "read error".
     const QString bad_crc = dir.filePath("crc.png");
     VImage::gaussnoise(300, 200).cast(VIPS_FORMAT_UCHAR).pngsave(bad_crc.toUtf8().constData());
