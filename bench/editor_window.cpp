@@ -7,6 +7,10 @@
 // autosave tick on a 15000x10000 (150-megapixel) drawing: the longest time
 // the interface thread does not get back to its event loop while the tick
 // runs (a 1 ms heartbeat timer measures the gaps), worst of three ticks.
+// Last, Save over a known PNG of a 10000x10000 (100-megapixel) drawing, as
+// the window runs it: the longest pause of the interface thread (a 20 ms
+// timer measures the gaps) and the whole time to the "Saved" message, worst
+// of two saves.
 //
 //   bench_editor_window [--vips PATH]
 #include "bench/bench_support.h"
@@ -23,6 +27,7 @@
 #include <QTimer>
 #include <QImageReader>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -87,6 +92,30 @@ std::pair<double, double> autosave_stall(VisualEditorWindow& window) {
     QTimer::singleShot(0, &window, [&] {
         if (!window.autosaver()->tick(*window.scene)) loop.quit();
     });
+    clock.start();
+    beat.start();
+    loop.exec();
+    const qint64 now = clock.elapsed();
+    return {double(std::max(longest, now - last)), double(now)};
+}
+
+// One Save of the window, from the command to its "Saved" message: the
+// longest gap between beats of a 20 ms timer and the whole time, in ms.
+std::pair<double, double> save_stall(VisualEditorWindow& window) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QEventLoop loop;
+    QTimer beat;
+    beat.setInterval(20);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (window.status->currentMessage().startsWith(QStringLiteral("Saved "))) loop.quit();
+    });
+    window.status->clearMessage();
+    QTimer::singleShot(0, &window, [&] { window.save_image(); });
     clock.start();
     beat.start();
     loop.exec();
@@ -172,9 +201,27 @@ int main(int argc, char** argv) {
         }
         window.autosaver()->remove_file();
     }
+    // Save over a known PNG of 100 megapixels, the window on screen.
+    double save_stall_ms = 0;
+    double save_ms = 0;
+    {
+        VisualEditorWindow window;
+        window.show();
+        window.scene->load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(10000, 10000)));
+        draw_items(*window.scene, 10000, 10000, 200);
+        window.current_file_path = dir.filePath(QStringLiteral("saved.png"));
+        QCoreApplication::processEvents();
+        for (int round = 0; round < 2; ++round) {
+            const auto [stall, total] = save_stall(window);
+            save_stall_ms = std::max(save_stall_ms, stall);
+            save_ms = std::max(save_ms, total);
+        }
+        window.scene->clear_content_items();
+    }
     std::printf("one canvas picture %.0f MB\n", 6000.0 * 4000 * 4 / (1024 * 1024));
     std::printf("open_ms=%.0f vips_open_ms=%.0f tick_ms=%.0f vips_save_ms=%.0f tick_rss_mb=%.0f "
-                "autosave_150mp_stall_ms=%.0f autosave_150mp_ms=%.0f\n",
-                open_ms, vips_open_ms, tick_ms, vips_save_ms, tick_rss, stall_ms, autosave_ms);
+                "autosave_150mp_stall_ms=%.0f autosave_150mp_ms=%.0f save_100mp_stall_ms=%.0f save_100mp_ms=%.0f\n",
+                open_ms, vips_open_ms, tick_ms, vips_save_ms, tick_rss, stall_ms, autosave_ms, save_stall_ms,
+                save_ms);
     return 0;
 }

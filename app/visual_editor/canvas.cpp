@@ -30,6 +30,41 @@ const QHash<int, QString>& KEY_TOOL_MAP() {
 
 }  // namespace detail
 
+namespace {
+
+// Whether the event is the user's input, and whether a swallowed one is
+// still to be passed on (a shortcut's key, a drag that is refused).
+std::pair<bool, bool> user_input(QEvent::Type type) {
+    switch (type) {
+    case QEvent::ShortcutOverride:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return {true, false};
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Gesture:
+        return {true, true};
+    default:
+        return {false, false};
+    }
+}
+
+}  // namespace
+
 EditorCanvas::EditorCanvas(QWidget* parent) : QGraphicsView(parent), _active_tool(TOOL_SELECT) {
     setRenderHint(QPainter::Antialiasing, true);
     setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -205,6 +240,29 @@ void EditorCanvas::paintEvent(QPaintEvent* event) {
         }
     }
     QGraphicsView::paintEvent(event);
+}
+
+bool EditorCanvas::event(QEvent* event) {
+    if (_input_locked) {
+        const auto [input, accept] = user_input(event->type());
+        if (input) {
+            // Not accepted, a shortcut's key goes on to the window's actions.
+            event->setAccepted(accept);
+            return true;
+        }
+    }
+    return QGraphicsView::event(event);
+}
+
+bool EditorCanvas::viewportEvent(QEvent* event) {
+    if (_input_locked) {
+        const auto [input, accept] = user_input(event->type());
+        if (input) {
+            event->setAccepted(accept);
+            return true;
+        }
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void EditorCanvas::wheelEvent(QWheelEvent* event) {

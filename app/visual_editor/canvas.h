@@ -62,6 +62,12 @@ public:
 
     void set_menu_runner(MenuRunner runner) { _menu_runner = std::move(runner); }
 
+    // While locked (the window saves), the user's mouse, key, wheel, drop
+    // and menu input is swallowed, so that nothing in the scene changes; the
+    // view still paints, and shortcuts still reach the window's actions.
+    void set_input_locked(bool locked) { _input_locked = locked; }
+    bool input_locked() const { return _input_locked; }
+
 Q_SIGNALS:
     void zoomChanged(double factor);
     void selectionDragged(const QRectF& rect);
@@ -69,6 +75,8 @@ Q_SIGNALS:
     void toolChangeRequested(const QString& tool_id);
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -131,6 +139,7 @@ private:
     double _text_resize_start_y = 0.0;
 
     MenuRunner _menu_runner;
+    bool _input_locked = false;
 };
 
 }  // namespace visual_editor

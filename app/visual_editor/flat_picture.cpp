@@ -26,4 +26,26 @@ QImage compose(const FlatPicture& picture) {
     return image;
 }
 
+QImage draw_sheet(const SheetPlan& plan) {
+    if (plan.size.isEmpty()) return {};
+    QImage image(plan.size, plan.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    {
+        platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
+        image.fill(plan.transparent ? QColor(Qt::transparent) : QColor(QStringLiteral("#ffffff")));
+    }
+    if (!plan.base) return image;
+    // The painter as the scene's render hands it to the item: clipped to the
+    // picture, the item's transform, its opacity and its smoothing.
+    const SheetPicture& base = *plan.base;
+    QPainter painter(&image);
+    painter.setClipRect(QRectF(image.rect()), Qt::IntersectClip);
+    painter.setWorldTransform(base.transform);
+    painter.setOpacity(base.opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, base.smooth);
+    painter.drawImage(base.offset, base.image);
+    painter.end();
+    return image;
+}
+
 }  // namespace visual_editor

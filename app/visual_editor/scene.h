@@ -104,6 +104,13 @@ public:
     // whose base picture has transparency is drawn onto transparency instead
     // of the sheet's white.
     QImage render_to_image(bool keep_alpha = false);
+    // render_to_image in two parts, so that the costly one can run on
+    // another thread: sheet_plan says what draw_sheet (flat_picture.h, any
+    // thread) draws first, then draw_over_sheet draws the rest of the
+    // drawing onto that sheet here. Converted to ARGB32, the picture is the
+    // one render_to_image gives. The scene must not change in between.
+    SheetPlan sheet_plan(bool keep_alpha = false) const;
+    void draw_over_sheet(QImage& sheet, const SheetPlan& plan);
     // The drawing as layers to flatten on another thread (see flat_picture):
     // as render_to_image draws it, without copying the pictures. None during
     // an eraser stroke or when the canvas has no area.
@@ -140,6 +147,11 @@ Q_SIGNALS:
     void flattenFailed();
 
 private:
+    // The scene as the flattening draws it while this lives: the overlays
+    // hidden, texts bare, nothing selected, pictures without the view's
+    // cache, and `left_out` (drawn elsewhere) hidden too.
+    class PicturePose;
+
     bool is_canvas_item(const QGraphicsItem* item) const;
     void set_scene_rect_from_canvas();
     void drop(QGraphicsItem* item);

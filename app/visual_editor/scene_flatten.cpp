@@ -7,6 +7,7 @@
 #include "app/visual_editor/scene_commands.h"
 
 #include <QCryptographicHash>
+#include <QGraphicsEffect>
 #include <QDataStream>
 #include <QIODevice>
 #include <QPainter>
@@ -15,6 +16,66 @@
 #include <QTransform>
 
 namespace visual_editor {
+
+class EditorScene::PicturePose {
+public:
+    explicit PicturePose(EditorScene& scene, QGraphicsItem* left_out = nullptr) : _scene(scene) {
+        // The sheet goes too: the picture starts as the sheet's white, and
+        // the sheet's outline would otherwise draw a grey line along two edges.
+        const std::initializer_list<QGraphicsItem*> overlays = {scene._selection_item, scene._preview_item,
+                                                                scene._import_item, scene._border_item,
+                                                                scene._background_item};
+        for (QGraphicsItem* item : overlays) {
+            if (item && item->isVisible()) {
+                item->setVisible(false);
+                _hidden.push_back(item);
+            }
+        }
+        // Selection frames and placeholder text are the editor's, not the
+        // picture's. Texts are not hidden: hiding would take an edited text's
+        // focus and end its editing.
+        const QList<QGraphicsItem*> all = scene.items();
+        for (QGraphicsItem* item : all) {
+            if (auto* text = qgraphicsitem_cast<EditableTextItem*>(item)) {
+                text->set_bare_paint(true);
+                _texts.push_back(text);
+            } else if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) {
+                // A cache at full size would double the memory; the canvas
+                // asks for it again when it next paints.
+                picture->set_view_cache(false);
+            }
+        }
+        _selected = scene.selectedItems();
+        {
+            const QSignalBlocker quiet(&scene);
+            for (QGraphicsItem* item : _selected) item->setSelected(false);
+        }
+        // After the selection: hiding a selected item would tell of its
+        // deselection.
+        if (left_out && left_out->isVisible()) {
+            left_out->setVisible(false);
+            _left_out = left_out;
+        }
+    }
+
+    ~PicturePose() {
+        if (_left_out) _left_out->setVisible(true);
+        for (QGraphicsItem* item : _hidden) item->setVisible(true);
+        for (EditableTextItem* text : _texts) text->set_bare_paint(false);
+        const QSignalBlocker quiet(&_scene);
+        for (QGraphicsItem* item : _selected) item->setSelected(true);
+    }
+
+    PicturePose(const PicturePose&) = delete;
+    PicturePose& operator=(const PicturePose&) = delete;
+
+private:
+    EditorScene& _scene;
+    std::vector<QGraphicsItem*> _hidden;
+    std::vector<EditableTextItem*> _texts;
+    QList<QGraphicsItem*> _selected;
+    QGraphicsItem* _left_out = nullptr;
+};
 
 QImage EditorScene::render_to_image(bool keep_alpha) {
     const int width = static_cast<int>(_canvas_rect.width());
@@ -31,51 +92,52 @@ QImage EditorScene::render_to_image(bool keep_alpha) {
         platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
         image.fill(transparent ? QColor(Qt::transparent) : QColor(QStringLiteral("#ffffff")));
     }
-
-    // The sheet goes too: the picture starts as the sheet's white, and the
-    // sheet's outline would otherwise draw a grey line along two edges.
-    std::vector<QGraphicsItem*> hidden;
-    const std::initializer_list<QGraphicsItem*> overlays = {_selection_item, _preview_item, _import_item,
-                                                            _border_item, _background_item};
-    for (QGraphicsItem* item : overlays) {
-        if (item && item->isVisible()) {
-            item->setVisible(false);
-            hidden.push_back(item);
-        }
-    }
-    // Selection frames and placeholder text are the editor's, not the
-    // picture's. Texts are not hidden: hiding would take an edited text's
-    // focus and end its editing.
-    std::vector<EditableTextItem*> texts;
-    const QList<QGraphicsItem*> all = items();
-    for (QGraphicsItem* item : all) {
-        if (auto* text = qgraphicsitem_cast<EditableTextItem*>(item)) {
-            text->set_bare_paint(true);
-            texts.push_back(text);
-        } else if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) {
-            // A cache at full size would double the memory; the canvas asks
-            // for it again when it next paints.
-            picture->set_view_cache(false);
-        }
-    }
-    const QList<QGraphicsItem*> selected = selectedItems();
     {
-        const QSignalBlocker quiet(this);
-        for (QGraphicsItem* item : selected) item->setSelected(false);
+        const PicturePose pose(*this);
+        QPainter painter(&image);
+        render(&painter, QRectF(image.rect()), _canvas_rect);
+        painter.end();
     }
-
-    QPainter painter(&image);
-    render(&painter, QRectF(image.rect()), _canvas_rect);
-    painter.end();
     image.convertTo(QImage::Format_ARGB32);
-
-    for (QGraphicsItem* item : hidden) item->setVisible(true);
-    for (EditableTextItem* text : texts) text->set_bare_paint(false);
-    {
-        const QSignalBlocker quiet(this);
-        for (QGraphicsItem* item : selected) item->setSelected(true);
-    }
     return image;
+}
+
+SheetPlan EditorScene::sheet_plan(bool keep_alpha) const {
+    SheetPlan plan;
+    const int width = static_cast<int>(_canvas_rect.width());
+    const int height = static_cast<int>(_canvas_rect.height());
+    if (width <= 0 || height <= 0) return plan;
+    plan.size = QSize(width, height);
+    plan.transparent = keep_alpha && _base_alpha;
+    // The scene's render paints its background, then the items from the
+    // lowest up: a picture that is the lowest thing drawn can be drawn first
+    // anywhere. A picture being erased changes under the stroke.
+    if (backgroundBrush().style() != Qt::NoBrush) return plan;
+    for (QGraphicsItem* item : items(Qt::AscendingOrder)) {
+        if (is_canvas_item(item) || !item->isVisible()) continue;
+        auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item);
+        if (!picture || picture->is_live() || picture->graphicsEffect() || !picture->childItems().isEmpty()) break;
+        plan.base = SheetPicture{picture->pixmap().toImage(), picture->offset(),
+                                 item->sceneTransform() * QTransform::fromTranslate(-_canvas_rect.x(), -_canvas_rect.y()),
+                                 item->effectiveOpacity(), picture->transformationMode() == Qt::SmoothTransformation,
+                                 item};
+        break;
+    }
+    return plan;
+}
+
+void EditorScene::draw_over_sheet(QImage& sheet, const SheetPlan& plan) {
+    if (sheet.isNull()) return;
+    QGraphicsItem* base = nullptr;
+    if (plan.base) {
+        for (QGraphicsItem* item : items()) {
+            if (item == plan.base->item) base = item;
+        }
+    }
+    const PicturePose pose(*this, base);
+    QPainter painter(&sheet);
+    render(&painter, QRectF(sheet.rect()), _canvas_rect);
+    painter.end();
 }
 
 namespace {

@@ -7,10 +7,12 @@
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/file_io.h"
 #include "app/visual_editor/properties_bar.h"
+#include "app/visual_editor/save_job.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/styles.h"
 #include "app/visual_editor/toolbar.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -73,7 +75,15 @@ VisualEditorWindow::VisualEditorWindow() : QMainWindow(nullptr) {
     _update_status(STATUS_READY);
 }
 
-VisualEditorWindow::~VisualEditorWindow() = default;
+VisualEditorWindow::~VisualEditorWindow() {
+    // The file is written whole even when the window goes without a close;
+    // no one is told any more.
+    disconnect(_save_job, nullptr, this, nullptr);
+    if (_save_job->busy()) {
+        _save_job->finish();
+        lock_for_save(false);
+    }
+}
 
 void VisualEditorWindow::_build_ui() {
     auto* central = new QWidget;
@@ -92,6 +102,7 @@ void VisualEditorWindow::_build_ui() {
     scene = new EditorScene(this);
     canvas = new EditorCanvas(this);
     canvas->setScene(scene);
+    _save_job = new SaveJob(scene, this);
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(canvas, 1);
     outer->addWidget(body, 1);
@@ -182,6 +193,17 @@ void VisualEditorWindow::_build_menu() {
     for (QAction* a : {act_zoom_in, act_zoom_out, act_zoom_reset, act_fit}) view->addAction(a);
     act_about = act(QStringLiteral("About Morel Visual Editor"));
     help->addAction(act_about);
+
+    // What changes the drawing or the document, or writes it: none of it
+    // while a save runs. The group keeps each action's own state (Undo
+    // without a step stays off).
+    _document_actions = new QActionGroup(this);
+    _document_actions->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QAction* a : {act_new_canvas, act_open, act_import_image, act_paste, act_save, act_save_as,
+                       act_close_project, recent_menu->menuAction(), act_undo, act_redo, act_delete, act_duplicate,
+                       act_crop_selection, act_rotate_left, act_rotate_right, act_flip_h, act_flip_v}) {
+        _document_actions->addAction(a);
+    }
 }
 
 void VisualEditorWindow::_wire_signals() {
@@ -238,6 +260,7 @@ void VisualEditorWindow::_wire_signals() {
         connect(action, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
     }
     connect(act_exit, &QAction::triggered, this, &QWidget::close);
+    connect(_save_job, &SaveJob::finished, this, &VisualEditorWindow::on_save_finished);
     connect(act_delete, &QAction::triggered, scene, [this] { scene->delete_selected(); });
     connect(act_duplicate, &QAction::triggered, scene, [this] { scene->duplicate_selected(); });
     connect(act_zoom_in, &QAction::triggered, canvas, &EditorCanvas::zoom_in);
@@ -265,6 +288,12 @@ void VisualEditorWindow::showEvent(QShowEvent* event) {
 }
 
 void VisualEditorWindow::closeEvent(QCloseEvent* event) {
+    if (is_saving()) {
+        // The file is written whole first; the window closes after.
+        _close_after_save = true;
+        event->ignore();
+        return;
+    }
     if (!_confirm_discard()) {
         event->ignore();
         return;
@@ -272,6 +301,18 @@ void VisualEditorWindow::closeEvent(QCloseEvent* event) {
     // A write under way finishes first, so that nothing comes back after.
     _autosaver->remove_file();
     QMainWindow::closeEvent(event);
+}
+
+void VisualEditorWindow::lock_for_save(bool locked) {
+    _document_actions->setEnabled(!locked);
+    props_bar->setEnabled(!locked);
+    tool_panel->setEnabled(!locked);
+    canvas->set_input_locked(locked);
+    if (locked) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 // ---- autosave ----
@@ -290,6 +331,9 @@ void VisualEditorWindow::_setup_autosave() {
 }
 
 void VisualEditorWindow::_do_autosave() {
+    // The save under way holds the drawing already, and a second picture of
+    // its size meanwhile would double the memory.
+    if (is_saving()) return;
     _autosaver->tick(*scene);
 }
 

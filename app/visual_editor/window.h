@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -27,6 +28,7 @@ class Autosaver;
 class EditorCanvas;
 class EditorScene;
 class PropertiesBar;
+class SaveJob;
 class ToolBarPanel;
 
 inline constexpr int TOOLBAR_W = 104;
@@ -42,6 +44,7 @@ public:
     using NewCanvasHook = std::function<std::optional<std::pair<int, int>>(QWidget* parent)>;
 
     VisualEditorWindow();
+    // A save under way is finished first.
     ~VisualEditorWindow() override;
 
     ToolState* tool_state() override { return &_tool_state; }
@@ -50,6 +53,10 @@ public:
     std::optional<QString> current_file_path;
     std::optional<QString> autosave_path() const;
     Autosaver* autosaver() const { return _autosaver; }
+    // Whether a save runs: the file is written away from the interface
+    // thread, and meanwhile the window refuses edits, other saves and
+    // closing (a close waits for the save's end).
+    bool is_saving() const;
 
     PropertiesBar* props_bar = nullptr;
     ToolBarPanel* tool_panel = nullptr;
@@ -138,6 +145,11 @@ private:
     void _setup_autosave();
     void show_file_name(const QString& path);
     void save_through_dialog(const QString& suggestion);
+    // Starts writing the drawing to `path`; `names_file`: on success the
+    // path becomes the document's (a save through the dialog).
+    void start_save(const QString& path, bool names_file);
+    void on_save_finished(const QString& path, bool saved, const QString& error);
+    void lock_for_save(bool locked);
     bool warn_if_flatten_failed(const QImage& image);
 
     ToolState _tool_state;
@@ -146,6 +158,11 @@ private:
     QTimer* _autosave_timer = nullptr;
     NewCanvasHook _new_canvas_hook;
     bool _flatten_failed = false;
+    SaveJob* _save_job = nullptr;
+    // What a save leaves unusable while it runs.
+    QActionGroup* _document_actions = nullptr;
+    bool _save_names_file = false;
+    bool _close_after_save = false;
 };
 
 }  // namespace visual_editor

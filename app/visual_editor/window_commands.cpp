@@ -5,6 +5,7 @@
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/dialogs.h"
 #include "app/visual_editor/file_io.h"
+#include "app/visual_editor/save_job.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/window.h"
 
@@ -168,36 +169,50 @@ void VisualEditorWindow::flip_vertical() {
 }
 
 void VisualEditorWindow::save_image() {
+    if (is_saving()) return;
     if (current_file_path && !current_file_path->isEmpty()) {
-        const QString path = *current_file_path;
-        QString error;
-        if (!write_image(scene->render_to_image(is_png_path(path)), path, &error)) {
-            warn_save_failed(this, error);
-            return;
-        }
-        _update_status(QStringLiteral("Saved ") + file_name_of(path));
+        start_save(*current_file_path, false);
         return;
     }
     save_through_dialog(suggest_save_path(QString()));
 }
 
 void VisualEditorWindow::save_image_as() {
+    if (is_saving()) return;
     save_through_dialog(suggest_save_path(current_file_path.value_or(QString())));
 }
 
 void VisualEditorWindow::save_through_dialog(const QString& suggestion) {
     const std::optional<QString> path = choose_save_path(this, suggestion);
     if (!path) return;
-    // Only PNG keeps transparency; the other formats are flattened onto white.
-    QString error;
-    if (!write_image(scene->render_to_image(is_png_path(*path)), *path, &error)) {
+    start_save(*path, true);
+}
+
+bool VisualEditorWindow::is_saving() const {
+    return _save_job->busy();
+}
+
+void VisualEditorWindow::start_save(const QString& path, bool names_file) {
+    _save_names_file = names_file;
+    lock_for_save(true);
+    _save_job->start(path);
+}
+
+void VisualEditorWindow::on_save_finished(const QString& path, bool saved, const QString& error) {
+    lock_for_save(false);
+    const bool close_after = std::exchange(_close_after_save, false);
+    if (!saved) {
+        // A close asked for meanwhile is dropped: the drawing is in no file.
         warn_save_failed(this, error);
         return;
     }
-    current_file_path = *path;
-    show_file_name(*path);
-    _add_recent_file(*path);
-    _update_status(QStringLiteral("Saved ") + file_name_of(*path));
+    if (_save_names_file) {
+        current_file_path = path;
+        show_file_name(path);
+        _add_recent_file(path);
+    }
+    _update_status(QStringLiteral("Saved ") + file_name_of(path));
+    if (close_after) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void VisualEditorWindow::copy_canvas_to_clipboard() {

@@ -830,6 +830,80 @@ private Q_SLOTS:
         QTest::keyClick(rig.canvas, Qt::Key_Return);
     }
 
+    // The flattening in two parts (the sheet with the lowest picture made
+    // elsewhere, the rest drawn by the scene) gives render_to_image's picture
+    // to the byte, and leaves the scene as it was.
+    void sheet_and_rest_match_render_data() {
+        QTest::addColumn<QString>("drawing");
+        QTest::addColumn<bool>("keep_alpha");
+        QTest::addColumn<bool>("split");  // whether the lowest picture is drawn apart
+        QTest::newRow("photo with marks") << "photo" << false << true;
+        QTest::newRow("photo with marks, alpha asked") << "photo" << true << true;
+        QTest::newRow("cut-out kept transparent") << "cut-out" << true << true;
+        QTest::newRow("cut-out on white") << "cut-out" << false << true;
+        QTest::newRow("photo at half strength") << "faded" << false << true;
+        QTest::newRow("photo turned and scaled") << "turned" << false << true;
+        QTest::newRow("pictures stacked") << "stacked" << true << true;
+        QTest::newRow("marks on the bare sheet") << "sheet" << false << false;
+        QTest::newRow("eraser stroke under way") << "erasing" << false << false;
+    }
+    void sheet_and_rest_match_render() {
+        QFETCH(QString, drawing);
+        QFETCH(bool, keep_alpha);
+        QFETCH(bool, split);
+        EditorScene scene;
+        QImage base(300, 200, drawing == "cut-out" ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const int alpha = drawing == "cut-out" ? (x * 7 + y * 3) % 256 : 255;
+                base.setPixel(x, y, qRgba(x % 256, y, (x * y) % 256, alpha));
+            }
+        }
+        if (drawing != "sheet") scene.load_base_pixmap(QPixmap::fromImage(base));
+        QGraphicsItem* lowest = nullptr;
+        for (QGraphicsItem* item : scene.items()) {
+            if (qgraphicsitem_cast<EditablePixmapItem*>(item)) lowest = item;
+        }
+        if (drawing == "faded") lowest->setOpacity(0.5);
+        if (drawing == "turned") lowest->setTransform(QTransform().rotate(7).scale(0.9, 1.1).translate(12.5, -3.25));
+        scene.commit_rect(QPointF(10.5, 10.25), QPointF(120, 90), Qt::black, 4, QColor(0, 200, 0, 120));
+        scene.commit_ellipse(QPointF(100, 50), QPointF(220, 150), QColor(200, 0, 0), 6, std::nullopt);
+        scene.commit_arrow(QPointF(250, 20), QPointF(150.5, 120.5), Qt::blue, 3);
+        if (drawing == "stacked") {
+            EditablePixmapItem* pasted = scene.add_pasted_pixmap(QPixmap::fromImage(base.scaled(60, 40)), 200.5, 120.25);
+            pasted->setOpacity(0.6);
+            ImportedImageItem* imported = scene.start_floating_import(solid(50, 30, Qt::magenta));
+            scene.place_floating_import(QPointF(60, 140));
+            imported->setTransform(QTransform::fromScale(1.7, 1.55));
+            scene.commit_pending_import();
+        }
+        EditableTextItem* text = scene.place_text(QPointF(30, 120), Qt::darkBlue, 20);
+        text->setPlainText(QStringLiteral("Label"));
+        text->setSelected(true);
+        scene.set_selection_rect(QRectF(5, 5, 100, 80));
+        if (drawing == "erasing") {
+            scene.begin_eraser_stroke(QPointF(50, 50), 10);
+            scene.extend_eraser_stroke(QPointF(80, 60));
+        }
+        const QImage expected = scene.render_to_image(keep_alpha);
+        const QList<QGraphicsItem*> selected = scene.selectedItems();
+        const SheetPlan plan = scene.sheet_plan(keep_alpha);
+        QCOMPARE(bool(plan.base), split);
+        QImage picture = draw_sheet(plan);
+        scene.draw_over_sheet(picture, plan);
+        picture.convertTo(QImage::Format_ARGB32);
+        QCOMPARE(picture.format(), expected.format());
+        QCOMPARE(picture.size(), expected.size());
+        QVERIFY(picture == expected);
+        // As it was: the marks and the sheet shown, the selection kept.
+        QCOMPARE(scene.selectedItems(), selected);
+        for (QGraphicsItem* item : scene.fixed_items()) {
+            if (item != scene.preview_item() && item != scene.import_item()) QVERIFY(item->isVisible());
+        }
+        if (lowest && drawing != "erasing") QVERIFY(lowest->isVisible());
+        if (drawing == "erasing") scene.commit_eraser_stroke();
+    }
+
     // The layers taken for a flattening elsewhere give the picture the
     // scene's own flattening gives, for every kind of item, stacked, moved,
     // translucent and selected.

@@ -91,9 +91,27 @@ QByteArray truncated_jpeg() {
     return bytes.left(bytes.size() / 2);
 }
 
+// Lets a save the window started run to its end through the event loop.
+void settle(VisualEditorWindow& w) {
+    while (w.is_saving()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 struct Rig {
     Rig() : scoped(&seam) { window = std::make_unique<VisualEditorWindow>(); }
     void draw() { window->scene->commit_line(QPointF(0, 0), QPointF(50, 50), Qt::black, 3); }
+    // A drag of the active tool across the canvas, between scene points.
+    void drag(const QPointF& from, const QPointF& to) {
+        EditorCanvas* canvas = window->canvas;
+        auto send = [canvas](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons held) {
+            const QPointF local = canvas->mapFromScene(p);
+            QMouseEvent ev(type, local, canvas->viewport()->mapToGlobal(local), b, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas->viewport(), &ev);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
     platform::RecordingUiSeam seam;
     platform::ScopedUiSeam scoped;
     std::unique_ptr<VisualEditorWindow> window;
@@ -355,6 +373,7 @@ private Q_SLOTS:
         } else {
             w.save_image();
         }
+        settle(w);
         QCOMPARE(rig.seam.count("message"), 0);
         if (suggested.isEmpty()) {
             QCOMPARE(rig.seam.count("save_file_name"), choosers);
@@ -407,6 +426,7 @@ private Q_SLOTS:
         w.status_file->setText(name);
         const QString before = w.status->currentMessage();
         w.save_image();
+        settle(w);
         // The text of old, and the file and the cause on a second line.
         QVERIFY(rig.seam.last("message"));
         const QStringList lines = SEAM_LAST(rig.seam, "message").args.at(1).split('\n');
@@ -426,6 +446,136 @@ private Q_SLOTS:
         rig.seam.buttons << QMessageBox::Yes;
     }
 
+    // A save leaves the interface thread to its events: the command returns
+    // before the file is written, and meanwhile the window shows it is busy
+    // and refuses edits and a second save. The file is the one the scene's
+    // own flattening encodes, and the document's path and label change only
+    // once it is there.
+    void save_runs_beside_the_window_data() {
+        QTest::addColumn<bool>("save_as");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("save over the opened PNG") << false << "a.png";
+        QTest::newRow("save as a JPEG") << true << "b.jpg";
+    }
+    void save_runs_beside_the_window() {
+        QFETCH(bool, save_as);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString opened = write_png(dir.path(), "a.png", 300, 200);
+        const QByteArray old_bytes = testenv::read_file(opened);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.resize(900, 700);
+        w.show();
+        rig.seam.paths << opened;
+        w.open_image();
+        rig.draw();
+        w.scene->commit_rect(QPointF(100, 50), QPointF(200, 150), Qt::blue, 5, QColor(0, 200, 0, 100));
+        const QString path = dir.filePath(name);
+        const QByteArray expected = encode_image(w.scene->render_to_image(is_png_path(path)), path);
+        QVERIFY(!expected.isEmpty());
+        if (save_as) rig.seam.paths << path;
+        if (save_as) {
+            w.save_image_as();
+        } else {
+            w.save_image();
+        }
+        const int choosers = rig.seam.count("save_file_name");
+        QVERIFY(w.is_saving());
+        if (save_as) {
+            QVERIFY(!QFileInfo::exists(path));
+        } else {
+            QCOMPARE(testenv::read_file(path), old_bytes);
+        }
+        QCOMPARE(w.current_file_path, std::optional<QString>(opened));
+        QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
+        // Busy, with edits and a second save refused; the view stays usable.
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        for (QAction* action : {w.act_save, w.act_save_as, w.act_undo, w.act_open, w.act_new_canvas, w.act_delete,
+                                w.act_rotate_left, w.act_close_project, w.recent_menu->menuAction()}) {
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        }
+        QVERIFY(w.act_zoom_in->isEnabled());
+        QVERIFY(!w.props_bar->isEnabled());
+        QVERIFY(!w.tool_panel->isEnabled());
+        QVERIFY(w.canvas->input_locked());
+        w.save_image_as();
+        w.save_image();
+        QCOMPARE(rig.seam.count("save_file_name"), choosers);
+        w._set_active_tool(TOOL_RECT);
+        const int items = w.scene->items().size();
+        rig.drag(QPointF(20, 20), QPointF(120, 90));
+        QCOMPARE(w.scene->items().size(), items);
+        bool ran_while_saving = false;
+        QMetaObject::invokeMethod(&w, [&] { ran_while_saving = w.is_saving(); }, Qt::QueuedConnection);
+        settle(w);
+        QVERIFY(ran_while_saving);
+        QCOMPARE(testenv::read_file(path), expected);
+        QCOMPARE(w.current_file_path, std::optional<QString>(path));
+        QCOMPARE(w.status_file->text(), name);
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Saved ") + name);
+        QCOMPARE(rig.seam.count("message"), 0);
+        // Unlocked, each action in its own state again.
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(w.act_save->isEnabled());
+        QCOMPARE(w.act_undo->isEnabled(), w.scene->undo_stack->canUndo());
+        QVERIFY(w.props_bar->isEnabled());
+        QVERIFY(!w.canvas->input_locked());
+        rig.drag(QPointF(20, 20), QPointF(120, 90));
+        QCOMPARE(w.scene->items().size(), items + 1);
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // Closing during a save waits for it: the file is written whole, then
+    // the window closes as ever (the discard question). A failed save
+    // warns and keeps the window open, the drawing being in no file; a
+    // window destroyed meanwhile still writes the file whole.
+    void close_during_save_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close") << "close";
+        QTest::newRow("close, the save fails") << "fails";
+        QTest::newRow("window destroyed") << "destroyed";
+    }
+    void close_during_save() {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.png");
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.show();
+        rig.draw();
+        const QByteArray expected = encode_image(w.scene->render_to_image(true), path);
+        platform::testing::fail_before_rename(how == "fails");
+        rig.seam.paths << path;
+        w.save_image_as();
+        QVERIFY(w.is_saving());
+        if (how == "destroyed") {
+            rig.window.reset();
+            QCOMPARE(testenv::read_file(path), expected);
+            QVERIFY(!QGuiApplication::overrideCursor());
+            return;
+        }
+        const int boxes = rig.seam.count("message");
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(rig.seam.count("message"), boxes);
+        rig.seam.buttons << QMessageBox::Yes;
+        settle(w);
+        platform::testing::fail_before_rename(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.seam.count("message"), boxes + 1);
+        if (how == "fails") {
+            QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Save Image"));
+            QVERIFY(w.isVisible());
+            QVERIFY(!QFileInfo::exists(path));
+            return;
+        }
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Close Project"));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(testenv::read_file(path), expected);
+    }
+
     // A turn keeps the path: Save writes over the opened file, turned.
     void save_after_rotation_writes_opened_file() {
         QTemporaryDir dir;
@@ -438,6 +588,7 @@ private Q_SLOTS:
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Rotated right 90\u00B0"));
         QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
         w.save_image();
+        settle(w);
         QCOMPARE(rig.seam.count("save_file_name"), 0);
         QCOMPARE(QImage(a).size(), QSize(20, 30));
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Saved a.png"));
@@ -909,6 +1060,7 @@ private Q_SLOTS:
         const QString out = dir.filePath(name);
         rig.seam.paths << out;
         w.save_image_as();
+        settle(w);
         QCOMPARE(w.current_file_path, std::optional<QString>(out));
         const QImage back(out);
         QCOMPARE(back.size(), QSize(40, 30));
@@ -953,6 +1105,7 @@ private Q_SLOTS:
         }
         rig.seam.paths << path;
         w.save_image_as();
+        settle(w);
         platform::testing::fail_before_rename(false);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(rig.seam.last("message"));
