@@ -6,7 +6,8 @@
 // changed), with the options of the command's dialog as it opens.
 // bench_batch_commands make FOLDER [N] writes N camera-sized JPEGs.
 // Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M, P the mean of
-// the peer run just before ours and the one just after (both on the line above).
+// the peer run just before ours and the one just after (both on the line above,
+// with stall_at_ms: when the longest stall S began, in ms from the batch's start).
 #include "app/imagemgr/actions/background_batch.h"
 #include "app/imagemgr/actions/batch_commands.h"
 #include "app/imagemgr/dialogs/dialog_compress.h"
@@ -195,13 +196,17 @@ int main(int argc, char** argv) {
     // measure: a load that changes during the run weighs on both sides.
     const qint64 peer_before_ms = run_per_core(peer_script, peer_files);
 
-    // The longest gap between 5 ms ticks of the interface thread, idle first.
-    qint64 longest_gap = 0;
-    QElapsedTimer tick;
+    // The longest gap between 5 ms ticks of the interface thread, idle first,
+    // and when it began (ms into the batch).
+    qint64 longest_gap = 0, longest_gap_at = 0;
+    QElapsedTimer tick, since_start;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest_gap = std::max(longest_gap, tick.restart());
+        const qint64 gap = tick.restart();
+        if (gap <= longest_gap) return;
+        longest_gap = gap;
+        longest_gap_at = since_start.elapsed() - gap;
     });
     tick.start();
     ticker.start();
@@ -216,6 +221,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
+    since_start.start();
     imagemgr::actions::run_batch_in_background(&window, working, [&](const ops::BatchControl& c) {
         ops::BatchControl printing = c;
         printing.progress = [&c](int done, int total) {
@@ -233,12 +239,13 @@ int main(int argc, char** argv) {
     const qint64 mog_ms =
         mog_script.isEmpty() ? -1 : run_per_core(mog_script, mog_files, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
     bench::say(imagemgr::actions::completion_text(report));
-    bench::say(QStringLiteral("idle_stall_ms=%1 mogrify_ms=%2 cores=%3 peer_before_ms=%4 peer_after_ms=%5")
+    bench::say(QStringLiteral("idle_stall_ms=%1 stall_at_ms=%6 mogrify_ms=%2 cores=%3 peer_before_ms=%4 peer_after_ms=%5")
                    .arg(idle_gap)
                    .arg(mog_ms)
                    .arg(QThread::idealThreadCount())
                    .arg(peer_before_ms)
-                   .arg(peer_after_ms));
+                   .arg(peer_after_ms)
+                   .arg(longest_gap_at));
     bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8")
                    .arg(command == QLatin1String("convert") && argc > 3 ? command + QLatin1Char('_') + QString::fromLocal8Bit(argv[3]) : command)
                    .arg(paths.size())

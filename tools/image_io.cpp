@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -29,8 +30,9 @@ namespace image_io {
 
 namespace {
 
-// The last decoder warning on this thread: some decoders (PNG) fail on a
-// warning with nothing in the error buffer, and the warning is the cause.
+// The first decoder warning on this thread since the file was opened: some
+// decoders (PNG) fail on a warning with nothing, or only "read error", in the
+// error buffer, and the warning is the cause.
 thread_local QString t_last_warning;
 
 QString vips_message(const VError& e) {
@@ -42,9 +44,16 @@ QString vips_message(const VError& e) {
     vips_error_clear();
     for (QString& l : lines) l = l.trimmed();
     lines.removeAll(QString());
-    if (!lines.isEmpty()) return lines.last();
-    if (!t_last_warning.isEmpty()) return QStringLiteral("damaged image data (") + t_last_warning + QLatin1Char(')');
-    return QStringLiteral("damaged or unreadable image data");
+    // Kept until the next file is opened: describe() and cause_of() of one
+    // failure both read it.
+    const QString& warning = t_last_warning;
+    if (lines.isEmpty())
+        return warning.isEmpty() ? QStringLiteral("damaged or unreadable image data")
+                                 : QStringLiteral("damaged image data (") + warning + QLatin1Char(')');
+    // A decoder that stops on a warning may say no more than "read error".
+    if (!warning.isEmpty() && !lines.last().contains(warning))
+        return lines.last() + QStringLiteral(" (") + warning + QLatin1Char(')');
+    return lines.last();
 }
 
 bool has_field(const VImage& img, const char* name) {
@@ -165,9 +174,29 @@ QByteArray modules_dir() {
            QByteArray("/vips-modules-%1.%2").replace("%1", QByteArray::number(VIPS_MAJOR_VERSION)).replace("%2", QByteArray::number(VIPS_MINOR_VERSION));
 }
 
+// glibc gives a block above its mapping threshold (128 KiB at first) a
+// mapping of its own, and raises the threshold to a block's size only when
+// such a block is freed. A batch starts dozens of pictures at once, each
+// holding dozens of libvips strip buffers of 144 to 284 KB, before any is
+// freed: thousands of mappings made and undone within a second, each taking
+// the process's memory-map lock, which the interface thread waits for when it
+// paints (its page faults, the painter's helper threads), up to 150 ms at a
+// time. One mapped block freed at the start raises the threshold as the
+// first freed strip would, so the strips come from the heaps; glibc goes on
+// raising it by its own rule. Not higher: each heap may then keep twice the
+// threshold unreturned (4 MiB cost a JPEG batch 200 MB more at its peak).
+void settle_heap_threshold() {
+#ifdef __GLIBC__
+    constexpr size_t kSettledThresholdBytes = 1024 * 1024;
+    void* volatile block = std::malloc(kSettledThresholdBytes);
+    std::free(block);
+#endif
+}
+
 void start(const QString& argv0, bool defer_modules) {
     static std::once_flag once;
     std::call_once(once, [&] {
+        settle_heap_threshold();
         const QByteArray name = argv0.isEmpty() ? QByteArray("morelimagetool") : QFile::encodeName(argv0);
         // libvips takes its prefix from VIPSHOME (and sets it for child
         // processes) and loads its modules from a folder below it only when
@@ -191,7 +220,11 @@ void start(const QString& argv0, bool defer_modules) {
         g_log_set_handler(
             "VIPS", G_LOG_LEVEL_WARNING,
             [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-                t_last_warning = QString::fromUtf8(message ? message : "").trimmed();
+                // The first one is what stopped the decoder. "error in tile"
+                // only follows from a failure, whose own text says why.
+                const QString text = QString::fromUtf8(message ? message : "").trimmed();
+                if (t_last_warning.isEmpty() && !text.startsWith(QLatin1String("error in tile")))
+                    t_last_warning = text;
             },
             nullptr);
         // The vector code generator (liborc) frees its compiled programs

@@ -2,6 +2,7 @@
 
 #include "app/platform/console.h"
 #include "tools/argparse.h"
+#include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
 
@@ -26,6 +27,8 @@ int main(const QStringList& argv) {
         QString out_dir;
         const QStringList files = rename_and_resize_from_slates::open_twin_folders(
             args.text(QStringLiteral("workdir")), QStringLiteral("resized"), QStringLiteral("Resize-only"), &out_dir);
+        // A shoot of JPEGs needs none of the library's plugin modules.
+        image_io::load_modules_unless_builtin(files);
         const bool prevent_upscale = !args.flag(QStringLiteral("allow_upscale"));
         rename_and_resize_from_slates::process_resize_only(
             files, out_dir, args.integer(QStringLiteral("max_side")), args.integer(QStringLiteral("jpg_quality")),
@@ -33,7 +36,7 @@ int main(const QStringList& argv) {
         platform::print_output_line(QString());
         platform::print_output_line(QStringLiteral("Done."));
         return 0;
-    });
+    }, /*defer_modules=*/true);
 }
 
 }  // namespace resize_only

@@ -476,6 +476,9 @@ QWidget* AdvancedRenameDialog::_build_footer() {
     status_label = new ElidedLabel(QStringLiteral("Choose a folder to begin."));
     status_label->setTextFormat(Qt::PlainText);
     status_label->setWordWrap(false);
+    // Two lines fit the footer: a status with the names left out stays readable
+    // on a 1366-pixel screen.
+    status_label->set_max_lines(2);
     status_label->setStyleSheet(QStringLiteral("color: #555; font-size: 12px;"));
     lay->addWidget(status_label, 1);
 

@@ -22,10 +22,14 @@ public:
     virtual QString shown_text() const;
     // Where the text is cut when it does not fit (Qt::ElideMiddle unless set).
     void set_elide_mode(Qt::TextElideMode mode);
+    // Lets the text break onto up to `lines` lines (1 unless set) before the
+    // rest is elided into the last one; the height hints make room for them.
+    void set_max_lines(int lines);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Qt::TextElideMode _elide_mode = Qt::ElideMiddle;
+    int _max_lines = 1;
 };

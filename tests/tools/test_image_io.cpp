@@ -1,13 +1,19 @@
 // Thumbnails of the image layer: their size rule, orientation, damaged files,
-// and how close they look to a full decode scaled by Qt.
+// and how close they look to a full decode scaled by Qt; where the buffers of
+// a started batch come from.
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "tools/image_io.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using vips::VImage;
 
@@ -155,6 +161,30 @@ class TestImageIo : public QObject {
 private Q_SLOTS:
     void initTestCase() { image_io::init(QStringLiteral("test")); }
 
+    // Once the library has started, the strips a camera picture holds while
+    // it streams take no memory mapping of their own: each mapping made or
+    // undone holds the lock the interface thread's page faults wait for.
+    void picture_buffers_come_from_the_heap_data() {
+        QTest::addColumn<qsizetype>("bytes");
+        // Rows of a 6000-pixel RGB picture, with libvips' own 16 bytes.
+        QTest::newRow("8 rows") << qsizetype(6000 * 3 * 8 + 16);
+        QTest::newRow("16 rows") << qsizetype(6000 * 3 * 16 + 16);
+        QTest::newRow("32 rows") << qsizetype(6000 * 3 * 32 + 16);
+    }
+    void picture_buffers_come_from_the_heap() {
+#ifndef __GLIBC__
+        QSKIP("the heap rule is glibc's");
+#else
+        QFETCH(qsizetype, bytes);
+        const size_t mapped = mallinfo2().hblks;
+        void* volatile block = std::calloc(1, size_t(bytes));
+        QVERIFY(block);
+        const size_t mapped_with_block = mallinfo2().hblks;
+        std::free(block);
+        QCOMPARE(mapped_with_block, mapped);
+#endif
+    }
+
     // Only a progressive JPEG holds its whole picture while it decodes.
     void progressive_jpeg_bytes_data() {
         QTest::addColumn<QString>("kind");
@@ -285,6 +315,33 @@ void TestImageIo::cut_png_names_its_cause() {
     } catch (const image_io::Error& e) {
         const QString message = QString::fromUtf8(e.what());
         QVERIFY2(message.startsWith(path + QStringLiteral(": damaged image data (")), qPrintable(message));
+    }
+    // A cut JPEG names its own cause, with nothing of the pipeline's
+    // "error in tile" that follows it.
+    const QString cut_jpeg = dir.filePath("cut.jpg");
+    write_photo(cut_jpeg, 400, 300);
+    const QByteArray jpeg = testenv::read_file(cut_jpeg);
+    testenv::write_file(cut_jpeg, jpeg.left(jpeg.size() / 2));
+    try {
+        image_io::load_output_image(cut_jpeg, true, 1600, true, true);
+        QFAIL("a cut JPEG loaded");
+    } catch (const image_io::Error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), cut_jpeg + QStringLiteral(": VipsJpeg: Premature end of input file"));
+    }
+    // A damaged chunk: libpng's own cause, not its bare "read error".
+    const QString bad_crc = dir.filePath("crc.png");
+    VImage::gaussnoise(300, 200).cast(VIPS_FORMAT_UCHAR).pngsave(bad_crc.toUtf8().constData());
+    QByteArray bytes = testenv::read_file(bad_crc);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0xff);
+    testenv::write_file(bad_crc, bytes);
+    try {
+        image_io::load(bad_crc);
+        QFAIL("a PNG with a damaged chunk loaded");
+    } catch (const image_io::Error& e) {
+        const QString message = QString::fromUtf8(e.what());
+        QVERIFY2(message.startsWith(bad_crc + QStringLiteral(": ")) &&
+                     QRegularExpression(QStringLiteral("read error \\(.+\\)$")).match(message).hasMatch(),
+                 qPrintable(message));
     }
 }
 

@@ -595,6 +595,15 @@ void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
     QVERIFY2(d.status_label->shown_text().endsWith(QStringLiteral("caf\\xe9.jpg")),
              qPrintable(d.status_label->shown_text()));
     QCOMPARE(d.status_label->toolTip(), d.status_label->text());
+    // At its width on a 1366 x 768 screen the line breaks in two and shows
+    // every word (it was cut to "No collisions detec…t (name not valid …").
+    d.resize(960, 640);
+    QTRY_COMPARE(d.status_label->width() > 0, true);
+    QCoreApplication::processEvents();
+    const QString shown = d.status_label->shown_text();
+    QVERIFY2(shown.contains(u'\n'), qPrintable(shown));
+    QCOMPARE(shown.split(u'\n').join(u' '), d.status_label->text());
+    QVERIFY(d.status_label->height() >= 2 * d.status_label->fontMetrics().height());
 }
 
 void TestDialogBulkRenameCommands::errors_end_in_a_box() {
