@@ -921,6 +921,23 @@ private Q_SLOTS:
 
     // Apply and rotate-and-save of a large picture run on the worker; a
     // result for an image no longer shown is dropped.
+    // Opening a large picture with a long name: the progress line names it
+    // but never makes the viewer wider than a 1366-pixel screen.
+    void progress_line_keeps_the_width() {
+        const QString big = path(QString(150, 'p') + ".png");
+        write_png(big, fixtures::pattern(1200, 1000, 3));
+        PhotoViewer v;
+        v.resize(1366, 700);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.open_single(big);
+        QVERIFY(v.busy() && v.lbl_busy->isVisibleTo(&v));
+        QVERIFY(v.lbl_busy->text().contains(QFileInfo(big).fileName()));
+        QVERIFY2(v.minimumSizeHint().width() <= 1366, qPrintable(QString::number(v.minimumSizeHint().width())));
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(v.width(), 1366);
+    }
+
     void large_picture_saves_on_the_worker() {
         const QString big = path("wide.png");
         write_png(big, fixtures::pattern(1200, 1000, 3));
