@@ -143,8 +143,12 @@ QString too_large_cause(qint64 w, qint64 h) {
         .arg(kMaxPixels / 1'000'000);
 }
 
-void require_regular_file(const QString& path) {
-    if (platform::is_regular_file(path)) return;
+void require_nonempty_regular_file(const QString& path) {
+    if (platform::is_regular_file(path)) {
+        if (QFileInfo(path).size() != 0) return;
+        const QString cause = QStringLiteral("empty file (0 bytes)");
+        throw Error(path + QStringLiteral(": ") + cause, cause);
+    }
     const QString cause = platform::not_regular_cause(path);
     throw Error(path + QStringLiteral(": ") + cause, cause);
 }
@@ -311,7 +315,7 @@ Size resize_target(Size size, int max_side, bool prevent_upscale) {
 }
 
 VImage open_header(const QString& path, int shrink) {
-    require_regular_file(path);
+    require_nonempty_regular_file(path);
     t_last_warning.clear();
     try {
         vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
@@ -605,7 +609,7 @@ Image open_bmp(const QString& path) {
 }
 
 Image open_decoded(const QString& path) {
-    require_regular_file(path);
+    require_nonempty_regular_file(path);
     if (starts_as_bmp(path)) return open_bmp(path);
     try {
         const VImage img = load(path);
@@ -621,7 +625,7 @@ Image open_decoded(const QString& path) {
 // The header of a file libvips decodes by itself, or nothing for the files
 // that go through a full decode (BMP through Qt, GIF for its alpha rule).
 std::optional<VImage> plain_header(const QString& path) {
-    require_regular_file(path);
+    require_nonempty_regular_file(path);
     if (starts_as_bmp(path)) return std::nullopt;
     VImage head = open_header(path);
     // Refused by its own size, streamed or decoded at a reduced scale alike.
@@ -684,7 +688,7 @@ Image open_upright_streamed(const QString& path) {
 
 Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of, bool stream_any_format) {
     init_untrusted_blocked();
-    require_regular_file(path);
+    require_nonempty_regular_file(path);
     std::optional<VImage> head;
     if (!starts_as_bmp(path)) {
         head = open_header(path);

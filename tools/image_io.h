@@ -82,8 +82,9 @@ QString too_large_cause(qint64 w, qint64 h);
 
 // Throws an Error "<path>: <cause>" unless `path` leads (links followed) to a
 // regular file: anything else (a FIFO, a device, a folder) is never opened,
-// since an open could wait for ever.
-void require_regular_file(const QString& path);
+// since an open could wait for ever. An empty file fails too, as "empty file
+// (0 bytes)": the decoders would only say they know no such format.
+void require_nonempty_regular_file(const QString& path);
 
 // Throws an Error "<path>: image too large (...)" when a picture of `w` x `h`
 // pixels is over kMaxPixels.

@@ -17,7 +17,7 @@
 #include <QFrame>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -26,6 +26,8 @@
 #include <QSlider>
 #include <QPointer>
 #include <QSemaphore>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -101,6 +103,8 @@ void ZoomView::drawForeground(QPainter* painter, const QRectF& rect) {
 
 namespace {
 const QString kSep = QStringLiteral(" | ");
+// The least of a file name the info line keeps before it cuts a field.
+constexpr int kNameStubChars = 10;
 
 // The first `n` code points of `s`, or the last `n` when `from_end`.
 QString code_points(const QString& s, qsizetype n, bool from_end) {
@@ -120,13 +124,44 @@ TruncatingLabel::TruncatingLabel(const QString& text, QWidget* parent, int max_f
 void TruncatingLabel::setText(const QString& text) {
     _full_text = text;
     const qsizetype at = _full_text.indexOf(kSep);
-    if (at >= 0) {
-        ElidedLabel::setText(_truncate_filename_only(_full_text));
-        setToolTip(_full_text.left(at));
-    } else {
-        ElidedLabel::setText(_full_text);
+    ElidedLabel::setText(at >= 0 ? _truncate_filename_only(_full_text) : _full_text);
+    _sync_tooltip();
+}
+
+QString TruncatingLabel::shown_text() const {
+    const QString line = text();
+    const QFontMetrics fm = fontMetrics();
+    const int room = contentsRect().width();
+    const qsizetype at = line.indexOf(kSep);
+    if (at < 0 || fm.horizontalAdvance(line) <= room) return ElidedLabel::shown_text();
+    const QString name = line.left(at);
+    const QString rest = line.mid(at);
+    // The name shrinks down to a stub before any field is cut.
+    const int stub = std::min(fm.horizontalAdvance(name), fm.averageCharWidth() * kNameStubChars);
+    const QString shown_name =
+        fm.elidedText(name, Qt::ElideMiddle, std::max(stub, room - fm.horizontalAdvance(rest)));
+    return shown_name + fm.elidedText(rest, Qt::ElideRight, room - fm.horizontalAdvance(shown_name));
+}
+
+void TruncatingLabel::_sync_tooltip() {
+    const qsizetype at = _full_text.indexOf(kSep);
+    if (at < 0) {
         setToolTip(QString());
+        return;
     }
+    const QString line = text();
+    const bool fields_whole = shown_text().endsWith(line.mid(line.indexOf(kSep)));
+    setToolTip(fields_whole ? _full_text.left(at) : _full_text);
+}
+
+void TruncatingLabel::resizeEvent(QResizeEvent* event) {
+    ElidedLabel::resizeEvent(event);
+    _sync_tooltip();
+}
+
+void TruncatingLabel::changeEvent(QEvent* event) {
+    ElidedLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) _sync_tooltip();
 }
 
 QString TruncatingLabel::_truncate_filename_only(const QString& s) const {
@@ -181,11 +216,10 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     top->addSpacing(10);
     top->addSpacing(10);
     top->addWidget(lbl_info, 1);
-    lbl_busy = new QLabel;
+    // Shown in the slideshow row, where it takes no room from the info line.
+    lbl_busy = new ElidedLabel;
     lbl_busy->setObjectName(QStringLiteral("BusyLabel"));
-    lbl_busy->setTextFormat(Qt::PlainText);
     lbl_busy->setVisible(false);
-    top->addWidget(lbl_busy);
     top->addSpacing(10);
     top->addWidget(new QLabel(QStringLiteral("Zoom:")));
     top->addWidget(zoom_slider);
@@ -250,6 +284,7 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
         if (view->zoom_pct() != pct) _sync_zoom_label(view->zoom_pct());
     });
     connect(view, &ZoomView::zoomChanged, this, &PhotoViewer::_sync_zoom_label);
+    connect(view, &ZoomView::zoomChanged, this, &PhotoViewer::_layout_message);
     _sync_zoom_label(100);
 
     const ViewerToolsPanel* t = tools;
@@ -320,6 +355,8 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     _slideshow_row->addWidget(new QLabel(QStringLiteral("Speed:")));
     _slideshow_row->addWidget(_cbo_slideshow_speed);
     _slideshow_row->addWidget(_chk_slideshow_loop);
+    _slideshow_row->addSpacing(20);
+    _slideshow_row->addWidget(lbl_busy, 1);
     _slideshow_row->addStretch(1);
     root->insertLayout(2, _slideshow_row);
 }
@@ -334,6 +371,7 @@ bool PhotoViewer::eventFilter(QObject* obj, QEvent* event) {
             return true;
         }
     }
+    if (obj == view->viewport() && event->type() == QEvent::Resize) _layout_message();
     if (obj == view->viewport() && event->type() == QEvent::Paint) {
         // After the view has painted: tell watchers once the frame is done.
         const bool handled = QWidget::eventFilter(obj, event);
@@ -394,6 +432,8 @@ namespace {
 constexpr qint64 kInlinePixels = 1'000'000;
 // The longest the whole decode waits for the first look to be painted.
 constexpr int kFirstLookWaitMs = 250;
+// The narrowest a message in place of a picture is wrapped to.
+constexpr int kMessageMinWidth = 200;
 }  // namespace
 
 PhotoViewer::~PhotoViewer() {
@@ -495,6 +535,16 @@ void PhotoViewer::_open_first_look_gate() {
     if (const std::shared_ptr<QSemaphore> gate = std::exchange(_first_look_gate, nullptr)) gate->release();
 }
 
+void PhotoViewer::_layout_message() {
+    if (!_message_item) return;
+    _message_item->setTextWidth(std::max(kMessageMinWidth, view->viewport()->width() - 40));
+    // The text is drawn unzoomed: a scene rect of its size at the current
+    // zoom lets the view centre it.
+    const double zoom = view->zoom_pct() / 100.0;
+    const QRectF text = _message_item->boundingRect();
+    scene->setSceneRect(QRectF(0, 0, text.width() / zoom, text.height() / zoom));
+}
+
 QSize PhotoViewer::_fitted_size(QSize picture) const {
     const QRect vp = view->viewport()->rect();
     const double avail_w = std::max(1, vp.width() - 40);
@@ -514,11 +564,18 @@ void PhotoViewer::_show_unreadable(const QString& reason) {
     _whole_pending = false;
     _rotate_waiting.reset();
     _unreadable_reason = reason;
-    auto* text = new QGraphicsSimpleTextItem(reason);
-    text->setBrush(QColor(220, 220, 220));
-    text->setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
-    scene->addItem(text);
-    scene->setSceneRect(text->boundingRect());
+    // Wrapped to the view's width (a long path breaks anywhere), so the file
+    // and the cause are read whole at any window size.
+    _message_item = new QGraphicsTextItem;
+    QTextOption wrap = _message_item->document()->defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    wrap.setAlignment(Qt::AlignHCenter);
+    _message_item->document()->setDefaultTextOption(wrap);
+    _message_item->setPlainText(reason);
+    _message_item->setDefaultTextColor(QColor(220, 220, 220));
+    _message_item->setFlag(QGraphicsItem::ItemIgnoresTransformations, true);
+    scene->addItem(_message_item);
+    _layout_message();
     _update_nav_buttons();
     _sync_edit_buttons();
 }

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLine>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -37,6 +38,7 @@
 class QCheckBox;
 class QComboBox;
 class QGraphicsPixmapItem;
+class QGraphicsTextItem;
 class QGraphicsScene;
 class QHBoxLayout;
 class QPushButton;
@@ -84,8 +86,10 @@ private:
 
 // A label that shortens only the part before its first " | " (the file name)
 // when it is longer than `max_filename_chars` code points; the tooltip shows
-// that part in full. The line as a whole elides in the middle when the
-// window is narrower, and never widens it.
+// that part in full. When the window is too narrow for the line, the file
+// name gives way first (elided in the middle), so the fields after it stay
+// whole; only past a short stub of the name are the fields cut, from the
+// end, and then the tooltip holds the whole line. It never widens the window.
 class TruncatingLabel : public ElidedLabel {
     Q_OBJECT
 public:
@@ -94,10 +98,18 @@ public:
     void setText(const QString& text);
     QString _truncate_filename_only(const QString& s) const;
     QString full_text() const { return _full_text; }
+    QString shown_text() const override;
 
     int max_filename_chars;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The name part, or the whole line while the fields after it are cut.
+    void _sync_tooltip();
+
     QString _full_text;
 };
 
@@ -163,7 +175,7 @@ public:
     QPushButton* btn_fit = nullptr;
     QPushButton* btn_revert = nullptr;
     TruncatingLabel* lbl_info = nullptr;
-    QLabel* lbl_busy = nullptr;
+    ElidedLabel* lbl_busy = nullptr;
     QSlider* zoom_slider = nullptr;
     QLabel* lbl_zoom = nullptr;
     QGraphicsScene* scene = nullptr;
@@ -214,6 +226,8 @@ private:
     void _load_session(const QImage& rgb, const QString& path);
     QString _info_text(const QString& path) const;
     void _show_unreadable(const QString& reason);
+    // Wraps the message shown in place of a picture to the view and centres it.
+    void _layout_message();
     void _land_picture(const QString& path, viewer_decode::Picture pic);
     QSize _fitted_size(QSize picture) const;
     void _open_first_look_gate();
@@ -320,6 +334,8 @@ private:
     bool _busy_shown = false;
     QString _progress_text;
     QString _unreadable_reason;
+    // The message in place of a picture; the scene owns it.
+    QPointer<QGraphicsTextItem> _message_item;
     bool _reduced_on_screen = false;
     // The whole picture of the entry on show is still being decoded.
     bool _whole_pending = false;

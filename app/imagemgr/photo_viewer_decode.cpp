@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
 
@@ -83,6 +84,11 @@ Header read_header(const QString& path) {
     Header h;
     if (!platform::is_regular_file(path)) {
         h.error = path + QStringLiteral(": ") + platform::not_regular_cause(path);
+        return h;
+    }
+    // Said plainly: neither decoder's word for it ("unsupported format") tells why.
+    if (QFileInfo(path).size() == 0) {
+        h.error = path + QStringLiteral(": empty file (0 bytes)");
         return h;
     }
     QSize stored;

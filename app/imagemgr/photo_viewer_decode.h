@@ -19,7 +19,8 @@ struct Header {
     QString error;      // "<file>: <cause>" when the file must not be decoded at all
 };
 
-// Never opens anything but a regular file; never decodes pixels.
+// Never opens anything but a regular file; never decodes pixels. An empty
+// file is refused as such.
 Header read_header(const QString& path);
 
 // 1, 2, 4 or 8: the largest JPEG DCT scale whose picture still covers `fit`

@@ -138,6 +138,9 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     connect(sld_thumb, &QSlider::valueChanged, this, &ImageManagerWindow::on_thumb_size_changed);
     lbl_status = new ElidedLabel(QStringLiteral("Tip: Click “Load Folders” (right side) when you’re ready."));
     lbl_status->setStyleSheet(QStringLiteral("color:#444;"));
+    // A status leads with what happened (a command's counts), details and
+    // paths trail: the tail gives way, the whole text is in the tooltip.
+    lbl_status->set_elide_mode(Qt::ElideRight);
     top_row->addWidget(lbl_root);
     top_row->addWidget(txt_root, 1);
     top_row->addWidget(btn_change);

@@ -18,8 +18,8 @@ public:
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
-    // The text as painted at the current width.
-    QString shown_text() const;
+    // The text as painted at the current width; a subclass may cut it elsewhere.
+    virtual QString shown_text() const;
     // Where the text is cut when it does not fit (Qt::ElideMiddle unless set).
     void set_elide_mode(Qt::TextElideMode mode);
     // Lets the text break onto up to `lines` lines (1 unless set) before the

@@ -215,6 +215,8 @@ private Q_SLOTS:
     void thumbnail_is_never_enlarged();
     void thumbnail_of_a_damaged_file_fails();
     void cut_png_names_its_cause();
+    void empty_file_says_it_is_empty_data();
+    void empty_file_says_it_is_empty();
     void orientations_data();
     void orientations();
     void orientations_through_a_file_data();
@@ -469,6 +471,29 @@ void TestImageIo::thumbnail_too_large_to_decode_whole_is_refused() {
         QFAIL("no error");
     } catch (const image_io::Error& e) {
         QCOMPARE(e.text(), path + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+    }
+}
+
+void TestImageIo::empty_file_says_it_is_empty_data() {
+    QTest::addColumn<int>("opener");
+    QTest::newRow("load") << 0;
+    QTest::newRow("upright") << 1;
+    QTest::newRow("upright, streamed") << 2;
+}
+
+// The decoders would say only that they know no such format.
+void TestImageIo::empty_file_says_it_is_empty() {
+    QFETCH(int, opener);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("empty.jpg");
+    testenv::write_file(path, QByteArray());
+    try {
+        if (opener == 0) image_io::load(path);
+        else if (opener == 1) image_io::open_upright(path);
+        else image_io::open_upright_streamed(path);
+        QFAIL("an empty file opened");
+    } catch (const image_io::Error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), path + ": empty file (0 bytes)");
     }
 }
 

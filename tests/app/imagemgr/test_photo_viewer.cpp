@@ -7,7 +7,7 @@
 #include "support/seam_calls.h"
 
 #include <QCheckBox>
-#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QProcess>
 #include <QComboBox>
@@ -98,7 +98,7 @@ double peak_rss_mb() {
 // The text the scene shows in place of a picture; empty when there is none.
 QString scene_text(const PhotoViewer& v) {
     for (QGraphicsItem* item : v.scene->items())
-        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) return text->text();
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) return text->toPlainText();
     return {};
 }
 
@@ -191,6 +191,44 @@ private Q_SLOTS:
         QCOMPARE(l.text(), shown);
         QCOMPARE(l.toolTip(), tip);
         QCOMPARE(l.full_text(), text);
+    }
+
+    // Too narrow for the whole line: the file name gives way first, so the
+    // date, dimensions, size and position stay whole; past a stub of the name
+    // the trailing note is cut, and then the tooltip holds the whole line.
+    void info_line_narrow_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("spare_chars");  // room beyond the fields, in average characters
+        QTest::addColumn<QString>("kept");     // shown whole
+        QTest::addColumn<bool>("line_whole");  // all after the name shown
+        const QString fields = QStringLiteral(" |  2026-12-18 10:20  |  100000×100000 px  |  12.34 MB    (2 of 8)");
+        const QString damaged = QStringLiteral("  |  damaged: VipsJpeg: Premature end of input file");
+        QTest::newRow("all fits") << "" << 40 << fields << true;
+        QTest::newRow("name squeezed") << "" << 14 << fields << true;
+        QTest::newRow("name to a stub") << "" << 11 << fields << true;
+        QTest::newRow("position cut") << "" << 3 << fields.left(fields.indexOf("MB") + 2) << false;
+        QTest::newRow("note cut") << damaged << 14 << fields << false;
+    }
+    void info_line_narrow() {
+        QFETCH(QString, note);
+        QFETCH(int, spare_chars);
+        QFETCH(QString, kept);
+        QFETCH(bool, line_whole);
+        const QString name = QStringLiteral("IMG_20240715_143051_HDR_panorama.jpg");
+        const QString fields = QStringLiteral("  |  2026-12-18 10:20  |  100000×100000 px  |  12.34 MB    (2 of 8)");
+        TruncatingLabel l(QString(), nullptr, 28);
+        l.setText(name + fields + note);
+        const QFontMetrics fm = l.fontMetrics();
+        l.resize(fm.horizontalAdvance(fields) + fm.averageCharWidth() * spare_chars, 30);
+        l.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l));
+        const QString shown = l.shown_text();
+        QVERIFY2(fm.horizontalAdvance(shown) <= l.contentsRect().width(), qPrintable(shown));
+        QVERIFY2(shown.startsWith(name.left(2)) && shown.contains(kept), qPrintable(shown));
+        // The name part keeps its trailing space: the rest starts at " |".
+        QCOMPARE(shown.endsWith(fields.mid(1) + note), line_whole);
+        QCOMPARE(l.toolTip(), line_whole ? name + " " : name + fields + note);
+        QCOMPARE(l.text(), l._truncate_filename_only(name + fields + note));
     }
 
     void info_line() {
@@ -716,6 +754,51 @@ private Q_SLOTS:
         QVERIFY(v.edit_session.ready());
     }
 
+    // The message in place of a picture is wrapped inside the view at any
+    // width and zoom, so the whole path and the cause can be read.
+    void unreadable_message_inside_the_view_data() {
+        QTest::addColumn<QSize>("viewport");
+        QTest::addColumn<int>("zoom");        // set before the file shows
+        QTest::addColumn<int>("narrowed_to");  // the view's width afterwards; 0 keeps it
+        QTest::newRow("wide") << QSize(840, 640) << 100 << 0;
+        QTest::newRow("narrow") << QSize(360, 300) << 100 << 0;
+        QTest::newRow("zoomed out") << QSize(840, 640) << 20 << 0;
+        QTest::newRow("zoomed in") << QSize(840, 640) << 300 << 0;
+        QTest::newRow("view narrowed") << QSize(840, 640) << 100 << 420;
+    }
+    void unreadable_message_inside_the_view() {
+        QFETCH(QSize, viewport);
+        QFETCH(int, zoom);
+        QFETCH(int, narrowed_to);
+        const QString huge = path(QString(120, 'h') + ".png");
+        testenv::write_file(huge, png_declaring(100000, 100000));
+        Fixture f(viewport);
+        f.v.view->set_zoom_pct(zoom);
+        f.v.open_single(huge);
+        if (narrowed_to > 0) f.v.view->setFixedSize(narrowed_to, viewport.height());
+        QCoreApplication::processEvents();
+        QVERIFY(f.v.unreadable_reason().endsWith(QStringLiteral(": image too large (100000 x 100000 pixels; at most 250 megapixels)")));
+        QCOMPARE(scene_text(f.v), f.v.unreadable_reason());
+        QGraphicsItem* text = f.v.scene->items().value(0);
+        QVERIFY(text);
+        const QRect on_screen =
+            text->deviceTransform(f.v.view->viewportTransform()).mapRect(text->boundingRect()).toAlignedRect();
+        QVERIFY2(f.v.view->viewport()->rect().contains(on_screen),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(on_screen.x()).arg(on_screen.y()).arg(on_screen.width()).arg(on_screen.height())));
+    }
+
+    // An empty file says so, naming the file, instead of an unknown format.
+    void empty_file_said_to_be_empty() {
+        const QString empty = path("empty_upload.jpg");
+        testenv::write_file(empty, QByteArray());
+        PhotoViewer v;
+        v.open_single(empty);
+        QCOMPARE(v.unreadable_reason(), empty + QStringLiteral(": empty file (0 bytes)"));
+        QCOMPARE(scene_text(v), v.unreadable_reason());
+        QVERIFY(v.lbl_info->full_text().startsWith(QStringLiteral("empty_upload.jpg  |  ")));
+        QVERIFY(!v.pix_item && !v.edit_session.ready());
+    }
+
     // A FIFO among good files is never opened (an open would wait for a
     // writer): it shows as unreadable and the neighbours still show.
     void fifo_shown_unreadable_without_opening() {
@@ -838,6 +921,23 @@ private Q_SLOTS:
 
     // Apply and rotate-and-save of a large picture run on the worker; a
     // result for an image no longer shown is dropped.
+    // Opening a large picture with a long name: the progress line names it
+    // but never makes the viewer wider than a 1366-pixel screen.
+    void progress_line_keeps_the_width() {
+        const QString big = path(QString(150, 'p') + ".png");
+        write_png(big, fixtures::pattern(1200, 1000, 3));
+        PhotoViewer v;
+        v.resize(1366, 700);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.open_single(big);
+        QVERIFY(v.busy() && v.lbl_busy->isVisibleTo(&v));
+        QVERIFY(v.lbl_busy->text().contains(QFileInfo(big).fileName()));
+        QVERIFY2(v.minimumSizeHint().width() <= 1366, qPrintable(QString::number(v.minimumSizeHint().width())));
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(v.width(), 1366);
+    }
+
     void large_picture_saves_on_the_worker() {
         const QString big = path("wide.png");
         write_png(big, fixtures::pattern(1200, 1000, 3));

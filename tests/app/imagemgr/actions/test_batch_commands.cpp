@@ -192,6 +192,25 @@ private Q_SLOTS:
         QVERIFY(!text.contains(" | Output: "));
     }
 
+    // At 1366 x 768 the status line is narrower than a convert's report: the
+    // counts stay readable, the error and the output folder give way, and the
+    // whole report is the tooltip.
+    void counts_stay_readable_on_a_narrow_status_line() {
+        const QString name = QString(80, 'n') + ".jpg";
+        for (const QString& n : {"a" + name, "b" + name}) testenv::write_file(lib(n), "not an image");
+        ImageManagerWindow& w = window_on(lib(), 2);
+        w.resize(1366, 768);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.action_convert_selected();
+        QCoreApplication::processEvents();
+        const QString text = w.lbl_status->text();
+        const QString shown = w.lbl_status->shown_text();
+        QVERIFY2(shown != text && shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.startsWith("Convert to WebP complete. OK: 0 | Failed: 2 | "), qPrintable(shown));
+        QCOMPARE(w.lbl_status->toolTip(), text);
+    }
+
     // Every batch command names its failures in a box: the status line keeps
     // its words (compress and convert with the first error, cut short on a
     // narrow window), the box the file and the cause.
