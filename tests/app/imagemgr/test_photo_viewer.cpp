@@ -117,7 +117,7 @@ struct Fixture {
         v.view->setFixedSize(viewport);
         v.resize(viewport.width() + 600, viewport.height() + 200);
         v.show();
-        QTest::qWaitForWindowExposed(&v);
+        if (!QTest::qWaitForWindowExposed(&v)) qWarning("the viewer was never shown");
     }
 };
 

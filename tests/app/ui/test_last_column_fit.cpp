@@ -49,7 +49,7 @@ struct Table {
     // The tooltip the cell at (`row`, `column`) shows; empty when none.
     QString tooltip_of(int row, int column) {
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) qWarning("an earlier tooltip stays shown");
         const QPoint at = table.visualRect(table.model()->index(row, column)).center();
         QHelpEvent help(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
         QApplication::sendEvent(table.viewport(), &help);
