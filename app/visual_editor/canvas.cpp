@@ -243,26 +243,20 @@ void EditorCanvas::paintEvent(QPaintEvent* event) {
 }
 
 bool EditorCanvas::event(QEvent* event) {
-    if (_input_locked) {
-        const auto [input, accept] = user_input(event->type());
-        if (input) {
-            // Not accepted, a shortcut's key goes on to the window's actions.
-            event->setAccepted(accept);
-            return true;
-        }
-    }
-    return QGraphicsView::event(event);
+    return swallowed_while_locked(event) || QGraphicsView::event(event);
 }
 
 bool EditorCanvas::viewportEvent(QEvent* event) {
-    if (_input_locked) {
-        const auto [input, accept] = user_input(event->type());
-        if (input) {
-            event->setAccepted(accept);
-            return true;
-        }
-    }
-    return QGraphicsView::viewportEvent(event);
+    return swallowed_while_locked(event) || QGraphicsView::viewportEvent(event);
+}
+
+bool EditorCanvas::swallowed_while_locked(QEvent* event) const {
+    if (!_input_locked) return false;
+    const auto [input, accept] = user_input(event->type());
+    if (!input) return false;
+    // Not accepted, a shortcut's key goes on to the window's actions.
+    event->setAccepted(accept);
+    return true;
 }
 
 void EditorCanvas::wheelEvent(QWheelEvent* event) {

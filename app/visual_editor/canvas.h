@@ -87,6 +87,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // True when the event is the user's input and a save holds the canvas:
+    // it is swallowed, passed on only where it must be.
+    bool swallowed_while_locked(QEvent* event) const;
     CanvasScene* editor_scene() const;
     ToolState* tool_settings() const;
     QPointF scene_point(const QMouseEvent* event) const;
