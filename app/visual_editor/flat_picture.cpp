@@ -7,14 +7,9 @@
 namespace visual_editor {
 
 QImage compose(const FlatPicture& picture) {
-    if (picture.size.isEmpty()) return {};
     // Painted as opaque RGB32 and relabelled ARGB32, as the scene's flattening.
-    QImage image(picture.size, QImage::Format_RGB32);
+    QImage image = draw_sheet(SheetPlan{picture.size, false, std::nullopt});
     if (image.isNull()) return {};
-    {
-        platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
-        image.fill(QColor(QStringLiteral("#ffffff")));
-    }
     QPainter painter(&image);
     for (const FlatLayer& layer : picture.layers) {
         painter.setTransform(layer.transform);
@@ -29,8 +24,9 @@ QImage compose(const FlatPicture& picture) {
 QImage draw_sheet(const SheetPlan& plan) {
     if (plan.size.isEmpty()) return {};
     QImage image(plan.size, plan.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull()) return {};
+    if (image.isNull()) return {};  // too large to allocate
     {
+        // Mapping the fresh pages would otherwise cost as much as the painting.
         platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
         image.fill(plan.transparent ? QColor(Qt::transparent) : QColor(QStringLiteral("#ffffff")));
     }

@@ -151,6 +151,8 @@ private:
     // hidden, texts bare, nothing selected, pictures without the view's
     // cache, and `left_out` (drawn elsewhere) hidden too.
     class PicturePose;
+    // The plan's size and transparency, no picture drawn first.
+    SheetPlan bare_sheet_plan(bool keep_alpha) const;
 
     bool is_canvas_item(const QGraphicsItem* item) const;
     void set_scene_rect_from_canvas();

@@ -2,7 +2,6 @@
 // crop, the rotations and the mirror.
 #include "app/visual_editor/scene.h"
 
-#include "app/platform/memory_pages.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/scene_commands.h"
 
@@ -78,37 +77,30 @@ private:
 };
 
 QImage EditorScene::render_to_image(bool keep_alpha) {
-    const int width = static_cast<int>(_canvas_rect.width());
-    const int height = static_cast<int>(_canvas_rect.height());
-    if (width <= 0 || height <= 0) return {};
+    // The whole drawing is drawn here, the lowest picture too.
+    const SheetPlan plan = bare_sheet_plan(keep_alpha);
+    QImage image = draw_sheet(plan);
+    draw_over_sheet(image, plan);
     // Painted as opaque RGB32 (ARGB32 is painted many times slower) and
-    // relabelled ARGB32 in place at the end: the pixels are the same. Only a
-    // transparent picture that is to stay so is painted with alpha.
-    const bool transparent = keep_alpha && _base_alpha;
-    QImage image(width, height, transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull()) return {};  // too large to allocate
-    {
-        // Mapping the fresh pages would otherwise cost as much as the painting.
-        platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
-        image.fill(transparent ? QColor(Qt::transparent) : QColor(QStringLiteral("#ffffff")));
-    }
-    {
-        const PicturePose pose(*this);
-        QPainter painter(&image);
-        render(&painter, QRectF(image.rect()), _canvas_rect);
-        painter.end();
-    }
+    // relabelled ARGB32 in place: the pixels are the same.
     image.convertTo(QImage::Format_ARGB32);
     return image;
 }
 
-SheetPlan EditorScene::sheet_plan(bool keep_alpha) const {
+SheetPlan EditorScene::bare_sheet_plan(bool keep_alpha) const {
     SheetPlan plan;
     const int width = static_cast<int>(_canvas_rect.width());
     const int height = static_cast<int>(_canvas_rect.height());
     if (width <= 0 || height <= 0) return plan;
     plan.size = QSize(width, height);
+    // Only a transparent picture that is to stay so is painted with alpha.
     plan.transparent = keep_alpha && _base_alpha;
+    return plan;
+}
+
+SheetPlan EditorScene::sheet_plan(bool keep_alpha) const {
+    SheetPlan plan = bare_sheet_plan(keep_alpha);
+    if (plan.size.isEmpty()) return plan;
     // The scene's render paints its background, then the items from the
     // lowest up: a picture that is the lowest thing drawn can be drawn first
     // anywhere. A picture being erased changes under the stroke.
