@@ -91,6 +91,14 @@ QByteArray truncated_jpeg() {
     return bytes.left(bytes.size() / 2);
 }
 
+// A mouse event at a scene point, sent to the canvas as the user's.
+void send_mouse(EditorCanvas* canvas, QEvent::Type type, const QPointF& p, Qt::MouseButton button,
+                Qt::MouseButtons held) {
+    const QPoint local = canvas->mapFromScene(p);
+    QMouseEvent ev(type, local, canvas->viewport()->mapToGlobal(local), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas->viewport(), &ev);
+}
+
 // Lets a save the window started run to its end through the event loop.
 void settle(VisualEditorWindow& w) {
     while (w.is_saving()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -101,11 +109,8 @@ struct Rig {
     void draw() { window->scene->commit_line(QPointF(0, 0), QPointF(50, 50), Qt::black, 3); }
     // A drag of the active tool across the canvas, between scene points.
     void drag(const QPointF& from, const QPointF& to) {
-        EditorCanvas* canvas = window->canvas;
-        auto send = [canvas](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons held) {
-            const QPointF local = canvas->mapFromScene(p);
-            QMouseEvent ev(type, local, canvas->viewport()->mapToGlobal(local), b, held, Qt::NoModifier);
-            QCoreApplication::sendEvent(canvas->viewport(), &ev);
+        auto send = [this](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons held) {
+            send_mouse(window->canvas, type, p, b, held);
         };
         send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
@@ -973,9 +978,7 @@ private Q_SLOTS:
         item->setSelected(true);
         const int steps = w.scene->undo_stack->count();
         auto send = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton button, Qt::MouseButtons held) {
-            const QPoint local = w.canvas->mapFromScene(p);
-            QMouseEvent ev(type, local, w.canvas->viewport()->mapToGlobal(local), button, held, Qt::NoModifier);
-            QCoreApplication::sendEvent(w.canvas->viewport(), &ev);
+            send_mouse(w.canvas, type, p, button, held);
         };
         // The "tl" handle dragged up and left, over three moves.
         send(QEvent::MouseButtonPress, start.topLeft(), Qt::LeftButton, Qt::LeftButton);
