@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 using namespace visual_editor;
@@ -74,24 +75,24 @@ void draw_items(EditorScene& scene, int w, int h, int count) {
     scene.clearSelection();
 }
 
-// One autosave tick of the window, from the timer's call to the written file:
-// the longest gap between heartbeats and the whole time, in ms.
-std::pair<double, double> autosave_stall(VisualEditorWindow& window) {
+// The longest gap between beats of a `beat_ms` timer and the whole time, in
+// ms, from `start` (called from the event loop with it) until the loop quits:
+// through `start`'s own wiring, or at a beat once `done` says so.
+std::pair<double, double> longest_pause(QObject* context, int beat_ms, const std::function<void(QEventLoop&)>& start,
+                                        const std::function<bool()>& done = {}) {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    QEventLoop loop;
     QTimer beat;
-    beat.setInterval(1);
+    beat.setInterval(beat_ms);
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         longest = std::max(longest, now - last);
         last = now;
+        if (done && done()) loop.quit();
     });
-    QEventLoop loop;
-    QObject::connect(window.autosaver(), &Autosaver::saved, &loop, &QEventLoop::quit);
-    QTimer::singleShot(0, &window, [&] {
-        if (!window.autosaver()->tick(*window.scene)) loop.quit();
-    });
+    QTimer::singleShot(0, context, [&] { start(loop); });
     clock.start();
     beat.start();
     loop.exec();
@@ -99,28 +100,22 @@ std::pair<double, double> autosave_stall(VisualEditorWindow& window) {
     return {double(std::max(longest, now - last)), double(now)};
 }
 
+// One autosave tick of the window, from the timer's call to the written file:
+// the longest gap between 1 ms heartbeats and the whole time, in ms.
+std::pair<double, double> autosave_stall(VisualEditorWindow& window) {
+    return longest_pause(&window, 1, [&](QEventLoop& loop) {
+        QObject::connect(window.autosaver(), &Autosaver::saved, &loop, &QEventLoop::quit);
+        if (!window.autosaver()->tick(*window.scene)) loop.quit();
+    });
+}
+
 // One Save of the window, from the command to its "Saved" message: the
 // longest gap between beats of a 20 ms timer and the whole time, in ms.
 std::pair<double, double> save_stall(VisualEditorWindow& window) {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QEventLoop loop;
-    QTimer beat;
-    beat.setInterval(20);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (window.status->currentMessage().startsWith(QStringLiteral("Saved "))) loop.quit();
-    });
     window.status->clearMessage();
-    QTimer::singleShot(0, &window, [&] { window.save_image(); });
-    clock.start();
-    beat.start();
-    loop.exec();
-    const qint64 now = clock.elapsed();
-    return {double(std::max(longest, now - last)), double(now)};
+    return longest_pause(
+        &window, 20, [&](QEventLoop&) { window.save_image(); },
+        [&] { return window.status->currentMessage().startsWith(QStringLiteral("Saved ")); });
 }
 
 double run_ms(const QString& program, const QStringList& args) {
