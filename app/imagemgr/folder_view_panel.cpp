@@ -336,8 +336,7 @@ void FolderViewPanel::_set_tile_icons(const QStringList& paths) {
     // The listing's queue leaves one pool thread free: Qt's own image work on
     // the interface thread waits for one, so decodes over every pool thread
     // held the window until the last of them was done.
-    _held.clear();
-    _queue->reset();
+    drop_pending_thumbnails();
     std::vector<ThumbQueue::Request> requests;
     requests.reserve(static_cast<size_t>(paths.size()));
     for (const QString& p : paths) {

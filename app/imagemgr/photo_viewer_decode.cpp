@@ -2,13 +2,11 @@
 
 #include "app/imagemgr/jpeg_parallel_decode.h"
 #include "app/imagemgr/jpeg_stripes.h"
-#include "app/platform/file_kind.h"
 #include "tools/image_io.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
 
@@ -82,13 +80,12 @@ QImage lenient_decode(const QString& path, QString* error) {
 
 Header read_header(const QString& path) {
     Header h;
-    if (!platform::is_regular_file(path)) {
-        h.error = path + QStringLiteral(": ") + platform::not_regular_cause(path);
-        return h;
-    }
-    // Said plainly: neither decoder's word for it ("unsupported format") tells why.
-    if (QFileInfo(path).size() == 0) {
-        h.error = path + QStringLiteral(": empty file (0 bytes)");
+    // Not a regular file, or an empty one: said plainly, where the decoders
+    // would only say they know no such format.
+    try {
+        image_io::require_nonempty_regular_file(path);
+    } catch (const image_io::Error& e) {
+        h.error = path + QStringLiteral(": ") + e.cause();
         return h;
     }
     QSize stored;

@@ -2,6 +2,7 @@
 // every DCT scale, its failure texts for damaged files, and no reader for the
 // JPEGs it leaves to libvips.
 #include "support/test_env.h"
+#include "support/vips_pictures.h"
 #include "tools/image_io.h"
 #include "tools/jpeg_rows.h"
 
@@ -18,15 +19,6 @@ QByteArray jpeg_of(const VImage& img) {
     const QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
     g_free(data);
     return bytes;
-}
-
-VImage noise_rgb(int w, int h) {
-    const VImage xy = VImage::xyz(w, h);
-    const VImage x = xy.extract_band(0), y = xy.extract_band(1);
-    const VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 30.0)->set("seed", 3));
-    return (VImage::bandjoin({x * 0.3 + noise, y * 0.4 + noise * 0.5, (x + y) * 0.2 + 60}))
-        .cast(VIPS_FORMAT_UCHAR)
-        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
 // Every row of `path` at 1/`shrink` read by the reader, in strips of `strip`.
@@ -76,7 +68,7 @@ private Q_SLOTS:
         const QString file = path("a.jpg");
         // A size every scale divides: libvips rounds a scaled size down, libjpeg up,
         // and the reader leaves the others to libvips.
-        testenv::write_file(file, jpeg_of(noise_rgb(336, 248)));
+        testenv::write_file(file, jpeg_of(testenv::photo_like(336, 248, 30)));
         const VImage theirs = libvips_open(file, shrink);
         const QByteArray ours = read_all(file, shrink, theirs.width(), theirs.height(), strip);
         QVERIFY(!ours.isEmpty());
@@ -93,7 +85,7 @@ private Q_SLOTS:
 
     void damage_fails_as_in_libvips() {
         QFETCH(QString, kind);
-        QByteArray bytes = jpeg_of(noise_rgb(400, 300));
+        QByteArray bytes = jpeg_of(testenv::photo_like(400, 300, 30));
         if (kind == QLatin1String("cut")) bytes.truncate(bytes.size() / 2);
         else
             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 40; ++i) bytes[i] = char(0xFF);
@@ -126,7 +118,7 @@ private Q_SLOTS:
 
     void other_jpegs_are_left_to_libvips() {
         QFETCH(int, kind);
-        const VImage rgb = noise_rgb(kind == 3 ? 65 : 64, 48);
+        const VImage rgb = testenv::photo_like(kind == 3 ? 65 : 64, 48, 30);
         const VImage img = kind == 0   ? rgb.colourspace(VIPS_INTERPRETATION_B_W)
                            : kind == 1 ? rgb.colourspace(VIPS_INTERPRETATION_CMYK)
                                        : rgb;

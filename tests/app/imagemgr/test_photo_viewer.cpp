@@ -919,8 +919,6 @@ private Q_SLOTS:
         QCOMPARE(v.pix_item->pixmap().size(), QSize(1200, 1600));
     }
 
-    // Apply and rotate-and-save of a large picture run on the worker; a
-    // result for an image no longer shown is dropped.
     // Opening a large picture with a long name: the progress line names it
     // but never makes the viewer wider than a 1366-pixel screen.
     void progress_line_keeps_the_width() {
@@ -938,6 +936,8 @@ private Q_SLOTS:
         QCOMPARE(v.width(), 1366);
     }
 
+    // Apply and rotate-and-save of a large picture run on the worker; a
+    // result for an image no longer shown is dropped.
     void large_picture_saves_on_the_worker() {
         const QString big = path("wide.png");
         write_png(big, fixtures::pattern(1200, 1000, 3));
