@@ -168,11 +168,8 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     err->setWordWrap(false);
     err->setTextElideMode(Qt::ElideMiddle);
     err->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A run records at most one failure: the header and one row, so the page
-    // with the table still fits a 900 x 780 window.
     err->verticalHeader()->setDefaultSectionSize(err->verticalHeader()->minimumSectionSize() + 8);
-    err->setFixedHeight(err->horizontalHeader()->sizeHint().height() + err->verticalHeader()->defaultSectionSize() +
-                        2 * err->frameWidth() + 2);
+    _fit_error_table_height();
     err->hide();
     content_layout->addWidget(err);
     content_layout->addStretch(1);

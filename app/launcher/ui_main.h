@@ -238,6 +238,8 @@ private:
     // Shows the error table and, on a screen too low for the page, scrolls
     // the page to it once laid out.
     void _show_errors();
+    // The table as tall as its rows, up to a few.
+    void _fit_error_table_height();
 
     // The last status of the current pipeline run, to show the error table
     // after a failed run.

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -189,6 +190,17 @@ void MainWindow::_fill_errors(const QList<Pipeline::ErrorEntry>& entries) {
         err->setItem(row, 1, cell(entry.stage, entry.stage));
         err->setItem(row, 2, cell(failure_text::cause_line(entry.error), entry.error));
     }
+    _fit_error_table_height();
+}
+
+void MainWindow::_fit_error_table_height() {
+    // A pipeline run records one failure: the header and one row keep the
+    // page within a 900 x 780 window. Crop2 names each file it could not
+    // crop: up to five rows show at once, the rest scroll.
+    constexpr int kMostRowsShown = 5;
+    const int rows = std::clamp(err->rowCount(), 1, kMostRowsShown);
+    err->setFixedHeight(err->horizontalHeader()->sizeHint().height() +
+                        rows * err->verticalHeader()->defaultSectionSize() + 2 * err->frameWidth() + 2);
 }
 
 void MainWindow::_show_errors() {

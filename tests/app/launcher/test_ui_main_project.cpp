@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -583,6 +584,22 @@ private Q_SLOTS:
         QCOMPARE(QDir(tmp.filePath("job/renamed_resized")).entryList(QDir::Files),
                  (QStringList{"101_1.jpg", "101_2.jpg"}));
         QCOMPARE(w.lbl_counts->text(), QString("Input: 3 | RenamedResized: 2 | Cropped: 0 | Logs: 1"));
+    }
+
+    // Each file Crop2 could not crop is in view at once, up to five.
+    void error_table_shows_each_failed_file() {
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath("bg");
+        QDir().mkpath(folder);
+        TestWindow w;
+        w.exe = tmp.filePath("fake_crop2.sh");
+        make_executable(w.exe, "#!/bin/sh\necho 'FILES: 3'\necho 'FAIL a.png: bad'\necho 'FAIL b.png: bad'\n"
+                               "echo 'FAIL c.png: bad'\nexit 0\n");
+        w.txt_crop2_folder->setText(folder);
+        w.btn_crop2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 finished."), 10000);
+        QCOMPARE(w.err->rowCount(), 3);
+        QVERIFY(w.err->height() >= w.err->horizontalHeader()->sizeHint().height() + 3 * w.err->rowHeight(0));
     }
 
     void crop2_from_the_launcher() {
