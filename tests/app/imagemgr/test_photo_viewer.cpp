@@ -516,6 +516,19 @@ private Q_SLOTS:
         QCOMPARE(v._index, 0);
         QTest::keyClick(v.view, Qt::Key_Right);
         QCOMPARE(v._index, 1);
+        // And while a clicked button of the viewer keeps the focus.
+        const struct {
+            QWidget* focus;
+            Qt::Key key;
+            int index;
+        } presses[] = {{v.btn_next, Qt::Key_Right, 2},
+                       {v.btn_back, Qt::Key_Left, 1},
+                       {v.btn_slideshow, Qt::Key_Left, 0},
+                       {v.btn_fit, Qt::Key_Right, 1}};
+        for (const auto& p : presses) {
+            QTest::keyClick(p.focus, p.key);
+            QCOMPARE(v._index, p.index);
+        }
         v.btn_prev->click();
         QCOMPARE(v._index, 1);  // deferred to the event loop
         QTRY_COMPARE(v._index, 0);
