@@ -1,5 +1,6 @@
 #include "app/platform/file_moves.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
 
@@ -277,7 +278,7 @@ private:
             const FileTransfer& item = _items[size_t(i)];
             // Rewritten or replaced since it was copied, the source holds
             // what the copy lacks: it stays.
-            if (!temps[size_t(k)]->source_unchanged(item.from)) {
+            if (exists_or_link(item.from) && !temps[size_t(k)]->source_unchanged(item.from)) {
                 _out[size_t(i)].ok = false;
                 _out[size_t(i)].error = source_changed_failure();
                 continue;
