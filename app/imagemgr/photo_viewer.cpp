@@ -359,10 +359,17 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     _slideshow_row->addWidget(lbl_busy, 1);
     _slideshow_row->addStretch(1);
     root->insertLayout(2, _slideshow_row);
+    // A clicked button keeps the focus and would take the arrows to move the
+    // focus on; they step through the images as in the picture area.
+    for (QWidget* w : {static_cast<QWidget*>(btn_back), static_cast<QWidget*>(btn_prev),
+                       static_cast<QWidget*>(btn_next), static_cast<QWidget*>(btn_fit),
+                       static_cast<QWidget*>(btn_revert), static_cast<QWidget*>(btn_slideshow),
+                       static_cast<QWidget*>(_chk_slideshow_loop)})
+        w->installEventFilter(this);
 }
 
 bool PhotoViewer::eventFilter(QObject* obj, QEvent* event) {
-    if (obj == view && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && obj != view->viewport()) {
         // The view scrolls on the arrow keys and swallows them even with
         // nothing to scroll; here Left and Right step through the images.
         auto* key = static_cast<QKeyEvent*>(event);

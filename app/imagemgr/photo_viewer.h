@@ -279,6 +279,11 @@ private:
     void _update_crop_size_label(const QRect& rect_vp);
     void _text_apply(const QString& text);
     void _rotate_and_save(bool left);
+    // On the worker: backs the original up once, runs `edit` and saves over
+    // the file, then `on_saved` here. A backup that cannot be made leaves the
+    // file alone and asks whether to save without one.
+    void _save_edit(const std::function<void(EditSession&)>& edit, bool silent,
+                    const std::function<void()>& on_saved, bool without_backup = false);
     void _ai_remove_bg();
 
     // Quick fixes and sliders.

@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QMetaObject>
 #include <QObject>
+#include <QProxyStyle>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolTip>
@@ -110,6 +111,16 @@ private:
     bool _sized = false;
 };
 
+// The application's style less the margins it adds beside item texts (the
+// focus frame's) and header labels.
+class NoTextMargins : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_FocusFrameHMargin || metric == PM_HeaderMargin) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 // A hidden header beside the table's own, styled the same, that measures
 // labels the table does not show (a label broken onto two lines): the
 // style sheet's section font and padding are known only to the style.
@@ -201,6 +212,15 @@ void share(const std::vector<Column*>& cut, int budget) {
 
 void install(QTableView* table, Elides elides) {
     new Watch(table, std::move(elides));
+    // Made after every widget that uses it (the probe included), so that
+    // among the table's children it goes last: a widget does not own its
+    // style and must not outlive it.
+    QHeaderView* probe = probe_of(table);
+    auto* style = new NoTextMargins;
+    style->setParent(table);
+    for (QWidget* widget : {static_cast<QWidget*>(table), static_cast<QWidget*>(table->horizontalHeader()),
+                            static_cast<QWidget*>(probe)})
+        widget->setStyle(style);
     // Elided cells keep both ends of a name or a path; one line per row.
     table->setTextElideMode(Qt::ElideMiddle);
     table->setWordWrap(false);

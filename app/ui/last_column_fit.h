@@ -9,6 +9,9 @@
 //   width, the widest first, down to their label's width; their text is
 //   elided in the middle, and a cell shown cut has its whole text as tooltip.
 // Only where even that leaves no room does the table scroll sideways.
+// The room around a cell text or a label is the style sheet's padding
+// alone: the few pixels a side the widget style adds beside them are
+// dropped, so a short column is as wide as its text and padding.
 // A column the user sized with the mouse keeps that width (by its label)
 // through resizes, refills and column changes; the last column is the one
 // that follows the table's width. Interface thread only.
@@ -22,8 +25,9 @@ namespace last_column_fit {
 using Elides = std::function<bool(int logical)>;
 
 // Makes `table` follow the rule from now on, also when its viewport is
-// resized. The table owns what this installs. Without `elides` no column
-// is elided.
+// resized; gives the table and its horizontal header their style without
+// text margins (style sheets set before or after still apply). The table
+// owns what this installs. Without `elides` no column is elided.
 void install(QTableView* table, Elides elides = {});
 
 // Applies the rule again, setting every shown column to its fitted width;

@@ -320,10 +320,10 @@ private Q_SLOTS:
     // (each with a task bar), and widened by the user, the header row fits
     // the table before a scan: no sideways scrolling. After a scan of long
     // names (rows enough for a vertical scroll bar), the names and paths give
-    // up width, elided in the middle, while the other columns stay whole; the
-    // table scrolls sideways only where the names are already down to their
-    // labels. Every label is whole (on one line, or broken onto two, never
-    // elided or clipped), before and after the scan.
+    // up width, elided in the middle, while the other columns stay whole, and
+    // all seven columns still fit without scrolling sideways. Every label is
+    // whole (on one line, or broken onto two, never elided or clipped),
+    // before and after the scan.
     void header_fits_the_dialog_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<int>("widen");
@@ -361,14 +361,8 @@ private Q_SLOTS:
             QVERIFY2(name ? width < view->sizeHintForColumn(c) : width >= view->sizeHintForColumn(c),
                      qPrintable(headers(d.table).at(c)));
         }
-        const int overflow = total - d.table->viewport()->width();
-        QCOMPARE(d.table->horizontalScrollBar()->maximum() > 0, overflow > 0);
-        if (widen > 0) QCOMPARE(overflow, 0);
-        // Scrolling is left only where the names can give up nothing more
-        // without cutting their labels: they are down to their broken labels.
-        if (overflow > 0)
-            for (int c : {1, 2})
-                QVERIFY(d.table->columnWidth(c) < d.table->horizontalHeader()->sectionSizeHint(c));
+        QCOMPARE(total, d.table->viewport()->width());
+        QCOMPARE(d.table->horizontalScrollBar()->maximum(), 0);
         cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }

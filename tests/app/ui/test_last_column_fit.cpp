@@ -21,7 +21,12 @@ const QString kLongPath = "holidays/mountains_2025/raw_exports_from_camera_body_
 // Kind | Name | Path | When, with long names and paths; Name and Path may elide.
 struct Table {
     QTableWidget table{4, 4};
-    explicit Table(int width) {
+    // `sheet_padding`: cells and labels styled with 10 px padding a side.
+    explicit Table(int width, bool sheet_padding = false) {
+        if (sheet_padding) {
+            table.setStyleSheet("QTableView::item { padding: 0 10px; }");
+            table.horizontalHeader()->setStyleSheet("QHeaderView::section { padding: 0 10px; }");
+        }
         table.setHorizontalHeaderLabels(kLabels);
         table.verticalHeader()->hide();
         for (int r = 0; r < table.rowCount(); ++r) {
@@ -104,6 +109,21 @@ private Q_SLOTS:
         QCOMPARE(t.table.textElideMode(), Qt::ElideMiddle);
     }
 
+    // Beside a cell text or a label there is the style sheet's padding and
+    // nothing more than the grid line and a pixel of rounding: a date and a
+    // short label take no extra width of the widget style's.
+    void padding_is_the_only_room_beside_texts() {
+        Table t(1100, true);
+        const int date = QFontMetrics(t.table.font()).horizontalAdvance(t.table.item(0, 3)->text());
+        QVERIFY2(t.cells(3) <= date + 20 + 4, qPrintable(QString("%1 for %2").arg(t.cells(3)).arg(date)));
+        // A header measures its labels in bold, as a highlighted one is drawn.
+        QFont bold = t.table.horizontalHeader()->font();
+        bold.setBold(true);
+        const int kind = QFontMetrics(bold).horizontalAdvance(kLabels[0]);
+        QVERIFY2(t.label(0) <= kind + 20 + 2, qPrintable(QString("%1 for %2").arg(t.label(0)).arg(kind)));
+        QCOMPARE(t.table.columnWidth(0), std::max(t.cells(0), t.label(0)));
+    }
+
     // A name shown cut has its whole text as tooltip; a whole one has none.
     void cut_cells_show_their_whole_text() {
         Table t(500);
@@ -119,7 +139,7 @@ private Q_SLOTS:
     // Narrower than the short columns and the names' labels need, the table
     // scrolls, with the names at their labels' width; wider again, it fits.
     void scrolls_only_below_the_minimum() {
-        Table t(240);
+        Table t(200);
         QVERIFY(t.table.horizontalScrollBar()->maximum() > 0);
         for (int c : {1, 2}) QCOMPARE(t.table.columnWidth(c), t.label(c));
         for (int c : {0, 3}) QVERIFY(t.table.columnWidth(c) >= t.cells(c));
