@@ -189,13 +189,14 @@ void VisualEditorWindow::flip_vertical() {
 }
 
 void VisualEditorWindow::flatten_for(std::function<FlatOutcome(QImage)> work, std::function<void(FlatOutcome)> done) {
-    lock_document(true);
-    _flatten_job->start(true, std::move(work), [this, done = std::move(done)](FlatOutcome outcome) {
-        lock_document(false);
-        const bool close_after = std::exchange(_close_after_work, false);
-        done(std::move(outcome));
-        if (close_after) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    });
+    const bool started =
+        _flatten_job->start(true, std::move(work), [this, done = std::move(done)](FlatOutcome outcome) {
+            lock_document(false);
+            const bool close_after = std::exchange(_close_after_work, false);
+            done(std::move(outcome));
+            if (close_after) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
+    if (started) lock_document(true);
 }
 
 void VisualEditorWindow::save_image() {
