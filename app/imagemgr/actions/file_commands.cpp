@@ -379,6 +379,12 @@ void FileCommands::_move_or_copy(bool moving) {
                 failed.append({source, QStringLiteral("Skipped (same file): ") + target});
                 continue;
             }
+            if (moving && claimed.contains(target)) {
+                // Another selected file of this name is moved there first; its
+                // source is gone then, so replacing it would lose it for good.
+                failed.append({source, QStringLiteral("Skipped (moved there in this run): ") + target});
+                continue;
+            }
             if (QFileInfo(target).isDir()) target = join_path(target, QFileInfo(source).fileName());
             else mode = platform::TargetMode::Overwrite;
         }
