@@ -10,9 +10,12 @@
 // Last, Save over a known PNG of a 10000x10000 (100-megapixel) drawing, as
 // the window runs it: the longest pause of the interface thread (a 20 ms
 // timer measures the gaps) and the whole time to the "Saved" message, worst
-// of two saves.
+// of two saves. Then Copy Canvas to Clipboard, Rotate Right, Flip Horizontal
+// and Crop to Selection on the same 100-megapixel drawing in the window on
+// screen: each command's longest pause (20 ms beats) and its whole time to
+// its status message. `--commands` runs only that last part.
 //
-//   bench_editor_window [--vips PATH]
+//   bench_editor_window [--vips PATH] [--commands]
 #include "bench/bench_support.h"
 
 #include "app/platform/safe_files.h"
@@ -22,6 +25,7 @@
 #include "app/visual_editor/window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -118,6 +122,48 @@ std::pair<double, double> save_stall(VisualEditorWindow& window) {
         [&] { return window.status->currentMessage().startsWith(QStringLiteral("Saved ")); });
 }
 
+// One window command, from its call to its status message: the longest gap
+// between beats of a 20 ms timer and the whole time, in ms.
+std::pair<double, double> command_stall(VisualEditorWindow& window, const std::function<void()>& command,
+                                        const QString& message) {
+    window.status->clearMessage();
+    return longest_pause(
+        &window, 20, [&](QEventLoop&) { command(); },
+        [&] { return window.status->currentMessage() == message; });
+}
+
+// The four flattening commands on a 100-megapixel drawing with 200 items, as
+// key=value figures.
+QString command_stalls() {
+    VisualEditorWindow window;
+    window.show();
+    window.scene->load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(10000, 10000)));
+    draw_items(*window.scene, 10000, 10000, 200);
+    QCoreApplication::processEvents();
+    const std::pair<const char*, std::function<std::pair<double, double>()>> commands[] = {
+        {"copy", [&] { return command_stall(window, [&] { window.copy_canvas_to_clipboard(); },
+                                            QStringLiteral("Canvas copied to clipboard")); }},
+        {"rotate", [&] { return command_stall(window, [&] { window.rotate_right(); },
+                                              QStringLiteral("Rotated right 90\u00B0")); }},
+        {"flip", [&] { return command_stall(window, [&] { window.flip_horizontal(); },
+                                            QStringLiteral("Flipped horizontally")); }},
+        {"crop", [&] {
+             window.scene->set_selection_rect(QRectF(100, 100, 9800, 9800));
+             return command_stall(window, [&] { window.crop_to_selection(); },
+                                  QStringLiteral("Cropped to selection"));
+         }},
+    };
+    QString line;
+    for (const auto& [name, run] : commands) {
+        const auto [stall, total] = run();
+        line += QStringLiteral("%1_100mp_stall_ms=%2 %1_100mp_ms=%3 ").arg(QLatin1String(name)).arg(stall, 0, 'f', 0)
+                    .arg(total, 0, 'f', 0);
+    }
+    QGuiApplication::clipboard()->clear();
+    window.scene->clear_content_items();
+    return line.trimmed();
+}
+
 double run_ms(const QString& program, const QStringList& args) {
     return bench::best_ms(1, [&] {
         QProcess p;
@@ -137,6 +183,10 @@ int main(int argc, char** argv) {
     QString vips = QStringLiteral("/usr/bin/vips");
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--vips") vips = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (app.arguments().contains(QStringLiteral("--commands"))) {
+        bench::say(command_stalls());
+        return 0;
     }
     QTemporaryDir dir;
     const QString jpeg = dir.filePath(QStringLiteral("camera.jpg"));
@@ -214,9 +264,10 @@ int main(int argc, char** argv) {
         window.scene->clear_content_items();
     }
     std::printf("one canvas picture %.0f MB\n", 6000.0 * 4000 * 4 / (1024 * 1024));
+    const QString commands = command_stalls();
     std::printf("open_ms=%.0f vips_open_ms=%.0f tick_ms=%.0f vips_save_ms=%.0f tick_rss_mb=%.0f "
-                "autosave_150mp_stall_ms=%.0f autosave_150mp_ms=%.0f save_100mp_stall_ms=%.0f save_100mp_ms=%.0f\n",
+                "autosave_150mp_stall_ms=%.0f autosave_150mp_ms=%.0f save_100mp_stall_ms=%.0f save_100mp_ms=%.0f %s\n",
                 open_ms, vips_open_ms, tick_ms, vips_save_ms, tick_rss, stall_ms, autosave_ms, save_stall_ms,
-                save_ms);
+                save_ms, qPrintable(commands));
     return 0;
 }

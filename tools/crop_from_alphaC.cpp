@@ -1,7 +1,6 @@
 #include "tools/crop_from_alphaC.h"
 #include "app/core/image_exts.h"
 
-#include "app/platform/console.h"
 #include "tools/argparse.h"
 #include "tools/image_encode.h"
 #include "tools/script_support.h"
@@ -19,7 +18,7 @@ namespace crop_from_alphaC {
 
 namespace {
 
-void out(const QString& line) { platform::print_output_line(line); }
+void out(const QString& line) { script_support::print_line(line); }
 
 float median_of(std::vector<std::uint8_t>& values) {
     const size_t n = values.size();

@@ -1,7 +1,6 @@
 #include "tools/crop_from_alphaC_C_bg.h"
 #include "app/core/image_exts.h"
 
-#include "app/platform/console.h"
 #include "tools/argparse.h"
 #include "tools/crop_from_alphaC.h"
 #include "tools/image_encode.h"
@@ -19,7 +18,7 @@ namespace crop_from_alphaC_C_bg {
 
 namespace {
 
-void out(const QString& line) { platform::print_output_line(line); }
+void out(const QString& line) { script_support::print_line(line); }
 
 bool is_accepted(const QString& name) {
     return image_exts::is_image_name(name, image_exts::SCRIPT_INPUT());

@@ -1,7 +1,6 @@
 #include "tools/rename_and_resize_from_slates.h"
 #include "app/core/image_exts.h"
 
-#include "app/platform/console.h"
 #include "app/platform/path_identity.h"
 #include "tools/argparse.h"
 #include "tools/image_encode.h"
@@ -26,7 +25,7 @@ std::atomic<bool> g_shrink_on_load{true};
 
 constexpr qint64 kProgressiveBudgetBytes = qint64(1) << 30;
 
-void out(const QString& line) { platform::print_output_line(line); }
+void out(const QString& line) { script_support::print_line(line); }
 
 enum class Count { Slates, NoLot, Skipped };
 
@@ -363,7 +362,7 @@ QStringList open_twin_folders(const QString& workdir, const QString& out_name, c
         throw script_support::ScriptError(QStringLiteral("Missing input folder: ") +
                                           script_support::resolved_absolute(in_dir));
     const QStringList files = iter_input_files(in_dir);
-    platform::print_output_line(label + QStringLiteral(" | Found ") + QString::number(files.size()) +
+    script_support::print_line(label + QStringLiteral(" | Found ") + QString::number(files.size()) +
                                 QStringLiteral(" file(s) in ") + script_support::shown(in_dir));
     return files;
 }

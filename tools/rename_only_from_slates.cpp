@@ -1,6 +1,5 @@
 #include "tools/rename_only_from_slates.h"
 
-#include "app/platform/console.h"
 #include "tools/argparse.h"
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
@@ -26,8 +25,8 @@ int main(const QStringList& argv) {
             args.text(QStringLiteral("workdir")), QStringLiteral("renamed_only"), QStringLiteral("Rename-only"), &out_dir);
         rename_and_resize_from_slates::process_rename_only_from_slates(
             files, out_dir, args.integer(QStringLiteral("jpg_quality")), args.flag(QStringLiteral("skip_existing")));
-        platform::print_output_line(QString());
-        platform::print_output_line(QStringLiteral("Done."));
+        script_support::print_line(QString());
+        script_support::print_line(QStringLiteral("Done."));
         return 0;
     });
 }

@@ -1,6 +1,5 @@
 #include "tools/resize_only.h"
 
-#include "app/platform/console.h"
 #include "tools/argparse.h"
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
@@ -33,8 +32,8 @@ int main(const QStringList& argv) {
         rename_and_resize_from_slates::process_resize_only(
             files, out_dir, args.integer(QStringLiteral("max_side")), args.integer(QStringLiteral("jpg_quality")),
             args.flag(QStringLiteral("skip_existing")), prevent_upscale);
-        platform::print_output_line(QString());
-        platform::print_output_line(QStringLiteral("Done."));
+        script_support::print_line(QString());
+        script_support::print_line(QStringLiteral("Done."));
         return 0;
     }, /*defer_modules=*/true);
 }

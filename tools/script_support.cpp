@@ -17,21 +17,25 @@
 
 namespace script_support {
 
+void print_line(const QString& line) { platform::print_output_line(platform::escaped_controls(line)); }
+
+void print_error(const QString& line) { platform::print_error_line(platform::escaped_controls(line)); }
+
 int run(const QStringList& argv, const std::function<int()>& body, bool defer_modules) {
     try {
         if (defer_modules) image_io::init_deferring_modules(argv.value(0));
         else image_io::init(argv.value(0));
         return body();
     } catch (const ScriptError& e) {
-        platform::print_error_line(e.text());
+        print_error(e.text());
     } catch (const image_io::Error& e) {
-        platform::print_error_line(e.text());
+        print_error(e.text());
     } catch (const vips::VError& e) {
-        platform::print_error_line(QString::fromUtf8(e.what()).trimmed());
+        print_error(QString::fromUtf8(e.what()).trimmed());
     } catch (const std::exception& e) {
-        platform::print_error_line(QString::fromUtf8(e.what()));
+        print_error(QString::fromUtf8(e.what()));
     } catch (...) {
-        platform::print_error_line(QStringLiteral("unexpected error"));
+        print_error(QStringLiteral("unexpected error"));
     }
     return 1;
 }

@@ -25,6 +25,14 @@ public:
 // (image_io::load_modules_unless_builtin) once it knows its inputs.
 int run(const QStringList& argv, const std::function<int()>& body, bool defer_modules = false);
 
+// One line of a script's output, on standard output (print_line) or standard
+// error (print_error), flushed. Control characters, which a file name or a
+// path may hold (a line break, a carriage return, an escape), are written as
+// platform::escaped_controls writes them: one line stays one line and never
+// moves the terminal's cursor. Everything else is written as it is.
+void print_line(const QString& line);
+void print_error(const QString& line);
+
 // File name of the program path, as usage lines show it.
 QString prog_name(const QStringList& argv);
 

@@ -132,6 +132,10 @@ public:
     // Copies the file's bytes to its backup once; never replaces anything,
     // never writes through a symbolic link; failures are silent.
     void _ensure_backup_once();
+    // The same backup, with its outcome: true when a backup of `path` exists
+    // afterwards (made now or before); false with `error` naming the file and
+    // the cause when it could not be made.
+    bool backup_once(QString* error = nullptr);
     // Writes the working image over `path` (encoder by the extension, one
     // durable replace that keeps the file's permissions). On failure the file,
     // `original`, `preview` and the undo stack stay as they were. `silent`

@@ -31,12 +31,19 @@ QString EditSession::get_original_path() const {
 }
 
 void EditSession::_ensure_backup_once() {
-    if (path.isEmpty()) return;
-    // The same durable, exclusive backup as the batch operations make, never
-    // through a link. A failure does not stop the save; it is reported.
+    // A failure does not stop the save here; the viewer asks before it saves.
     QString error;
-    if (imagemgr::ops::backup_once_into(path, kOriginalsDir, &error).isEmpty())
-        platform::print_error_line(QStringLiteral("Could not back up %1: %2").arg(quoted(path), error));
+    if (!backup_once(&error) && !error.isEmpty()) platform::print_error_line(error);
+}
+
+bool EditSession::backup_once(QString* error) {
+    if (path.isEmpty()) return false;
+    // The same durable, exclusive backup as the batch operations make, never
+    // through a link.
+    QString cause;
+    if (!imagemgr::ops::backup_once_into(path, kOriginalsDir, &cause).isEmpty()) return true;
+    if (error) *error = QStringLiteral("Could not back up %1: %2").arg(quoted(path), cause);
+    return false;
 }
 
 QByteArray EditSession::encode_for_path(const QImage& img, const QString& target, QString* error) {

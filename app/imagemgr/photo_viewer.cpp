@@ -359,10 +359,17 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     _slideshow_row->addWidget(lbl_busy, 1);
     _slideshow_row->addStretch(1);
     root->insertLayout(2, _slideshow_row);
+    // A clicked button keeps the focus and would take the arrows to move the
+    // focus on; they step through the images as in the picture area.
+    for (QWidget* w : {static_cast<QWidget*>(btn_back), static_cast<QWidget*>(btn_prev),
+                       static_cast<QWidget*>(btn_next), static_cast<QWidget*>(btn_fit),
+                       static_cast<QWidget*>(btn_revert), static_cast<QWidget*>(btn_slideshow),
+                       static_cast<QWidget*>(_chk_slideshow_loop)})
+        w->installEventFilter(this);
 }
 
 bool PhotoViewer::eventFilter(QObject* obj, QEvent* event) {
-    if (obj == view && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && obj != view->viewport()) {
         // The view scrolls on the arrow keys and swallows them even with
         // nothing to scroll; here Left and Right step through the images.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -555,6 +562,7 @@ QSize PhotoViewer::_fitted_size(QSize picture) const {
 }
 
 void PhotoViewer::_show_unreadable(const QString& reason) {
+    const bool rotation_waited = _rotate_waiting.has_value();
     // Nothing on screen to edit: a session left on the previous file would
     // let the edit buttons change, and Apply overwrite, a file not shown.
     _retire(std::make_shared<const EditSession>(std::exchange(edit_session, EditSession())));
@@ -578,6 +586,7 @@ void PhotoViewer::_show_unreadable(const QString& reason) {
     _layout_message();
     _update_nav_buttons();
     _sync_edit_buttons();
+    if (rotation_waited) _refuse_rotate(get_current_path());
 }
 
 void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic) {

@@ -4,6 +4,7 @@
 
 #include "app/imagemgr/pixel_ops.h"
 #include "app/imagemgr/viewer_tools_panel.h"
+#include "app/platform/file_kind.h"
 #include "app/ui/ui_seam.h"
 #include "app/core/version.h"
 
@@ -182,6 +183,30 @@ void PhotoViewer::_text_apply(const QString& text) {
     _sync_edit_buttons();
 }
 
+void PhotoViewer::rotate_file(const QString& path, bool left) {
+    open_single(path);
+    // A picture decoded on the worker turns when it lands; one that then
+    // cannot be read is refused by _show_unreadable.
+    if (_whole_pending) {
+        _rotate_waiting = left;
+        return;
+    }
+    if (session_path() != path) {
+        _refuse_rotate(path);
+        return;
+    }
+    _rotate_and_save(left);
+}
+
+void PhotoViewer::_refuse_rotate(const QString& path) {
+    QString cause = _unreadable_reason;
+    if (cause.startsWith(path + QStringLiteral(": "))) cause = cause.mid(path.size() + 2);
+    const QString why = cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')');
+    platform::ui().warning(this, QStringLiteral("Rotate"),
+                           path + QStringLiteral("\n\nIt cannot be read as a picture") + why +
+                               QStringLiteral(", so it was not rotated."));
+}
+
 void PhotoViewer::rotate_left_and_save() { _rotate_and_save(true); }
 void PhotoViewer::rotate_right_and_save() { _rotate_and_save(false); }
 
@@ -196,20 +221,48 @@ void PhotoViewer::_rotate_and_save(bool left) {
     if (!pix_item || edit_session.path != get_current_path() || busy()) return;
     if (_refuse_damaged()) return;
     const QString path = edit_session.path;
+    _save_edit(
+        [left](EditSession& s) { left ? s.apply_rotate_left() : s.apply_rotate_right(); }, true,
+        [this, path] {
+            Q_EMIT fileSaved(path);
+            _show_current();
+        });
+}
+
+void PhotoViewer::_save_edit(const std::function<void(EditSession&)>& edit, bool silent,
+                             const std::function<void()>& on_saved, bool without_backup) {
+    const QString path = edit_session.path;
     auto saved = std::make_shared<FileResult>();
+    auto no_backup = std::make_shared<QString>();
     _run_edit(
         QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
-        [left, saved](EditSession& s) {
-            left ? s.apply_rotate_left() : s.apply_rotate_right();
-            *saved = s.save_overwrite(true);
+        [edit, silent, without_backup, saved, no_backup, path](EditSession& s) {
+            // The original goes first: a file whose backup cannot be made is
+            // not rewritten unless the user says so. Where no file is (gone,
+            // or a folder now), there is nothing to keep; the save tells.
+            if (!without_backup && platform::is_regular_file(path) && !s.backup_once(no_backup.get())) {
+                if (no_backup->isEmpty()) *no_backup = path + QStringLiteral(": could not back up the original");
+                return;
+            }
+            if (edit) edit(s);
+            *saved = s.save_overwrite(silent);
         },
-        [this, saved, path] {
+        [this, edit, silent, on_saved, saved, no_backup, path] {
+            if (!no_backup->isEmpty()) {
+                const auto answer = platform::ui().question(
+                    this, QStringLiteral("No backup"),
+                    *no_backup + QStringLiteral("\n\nSave over the file without a backup? Revert cannot bring "
+                                                "the original back afterwards."),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                if (answer == QMessageBox::Yes) _save_edit(edit, silent, on_saved, true);
+                else _sync_edit_buttons();
+                return;
+            }
             if (!saved->ok) {
                 _warn_save_failed(*saved, path);
                 return;
             }
-            Q_EMIT fileSaved(path);
-            _show_current();
+            on_saved();
         });
 }
 
@@ -400,20 +453,12 @@ void PhotoViewer::_sync_edit_buttons() {
 void PhotoViewer::_apply_save() {
     if (!edit_session.ready() || busy()) return;
     if (_refuse_damaged()) return;
-    auto saved = std::make_shared<FileResult>();
     const QString path = edit_session.path;
-    _run_edit(
-        QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
-        [saved](EditSession& s) { *saved = s.save_overwrite(); },
-        [this, saved, path] {
-            if (!saved->ok) {
-                _warn_save_failed(*saved, path);
-                return;
-            }
-            Q_EMIT fileSaved(path);
-            _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
-            _reset_edit_tools();
-        });
+    _save_edit({}, false, [this, path] {
+        Q_EMIT fileSaved(path);
+        _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
+        _reset_edit_tools();
+    });
 }
 
 void PhotoViewer::_apply_cancel() {

@@ -121,7 +121,7 @@ public:
         QStringList args;   // title/caption first, then text, dir, filter, url, path
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;  // of message()
-        CustomBox box;                                                     // of custom_box()
+        CustomBox box{};                                                   // of custom_box()
     };
 
     QList<Call> calls;

@@ -123,6 +123,11 @@ public:
     bool rotate_left();
     bool rotate_right();
     bool flip(bool horizontal = true);
+    // The last parts of the crop and of the turns, given the pictures that
+    // crop_flat and turn_flat (flat_edits.h) made of the flattened drawing:
+    // the new base picture loaded, the band gone; the crop is one undo step.
+    void apply_crop(const QPixmap& before, const QPixmap& after);
+    void load_turned(const QPixmap& turned);
 
     QList<QGraphicsItem*> fixed_items() const override;
     QGraphicsItem* preview_item() const { return _preview_item; }

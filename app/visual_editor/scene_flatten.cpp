@@ -3,6 +3,7 @@
 #include "app/visual_editor/scene.h"
 
 #include "app/visual_editor/constants.h"
+#include "app/visual_editor/flat_edits.h"
 #include "app/visual_editor/scene_commands.h"
 
 #include <QCryptographicHash>
@@ -240,43 +241,47 @@ std::optional<QImage> EditorScene::flatten_or_report(bool keep_alpha) {
 
 bool EditorScene::crop_to_selection() {
     if (!_selection_rect) return false;
-    std::optional<QImage> full = flatten_or_report(true);
-    if (!full) return false;
-    const QRect area = _selection_rect->toAlignedRect().intersected(full->rect());
-    if (area.isEmpty() || area.width() < 2 || area.height() < 2) return false;
-    const QPixmap after = QPixmap::fromImage(full->copy(area));
-    const QPixmap before = QPixmap::fromImage(std::move(*full));
-    full.reset();
-    load_base_pixmap(after);
-    clear_selection_rect();
-    undo_stack->push(new scene_commands::CropCommand(this, before, after));
-    return true;
-}
-
-bool EditorScene::load_transformed(const QTransform& transform) {
-    std::optional<QImage> flat = flatten_or_report(true);
-    if (!flat) return false;
-    QImage turned = flat->transformed(transform, Qt::SmoothTransformation);
-    flat.reset();
-    if (turned.isNull()) {
+    const FlatOutcome cut = crop_flat(render_to_image(true), *_selection_rect);
+    if (cut.failed) {
         Q_EMIT flattenFailed();
         return false;
     }
-    load_base_pixmap(QPixmap::fromImage(std::move(turned)));
-    clear_selection_rect();
+    if (cut.picture.isNull()) return false;
+    apply_crop(as_pixmap(cut.before), as_pixmap(cut.picture));
     return true;
 }
 
+void EditorScene::apply_crop(const QPixmap& before, const QPixmap& after) {
+    load_base_pixmap(after);
+    clear_selection_rect();
+    undo_stack->push(new scene_commands::CropCommand(this, before, after));
+}
+
+bool EditorScene::load_transformed(const QTransform& transform) {
+    const FlatOutcome turned = turn_flat(render_to_image(true), transform);
+    if (turned.failed) {
+        Q_EMIT flattenFailed();
+        return false;
+    }
+    load_turned(as_pixmap(turned.picture));
+    return true;
+}
+
+void EditorScene::load_turned(const QPixmap& turned) {
+    load_base_pixmap(turned);
+    clear_selection_rect();
+}
+
 bool EditorScene::rotate_left() {
-    return load_transformed(QTransform().rotate(-90));
+    return load_transformed(quarter_turn(false));
 }
 
 bool EditorScene::rotate_right() {
-    return load_transformed(QTransform().rotate(90));
+    return load_transformed(quarter_turn(true));
 }
 
 bool EditorScene::flip(bool horizontal) {
-    return load_transformed(horizontal ? QTransform::fromScale(-1, 1) : QTransform::fromScale(1, -1));
+    return load_transformed(mirror(horizontal));
 }
 
 // ---- eraser ----

@@ -6,6 +6,7 @@
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/file_io.h"
+#include "app/visual_editor/flatten_job.h"
 #include "app/visual_editor/properties_bar.h"
 #include "app/visual_editor/save_job.h"
 #include "app/visual_editor/scene.h"
@@ -81,7 +82,12 @@ VisualEditorWindow::~VisualEditorWindow() {
     disconnect(_save_job, nullptr, this, nullptr);
     if (_save_job->busy()) {
         _save_job->finish();
-        lock_for_save(false);
+        lock_document(false);
+    }
+    // A crop or turn not yet made is no loss: the drawing goes with the window.
+    if (_flatten_job->busy()) {
+        _flatten_job->abandon();
+        lock_document(false);
     }
 }
 
@@ -103,6 +109,7 @@ void VisualEditorWindow::_build_ui() {
     canvas = new EditorCanvas(this);
     canvas->setScene(scene);
     _save_job = new SaveJob(scene, this);
+    _flatten_job = new FlattenJob(scene, this);
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(canvas, 1);
     outer->addWidget(body, 1);
@@ -194,14 +201,15 @@ void VisualEditorWindow::_build_menu() {
     act_about = act(QStringLiteral("About Morel Visual Editor"));
     help->addAction(act_about);
 
-    // What changes the drawing or the document, or writes it: none of it
-    // while a save runs. The group keeps each action's own state (Undo
-    // without a step stays off).
+    // What changes the drawing or the document, or flattens or writes it:
+    // none of it while a save or a flattening command runs. The group keeps
+    // each action's own state (Undo without a step stays off).
     _document_actions = new QActionGroup(this);
     _document_actions->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (QAction* a : {act_new_canvas, act_open, act_import_image, act_paste, act_save, act_save_as,
-                       act_close_project, recent_menu->menuAction(), act_undo, act_redo, act_delete, act_duplicate,
-                       act_crop_selection, act_rotate_left, act_rotate_right, act_flip_h, act_flip_v}) {
+                       act_copy_canvas, act_close_project, recent_menu->menuAction(), act_undo, act_redo,
+                       act_delete, act_duplicate, act_crop_selection, act_rotate_left, act_rotate_right, act_flip_h,
+                       act_flip_v}) {
         _document_actions->addAction(a);
     }
 }
@@ -234,11 +242,7 @@ void VisualEditorWindow::_wire_signals() {
     connect(scene, &EditorScene::selectionChangedRect, this, &VisualEditorWindow::_on_selection_rect_changed);
     connect(scene, &EditorScene::sceneChangedForExport, this, &VisualEditorWindow::_sync_zoom_label);
     connect(scene, &QGraphicsScene::selectionChanged, this, &VisualEditorWindow::_on_scene_selection_changed);
-    connect(scene, &EditorScene::flattenFailed, this, [this] {
-        _flatten_failed = true;
-        platform::ui().warning(this, QStringLiteral("Visual Editor"),
-                               QStringLiteral("Not enough memory to flatten the canvas."));
-    });
+    connect(scene, &EditorScene::flattenFailed, this, &VisualEditorWindow::warn_flatten_failed);
 
     const std::pair<QAction*, void (VisualEditorWindow::*)()> commands[] = {
         {act_new_canvas, &VisualEditorWindow::new_canvas},
@@ -288,9 +292,10 @@ void VisualEditorWindow::showEvent(QShowEvent* event) {
 }
 
 void VisualEditorWindow::closeEvent(QCloseEvent* event) {
-    if (is_saving()) {
-        // The file is written whole first; the window closes after.
-        _close_after_save = true;
+    if (is_busy()) {
+        // The file is written whole, or the command ends, first; the window
+        // closes after.
+        _close_after_work = true;
         event->ignore();
         return;
     }
@@ -303,7 +308,12 @@ void VisualEditorWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void VisualEditorWindow::lock_for_save(bool locked) {
+void VisualEditorWindow::warn_flatten_failed() {
+    platform::ui().warning(this, QStringLiteral("Visual Editor"),
+                           QStringLiteral("Not enough memory to flatten the canvas."));
+}
+
+void VisualEditorWindow::lock_document(bool locked) {
     _document_actions->setEnabled(!locked);
     props_bar->setEnabled(!locked);
     tool_panel->setEnabled(!locked);
@@ -331,9 +341,9 @@ void VisualEditorWindow::_setup_autosave() {
 }
 
 void VisualEditorWindow::_do_autosave() {
-    // The save under way holds the drawing already, and a second picture of
-    // its size meanwhile would double the memory.
-    if (is_saving()) return;
+    // The save or command under way holds the drawing already, and a second
+    // picture of its size meanwhile would double the memory.
+    if (is_busy()) return;
     _autosaver->tick(*scene);
 }
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSize>
+#include <QTransform>
 
 #include <functional>
 #include <memory>
@@ -27,9 +28,11 @@ namespace visual_editor {
 class Autosaver;
 class EditorCanvas;
 class EditorScene;
+class FlattenJob;
 class PropertiesBar;
 class SaveJob;
 class ToolBarPanel;
+struct FlatOutcome;
 
 inline constexpr int TOOLBAR_W = 104;
 inline constexpr int MAX_RECENT = 8;
@@ -44,7 +47,8 @@ public:
     using NewCanvasHook = std::function<std::optional<std::pair<int, int>>(QWidget* parent)>;
 
     VisualEditorWindow();
-    // A save under way is finished first.
+    // A save under way is finished first; a flattening command under way is
+    // dropped.
     ~VisualEditorWindow() override;
 
     ToolState* tool_state() override { return &_tool_state; }
@@ -57,6 +61,11 @@ public:
     // thread, and meanwhile the window refuses edits, other saves and
     // closing (a close waits for the save's end).
     bool is_saving() const;
+    // Whether a save or a command that flattens the drawing (crop, rotate,
+    // flip, Copy Canvas to Clipboard) runs; the window holds still for
+    // neither. Meanwhile it refuses edits, saves and those commands, and a
+    // close waits for the end.
+    bool is_busy() const;
 
     PropertiesBar* props_bar = nullptr;
     ToolBarPanel* tool_panel = nullptr;
@@ -149,20 +158,25 @@ private:
     // path becomes the document's (a save through the dialog).
     void start_save(const QString& path, bool names_file);
     void on_save_finished(const QString& path, bool saved, const QString& error);
-    void lock_for_save(bool locked);
-    bool warn_if_flatten_failed(const QImage& image);
+    // Runs a command on the flattened drawing, transparency kept: `work` on
+    // a worker, then `done` here, the window locked in between.
+    void flatten_for(std::function<FlatOutcome(QImage)> work, std::function<void(FlatOutcome)> done);
+    // Rotate and flip: the drawing under `transform` becomes the picture.
+    void turn_drawing(const QTransform& transform, bool refit, const QString& message);
+    void lock_document(bool locked);
+    void warn_flatten_failed();
 
     ToolState _tool_state;
     std::unique_ptr<QSettings> _settings;
     Autosaver* _autosaver = nullptr;
     QTimer* _autosave_timer = nullptr;
     NewCanvasHook _new_canvas_hook;
-    bool _flatten_failed = false;
     SaveJob* _save_job = nullptr;
-    // What a save leaves unusable while it runs.
+    FlattenJob* _flatten_job = nullptr;
+    // What a save or a flattening command leaves unusable while it runs.
     QActionGroup* _document_actions = nullptr;
     bool _save_names_file = false;
-    bool _close_after_save = false;
+    bool _close_after_work = false;
 };
 
 }  // namespace visual_editor

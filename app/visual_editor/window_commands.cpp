@@ -5,6 +5,7 @@
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/dialogs.h"
 #include "app/visual_editor/file_io.h"
+#include "app/visual_editor/flatten_job.h"
 #include "app/visual_editor/save_job.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/window.h"
@@ -128,48 +129,78 @@ void VisualEditorWindow::paste_image() {
 }
 
 void VisualEditorWindow::crop_to_selection() {
-    _flatten_failed = false;
-    if (!scene->crop_to_selection()) {
-        // A failed flattening has been reported already.
-        if (!_flatten_failed) {
-            platform::ui().information(this, QStringLiteral("Crop"), QStringLiteral("Draw a selection first."));
-        }
+    if (is_busy()) return;
+    auto tell_no_band = [this] {
+        platform::ui().information(this, QStringLiteral("Crop"), QStringLiteral("Draw a selection first."));
+    };
+    const std::optional<QRectF> band = scene->selection_rect();
+    if (!band) {
+        tell_no_band();
         return;
     }
-    status_file->setText(QStringLiteral("Cropped"));
-    current_file_path.reset();
-    canvas->fit_canvas();
-    _update_status(QStringLiteral("Cropped to selection"));
+    flatten_for(
+        [band = *band](QImage flat) { return crop_flat(std::move(flat), band); },
+        [this, tell_no_band](FlatOutcome cut) {
+            if (cut.failed) {
+                warn_flatten_failed();
+                return;
+            }
+            if (cut.picture.isNull()) {
+                tell_no_band();
+                return;
+            }
+            scene->apply_crop(as_pixmap(std::move(cut.before)), as_pixmap(std::move(cut.picture)));
+            status_file->setText(QStringLiteral("Cropped"));
+            current_file_path.reset();
+            canvas->fit_canvas();
+            _update_status(QStringLiteral("Cropped to selection"));
+        });
+}
+
+void VisualEditorWindow::turn_drawing(const QTransform& transform, bool refit, const QString& message) {
+    if (is_busy() || !scene->has_content()) return;
+    flatten_for(
+        [transform](QImage flat) { return turn_flat(std::move(flat), transform); },
+        [this, refit, message](FlatOutcome turned) {
+            if (turned.failed) {
+                warn_flatten_failed();
+                return;
+            }
+            scene->load_turned(as_pixmap(std::move(turned.picture)));
+            if (refit) canvas->fit_canvas();
+            _update_status(message);
+        });
 }
 
 void VisualEditorWindow::rotate_left() {
-    if (!scene->has_content()) return;
-    if (!scene->rotate_left()) return;
-    canvas->fit_canvas();
-    _update_status(QStringLiteral("Rotated left 90\u00B0"));
+    turn_drawing(quarter_turn(false), true, QStringLiteral("Rotated left 90\u00B0"));
 }
 
 void VisualEditorWindow::rotate_right() {
-    if (!scene->has_content()) return;
-    if (!scene->rotate_right()) return;
-    canvas->fit_canvas();
-    _update_status(QStringLiteral("Rotated right 90\u00B0"));
+    turn_drawing(quarter_turn(true), true, QStringLiteral("Rotated right 90\u00B0"));
 }
 
 void VisualEditorWindow::flip_horizontal() {
-    if (!scene->has_content()) return;
-    if (!scene->flip(true)) return;
-    _update_status(QStringLiteral("Flipped horizontally"));
+    turn_drawing(mirror(true), false, QStringLiteral("Flipped horizontally"));
 }
 
 void VisualEditorWindow::flip_vertical() {
-    if (!scene->has_content()) return;
-    if (!scene->flip(false)) return;
-    _update_status(QStringLiteral("Flipped vertically"));
+    turn_drawing(mirror(false), false, QStringLiteral("Flipped vertically"));
+}
+
+void VisualEditorWindow::flatten_for(std::function<FlatOutcome(QImage)> work, std::function<void(FlatOutcome)> done) {
+    const bool started =
+        _flatten_job->start(true, std::move(work), [this, done = std::move(done)](FlatOutcome outcome) {
+            lock_document(false);
+            const bool close_after = std::exchange(_close_after_work, false);
+            done(std::move(outcome));
+            if (close_after) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
+    if (started) lock_document(true);
 }
 
 void VisualEditorWindow::save_image() {
-    if (is_saving()) return;
+    if (is_busy()) return;
     if (current_file_path && !current_file_path->isEmpty()) {
         start_save(*current_file_path, false);
         return;
@@ -178,7 +209,7 @@ void VisualEditorWindow::save_image() {
 }
 
 void VisualEditorWindow::save_image_as() {
-    if (is_saving()) return;
+    if (is_busy()) return;
     save_through_dialog(suggest_save_path(current_file_path.value_or(QString())));
 }
 
@@ -192,15 +223,19 @@ bool VisualEditorWindow::is_saving() const {
     return _save_job->busy();
 }
 
+bool VisualEditorWindow::is_busy() const {
+    return _save_job->busy() || _flatten_job->busy();
+}
+
 void VisualEditorWindow::start_save(const QString& path, bool names_file) {
     _save_names_file = names_file;
-    lock_for_save(true);
+    lock_document(true);
     _save_job->start(path);
 }
 
 void VisualEditorWindow::on_save_finished(const QString& path, bool saved, const QString& error) {
-    lock_for_save(false);
-    const bool close_after = std::exchange(_close_after_save, false);
+    lock_document(false);
+    const bool close_after = std::exchange(_close_after_work, false);
     if (!saved) {
         // A close asked for meanwhile is dropped: the drawing is in no file.
         warn_save_failed(this, error);
@@ -216,8 +251,11 @@ void VisualEditorWindow::on_save_finished(const QString& path, bool saved, const
 }
 
 void VisualEditorWindow::copy_canvas_to_clipboard() {
-    QGuiApplication::clipboard()->setImage(scene->render_to_image(true));
-    _update_status(QStringLiteral("Canvas copied to clipboard"));
+    if (is_busy()) return;
+    flatten_for(whole_flat, [this](FlatOutcome copy) {
+        QGuiApplication::clipboard()->setImage(copy.picture);
+        _update_status(QStringLiteral("Canvas copied to clipboard"));
+    });
 }
 
 void VisualEditorWindow::_show_about() {

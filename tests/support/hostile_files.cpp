@@ -30,7 +30,9 @@ void append_chunk(QByteArray& png, const char* type, const QByteArray& data) {
 
 }  // namespace
 
-QByteArray black_png(int w, int h) {
+QByteArray black_png(int w, int h) { return short_png(w, h, h); }
+
+QByteArray short_png(int w, int h, int rows) {
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray ihdr(13, '\0');
     qToBigEndian<quint32>(quint32(w), ihdr.data());
@@ -44,8 +46,8 @@ QByteArray black_png(int w, int h) {
     deflateInit(&z, Z_BEST_SPEED);
     QByteArray idat;
     QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (int y = 0; y <= h; ++y) {
-        const bool last = y == h;
+    for (int y = 0; y <= rows; ++y) {
+        const bool last = y == rows;
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
         z.avail_in = last ? 0 : uInt(row.size());
         int rc = Z_OK;

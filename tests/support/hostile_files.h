@@ -10,6 +10,9 @@ namespace testenv {
 // A valid PNG of `w` x `h` black pixels at 1 bit each: under a megabyte on
 // disk for 40000 x 40000, which decodes to w * h bytes.
 QByteArray black_png(int w, int h);
+// The same header, with pixel data for only the first `rows` rows: a header
+// that claims more than the file holds.
+QByteArray short_png(int w, int h, int rows);
 
 // Peak resident memory of this process so far, in bytes.
 qint64 peak_rss_bytes();

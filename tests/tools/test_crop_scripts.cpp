@@ -64,6 +64,7 @@ private Q_SLOTS:
     void crop2_boxes();
     void crop2_early_exits();
     void crop2_refuses_undecodable_names();
+    void crop2_shows_control_characters_escaped();
     void crop2_bad_command_line();
     void unified_project_run_then_skip();
     void unified_alpha_cases_data();
@@ -164,6 +165,19 @@ void TestCropScripts::crop2_refuses_undecodable_names() {
     QVERIFY2(r.err.contains(QStringLiteral("caf\\xe9.png")), qPrintable(r.err));
     QCOMPARE(fixtures::entries(_in + QStringLiteral("/cropped_png")), QStringList());
     QCOMPARE(fixtures::entries(_in + QStringLiteral("/cropped_jpg")), QStringList());
+}
+
+// Item lines stay one line each whatever a name holds; the outputs keep the
+// names as they are.
+void TestCropScripts::crop2_shows_control_characters_escaped() {
+    fixtures::write_png(_in + QStringLiteral("/a\nb.png"), rgba(40, 30, 5, 5, 10, 10));
+    testenv::write_file(_in + QStringLiteral("/c\x1b[2Kd.png"), "not an image");
+    const fixtures::Run r = crop2({"--in_dir", _in});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.size(), 8);
+    QCOMPARE(r.out.value(4), QStringLiteral("OK   a\\x0ab.png"));
+    QVERIFY2(r.out.value(5).startsWith(QStringLiteral("FAIL c\\x1b[2Kd.png: ")), qPrintable(r.out.value(5)));
+    QCOMPARE(fixtures::entries(_in + QStringLiteral("/cropped_png")), QStringList{QStringLiteral("a\nb.png")});
 }
 
 void TestCropScripts::crop2_early_exits() {

@@ -2,6 +2,7 @@
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "script_fixtures.h"
+#include "app/platform/file_names.h"
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void orientation_six_is_turned_upright();
     void transparent_png_and_grey_without_fill();
     void damaged_image_stops_the_run();
+    void control_characters_in_names_are_shown_escaped_data();
+    void control_characters_in_names_are_shown_escaped();
     void module_formats_named_as_jpeg_data();
     void module_formats_named_as_jpeg();
     void fifo_named_like_an_image_is_named_data();
@@ -285,6 +288,40 @@ void TestSlateScript::damaged_image_stops_the_run() {
     QCOMPARE(again.status, 1);
     QCOMPARE(again.out.size(), 5);
     QCOMPARE(fixtures::entries(_work + QStringLiteral("/renamed_resized")), (QStringList{"10_1.jpg", "10_2.jpg", "10_3.jpg"}));
+}
+
+// A name holding a line break, a carriage return, a tab or an escape shows
+// them by their codes, so each file keeps to one line of the output and of an
+// error; the files themselves keep their names.
+void TestSlateScript::control_characters_in_names_are_shown_escaped_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("newline") << QStringLiteral("a\nb.jpg") << QStringLiteral("a\\x0ab.jpg");
+    QTest::newRow("carriage_return") << QStringLiteral("a\rb.jpg") << QStringLiteral("a\\x0db.jpg");
+    QTest::newRow("tab") << QStringLiteral("a\tb.jpg") << QStringLiteral("a\\x09b.jpg");
+    QTest::newRow("escape") << QStringLiteral("a\x1b[2Kb.jpg") << QStringLiteral("a\\x1b[2Kb.jpg");
+    QTest::newRow("non_ascii_kept") << QString::fromUtf8("caf\u00e9 \u2615.jpg") << QString::fromUtf8("caf\u00e9 \u2615.jpg");
+}
+
+void TestSlateScript::control_characters_in_names_are_shown_escaped() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + name, 40, 30);
+    const fixtures::Run r = slate({"--workdir", _work, "--mode", "resize_only"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.out, (QStringList{"Mode=resize_only | Found 1 file(s) in " + _work + "/input",
+                                 "OK   " + shown + " -> " + platform::file_stem(shown) + ".jpg", "",
+                                 "Resize-only done. OK=1  Skipped=0", "", "Done."}));
+    QCOMPARE(fixtures::entries(_work + QStringLiteral("/resized")), QStringList{platform::file_stem(name) + ".jpg"});
+
+    QVERIFY(QFile::remove(in + name));
+    testenv::write_file(in + name, "not an image");
+    const fixtures::Run failed = slate({"--workdir", _work, "--mode", "resize_only", "--no_skip_existing"});
+    QCOMPARE(failed.status, 1);
+    QVERIFY2(failed.err.endsWith(u'\n') && failed.err.count(u'\n') == 1, qPrintable(failed.err));
+    QVERIFY2(failed.err.startsWith(_work + "/input/" + shown + ": "), qPrintable(failed.err));
 }
 
 // A shoot of JPEGs starts without the image library's plugin modules; a file

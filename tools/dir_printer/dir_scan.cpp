@@ -139,6 +139,13 @@ QString extension_of(const QString& name) {
     return platform::file_suffix_lower(name).mid(1);
 }
 
+// A name as the listing shows it: undecodable bytes and control characters
+// by their codes, so that a row stays one line in the table and in every
+// export. Such a row names its file but cannot open it.
+QString shown_name(const QByteArray& name) {
+    return platform::escaped_controls(platform::escaped_file_name(name));
+}
+
 class Walker {
 public:
     Walker(const platform::DirReader& reader, const ScanOptions& opts, const ExtFilter& filter,
@@ -159,7 +166,7 @@ public:
             if (!_opts.include_hidden && e.name.startsWith('.')) continue;
             if (e.is_dir) {
                 const QByteArray path = prefix + e.name;
-                const QString name = platform::escaped_file_name(e.name);
+                const QString name = shown_name(e.name);
                 if (_opts.include_folders) {
                     const Added added = add_row(path, name, rel_prefix + name, true);
                     if (added == Added::GiveUpFolder) return;
@@ -169,7 +176,7 @@ public:
                 continue;
             }
             if (!_opts.include_files) continue;
-            const QString name = platform::escaped_file_name(e.name);
+            const QString name = shown_name(e.name);
             if (_filter && !_filter->contains(extension_of(name))) continue;
             if (add_row(prefix + e.name, name, rel_prefix + name, false) == Added::GiveUpFolder) return;
         }

@@ -16,6 +16,8 @@
 
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace imagemgr::actions {
 
 namespace {
@@ -78,9 +80,9 @@ QStringList selection_or_say(CommandHost& w, const QString& no_selection_text) {
 
 QString count_text(const QStringList& selection) { return QString::number(selection.size()); }
 
-void show_failures(CommandHost& w, const QString& title, const ops::PathErrors& errors) {
-    if (errors.isEmpty()) return;
-    platform::ui().custom_box(w.command_window(), failure_box(title, errors));
+void show_failures(CommandHost& w, const QString& title, int failed, const ops::PathErrors& errors) {
+    if (failed <= 0 && errors.isEmpty()) return;
+    platform::ui().custom_box(w.command_window(), failure_box(title, failed, errors));
 }
 
 }  // namespace
@@ -98,17 +100,25 @@ QString completion_text(const BatchReport& r) {
     return text + r.backup_note;
 }
 
-platform::CustomBox failure_box(const QString& title, const ops::PathErrors& errors) {
+platform::CustomBox failure_box(const QString& title, int failed, const ops::PathErrors& errors) {
     platform::CustomBox box;
     box.icon = QMessageBox::Warning;
     box.title = title;
-    box.text = QStringLiteral("Failed: ") + QString::number(errors.size());
+    // The count the status line gives: files failed without a cause of their
+    // own (missing, or of a type the command leaves alone) count too.
+    const qsizetype unnamed = std::max<qsizetype>(0, failed - errors.size());
+    box.text = QStringLiteral("Failed: ") + QString::number(std::max<qsizetype>(failed, errors.size()));
+    const QString unnamed_line =
+        unnamed == 0 ? QString()
+                     : QString::number(unnamed) +
+                           QStringLiteral(" file(s) left alone: missing, or of a type this command does not handle");
     // The first cause at once, the others one click away.
-    if (!errors.isEmpty()) box.informative = errors.first().second;
+    box.informative = errors.isEmpty() ? unnamed_line : errors.first().second;
     QStringList lines;
     for (qsizetype i = 0; i < errors.size() && i < kFailuresListed; ++i) lines << errors[i].second;
     if (errors.size() > kFailuresListed)
         lines << QStringLiteral("… and ") + QString::number(errors.size() - kFailuresListed) + QStringLiteral(" more");
+    if (unnamed != 0) lines << unnamed_line;
     box.details = lines.join(QLatin1Char('\n'));
     box.buttons = {{QStringLiteral("OK"), QMessageBox::AcceptRole}};
     box.default_index = 0;
@@ -148,7 +158,7 @@ void BatchCommands::_resize() {
                                              QStringLiteral(" | Output: in-place (backup: .morel_originals/)")});
     reload_viewer_page(w);
     w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be resized"), errors);
+    show_failures(w, QStringLiteral("Some images could not be resized"), result.fail, errors);
 }
 
 void BatchCommands::_compress() {
@@ -169,7 +179,7 @@ void BatchCommands::_compress() {
                                              result.cancelled, result.errors, result.output_folders, {}});
     refresh_folder_or_feed(w, false);
     w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be compressed"), result.errors);
+    show_failures(w, QStringLiteral("Some images could not be compressed"), result.fail, result.errors);
 }
 
 void BatchCommands::_resize_compress() {
@@ -194,7 +204,7 @@ void BatchCommands::_resize_compress() {
     refresh_folder_or_feed(w, false);
     reload_viewer_image(w, selection);
     w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be resized and compressed"), errors);
+    show_failures(w, QStringLiteral("Some images could not be resized and compressed"), result.fail, errors);
 }
 
 void BatchCommands::_convert() {
@@ -217,7 +227,7 @@ void BatchCommands::_convert() {
                          result.fail, result.cancelled, result.errors, result.output_folders, {}});
     refresh_folder_or_feed(w, true);
     w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be converted"), result.errors);
+    show_failures(w, QStringLiteral("Some images could not be converted"), result.fail, result.errors);
 }
 
 }  // namespace imagemgr::actions

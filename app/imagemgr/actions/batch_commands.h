@@ -49,7 +49,9 @@ QString completion_text(const BatchReport& report);
 // The failures of a batch that names them in a box rather than on the status
 // line: a warning with the count, the first failure and, behind "Show
 // Details...", the first kFailuresListed of them (file and cause each).
+// `failed` is the batch's fail count; the files in it without an entry of
+// their own are summed up in one line.
 inline constexpr qsizetype kFailuresListed = 50;
-platform::CustomBox failure_box(const QString& title, const QList<QPair<QString, QString>>& errors);
+platform::CustomBox failure_box(const QString& title, int failed, const QList<QPair<QString, QString>>& errors);
 
 }  // namespace imagemgr::actions

@@ -19,6 +19,15 @@ void guard_item(ItemResult& result, const QString& path, const std::function<voi
         result.error = e.text();
     } catch (const vips::VError& e) {
         result.error = image_io::describe(path, e);
+        // A source streamed into the encoder fails there, and the encoder's
+        // "unable to write" hides why: the decode on its own names the cause.
+        try {
+            (void)image_io::open(path);
+        } catch (const image_io::Error& decode) {
+            result.error = decode.text();
+        } catch (const vips::VError& decode) {
+            result.error = image_io::describe(path, decode);
+        }
     } catch (const std::exception& e) {
         result.error = path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
     }

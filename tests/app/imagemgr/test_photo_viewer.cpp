@@ -516,6 +516,19 @@ private Q_SLOTS:
         QCOMPARE(v._index, 0);
         QTest::keyClick(v.view, Qt::Key_Right);
         QCOMPARE(v._index, 1);
+        // And while a clicked button of the viewer keeps the focus.
+        const struct {
+            QWidget* focus;
+            Qt::Key key;
+            int index;
+        } presses[] = {{v.btn_next, Qt::Key_Right, 2},
+                       {v.btn_back, Qt::Key_Left, 1},
+                       {v.btn_slideshow, Qt::Key_Left, 0},
+                       {v.btn_fit, Qt::Key_Right, 1}};
+        for (const auto& p : presses) {
+            QTest::keyClick(p.focus, p.key);
+            QCOMPARE(v._index, p.index);
+        }
         v.btn_prev->click();
         QCOMPARE(v._index, 1);  // deferred to the event loop
         QTRY_COMPARE(v._index, 0);
@@ -694,6 +707,47 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(path("rev.png")), first);
         QCOMPARE(v.edit_session.preview.size(), QSize(30, 20));
         QVERIFY(v.edit_session.ready() && !v.edit_session.dirty());
+    }
+
+    // When the original cannot be backed up (a plain file where the backup
+    // folder goes), the file is not written until the user says so.
+    void save_without_backup_asks_first_data() {
+        QTest::addColumn<bool>("rotate_and_save");
+        QTest::newRow("apply") << false;
+        QTest::newRow("rotate and save") << true;
+    }
+    void save_without_backup_asks_first() {
+        QFETCH(bool, rotate_and_save);
+        const QString sub = path(rotate_and_save ? "nobackup_rotate" : "nobackup_apply");
+        QDir().mkpath(sub);
+        write_png(sub + "/x.png", fixtures::pattern(30, 20));
+        testenv::write_file(sub + "/.morel_originals", "not a folder");
+        const QByteArray first = testenv::read_file(sub + "/x.png");
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v.open_single(sub + "/x.png");
+        const auto save = [&] {
+            if (rotate_and_save) v.rotate_right_and_save();
+            else {
+                v.tools->btn_rotate_right->click();
+                v.tools->btn_apply->click();
+            }
+        };
+        seam.buttons << QMessageBox::No;
+        save();
+        QCOMPARE(seam.count("message"), 1);
+        QCOMPARE(SEAM_LAST(seam, "message").icon, QMessageBox::Question);
+        QVERIFY2(SEAM_LAST(seam, "message").args.at(1).startsWith("Could not back up '" + sub + "/x.png': "),
+                 qPrintable(SEAM_LAST(seam, "message").args.at(1)));
+        QCOMPARE(testenv::read_file(sub + "/x.png"), first);
+        QCOMPARE(v.edit_session.dirty(), !rotate_and_save);
+        seam.buttons << QMessageBox::Yes;
+        if (rotate_and_save) v.rotate_right_and_save();
+        else v.tools->btn_apply->click();
+        QCOMPARE(seam.count("message"), 2);
+        QTRY_COMPARE(QImage(sub + "/x.png").size(), QSize(20, 30));
+        QVERIFY(!v.edit_session.dirty());
     }
 
     // A save that fails (a folder where the file should be replaced) warns

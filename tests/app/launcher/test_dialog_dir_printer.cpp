@@ -320,10 +320,10 @@ private Q_SLOTS:
     // (each with a task bar), and widened by the user, the header row fits
     // the table before a scan: no sideways scrolling. After a scan of long
     // names (rows enough for a vertical scroll bar), the names and paths give
-    // up width, elided in the middle, while the other columns stay whole; the
-    // table scrolls sideways only where the names are already down to their
-    // labels. Every label is whole (on one line, or broken onto two, never
-    // elided or clipped), before and after the scan.
+    // up width, elided in the middle, while the other columns stay whole, and
+    // all seven columns still fit without scrolling sideways. Every label is
+    // whole (on one line, or broken onto two, never elided or clipped),
+    // before and after the scan.
     void header_fits_the_dialog_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<int>("widen");
@@ -354,23 +354,28 @@ private Q_SLOTS:
         QVERIFY(d.table->verticalScrollBar()->isVisible());
         const QAbstractItemView* view = d.table;
         int total = 0;
-        for (int c = 0; c < d.table->columnCount(); ++c) {
+        const int last = d.table->columnCount() - 1;  // Date Modified: may give up its blank padding
+        for (int c = 0; c < last; ++c) {
             const int width = d.table->columnWidth(c);
             total += width;
             const bool name = c == 1 || c == 2;  // File Name, Relative Path
             QVERIFY2(name ? width < view->sizeHintForColumn(c) : width >= view->sizeHintForColumn(c),
                      qPrintable(headers(d.table).at(c)));
         }
-        const int overflow = total - d.table->viewport()->width();
-        QCOMPARE(d.table->horizontalScrollBar()->maximum() > 0, overflow > 0);
-        if (widen > 0) QCOMPARE(overflow, 0);
-        // Scrolling is left only where the names can give up nothing more
-        // without cutting their labels: they are down to their broken labels.
-        if (overflow > 0)
-            for (int c : {1, 2})
-                QVERIFY(d.table->columnWidth(c) < d.table->horizontalHeader()->sectionSizeHint(c));
+        total += d.table->columnWidth(last);
+        QCOMPARE(total, d.table->viewport()->width());
+        QCOMPARE(d.table->horizontalScrollBar()->maximum(), 0);
         cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        // The last date is drawn as it is where the dialog has room to spare.
+        const auto date_ink = [&d, last] {
+            QApplication::processEvents();
+            const QImage shot = d.table->viewport()->grab().toImage();
+            return ink(shot, d.table->visualRect(d.table->model()->index(0, last)) & shot.rect());
+        };
+        const int shown = date_ink();
+        d.resize(size + QSize(600, 0));
+        QCOMPARE(date_ink(), shown);
     }
 
     // A column the user widened with the mouse keeps its width when the

@@ -21,7 +21,12 @@ const QString kLongPath = "holidays/mountains_2025/raw_exports_from_camera_body_
 // Kind | Name | Path | When, with long names and paths; Name and Path may elide.
 struct Table {
     QTableWidget table{4, 4};
-    explicit Table(int width) {
+    // `sheet_padding`: cells and labels styled with 10 px padding a side.
+    explicit Table(int width, bool sheet_padding = false) {
+        if (sheet_padding) {
+            table.setStyleSheet("QTableView::item { padding: 0 10px; }");
+            table.horizontalHeader()->setStyleSheet("QHeaderView::section { padding: 0 10px; }");
+        }
         table.setHorizontalHeaderLabels(kLabels);
         table.verticalHeader()->hide();
         for (int r = 0; r < table.rowCount(); ++r) {
@@ -45,6 +50,17 @@ struct Table {
     void resize_to(int width) {
         table.resize(width, 300);
         QApplication::processEvents();
+    }
+    // How much text the cell at (`row`, `column`) shows: the darkness of its
+    // pixels, summed.
+    int cell_ink(int row, int column) {
+        QApplication::processEvents();
+        const QImage shot = table.viewport()->grab().toImage();
+        const QRect r = table.visualRect(table.model()->index(row, column)) & shot.rect();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += std::max(0, 150 - qGray(shot.pixel(x, y)));
+        return n;
     }
     // The tooltip the cell at (`row`, `column`) shows; empty when none.
     QString tooltip_of(int row, int column) {
@@ -104,6 +120,39 @@ private Q_SLOTS:
         QCOMPARE(t.table.textElideMode(), Qt::ElideMiddle);
     }
 
+    // Beside a label there is the style sheet's padding and nothing more
+    // than a pixel of rounding: a short label takes no extra width of the
+    // widget style's.
+    void padding_is_the_only_room_beside_labels() {
+        Table t(1100, true);
+        // A header measures its labels in bold, as a highlighted one is drawn.
+        QFont bold = t.table.horizontalHeader()->font();
+        bold.setBold(true);
+        const int kind = QFontMetrics(bold).horizontalAdvance(kLabels[0]);
+        QVERIFY2(t.label(0) <= kind + 20 + 2, qPrintable(QString("%1 for %2").arg(t.label(0)).arg(kind)));
+        QCOMPARE(t.table.columnWidth(0), std::max(t.cells(0), t.label(0)));
+    }
+
+    // Short of room, the last column first gives up the blank that its
+    // cells' padding adds without moving their text: the names stay whole
+    // and the dates are drawn as before.
+    void last_column_gives_way_first() {
+        Table t(600, true);
+        int natural = 0;
+        for (int c = 0; c < t.table.columnCount(); ++c) natural += std::max(t.cells(c), t.label(c));
+        const int frame = t.table.width() - t.table.viewport()->width();
+        t.resize_to(frame + natural);
+        QCOMPARE(t.overflow(), 0);
+        const int whole = t.cell_ink(0, 3);
+        t.resize_to(frame + natural - 12);
+        QCOMPARE(t.overflow(), 0);
+        QCOMPARE(t.table.horizontalScrollBar()->maximum(), 0);
+        for (int c : {1, 2}) QCOMPARE(t.table.columnWidth(c), t.cells(c));
+        QVERIFY(t.table.columnWidth(3) < t.cells(3));
+        QCOMPARE(t.cell_ink(0, 3), whole);
+        QCOMPARE(t.tooltip_of(0, 3), QString());
+    }
+
     // A name shown cut has its whole text as tooltip; a whole one has none.
     void cut_cells_show_their_whole_text() {
         Table t(500);
@@ -119,7 +168,7 @@ private Q_SLOTS:
     // Narrower than the short columns and the names' labels need, the table
     // scrolls, with the names at their labels' width; wider again, it fits.
     void scrolls_only_below_the_minimum() {
-        Table t(240);
+        Table t(200);
         QVERIFY(t.table.horizontalScrollBar()->maximum() > 0);
         for (int c : {1, 2}) QCOMPARE(t.table.columnWidth(c), t.label(c));
         for (int c : {0, 3}) QVERIFY(t.table.columnWidth(c) >= t.cells(c));

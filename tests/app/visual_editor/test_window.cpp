@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <map>
+
 #include <unistd.h>
 
 using namespace visual_editor;
@@ -99,9 +101,44 @@ void send_mouse(EditorCanvas* canvas, QEvent::Type type, const QPointF& p, Qt::M
     QCoreApplication::sendEvent(canvas->viewport(), &ev);
 }
 
-// Lets a save the window started run to its end through the event loop.
+// A picture of varied pixels, transparent to the right when asked.
+QImage pattern(int w, int h, bool transparent) {
+    QImage image(w, h, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int alpha = !transparent || x < w / 2 ? 255 : (x * 37 + y * 11) % 256;
+            image.setPixel(x, y, qRgba((x * 9) % 256, (y * 13) % 256, (x * y) % 256, alpha));
+        }
+    }
+    return image;
+}
+
+// The base picture of the scene.
+QPixmap base_picture(EditorScene& scene) {
+    for (QGraphicsItem* item : scene.items()) {
+        if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) return picture->pixmap();
+    }
+    return {};
+}
+
+// The window's commands that flatten the drawing, by name.
+using Command = void (VisualEditorWindow::*)();
+Command command_named(const QString& name) {
+    const std::map<QString, Command> commands = {
+        {"crop", &VisualEditorWindow::crop_to_selection},
+        {"rotate left", &VisualEditorWindow::rotate_left},
+        {"rotate right", &VisualEditorWindow::rotate_right},
+        {"flip horizontally", &VisualEditorWindow::flip_horizontal},
+        {"flip vertically", &VisualEditorWindow::flip_vertical},
+        {"copy", &VisualEditorWindow::copy_canvas_to_clipboard},
+    };
+    return commands.at(name);
+}
+
+// Lets a save or a flattening command the window started run to its end
+// through the event loop.
 void settle(VisualEditorWindow& w) {
-    while (w.is_saving()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (w.is_busy()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 struct Rig {
@@ -590,6 +627,7 @@ private Q_SLOTS:
         rig.seam.paths << a;
         w.open_image();
         w.rotate_right();
+        settle(w);
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Rotated right 90\u00B0"));
         QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
         w.save_image();
@@ -605,6 +643,7 @@ private Q_SLOTS:
         VisualEditorWindow& w = *rig.window;
         QGuiApplication::clipboard()->clear();
         w.copy_canvas_to_clipboard();
+        settle(w);
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), QSize(1600, 1000));
         QCOMPARE(copied.pixelColor(800, 500), QColor(Qt::white));
@@ -639,11 +678,201 @@ private Q_SLOTS:
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Ready"));
         rig.draw();
         w.rotate_left();
+        settle(w);
         QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 1000, 1600));
         w.scene->set_selection_rect(QRectF(0, 0, 100, 100));
         w.crop_to_selection();
+        settle(w);
         QCOMPARE(w.status_file->text(), QStringLiteral("Cropped"));
         QVERIFY(!w.current_file_path);
+    }
+
+    // Crop, rotate, flip and copy flatten the drawing beside the window:
+    // the command returns at once and the event loop runs on, while the
+    // window shows it is busy and refuses edits, the other commands and a
+    // save; the result comes after.
+    void flattening_commands_run_beside_the_window_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QSize>("size");  // the canvas after
+        QTest::addColumn<QString>("message");
+        QTest::newRow("crop") << "crop" << QSize(120, 80) << "Cropped to selection";
+        QTest::newRow("rotate right") << "rotate right" << QSize(200, 300) << "Rotated right 90\u00B0";
+        QTest::newRow("flip vertically") << "flip vertically" << QSize(300, 200) << "Flipped vertically";
+        QTest::newRow("copy") << "copy" << QSize(300, 200) << "Canvas copied to clipboard";
+    }
+    void flattening_commands_run_beside_the_window() {
+        QFETCH(QString, command);
+        QFETCH(QSize, size);
+        QFETCH(QString, message);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.resize(900, 700);
+        w.show();
+        w.scene->load_base_pixmap(QPixmap::fromImage(pattern(300, 200, false)));
+        rig.draw();
+        w.scene->set_selection_rect(QRectF(40, 30, 120, 80));
+        const QByteArray drawing = w.scene->content_fingerprint();
+        const int steps = w.scene->undo_stack->count();
+        (w.*command_named(command))();
+        QVERIFY(w.is_busy());
+        QVERIFY(!w.is_saving());
+        QCOMPARE(w.scene->content_fingerprint(), drawing);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        for (QAction* action : {w.act_save, w.act_save_as, w.act_copy_canvas, w.act_crop_selection, w.act_rotate_left,
+                                w.act_rotate_right, w.act_flip_h, w.act_flip_v, w.act_undo, w.act_open,
+                                w.act_close_project}) {
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        }
+        QVERIFY(w.act_zoom_in->isEnabled());
+        QVERIFY(!w.props_bar->isEnabled());
+        QVERIFY(!w.tool_panel->isEnabled());
+        QVERIFY(w.canvas->input_locked());
+        // Refused: a second command, a save, an edit.
+        for (const char* other : {"crop", "rotate left", "flip horizontally", "copy"}) {
+            (w.*command_named(QString::fromLatin1(other)))();
+        }
+        w.save_image_as();
+        QCOMPARE(rig.seam.count("save_file_name"), 0);
+        w._set_active_tool(TOOL_RECT);
+        const int items = w.scene->items().size();
+        rig.drag(QPointF(20, 20), QPointF(120, 90));
+        QCOMPARE(w.scene->items().size(), items);
+        bool ran_while_busy = false;
+        QMetaObject::invokeMethod(&w, [&] { ran_while_busy = w.is_busy(); }, Qt::QueuedConnection);
+        settle(w);
+        QVERIFY(ran_while_busy);
+        QCOMPARE(w.status->currentMessage(), message);
+        QCOMPARE(w.scene->canvas_rect(), QRectF(QPointF(0, 0), QSizeF(size)));
+        // A new base picture starts a new history; the crop's is its one step.
+        QCOMPARE(w.scene->undo_stack->count(), command == "crop" ? 1 : command == "copy" ? steps : 0);
+        QCOMPARE(rig.seam.count("message"), 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(w.act_rotate_left->isEnabled());
+        QVERIFY(w.props_bar->isEnabled());
+        QVERIFY(!w.canvas->input_locked());
+        QGuiApplication::clipboard()->clear();
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // The pictures are those of the direct path: the scene's own flattening,
+    // cut or turned, made a pixmap; the crop's undo and redo swap the two.
+    void flattening_commands_give_the_direct_result_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QTransform>("transform");
+        QTest::newRow("crop") << "crop" << false << QTransform();
+        QTest::newRow("crop, transparent") << "crop" << true << QTransform();
+        QTest::newRow("crop, within the opaque half") << "crop opaque" << true << QTransform();
+        QTest::newRow("rotate left") << "rotate left" << false << QTransform().rotate(-90);
+        QTest::newRow("rotate right, transparent") << "rotate right" << true << QTransform().rotate(90);
+        QTest::newRow("flip horizontally") << "flip horizontally" << false << QTransform::fromScale(-1, 1);
+        QTest::newRow("flip vertically, transparent") << "flip vertically" << true << QTransform::fromScale(1, -1);
+        QTest::newRow("copy") << "copy" << false << QTransform();
+        QTest::newRow("copy, transparent") << "copy" << true << QTransform();
+    }
+    void flattening_commands_give_the_direct_result() {
+        QFETCH(QString, command);
+        QFETCH(bool, transparent);
+        QFETCH(QTransform, transform);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.scene->load_base_pixmap(QPixmap::fromImage(pattern(60, 40, transparent)));
+        w.scene->commit_rect(QPointF(5, 5), QPointF(25, 30), Qt::blue, 3, QColor(0, 200, 0, 100));
+        w.scene->commit_line(QPointF(0, 39), QPointF(59, 0), Qt::red, 2);
+        const QRectF band = command == "crop opaque" ? QRectF(2.5, 1.5, 20, 30) : QRectF(7.5, 3.2, 45.1, 30);
+        if (command.startsWith("crop")) w.scene->set_selection_rect(band);
+        const QImage flat = w.scene->render_to_image(true);
+        const QPixmap before = QPixmap::fromImage(flat);
+        QPixmap expected;
+        if (command.startsWith("crop")) {
+            expected = QPixmap::fromImage(flat.copy(band.toAlignedRect().intersected(flat.rect())));
+        } else if (command != "copy") {
+            expected = QPixmap::fromImage(flat.transformed(transform, Qt::SmoothTransformation));
+        }
+        QGuiApplication::clipboard()->clear();
+        (w.*command_named(command.startsWith("crop") ? QStringLiteral("crop") : command))();
+        settle(w);
+        if (command == "copy") {
+            QCOMPARE(QGuiApplication::clipboard()->image(), flat);
+            return;
+        }
+        QPixmap result = base_picture(*w.scene);
+        QCOMPARE(result.hasAlphaChannel(), expected.hasAlphaChannel());
+        QCOMPARE(result.toImage(), expected.toImage());
+        QCOMPARE(w.scene->has_transparency(), expected.hasAlphaChannel());
+        if (!command.startsWith("crop")) return;
+        w.scene->undo_stack->undo();
+        QCOMPARE(base_picture(*w.scene).toImage(), before.toImage());
+        w.scene->undo_stack->redo();
+        QCOMPARE(base_picture(*w.scene).toImage(), expected.toImage());
+    }
+
+    // A drawing that cannot be flattened ends in the same warning as ever,
+    // with the document as it was and the window free again.
+    void flattening_failures_warn_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QSize>("canvas");
+        QTest::newRow("crop, too large") << "crop" << QSize(100000000, 10);
+        QTest::newRow("rotate, too large") << "rotate left" << QSize(100000000, 10);
+        QTest::newRow("flip, no area") << "flip horizontally" << QSize(0, 100);
+    }
+    void flattening_failures_warn() {
+        QFETCH(QString, command);
+        QFETCH(QSize, canvas);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.draw();
+        w.scene->set_canvas_size(canvas.width(), canvas.height());
+        w.scene->set_selection_rect(QRectF(0, 0, 50, 5));
+        const QByteArray drawing = w.scene->content_fingerprint();
+        const int steps = w.scene->undo_stack->count();
+        (w.*command_named(command))();
+        settle(w);
+        QCOMPARE(rig.seam.count("message"), 1);
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args,
+                 QStringList({"Visual Editor", "Not enough memory to flatten the canvas."}));
+        QCOMPARE(w.scene->content_fingerprint(), drawing);
+        QCOMPARE(w.scene->undo_stack->count(), steps);
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Ready"));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(w.act_undo->isEnabled());
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // A close during a flattening command waits for its end and then closes
+    // as ever (the discard question); a window destroyed meanwhile drops the
+    // command without a crash and leaves no busy cursor behind.
+    void close_during_flattening_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close") << "close";
+        QTest::newRow("window destroyed") << "destroyed";
+    }
+    void close_during_flattening() {
+        QFETCH(QString, how);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.show();
+        rig.draw();
+        w.rotate_right();
+        QVERIFY(w.is_busy());
+        if (how == "destroyed") {
+            rig.window.reset();
+            QCoreApplication::processEvents();
+            QVERIFY(!QGuiApplication::overrideCursor());
+            QCOMPARE(rig.seam.count("message"), 0);
+            return;
+        }
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(rig.seam.count("message"), 0);
+        rig.seam.buttons << QMessageBox::Yes;
+        settle(w);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 1000, 1600));
+        QCOMPARE(rig.seam.count("message"), 1);
+        QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Close Project"));
+        QVERIFY(!w.isVisible());
     }
 
     // A picture shown scaled down is drawn from a cache of its scaled copy;
@@ -1078,6 +1307,7 @@ private Q_SLOTS:
         QCOMPARE(inside.alpha(), 255);
         QVERIFY(inside.red() > 180 && inside.green() < 60);
         w.copy_canvas_to_clipboard();
+        settle(w);
         QCOMPARE(QGuiApplication::clipboard()->image().pixelColor(39, 0).alpha(), 0);
         rig.seam.buttons << QMessageBox::Yes;
     }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fstream>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -220,6 +221,39 @@ private Q_SLOTS:
         QCOMPARE(maps[4].value(u"size_bytes").typeId(), QMetaType::LongLong);
         QCOMPARE(maps[4].value(u"size_bytes").toLongLong(), 5);
         QCOMPARE(maps[4].value(u"rel_path").toString(), QString("sub/Photo.JPG"));
+    }
+
+    // A name is listed by its codes where it holds bytes that are not UTF-8
+    // or control characters, so every row stays one line in the table and
+    // in each export; other names are listed as they are.
+    void names_with_controls_or_bad_bytes_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("newline") << QByteArray("line\nbreak.jpg") << "line\\x0abreak.jpg" << "jpg";
+        QTest::newRow("carriage_return") << QByteArray("a\rb.png") << "a\\x0db.png" << "png";
+        QTest::newRow("tab") << QByteArray("a\tb.txt") << "a\\x09b.txt" << "txt";
+        QTest::newRow("escape") << QByteArray("esc\x1b[2K.jpg") << "esc\\x1b[2K.jpg" << "jpg";
+        QTest::newRow("not_utf8") << QByteArray("caf\xe9.jpg") << "caf\\xe9.jpg" << "jpg";
+        QTest::newRow("non_ascii_kept") << QByteArray("caf\xc3\xa9 \xe2\x98\x95.jpg") << QString::fromUtf8("caf\u00e9 \u2615.jpg")
+                                        << "jpg";
+    }
+    void names_with_controls_or_bad_bytes() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, extension);
+        QTemporaryDir dir;
+        const QString canon = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir(canon).mkdir("sub"));
+        const QByteArray path = QFile::encodeName(canon) + "/sub/" + name;
+        QVERIFY(std::ofstream(path.constData()).put('x'));
+        const auto rows = scan_directory(canon);
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[1].name, shown);
+        QCOMPARE(rows[1].rel_path, "sub/" + shown);
+        QCOMPARE(rows[1].full_path, canon + "/sub/" + shown);
+        QCOMPARE(rows[1].extension, extension);
+        QCOMPARE(rows[1].size_bytes, 1);
     }
 
     void root_through_a_link_and_tilde() {

@@ -255,7 +255,7 @@ private Q_SLOTS:
     void failure_box_lists_the_first_fifty() {
         QList<QPair<QString, QString>> errors;
         for (int i = 0; i < 60; ++i) errors.append({QString("/x/%1.jpg").arg(i), QString("/x/%1.jpg: Read-only file system").arg(i)});
-        const platform::CustomBox box = imagemgr::actions::failure_box("Some images could not be resized", errors);
+        const platform::CustomBox box = imagemgr::actions::failure_box("Some images could not be resized", 60, errors);
         QCOMPARE(box.text, QString("Failed: 60"));
         QCOMPARE(box.informative, errors[0].second);
         const QStringList lines = box.details.split('\n');
@@ -263,6 +263,43 @@ private Q_SLOTS:
         QCOMPARE(lines[49], errors[49].second);
         QCOMPARE(lines[50], QString("… and 10 more"));
         QCOMPARE(box.buttons.size(), 1);
+    }
+
+    void compress_of_a_gif_alone_still_says_so_in_a_box() {
+        QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(lib("anim.gif"), "PNG"));
+        ImageManagerWindow& w = window_on(lib(), 1);
+        w.action_compress_selected();
+        QCOMPARE(w.lbl_status->text(), QString("Compress complete. OK: 0 | Failed: 1"));
+        QCOMPARE(_seam.count("custom_box"), 1);
+        QCOMPARE(_seam.last("custom_box")->box.text, QString("Failed: 1"));
+    }
+
+    // The box counts what the status line counts: files failed without an
+    // entry of their own (a GIF given to compress) show as one summing line.
+    void failure_box_counts_unnamed_failures_data() {
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<int>("named");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<int>("detail_lines");
+        const QString left = " file(s) left alone: missing, or of a type this command does not handle";
+        QTest::newRow("all named") << 2 << 2 << "Failed: 2" << "/x/0.jpg: bad" << 2;
+        QTest::newRow("one unnamed") << 3 << 2 << "Failed: 3" << "/x/0.jpg: bad" << 3;
+        QTest::newRow("none named") << 1 << 0 << "Failed: 1" << QString("1" + left) << 1;
+    }
+    void failure_box_counts_unnamed_failures() {
+        QFETCH(int, failed);
+        QFETCH(int, named);
+        QList<QPair<QString, QString>> errors;
+        for (int i = 0; i < named; ++i) errors.append({QString("/x/%1.jpg").arg(i), QString("/x/%1.jpg: bad").arg(i)});
+        const platform::CustomBox box = imagemgr::actions::failure_box("Some images could not be compressed", failed, errors);
+        QTEST(box.text, "text");
+        QTEST(box.informative, "informative");
+        const QStringList lines = box.details.split('\n');
+        QTEST(int(lines.size()), "detail_lines");
+        if (failed > named)
+            QCOMPARE(lines.last(), QString::number(failed - named) +
+                                       " file(s) left alone: missing, or of a type this command does not handle");
     }
 
     void completion_text_pieces() {

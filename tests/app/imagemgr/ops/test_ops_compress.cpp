@@ -119,6 +119,20 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir + "/web").entryList(QDir::Files | QDir::Hidden), (QStringList{"IMG_1.JPG", "Logo.jpg"}));
     }
 
+    // A header that claims more rows than the file holds fails while the
+    // encoder pulls the pixels; the error names the decoder's cause, not the
+    // encoder's "unable to write".
+    void damaged_source_named_by_its_decode_cause() {
+        const QString lying = put("lying.png", testenv::short_png(64, 5000, 10));
+        const BatchOutcome r = compress_images({lying}, CompressSettings{});
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.errors.size(), 1);
+        const QString error = r.errors[0].second;
+        QVERIFY2(error.startsWith(lying + ": "), qPrintable(error));
+        QVERIFY2(!error.contains("write"), qPrintable(error));
+        QVERIFY2(error.contains("png", Qt::CaseInsensitive), qPrintable(error));
+    }
+
     void later_of_png_and_jpg_wins() {
         const QString png = put("a.png", fixtures::png(fixtures::gradient(20, 10, 3)));
         const QString jpg = put("a.jpg", fixtures::jpeg(fixtures::gradient(30, 10, 3)));

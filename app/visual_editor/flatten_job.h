@@ -1,0 +1,64 @@
+#pragma once
+// A command that needs the drawing flattened (the crop, the turns, the
+// mirrors, the copy to the clipboard), run without holding the window, in
+// the parts the save runs in: the sheet with the lowest picture is made on a
+// worker, the rest of the drawing is drawn onto it on the interface thread,
+// and the command's pixel work (flat_edits) runs on a worker; what it made
+// comes back to the interface thread. The picture is render_to_image's. One
+// command at a time; the scene must not change while one runs (the window
+// refuses edits meanwhile).
+#include "app/visual_editor/flat_edits.h"
+#include "app/visual_editor/flat_picture.h"
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <functional>
+
+namespace visual_editor {
+
+class EditorScene;
+
+class FlattenJob : public QObject {
+    Q_OBJECT
+public:
+    // Given the flattened drawing (as_flattened's; null when it could not
+    // be made). Runs on a worker: it must not touch the scene.
+    using Work = std::function<FlatOutcome(QImage)>;
+    // Given what the work made, on the interface thread.
+    using Done = std::function<void(FlatOutcome)>;
+
+    explicit FlattenJob(EditorScene* scene, QObject* parent = nullptr);
+    // Drops the command under way (see abandon).
+    ~FlattenJob() override;
+
+    bool busy() const { return _stage != Stage::Idle; }
+    // Starts flattening the drawing, with transparency kept when asked, for
+    // `work` and then `done`. False, with nothing started, while one runs.
+    bool start(bool keep_alpha, Work work, Done done);
+    // Waits for the worker and drops the command under way: `done` is not
+    // called and nothing is told.
+    void abandon();
+
+private:
+    enum class Stage { Idle, Sheet, Work };
+
+    void sheet_done();
+    void work_done();
+
+    QPointer<EditorScene> _scene;
+    // Not the global pool: Qt spreads a conversion or a transformation over
+    // the global pool's threads only when called from outside it.
+    QThreadPool _pool;
+    Stage _stage = Stage::Idle;
+    SheetPlan _plan;
+    Work _work;
+    Done _done;
+    QFutureWatcher<QImage> _sheet;
+    QFutureWatcher<FlatOutcome> _outcome;
+};
+
+}  // namespace visual_editor
