@@ -233,14 +233,7 @@ void FileCommands::_rotate(const QString& path, const QString& direction) {
         refuse(QFileInfo::exists(path) ? platform::not_regular_cause(path) : QStringLiteral("It no longer exists."));
         return;
     }
-    viewer->open_single(path);
-    // The viewer keeps its previous picture when this file cannot be read.
-    if (viewer->session_path() != path) {
-        refuse(QStringLiteral("It cannot be read as a picture, so it was not rotated."));
-        return;
-    }
-    if (direction == QLatin1String("left")) viewer->rotate_left_and_save();
-    else viewer->rotate_right_and_save();
+    viewer->rotate_file(path, direction == QLatin1String("left"));
     try {
         if (RightStackPanel* panel = w.content_stack()) panel->_refresh_thumbnail_for_path(path);
     } catch (...) {
