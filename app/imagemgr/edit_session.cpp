@@ -88,6 +88,7 @@ void EditSession::load_from_pil(const QImage& pil_rgb, const QString& new_path) 
     _undo.clear();
     tuning = TuningValues();
     damaged.clear();
+    loaded_stamp = platform::file_stamp(new_path);
 }
 
 void EditSession::_push_undo() {
