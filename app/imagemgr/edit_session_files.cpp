@@ -79,7 +79,7 @@ FileResult EditSession::save_overwrite(bool silent) {
         return {false, QStringLiteral("Cannot save %1: the picture is damaged (%2); the file is left as it is")
                            .arg(quoted(path), damaged)};
     if (const auto now = platform::file_stamp(path); loaded_stamp && now && *now != *loaded_stamp)
-        return {false, QStringLiteral("Cannot save %1: another program changed the file since it was opened; the file "
+        return {false, QStringLiteral("Cannot save %1: the file was changed on disk since it was opened; the file "
                                       "is left as it is")
                            .arg(quoted(path))};
     QString error;

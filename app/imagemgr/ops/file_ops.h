@@ -28,9 +28,10 @@ QString backup_once_into(const QString& src, const QString& folder_name, QString
 void back_up_before_rewrite(const QString& src, const QString& folder_name);
 
 // The last check before an image read at `before` (its stamp then) is
-// written back over itself: when another program saved it anew meanwhile, an
-// image_io::Error "<path>: another program changed the file while it was
-// processed; it was left as it is", so the newer picture is kept.
+// written back over itself: when the file was saved anew meanwhile (by
+// another program, or another run), an image_io::Error "<path>: the file was
+// changed on disk while it was processed; it was left as it is", so the
+// newer picture is kept.
 void refuse_if_changed(const QString& path, const std::optional<platform::FileStamp>& before);
 
 }  // namespace imagemgr::ops

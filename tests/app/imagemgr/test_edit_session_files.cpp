@@ -92,7 +92,7 @@ private Q_SLOTS:
         const FileResult r = p.session.save_overwrite();
         QVERIFY(!r.ok);
         QCOMPARE(r.error, "Cannot save '" + p.path +
-                              "': another program changed the file since it was opened; the file is left as it is");
+                              "': the file was changed on disk since it was opened; the file is left as it is");
         QCOMPARE(testenv::read_file(p.path), newer);
         QVERIFY(p.session.dirty());
         // Opened anew, it saves again.

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(dir + "/.morel_originals/a.png"), first);
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors[0].second,
-                 p + ": another program changed the file while it was processed; it was left as it is");
+                 p + ": the file was changed on disk while it was processed; it was left as it is");
     }
 
     void jpeg_loses_alpha() {
