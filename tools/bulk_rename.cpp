@@ -13,7 +13,6 @@
 #include <QHash>
 #include <QSet>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <filesystem>
@@ -63,8 +62,26 @@ bool same_entry_case_only(const QString& from, const QString& to) {
     return std::filesystem::equivalent(fs_path(from), fs_path(to), ec) && !ec;
 }
 
+// True when both paths resolve (links followed) to one path. Two plain
+// names in one folder text resolve through the same folder, so they meet
+// only when the names are equal; only a link needs the full resolution.
+bool resolve_alike(const QString& from, const QString& to) {
+    if (from == to) return true;
+#ifndef Q_OS_WIN
+    const QString name_from = file_name_of(from), name_to = file_name_of(to);
+    const auto plain = [](const QString& name) {
+        return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..");
+    };
+    if (plain(name_from) && plain(name_to) && from.size() - name_from.size() == to.size() - name_to.size() &&
+        QStringView(from).left(from.size() - name_from.size()) == QStringView(to).left(to.size() - name_to.size()) &&
+        !QFileInfo(from).isSymbolicLink() && !QFileInfo(to).isSymbolicLink())
+        return name_from == name_to;
+#endif
+    return platform::same_path(resolved(from), resolved(to));
+}
+
 bool names_same_file(const QString& from, const QString& to) {
-    return platform::same_path(resolved(from), resolved(to)) || same_entry_case_only(from, to);
+    return resolve_alike(from, to) || same_entry_case_only(from, to);
 }
 
 // The name a case-only rename of `from` passes through first. The first
@@ -105,13 +122,13 @@ bool two_phase_rename(const QString& from, const QString& to, QString* error, co
 enum class Outcome { Renamed, Skipped, Failed };
 
 bool will_rename(const QString& from, const QString& to) {
-    return same_entry_case_only(from, to) || !platform::same_path(resolved(from), resolved(to));
+    return same_entry_case_only(from, to) || !resolve_alike(from, to);
 }
 
 Outcome rename_one(const QString& from, const QString& to, QString* error, const detail::StepHook& hook) {
     if (same_entry_case_only(from, to))
         return two_phase_rename(from, to, error, hook) ? Outcome::Renamed : Outcome::Failed;
-    if (platform::same_path(resolved(from), resolved(to))) return Outcome::Skipped;
+    if (resolve_alike(from, to)) return Outcome::Skipped;
     return platform::rename_no_replace(from, to, error) ? Outcome::Renamed : Outcome::Failed;
 }
 
@@ -143,8 +160,13 @@ QString log_text(const QString& path) {
 }
 
 bool has_dot_dot(const QString& path) {
-    const QStringList parts = path.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-    return parts.contains(QStringLiteral(".."));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != u'/' && path.at(i) != u'\\') continue;
+        if (i - start == 2 && path.at(start) == u'.' && path.at(start + 1) == u'.') return true;
+        start = i + 1;
+    }
+    return false;
 }
 
 // Why a log entry must not be acted on, or empty when it may.
@@ -162,7 +184,7 @@ QString entry_fault(const QString& old_p, const QString& new_p) {
         return QStringLiteral("the entry holds a path that is not absolute");
     if (has_dot_dot(old_p) || has_dot_dot(new_p)) return QStringLiteral("the entry holds a '..' component");
     const QString old_dir = folder_text_of(old_p), new_dir = folder_text_of(new_p);
-    if (!platform::same_path(old_dir, new_dir)) return QStringLiteral("the entry's paths are in different folders");
+    if (old_dir != new_dir && !platform::same_path(old_dir, new_dir)) return QStringLiteral("the entry's paths are in different folders");
     if (file_name_of(old_p).isEmpty() || file_name_of(new_p).isEmpty())
         return QStringLiteral("the entry does not name a file");
     return QString();
@@ -400,9 +422,13 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
                           const json_text::Json& meta, const StepHook& hook) {
     if (pairs.isEmpty()) return {};
     // A rename that the undo would refuse is never made: the batch is refused.
+    // Which pairs change a name is asked once here: nothing on disk changes
+    // before the log is written.
+    QList<RenamePair> planned;
+    for (const RenamePair& p : pairs)
+        if (will_rename(p.old_path, p.new_path)) planned.append(p);
     QStringList refusals;
-    for (const RenamePair& p : pairs) {
-        if (!will_rename(p.old_path, p.new_path)) continue;
+    for (const RenamePair& p : planned) {
         const QString fault = entry_fault(log_text(p.old_path), log_text(p.new_path));
         if (!fault.isEmpty())
             refusals << QStringLiteral("Refused '%1' -> '%2': %3")
@@ -412,9 +438,6 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
     CollisionResult check = detect_collisions(pairs);
     if (!check.ok) return {0, std::nullopt, check.messages};
 
-    QList<RenamePair> planned;
-    for (const RenamePair& p : pairs)
-        if (will_rename(p.old_path, p.new_path)) planned.append(p);
     if (planned.isEmpty()) return {};
     const json_text::Json log_meta = meta.is_object() ? meta : json_text::Json::object();
 
