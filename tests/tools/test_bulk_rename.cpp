@@ -38,6 +38,8 @@ private Q_SLOTS:
     void undo_of_a_project_root_log_reaches_the_renamed_folder();
     void apply_failure_in_the_middle();
     void apply_case_only_rename_and_undo();
+    void apply_with_links_data();
+    void apply_with_links();
     void apply_without_logs_folder_renames_nothing();
     void target_created_after_check_survives();
     void undo_log_bytes_exact();
@@ -351,6 +353,58 @@ void TestBulkRename::apply_case_only_rename_and_undo() {
     QCOMPARE(names_in(dir.path()), QStringList{"img.JPG"});
     QCOMPARE(bulk_rename::undo_from_log(*result.undo_log).count, 1);
     QCOMPARE(names_in(dir.path()), QStringList{"IMG.JPG"});
+}
+
+void TestBulkRename::apply_with_links_data() {
+    QTest::addColumn<QStringList>("links");     // "link>target"; every other name is a file
+    QTest::addColumn<QStringList>("plan");      // "old>new"
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("after");     // names in order, a link as "link>target"
+
+    QTest::newRow("onto a link to the file itself: left alone")
+        << QStringList{"l.jpg>a.jpg"} << QStringList{"a.jpg>l.jpg"} << 0 << QStringList{}
+        << QStringList{"a.jpg", "b.jpg", "l.jpg>a.jpg"};
+    QTest::newRow("a link onto the file it names: left alone")
+        << QStringList{"l.jpg>a.jpg"} << QStringList{"l.jpg>a.jpg"} << 0 << QStringList{}
+        << QStringList{"a.jpg", "b.jpg", "l.jpg>a.jpg"};
+    QTest::newRow("a link to another file moves itself")
+        << QStringList{"l.jpg>a.jpg"} << QStringList{"l.jpg>m.jpg"} << 1 << QStringList{}
+        << QStringList{"a.jpg", "b.jpg", "m.jpg>a.jpg"};
+    QTest::newRow("a dangling link is in the way")
+        << QStringList{"d.jpg>gone.jpg"} << QStringList{"a.jpg>d.jpg"} << 0
+        << QStringList{"Exists: 'd.jpg' already exists on disk."} << QStringList{"a.jpg", "b.jpg", "d.jpg>gone.jpg"};
+    // The second pair is judged again when its turn comes: the link that
+    // named its file has moved away by then.
+    QTest::newRow("a link moved away frees its name for the file it named")
+        << QStringList{"l.jpg>b.jpg"} << QStringList{"l.jpg>x.jpg", "b.jpg>l.jpg"} << 2 << QStringList{}
+        << QStringList{"a.jpg", "l.jpg", "x.jpg>b.jpg"};
+}
+
+void TestBulkRename::apply_with_links() {
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, plan);
+    QFETCH(int, count);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, after);
+    QTemporaryDir dir;
+    touch(dir.path(), "a.jpg");  // the files "a.jpg" and "b.jpg" are always there
+    touch(dir.path(), "b.jpg");
+    for (const QString& link : links) {
+        const QStringList parts = link.split(u'>');
+        QVERIFY(QFile::link(parts.at(1), join(dir.path(), parts.at(0))));  // relative target
+    }
+    const auto result = bulk_rename::apply_renames(pairs_from(dir.path(), plan), dir.path());
+    QCOMPARE(result.count, count);
+    QCOMPARE(result.messages, messages);
+    QCOMPARE(bool(result.undo_log), count > 0);
+
+    QStringList seen;
+    for (const QString& name : names_in(dir.path())) {
+        const QFileInfo fi(join(dir.path(), name));
+        seen << (fi.isSymbolicLink() ? name + u'>' + QFile(fi.filePath()).symLinkTarget().section(u'/', -1) : name);
+    }
+    QCOMPARE(seen, after);
 }
 
 void TestBulkRename::apply_without_logs_folder_renames_nothing() {
