@@ -6,6 +6,7 @@
 #include "app/imagemgr/ops/ops_transform.h"
 #include "app/imagemgr/ops_basic.h"
 #include "app/imagemgr/pixel_ops.h"
+#include "tools/image_io.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -87,6 +88,7 @@ void EditSession::load_from_pil(const QImage& pil_rgb, const QString& new_path) 
     _undo.clear();
     tuning = TuningValues();
     damaged.clear();
+    loaded_stamp = platform::file_stamp(new_path);
 }
 
 void EditSession::_push_undo() {
@@ -316,9 +318,10 @@ void EditSession::apply_denoise_light() {
 void EditSession::apply_upscale_2x() {
     if (preview.isNull()) return;
     const qint64 w = qint64(preview.width()) * 2, h = qint64(preview.height()) * 2;
-    if (w * h > (qint64(1) << 28))
-        throw pixel_ops::ImageError(QStringLiteral("The enlarged image would be %1 × %2 pixels, more than %3")
-                                        .arg(w).arg(h).arg(qint64(1) << 28).toStdString());
+    // The one pixel limit: a picture above it could be saved but never opened again.
+    if (image_io::exceeds_pixel_limit(w, h))
+        throw pixel_ops::ImageError(
+            (QStringLiteral("2x upscale refused: ") + image_io::too_large_cause(w, h)).toStdString());
     record(preview, pixel_ops::resize_lanczos(preview, int(w), int(h)));
 }
 

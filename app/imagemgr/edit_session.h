@@ -15,6 +15,9 @@
 #include <QImage>
 #include <QString>
 
+#include "app/platform/file_identity.h"
+
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,6 +73,9 @@ public:
     // The decoder's cause when the image came from a damaged file (shown from
     // a lenient decode); such an image is never saved over its file.
     QString damaged;
+    // The file as it was when the session started (or last saved): a file
+    // another program has since saved anew is never written over.
+    std::optional<platform::FileStamp> loaded_stamp;
 
     bool ready() const { return !preview.isNull() && !original.isNull() && !path.isEmpty(); }
     bool dirty() const { return !_undo.empty(); }

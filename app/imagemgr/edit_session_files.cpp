@@ -78,6 +78,10 @@ FileResult EditSession::save_overwrite(bool silent) {
     if (!damaged.isEmpty())
         return {false, QStringLiteral("Cannot save %1: the picture is damaged (%2); the file is left as it is")
                            .arg(quoted(path), damaged)};
+    if (const auto now = platform::file_stamp(path); loaded_stamp && now && *now != *loaded_stamp)
+        return {false, QStringLiteral("Cannot save %1: the file was changed on disk since it was opened; the file "
+                                      "is left as it is")
+                           .arg(quoted(path))};
     QString error;
     // Encode first: a file that cannot be encoded is left alone, backup included.
     const QByteArray bytes = encode_for_path(preview, path, &error);
@@ -87,6 +91,7 @@ FileResult EditSession::save_overwrite(bool silent) {
         return {false, QStringLiteral("Cannot save %1: %2").arg(quoted(path), error)};
     original = preview;
     _undo.clear();
+    loaded_stamp = platform::file_stamp(path);
     return {true, {}};
 }
 

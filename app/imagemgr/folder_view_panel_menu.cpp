@@ -85,18 +85,12 @@ void FolderViewPanel::_rotate_via_viewer(const QString& path, const QString& dir
     auto* viewer = top->findChild<PhotoViewer*>();
     if (!viewer) return;
     if (!top->findChild<ViewerToolsPanel*>()) return;
-    viewer->open_single(path);
-    // The viewer keeps its previous picture when this file cannot be read:
-    // nothing is turned, and the user is told so (the tile keeps its placeholder).
-    if (viewer->session_path() != path) {
-        platform::ui().warning(top, QStringLiteral("Rotate"),
-                               path + QStringLiteral("\n\nIt cannot be read as a picture, so it was not rotated."));
-        return;
-    }
-    if (direction == QLatin1String("left"))
-        viewer->rotate_left_and_save();
-    else
-        viewer->rotate_right_and_save();
+    // A file that cannot be read is not turned, and the user is told so (the
+    // tile keeps its placeholder).
+    viewer->rotate_file(path, direction == QLatin1String("left"));
+    // Turned at once; a picture still decoding is turned later, and the
+    // window refreshes its tile on the viewer's fileSaved.
+    if (viewer->session_path() != path || viewer->busy()) return;
     list->repaint();
     list->viewport()->update();
     _refresh_thumbnail_for_path(path);

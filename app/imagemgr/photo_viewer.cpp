@@ -562,6 +562,7 @@ QSize PhotoViewer::_fitted_size(QSize picture) const {
 }
 
 void PhotoViewer::_show_unreadable(const QString& reason) {
+    const bool rotation_waited = _rotate_waiting.has_value();
     // Nothing on screen to edit: a session left on the previous file would
     // let the edit buttons change, and Apply overwrite, a file not shown.
     _retire(std::make_shared<const EditSession>(std::exchange(edit_session, EditSession())));
@@ -585,6 +586,7 @@ void PhotoViewer::_show_unreadable(const QString& reason) {
     _layout_message();
     _update_nav_buttons();
     _sync_edit_buttons();
+    if (rotation_waited) _refuse_rotate(get_current_path());
 }
 
 void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic) {

@@ -155,6 +155,11 @@ public:
     // waits for it (and is dropped when the entry turns out unreadable).
     void rotate_left_and_save();
     void rotate_right_and_save();
+    // Opens `path` alone, then turns it a quarter (`left` or right) and saves
+    // it once its picture is in: at once, or when the worker has decoded it.
+    // A file that cannot be read is left alone and the user is told the file
+    // and the cause.
+    void rotate_file(const QString& path, bool left);
     void rotate_left_90();
     void rotate_right_90();
 
@@ -279,6 +284,8 @@ private:
     void _update_crop_size_label(const QRect& rect_vp);
     void _text_apply(const QString& text);
     void _rotate_and_save(bool left);
+    // The warning of a rotation refused because `path` cannot be read.
+    void _refuse_rotate(const QString& path);
     // On the worker: backs the original up once, runs `edit` and saves over
     // the file, then `on_saved` here. A backup that cannot be made leaves the
     // file alone and asks whether to save without one.

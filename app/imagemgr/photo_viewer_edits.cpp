@@ -183,6 +183,30 @@ void PhotoViewer::_text_apply(const QString& text) {
     _sync_edit_buttons();
 }
 
+void PhotoViewer::rotate_file(const QString& path, bool left) {
+    open_single(path);
+    // A picture decoded on the worker turns when it lands; one that then
+    // cannot be read is refused by _show_unreadable.
+    if (_whole_pending) {
+        _rotate_waiting = left;
+        return;
+    }
+    if (session_path() != path) {
+        _refuse_rotate(path);
+        return;
+    }
+    _rotate_and_save(left);
+}
+
+void PhotoViewer::_refuse_rotate(const QString& path) {
+    QString cause = _unreadable_reason;
+    if (cause.startsWith(path + QStringLiteral(": "))) cause = cause.mid(path.size() + 2);
+    const QString why = cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')');
+    platform::ui().warning(this, QStringLiteral("Rotate"),
+                           path + QStringLiteral("\n\nIt cannot be read as a picture") + why +
+                               QStringLiteral(", so it was not rotated."));
+}
+
 void PhotoViewer::rotate_left_and_save() { _rotate_and_save(true); }
 void PhotoViewer::rotate_right_and_save() { _rotate_and_save(false); }
 

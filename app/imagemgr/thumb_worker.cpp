@@ -219,6 +219,12 @@ void init() {
 
 namespace {
 
+// A picture so elongated that one side fits to 0 still gets a tile of one
+// pixel's line rather than the placeholder of a file that cannot be read.
+QSize at_least_one_pixel(QSize fitted) {
+    return fitted.isValid() && fitted != QSize(0, 0) ? fitted.expandedTo(QSize(1, 1)) : fitted;
+}
+
 // Whether libvips opens the source with a loader of its own (the
 // ImageMagick loader is not allowed here: BMP and the like go through Qt).
 bool vips_can_load(const vips::VSource& source) {
@@ -251,8 +257,8 @@ QImage jpeg_thumbnail(const vips::VSource& source, const vips::VImage& head, QSi
     const int need_w = turned ? target.height() : target.width();
     const int need_h = turned ? target.width() : target.height();
     int shrink = 8;
-    while (shrink > 1 && ((head.width() + shrink - 1) / shrink < need_w || (head.height() + shrink - 1) / shrink < need_h))
-        shrink /= 2;
+    // The loader's reduced size rounds down; a side that rounds to 0 is no picture.
+    while (shrink > 1 && (head.width() / shrink < need_w || head.height() / shrink < need_h)) shrink /= 2;
     // A picture stored upright streams from the decoder into the one buffer;
     // one to turn is decoded whole first.
     const bool stored_upright = exif_orientation(head) == 1;
@@ -273,7 +279,7 @@ QImage vips_thumbnail(const vips::VSource& source, const QString& path, int box,
         const vips::VImage head = vips::VImage::new_from_source(
             source, "", vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         const image_io::Size up = image_io::upright_size(head);
-        const QSize target = fit_size(QSize(up.w, up.h), box);
+        const QSize target = at_least_one_pixel(fit_size(QSize(up.w, up.h), box));
         if (target.isEmpty()) {
             if (error) *error = QStringLiteral("no picture fits a %1 pixel box").arg(box);
             return {};
@@ -309,7 +315,7 @@ QImage qt_thumbnail(const QString& path, int box, QString* error) {
     }
     const QSize size = reader.size();
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
-        const QSize target = fit_size(size, box);
+        const QSize target = at_least_one_pixel(fit_size(size, box));
         if (target.isEmpty()) return {};
         reader.setScaledSize(target);
         QImage img = reader.read();

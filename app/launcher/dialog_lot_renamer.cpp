@@ -22,10 +22,12 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -223,6 +225,7 @@ LotRenamerDialog::LotRenamerDialog(QWidget* parent, const QString& job_root_text
     for (QPushButton* b : {btn_select_all, btn_select_none, btn_apply, btn_undo, btn_close}) bottom->addWidget(b);
     root->addLayout(bottom);
 
+    thumb_pool = new QThreadPool(this);
     _load_timer = new QTimer(this);
     _load_timer->setSingleShot(true);
     _load_timer->setInterval(350);
@@ -352,6 +355,11 @@ QString LotRenamerDialog::_key_of_row(int row) const {
 
 void LotRenamerDialog::load_files(bool automatic) {
     const std::optional<QString> folder = _get_folder();
+    // The rows are rebuilt out of sight: each delete button placed on a shown
+    // table walks all its siblings, so a folder of thousands froze the dialog
+    // for seconds.
+    table->viewport()->hide();
+    const auto reshow = qScopeGuard([this] { table->viewport()->show(); });
     table->setRowCount(0);
     files.clear();
     undecodable.clear();

@@ -34,15 +34,17 @@ class QSpinBox;
 class QTableWidget;
 class QTableWidgetItem;
 class QThread;
+class QThreadPool;
 class QTimer;
 class QToolButton;
 
-// Reads and scales the row thumbnails of one load on its own thread. Results
-// come in row order; `cancel` stops it before the next file.
+// Reads and scales the row thumbnails of one load on its own thread, the
+// images decoded on the tasks of `pool`. Results come in row order; `cancel`
+// stops it before the next file.
 class ThumbnailWorker : public QObject {
     Q_OBJECT
 public:
-    ThumbnailWorker(const QStringList& files, int thumb_size);
+    ThumbnailWorker(const QStringList& files, int thumb_size, QThreadPool* pool);
 
     // Called from the interface thread while run() works.
     void cancel() { _cancelled->store(true); }
@@ -65,6 +67,7 @@ Q_SIGNALS:
 private:
     QStringList _files;
     int _thumb_size = 0;
+    QThreadPool* _pool = nullptr;
     std::shared_ptr<std::atomic<bool>> _cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -166,6 +169,11 @@ public:
     QMap<QString, QIcon> _thumb_cache;
     quint64 _thumb_load = 0;  // number of the current load
     QTimer* _load_timer = nullptr;
+    // The decoding tasks of the thumbnail loads. Never the application's
+    // shared pool: Qt paints large areas with that one's threads and waits
+    // for them, so a load filling it would freeze the window until it ends.
+    // Destroyed with the dialog, after each task's current image.
+    QThreadPool* thumb_pool = nullptr;
 
     // ---- widgets (owned through Qt parents) ----
     QLineEdit* folder_edit = nullptr;

@@ -19,8 +19,8 @@
 
 // ---------------------------------------------------------------- worker
 
-ThumbnailWorker::ThumbnailWorker(const QStringList& files, int thumb_size)
-    : _files(files), _thumb_size(thumb_size) {}
+ThumbnailWorker::ThumbnailWorker(const QStringList& files, int thumb_size, QThreadPool* pool)
+    : _files(files), _thumb_size(thumb_size), _pool(pool) {}
 
 QImage ThumbnailWorker::make_thumbnail(const QString& path, int box) {
     image_io::init(QString());
@@ -92,9 +92,8 @@ void ThumbnailWorker::run() {
         // Many small images at once: each decodes on its own task, with one
         // libvips thread (image_io::init).
         image_io::init(QString());
-        QThreadPool* pool = QThreadPool::globalInstance();
-        const int tasks = std::min(count, std::max(1, pool->maxThreadCount()));
-        for (int t = 0; t < tasks; ++t) pool->start([state] { decode_until_done(state); });
+        const int tasks = std::min(count, std::max(1, _pool->maxThreadCount()));
+        for (int t = 0; t < tasks; ++t) _pool->start([state] { decode_until_done(state); });
 
         // Results go out in row order; the cancel flag is looked at while waiting.
         for (int i = 0; i < count && !_cancelled->load(); ++i) {
@@ -151,7 +150,7 @@ void LotRenamerDialog::_stop_thumb_thread() {
 void LotRenamerDialog::_start_thumb_thread() {
     _stop_thumb_thread();
     const quint64 load = ++_thumb_load;
-    auto* worker = new ThumbnailWorker(files, thumb_size);
+    auto* worker = new ThumbnailWorker(files, thumb_size, thumb_pool);
     auto* thread = new QThread(this);
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &ThumbnailWorker::run);

@@ -8,6 +8,7 @@
 
 #include "app/core/history.h"
 #include "app/core/paths.h"
+#include "app/platform/file_names.h"
 #include "app/platform/safe_files.h"
 #include "app/ui/ui_seam.h"
 #include "app/core/prefs.h"
@@ -48,6 +49,20 @@ QString failure_list(const QStringList& failures, const QString& what) {
     if (failures.size() > SHOWN)
         text += QStringLiteral("\n\u2026 and %1 more (see the log).").arg(failures.size() - SHOWN);
     return text;
+}
+
+// The images inside the added folders whose names are not valid UTF-8: no
+// path reaches them, so they cannot be copied; they are named, not left out.
+QStringList undecodable_images(const QStringList& sources) {
+    QStringList found;
+    for (const QString& source : sources) {
+        if (!QFileInfo(source).isDir()) continue;
+        for (const QString& name : platform::undecodable_names(source, true))
+            if (image_exts::is_image_name(name.section(QLatin1Char('/'), -1), utils_paths::IMG_EXTS))
+                found << QStringLiteral("Name not valid UTF-8 (rename the file to add it): '%1'")
+                             .arg(QDir::toNativeSeparators(QDir(source).filePath(name)));
+    }
+    return found;
 }
 
 }  // namespace
@@ -180,12 +195,19 @@ void MainWindow::add_folder_clicked() {
 void MainWindow::_ingest_sources(const QStringList& sources) {
     if (!folders) return;
     const QStringList images = utils_paths::gather_images(sources);
+    const QStringList unnamed = undecodable_images(sources);
+    const QString input = folders->input;
+    if (images.isEmpty() && !unnamed.isEmpty()) {
+        platform::ui().warning(this, QStringLiteral("Add Images"),
+                               failure_list(unnamed, QStringLiteral("could not be copied into ") +
+                                                         QDir::toNativeSeparators(input)));
+        return;
+    }
     if (images.isEmpty()) {
         platform::ui().information(this, QStringLiteral("No Images Found"),
                                    QStringLiteral("No image files were found in what you selected."));
         return;
     }
-    const QString input = folders->input;
     QString error;
     if (!platform::make_dirs(input, &error)) {
         platform::ui().warning(this, QStringLiteral("Add Images"),
@@ -201,7 +223,9 @@ void MainWindow::_ingest_sources(const QStringList& sources) {
         outcome.cancelled = result.cancelled;
         return outcome;
     };
-    _start_file_job(QStringLiteral("Copying into input"), copy, [this, input](const FileJobWorker::Outcome& outcome) {
+    _start_file_job(QStringLiteral("Copying into input"), copy, [this, input, unnamed](FileJobWorker::Outcome outcome) {
+        outcome.failures += unnamed;
+        outcome.skipped += int(unnamed.size());
         for (const QString& failure : outcome.failures) qCWarning(lc_ui_main).noquote() << "Add images:" << failure;
         refresh_list_from_input();
         refresh_counts();

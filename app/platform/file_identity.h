@@ -19,6 +19,18 @@ struct FileIdentity {
 // read (missing, a dangling link, no permission).
 std::optional<FileIdentity> file_identity(const QString& path);
 
+// A file's identity with its size and last modification (nanoseconds): two
+// stamps differ once the file was rewritten or replaced by another.
+struct FileStamp {
+    FileIdentity identity;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of what `path` names, links followed; none when it cannot be read.
+std::optional<FileStamp> file_stamp(const QString& path);
+
 }  // namespace platform
 
 template <>

@@ -1,5 +1,6 @@
 #include "app/platform/file_moves.h"
 
+#include "app/platform/file_kind.h"
 #include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
 
@@ -88,6 +89,17 @@ QString removal_failure(int err) {
     return QStringLiteral("copied; the original could not be removed: ") + os_error_text(err);
 }
 
+QString fault_text(const QString& kind, const QString& cause) {
+    QString text = cause;
+    text.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return kind + QStringLiteral("('") + text + QStringLiteral("')");
+}
+
+QString source_changed_failure() {
+    return QStringLiteral("copied; the original was kept: ") +
+           fault_text(QStringLiteral("SourceChanged"), QStringLiteral("it changed after it was copied"));
+}
+
 bool is_folder(const QString& path) {
     struct stat st {};
     return ::stat(name(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -135,6 +147,17 @@ private:
         _out[size_t(i)].ok = false;
         _out[size_t(i)].error = os_error_text(err);
         return false;
+    }
+
+    // A failure of the copy: a system error, or one of its own (a source
+    // that is no regular file or changed while it was read).
+    void _failed(int i, const PendingFile& temp) {
+        if (temp.fault().isEmpty()) {
+            _failed(i, temp.os_error());
+            return;
+        }
+        _out[size_t(i)].ok = false;
+        _out[size_t(i)].error = fault_text(temp.fault(), temp.cause());
     }
 
     // A move on one volume: true when done or failed for good; false (no
@@ -195,7 +218,7 @@ private:
             }
             auto temp = std::make_unique<PendingFile>(item.to);
             if (!temp->is_open() || !temp->fill_from(item.from)) {
-                _failed(i, temp->os_error());
+                _failed(i, *temp);
                 return;
             }
             if (g_fail_copies.load()) {
@@ -212,7 +235,7 @@ private:
         if (written == 1) {
             for (int k = 0; k < n; ++k) {
                 if (temps[size_t(k)] && !temps[size_t(k)]->flush()) {
-                    _failed(slice[size_t(k)], temps[size_t(k)]->os_error());
+                    _failed(slice[size_t(k)], *temps[size_t(k)]);
                     temps[size_t(k)].reset();
                 }
             }
@@ -238,7 +261,7 @@ private:
             const FileTransfer& item = _items[size_t(slice[size_t(k)])];
             const CommitMode mode = item.mode == TargetMode::Overwrite ? CommitMode::Replace : CommitMode::NoReplace;
             if (!temp->place(mode)) {
-                _failed(slice[size_t(k)], temp->os_error());
+                _failed(slice[size_t(k)], *temp);
                 temps[size_t(k)].reset();
                 continue;
             }
@@ -253,6 +276,13 @@ private:
             _out[size_t(i)].ok = true;
             if (!_moving) continue;
             const FileTransfer& item = _items[size_t(i)];
+            // Rewritten or replaced since it was copied, the source holds
+            // what the copy lacks: it stays.
+            if (exists_or_link(item.from) && !temps[size_t(k)]->source_unchanged(item.from)) {
+                _out[size_t(i)].ok = false;
+                _out[size_t(i)].error = source_changed_failure();
+                continue;
+            }
             if (const int err = remove_source(item.from)) {
                 _out[size_t(i)].ok = false;
                 _out[size_t(i)].error = removal_failure(err);

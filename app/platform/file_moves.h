@@ -35,8 +35,10 @@ bool copy_file_keep(const QString& from, const QString& to, TargetMode mode, QSt
 // removed. A source whose folder does not allow its removal is refused before
 // anything is copied or replaced; should the removal still fail afterwards,
 // both files stay and the error says "copied; the original could not be
-// removed: " and the cause. On any other failure the source stays and no
-// partial copy is left.
+// removed: " and the cause. A source changed after it was copied (saved anew
+// by another program) is not removed either: "copied; the original was kept: "
+// and the cause. On any other failure the source stays and no partial copy is
+// left. A source that is no regular file (a FIFO, a device) is never copied.
 bool move_file(const QString& from, const QString& to, TargetMode mode, QString* error = nullptr);
 
 // One file of a run of moves or copies.

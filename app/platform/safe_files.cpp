@@ -190,6 +190,7 @@ PendingFile::~PendingFile() {
 
 bool PendingFile::_fail(int err, const QString& path) {
     _errno = err;
+    _fault.clear();
     _failed_path = path.isEmpty() ? _target : path;
     _cause = QString::fromLocal8Bit(std::strerror(err));
     _error = os_error_message(err, _failed_path);
@@ -251,9 +252,26 @@ int copy_bytes(int in, int out, qint64& copied) {
 
 }  // namespace
 
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool PendingFile::_fail_fault(const QString& fault, const QString& cause, const QString& path) {
+    _fail(EIO, path);
+    _fault = fault;
+    _cause = cause;
+    _error = cause + QStringLiteral(": '") + _failed_path + QLatin1Char('\'');
+    return false;
+}
+
 bool PendingFile::fill_from(const QString& source) {
     if (_fd < 0) return false;
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    // Never blocks: a FIFO without a writer would hold the copy for ever.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return _fail(errno, source);
     struct stat st {};
     if (::fstat(in, &st) != 0) {
@@ -265,22 +283,44 @@ bool PendingFile::fill_from(const QString& source) {
         ::close(in);
         return _fail(EISDIR, source);
     }
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO, a device or a socket named like a picture: read, it would
+        // give nothing or never end.
+        ::close(in);
+        return _fail_fault(QStringLiteral("NotARegularFile"), QStringLiteral("not a regular file"), source);
+    }
     qint64 copied = 0;
     const int err = copy_bytes(in, _fd, copied);
+    struct stat after {};
+    const bool changed = ::fstat(in, &after) != 0 || after.st_size != st.st_size ||
+                         !same_time(after.st_mtim, st.st_mtim) || !same_time(after.st_ctim, st.st_ctim);
     ::close(in);
     // The copy's own side fails for want of room or a write limit; the rest is the source's.
     const bool writing_failed = err == ENOSPC || err == EFBIG || err == EDQUOT || err == EROFS;
     if (err) return _fail(err, writing_failed ? QString() : source);
+    // Written to while it was read, the copy may hold parts of two versions.
+    if (changed)
+        return _fail_fault(QStringLiteral("SourceChanged"), QStringLiteral("the file changed while it was copied"),
+                           source);
     // A copy that came out short is a failure, whatever the calls said: the
     // source shrank meanwhile, or the copy holds less than was read.
-    if (S_ISREG(st.st_mode) && copied < st.st_size) return _fail(EIO, source);
+    if (copied < st.st_size) return _fail(EIO, source);
     struct stat done {};
     if (::fstat(_fd, &done) != 0) return _fail(errno);
     if (done.st_size != copied) return _fail(EIO);
     if (::fchmod(_fd, st.st_mode & 07777) != 0) return _fail(errno);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(_fd, times) != 0) return _fail(errno);
+    _source = {st.st_dev, st.st_ino, qint64(st.st_size), st.st_mtim, st.st_ctim};
     return true;
+}
+
+bool PendingFile::source_unchanged(const QString& source) const {
+    if (_source.size < 0) return false;
+    struct stat now {};
+    if (::stat(QFile::encodeName(source).constData(), &now) != 0) return false;
+    return now.st_dev == _source.dev && now.st_ino == _source.ino && qint64(now.st_size) == _source.size &&
+           same_time(now.st_mtim, _source.mtime) && same_time(now.st_ctim, _source.ctime);
 }
 
 void PendingFile::discard() {

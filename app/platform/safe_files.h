@@ -2,6 +2,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+#include <time.h>
+
 namespace platform {
 
 // Whether committing a file may replace one already at its path.
@@ -39,6 +42,9 @@ public:
     int os_error() const { return _errno; }
     // The path the last failure concerns: the target, or a copy's source.
     const QString& failed_path() const { return _failed_path; }
+    // The kind of a last failure that is no system error ("NotARegularFile",
+    // "SourceChanged"), else empty; cause() then says it in words.
+    const QString& fault() const { return _fault; }
     const QString& target() const { return _target; }
     // The open descriptor (read and write), for writers that take one.
     int handle() const { return _fd; }
@@ -49,9 +55,15 @@ public:
 
     // Fills the temporary with the whole of `source` (a kernel-side copy where
     // possible), keeping its permissions and modification time; false (with
-    // error() naming the file at fault) when it cannot be read whole or the
-    // copy comes out short.
+    // error() naming the file at fault) when it cannot be read whole, the copy
+    // comes out short, the source is no regular file (a FIFO is never waited
+    // on, a device never read) or it changed while it was read.
     bool fill_from(const QString& source);
+
+    // After fill_from: true while `source` still names the very file that was
+    // copied, unchanged since (not rewritten, not replaced by another file).
+    // A move removes its source only then.
+    bool source_unchanged(const QString& source) const;
 
     // Flushes the file, puts it at the target (replacing it or not, as `mode`
     // says) and flushes the folder. With NoReplace an existing target makes
@@ -70,14 +82,24 @@ public:
 
 private:
     bool _fail(int err, const QString& path = QString());
+    bool _fail_fault(const QString& fault, const QString& cause, const QString& path);
 
     QString _target;
     QString _named_temp;  // empty while the temporary is unnamed
     QString _error;
     QString _cause;
     QString _failed_path;
+    QString _fault;
     int _errno = 0;
     int _fd = -1;
+    // What fill_from copied: its identity and its last change.
+    struct Stamp {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        qint64 size = -1;
+        struct timespec mtime {};
+        struct timespec ctime {};
+    } _source;
 };
 
 // Copies `source` to `target` the way commit_file writes (the copy appears

@@ -6,10 +6,13 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMetaObject>
 #include <QObject>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QToolTip>
 
@@ -60,6 +63,8 @@ public:
     bool elides(int logical) const { return _elides && _elides(logical); }
 
     QHash<QString, int> user_widths;
+    // What the last column's cells may give up without being cut.
+    int blank_in_last = 0;
     bool fitting = false;
     // The viewport changed size while fitting (a scroll bar came or went).
     bool again = false;
@@ -96,7 +101,8 @@ private:
         if (!index.isValid() || index.data(Qt::ToolTipRole).isValid()) return false;
         const QAbstractItemView* view = _table;
         const QRect cell = _table->visualRect(index);
-        if (view->sizeHintForIndex(index).width() <= cell.width()) {
+        const int blank = index.column() == last_shown(_table->horizontalHeader()) ? blank_in_last : 0;
+        if (view->sizeHintForIndex(index).width() - blank <= cell.width()) {
             QToolTip::hideText();
             event->ignore();
             return true;
@@ -111,12 +117,11 @@ private:
     bool _sized = false;
 };
 
-// The application's style less the margins it adds beside item texts (the
-// focus frame's) and header labels.
+// The application's style less the margins it adds beside header labels.
 class NoTextMargins : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-        if (metric == PM_FocusFrameHMargin || metric == PM_HeaderMargin) return 0;
+        if (metric == PM_HeaderMargin) return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
@@ -160,6 +165,51 @@ QString two_lines(const QString& label, const QFontMetrics& fm) {
         }
     }
     return best;
+}
+
+// How much text `width` pixels of a cell of `table` show with `opt`'s text:
+// the darkness of the painted pixels darker than a light background, summed.
+int painted_ink(const QTableView* table, QStyleOptionViewItem opt, int width) {
+    opt.rect = QRect(0, 0, width, opt.rect.height());
+    QImage image(opt.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    table->style()->drawControl(QStyle::CE_ItemViewItem, &opt, &painter, table);
+    painter.end();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += std::max(0, 160 - qGray(image.pixel(x, y)));
+    return ink;
+}
+
+// The room a cell's size hint holds that its painting leaves blank: an item
+// rule's padding in a style sheet widens the hint but, without a border or
+// background in the rule, does not move the text. Found by painting a cell
+// as the view does, narrower and narrower, until its text is cut.
+int unpainted_room(const QTableView* table) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(table);
+    opt.widget = table;
+    opt.font = table->font();
+    opt.fontMetrics = QFontMetrics(opt.font);
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    opt.textElideMode = table->textElideMode();
+    opt.text = QStringLiteral("0000-00-00 00:00:00");
+    const QSize hint = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), table);
+    opt.rect = QRect(QPoint(0, 0), hint);
+    const int whole = painted_ink(table, opt, hint.width());
+    // The narrowest width that still shows the whole text.
+    int lo = 1;
+    int hi = hint.width();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (painted_ink(table, opt, mid) == whole)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return hint.width() - hi;
 }
 
 struct Column {
@@ -264,7 +314,17 @@ void fit(QTableView* table, Watch* watch) {
     };
     const int room = table->viewport()->width();
 
+    if (watch) watch->blank_in_last = 0;
     if (total() > room && model) {
+        // First the last column gives up what its cells leave blank, down to
+        // its label: nothing is cut.
+        Column& tail = columns.back();
+        if (!tail.elides) {
+            const int blank = unpainted_room(table);
+            if (watch) watch->blank_in_last = blank;
+            tail.cells = std::max(0, tail.cells - blank);
+            tail.width = std::max({tail.cells, tail.label, tail.width - (total() - room)});
+        }
         QHeaderView* probe = probe_of(table);
         const QFontMetrics fm(header->font());
         for (Column& c : columns) {

@@ -233,14 +233,7 @@ void FileCommands::_rotate(const QString& path, const QString& direction) {
         refuse(QFileInfo::exists(path) ? platform::not_regular_cause(path) : QStringLiteral("It no longer exists."));
         return;
     }
-    viewer->open_single(path);
-    // The viewer keeps its previous picture when this file cannot be read.
-    if (viewer->session_path() != path) {
-        refuse(QStringLiteral("It cannot be read as a picture, so it was not rotated."));
-        return;
-    }
-    if (direction == QLatin1String("left")) viewer->rotate_left_and_save();
-    else viewer->rotate_right_and_save();
+    viewer->rotate_file(path, direction == QLatin1String("left"));
     try {
         if (RightStackPanel* panel = w.content_stack()) panel->_refresh_thumbnail_for_path(path);
     } catch (...) {
@@ -384,6 +377,12 @@ void FileCommands::_move_or_copy(bool moving) {
             if (platform::same_file(source, target)) {
                 // Its own target (own folder, a link to it): never touched.
                 failed.append({source, QStringLiteral("Skipped (same file): ") + target});
+                continue;
+            }
+            if (moving && claimed.contains(target)) {
+                // Another selected file of this name is moved there first; its
+                // source is gone then, so replacing it would lose it for good.
+                failed.append({source, QStringLiteral("Skipped (moved there in this run): ") + target});
                 continue;
             }
             if (QFileInfo(target).isDir()) target = join_path(target, QFileInfo(source).fileName());

@@ -64,6 +64,18 @@ QByteArray encode_for(const Prepared& prepared, const QString& encoder, bool rel
     return image_io::encode_bmp(img);
 }
 
+// WebP holds at most 16383 pixels a side; its encoder would only say "bad
+// image dimensions".
+constexpr int kWebpMaxSide = 16383;
+void refuse_beyond_webp(const QString& path, const VImage& img, const QString& encoder) {
+    if (encoder != QLatin1String("WEBP") || (img.width() <= kWebpMaxSide && img.height() <= kWebpMaxSide)) return;
+    const QString cause = QStringLiteral("too large for WebP (%1 x %2 pixels; WebP allows at most %3 pixels a side)")
+                              .arg(img.width())
+                              .arg(img.height())
+                              .arg(kWebpMaxSide);
+    throw image_io::Error(path + QStringLiteral(": ") + cause, cause);
+}
+
 // PNG goes from the decoder through the encoder straight into the output's
 // temporary file, row by row, with encode_png's settings; the file is put in
 // place only when the whole decode and encode succeeded, else nothing is left.
@@ -238,6 +250,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             // whole decode and encode succeeded.
             const auto write = [&](bool release_rows) {
                 const Prepared prepared = _prepare_image(image_io::open_upright_streamed(paths[i]), format->encoder);
+                refuse_beyond_webp(paths[i], prepared.image.pixels, format->encoder);
                 if (format->encoder == QLatin1String("PNG")) write_png(prepared.image, dst);
                 else image_io::commit(dst, encode_for(prepared, format->encoder, release_rows));
             };

@@ -47,9 +47,11 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
 // Rewrites one image in place; throws what fails, naming the file. Nothing
 // is written unless its first state is safe in the backup folder.
 void resize_one(const QString& path, const ResizeSettings& settings) {
+    const auto before = platform::file_stamp(path);
     const QByteArray bytes = resized_bytes(path, settings);
     if (bytes.isEmpty()) return;
     back_up_before_rewrite(path, MOREL_ORIGINALS_DIRNAME);
+    refuse_if_changed(path, before);
     image_io::commit(path, bytes);
 }
 

@@ -56,6 +56,7 @@ double held_bytes(const QString& path, const ResizeCompressSettings& settings) {
 void process(const QString& path, const ResizeCompressSettings& settings) {
     const QString ext = platform::file_suffix_lower(QFileInfo(path).fileName());
     const CompressSettings& c = settings.compress;
+    const auto before = platform::file_stamp(path);
     // The resize step and the cap give one size, reached in one Lanczos3 step
     // from a decode at the reduced scale the resize uses.
     image_io::Image im =
@@ -77,6 +78,7 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
         image_io::commit(target, bytes);
         return;
     }
+    refuse_if_changed(path, before);
     image_io::commit(path, bytes);
 }
 

@@ -66,6 +66,41 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(later.get_original_path()), p.bytes);
     }
 
+    void a_file_saved_anew_elsewhere_is_never_written_over_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("rewritten in place") << "rewrite";
+        QTest::newRow("replaced by another file") << "replace";
+    }
+
+    void a_file_saved_anew_elsewhere_is_never_written_over() {
+        // Another program saves the picture while the viewer holds it: the
+        // viewer's save would put the older picture over the newer one.
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        Photo p = make_photo(dir.filePath("photo.png"));
+        QVERIFY(p.session.save_overwrite().ok);  // its own saves are no change from outside
+        const QByteArray newer = png_bytes(fixtures::pattern(20, 10, 7));
+        if (how == "rewrite") {
+            QFile f(p.path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(newer);
+        } else {
+            testenv::write_file(dir.filePath("saved.tmp"), newer);
+            QVERIFY(QFile::remove(p.path) && QFile::rename(dir.filePath("saved.tmp"), p.path));
+        }
+        p.session.apply_flip_h();
+        const FileResult r = p.session.save_overwrite();
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, "Cannot save '" + p.path +
+                              "': the file was changed on disk since it was opened; the file is left as it is");
+        QCOMPARE(testenv::read_file(p.path), newer);
+        QVERIFY(p.session.dirty());
+        // Opened anew, it saves again.
+        p.session.load_from_pil(QImage(p.path), p.path);
+        p.session.apply_flip_h();
+        QVERIFY(p.session.save_overwrite().ok);
+    }
+
     void older_backup_is_left_alone() {
         QTemporaryDir dir;
         Photo p = make_photo(dir.filePath("photo.png"));
@@ -94,6 +129,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Photo p = make_photo(dir.filePath("photo.png"));
         testenv::write_file(p.path, p.bytes + "trailing");  // the re-encode drops this
+        p.session.load_from_pil(QImage(p.path), p.path);     // opened as it now is
         QVERIFY(p.session.save_overwrite().ok);
         QCOMPARE(testenv::read_file(p.session.get_original_path()), p.bytes + "trailing");
         QVERIFY(testenv::read_file(p.path) != p.bytes + "trailing");

@@ -136,11 +136,26 @@ private Q_SLOTS:
         QVERIFY(same_pixels(flat.preview, fixtures::solid(14, 10, 30, 60, 90)));
     }
 
+    // Above the one pixel limit (250 megapixels) doubled: refused with the
+    // limit's words, nothing changed. 8000 x 8000 doubled is 256 megapixels.
+    void upscale_too_large_changes_nothing_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("just over the limit") << QSize(8000, 8000);
+        QTest::newRow("far over") << QSize(8193, 8192);
+    }
     void upscale_too_large_changes_nothing() {
-        // 8193 x 8192 doubled is over 2^28 pixels.
-        EditSession s = loaded(fixtures::solid(8193, 8192, 1, 1, 1));
+        QFETCH(QSize, size);
+        EditSession s = loaded(fixtures::solid(size.width(), size.height(), 1, 1, 1));
         const QImage before = s.preview;
-        QVERIFY_THROWS_EXCEPTION(pixel_ops::ImageError, s.apply_upscale_2x());
+        try {
+            s.apply_upscale_2x();
+            QFAIL("not refused");
+        } catch (const pixel_ops::ImageError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QString("2x upscale refused: image too large (%1 x %2 pixels; at most 250 megapixels)")
+                         .arg(size.width() * 2)
+                         .arg(size.height() * 2));
+        }
         QVERIFY(s._undo.empty());
         QCOMPARE(s.preview.constBits(), before.constBits());
     }

@@ -5,6 +5,7 @@
 #include "app/ui/ui_seam.h"
 #include "fixtures.h"
 #include "support/test_env.h"
+#include "support/hostile_files.h"
 #include "support/seam_calls.h"
 #include "tile_fixtures.h"
 
@@ -720,6 +721,42 @@ private Q_SLOTS:
         panel->_rotate_via_viewer(dir.filePath("b.png"), "left");
         QCOMPARE(QImageReader(dir.filePath("b.png")).size(), QSize(20, 60));
         QCOMPARE(QImage(dir.filePath("b.png")).pixelColor(10, 50), QColor(Qt::red));
+    }
+
+    // A camera-sized picture is decoded on the viewer's worker: the turn
+    // waits for it, and a picture whose data then fails is refused with its cause.
+    void rotate_a_picture_decoded_on_the_worker_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("whole") << false;
+        QTest::newRow("data short of its header") << true;
+    }
+    void rotate_a_picture_decoded_on_the_worker() {
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.png");
+        if (damaged) testenv::write_file(path, testenv::short_png(1200, 1000, 10));
+        else QVERIFY(imgfix::write_split(path, 1200, 1000));
+        const QByteArray before = testenv::read_file(path);
+        Host host;
+        auto* panel = new FolderViewPanel(placeholder, &host);
+        panel->open_folder(dir.path());
+        auto* viewer = new PhotoViewer(&host);
+        panel->_rotate_via_viewer(path, "right");
+        if (damaged) {
+            QTRY_COMPARE(_seam.count("message"), 1);
+            QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
+            const QString text = _seam.last("message")->args.value(1);
+            QVERIFY2(text.startsWith(path + "\n\nIt cannot be read as a picture (") &&
+                         text.endsWith("), so it was not rotated."),
+                     qPrintable(text));
+            QTRY_VERIFY(!viewer->busy());
+            QCOMPARE(testenv::read_file(path), before);
+            return;
+        }
+        QTRY_COMPARE(QImageReader(path).size(), QSize(1000, 1200));
+        QCOMPARE(_seam.count("message"), 0);
+        QCOMPARE(QImage(path).pixelColor(500, 10), QColor(Qt::red));
+        QTRY_VERIFY(!viewer->busy());
     }
 };
 

@@ -72,6 +72,10 @@ private Q_SLOTS:
         QTest::newRow("webp portrait") << "d.webp" << QSize(300, 400) << QSize(120, 160);
         QTest::newRow("bmp through Qt") << "e.bmp" << QSize(100, 50) << QSize(160, 80);
         QTest::newRow("tiff square") << "f.tif" << QSize(90, 90) << QSize(160, 160);
+        // One side fits to 0: a line of one pixel, not a failure.
+        QTest::newRow("png panorama") << "g.png" << QSize(4000, 3) << QSize(160, 1);
+        QTest::newRow("jpeg tower") << "h.jpg" << QSize(2, 2000) << QSize(1, 160);
+        QTest::newRow("bmp panorama through Qt") << "i.bmp" << QSize(4000, 3) << QSize(160, 1);
     }
     void decode_sizes() {
         QFETCH(QString, name);
@@ -83,6 +87,7 @@ private Q_SLOTS:
         QVERIFY2(!img.isNull(), qPrintable(error));
         QCOMPARE(img.size(), thumb);
         // Left half red, right half blue: not mirrored, not turned.
+        if (thumb.width() < 8) return;  // one column: both halves meet in it
         const QColor l = img.pixelColor(img.width() / 8, img.height() / 2);
         const QColor r = img.pixelColor(img.width() * 7 / 8, img.height() / 2);
         QVERIFY2(l.red() > 200 && l.blue() < 60, qPrintable(l.name()));

@@ -354,17 +354,28 @@ private Q_SLOTS:
         QVERIFY(d.table->verticalScrollBar()->isVisible());
         const QAbstractItemView* view = d.table;
         int total = 0;
-        for (int c = 0; c < d.table->columnCount(); ++c) {
+        const int last = d.table->columnCount() - 1;  // Date Modified: may give up its blank padding
+        for (int c = 0; c < last; ++c) {
             const int width = d.table->columnWidth(c);
             total += width;
             const bool name = c == 1 || c == 2;  // File Name, Relative Path
             QVERIFY2(name ? width < view->sizeHintForColumn(c) : width >= view->sizeHintForColumn(c),
                      qPrintable(headers(d.table).at(c)));
         }
+        total += d.table->columnWidth(last);
         QCOMPARE(total, d.table->viewport()->width());
         QCOMPARE(d.table->horizontalScrollBar()->maximum(), 0);
         cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        // The last date is drawn as it is where the dialog has room to spare.
+        const auto date_ink = [&d, last] {
+            QApplication::processEvents();
+            const QImage shot = d.table->viewport()->grab().toImage();
+            return ink(shot, d.table->visualRect(d.table->model()->index(0, last)) & shot.rect());
+        };
+        const int shown = date_ink();
+        d.resize(size + QSize(600, 0));
+        QCOMPARE(date_ink(), shown);
     }
 
     // A column the user widened with the mouse keeps its width when the

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -104,7 +106,67 @@ private Q_SLOTS:
     void marks_follow_a_moved_file_that_stays_listed();
     void labels_show_whole_at_the_minimum_size();
     void enter_in_a_field_presses_no_button();
+    void thumbnails_load_while_the_shared_pool_is_busy();
+    void reload_shows_only_the_new_rows_data();
+    void reload_shows_only_the_new_rows();
 };
+
+// A listing is built out of sight; whatever the new folder holds, the table
+// is in view again afterwards, with no button of the old rows left showing.
+void TestDialogLotRenamer::reload_shows_only_the_new_rows_data() {
+    QTest::addColumn<QString>("second");  // the folder of the second listing
+    QTest::addColumn<int>("rows");
+    QTest::newRow("another folder") << QStringLiteral("two") << 2;
+    QTest::newRow("no folder") << QStringLiteral("missing") << 0;
+}
+
+void TestDialogLotRenamer::reload_shows_only_the_new_rows() {
+    QFETCH(QString, second);
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    for (const char* n : {"one/a.jpg", "one/b.jpg", "one/c.jpg", "two/d.jpg", "two/e.jpg"}) make_image(dir.filePath(n));
+    LotRenamerDialog d;
+    d.show();
+    d.folder_edit->setText(dir.filePath("one"));
+    d.load_files(false);
+    d.folder_edit->setText(dir.filePath(second));
+    d.load_files(false);
+    QCOMPARE(d.table->rowCount(), rows);
+    QVERIFY(d.table->viewport()->isVisible());
+    int shown = 0;
+    for (QToolButton* b : d.table->viewport()->findChildren<QToolButton*>()) shown += b->isVisible() ? 1 : 0;
+    QCOMPARE(shown, rows);
+    d._stop_thumb_thread();
+}
+
+// Qt paints large areas on the application's shared thread pool and waits
+// for it: thumbnails decoded there froze the window until the whole folder
+// was read. With every shared thread held, the thumbnails still arrive.
+void TestDialogLotRenamer::thumbnails_load_while_the_shared_pool_is_busy() {
+    QTemporaryDir dir;
+    // Larger than the thumbnail box: the image library alone makes them.
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) make_image(dir.filePath(n), 400, 300);
+    LotRenamerDialog d;
+    QThreadPool* shared = QThreadPool::globalInstance();
+    QSemaphore gate;
+    const int held = shared->maxThreadCount();
+    for (int i = 0; i < held; ++i) shared->start([&gate] { gate.acquire(); });
+    struct Release {  // before the dialog goes, whatever the outcome
+        QSemaphore& gate;
+        int count;
+        ~Release() {
+            gate.release(count);
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    } release{gate, held};
+    QTRY_COMPARE(shared->activeThreadCount(), held);
+
+    d.folder_edit->setText(dir.path());
+    d.load_files(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.thumb_load_running(), 20000);
+    QCOMPARE(d._thumb_cache.size(), 3);
+    for (int r = 0; r < 3; ++r) QVERIFY(!d.table->item(r, 2)->icon().isNull());
+}
 
 // Enter after typing a folder or a lot number: Qt would press the dialog's
 // first button and put up the folder chooser.

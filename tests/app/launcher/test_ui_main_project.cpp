@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -30,6 +31,7 @@
 
 #include <zip.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -542,6 +544,43 @@ private Q_SLOTS:
         const QString bad = QFileInfo(tmp.filePath("src/bad.jpg")).canonicalFilePath();
         QVERIFY2(text.contains(bad) && text.contains("Input/output error"), qPrintable(text));
         QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden), QStringList{"good.jpg"});
+    }
+
+    // An image whose name is not valid UTF-8 cannot be copied; it is named
+    // with the cause instead of being left out without a word.
+    void undecodable_names_are_named_data() {
+        QTest::addColumn<bool>("with_good");  // a copyable image beside it
+        QTest::newRow("beside another image") << true;
+        QTest::newRow("alone") << false;
+    }
+    void undecodable_names_are_named() {
+        QFETCH(bool, with_good);
+        QTemporaryDir tmp;
+        const QString src = tmp.filePath("src");
+        if (with_good) make_image(src + "/good.jpg");
+        QDir().mkpath(src + "/deep");
+        const QByteArray bad = QFile::encodeName(src + "/deep/") + QByteArray("caf\xe9.jpg");
+        {
+            FILE* f = std::fopen(bad.constData(), "wb");
+            QVERIFY(f);
+            std::fputs("x", f);
+            std::fclose(f);
+        }
+        MainWindow w;
+        w._set_project_root(tmp.filePath("job"));
+        seam.calls.clear();
+        w._ingest_sources({src});
+        QTRY_VERIFY(!w.file_job);
+        const QString input = tmp.filePath("job/input");
+        const auto* box = seam.last("message");
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Warning);
+        QCOMPARE(box->args.value(0), QString("Add Images"));
+        QCOMPARE(box->args.value(1), "1 file(s) could not be copied into " + input +
+                                         ":\n\nName not valid UTF-8 (rename the file to add it): '" + src +
+                                         "/deep/caf\\xe9.jpg'");
+        if (with_good) QCOMPARE(w.status->text(), QString("Copied: 1 | Skipped (duplicates/errors): 1 | Into: ") + input);
+        QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden), with_good ? QStringList{"good.jpg"} : QStringList{});
     }
 
     void closing_during_a_run_does_not_crash() {

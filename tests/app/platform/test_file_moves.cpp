@@ -1,3 +1,4 @@
+#include "app/platform/file_kind.h"
 #include "app/platform/file_moves.h"
 #include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +262,73 @@ private Q_SLOTS:
             QCOMPARE(testenv::read_file(dst), QByteArray("new"));
         }
         QCOMPARE(entries(_shm->path()), QStringList{"a.jpg"});
+    }
+
+    void a_source_changed_after_its_copy_is_kept_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("rewritten in place") << "rewrite";
+        QTest::newRow("replaced by another file") << "replace";
+    }
+
+    void a_source_changed_after_its_copy_is_kept() {
+        // Another program saves the picture while it moves across volumes:
+        // the copy holds the old version, the source the new; both stay.
+        QFETCH(QString, how);
+        const QString src = d("a.jpg");
+        put(src, "old version");
+        const QString dst = _shm->path() + "/a.jpg";
+        bool done = false;
+        testing::set_disk_step_hook([&](testing::DiskStep step) {
+            if (step != testing::DiskStep::Place || done) return;
+            done = true;
+            if (how == "rewrite") {
+                QFile f(src);
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("new version");
+            } else {
+                put(d("saved.tmp"), "new version");
+                QVERIFY(::rename(QFile::encodeName(d("saved.tmp")).constData(), QFile::encodeName(src).constData()) == 0);
+            }
+        });
+        const auto unhook = qScopeGuard([] { testing::set_disk_step_hook({}); });
+        QString err;
+        QVERIFY(!move_file(src, dst, TargetMode::NoReplace, &err));
+        QVERIFY(done);
+        QCOMPARE(err, QString("copied; the original was kept: SourceChanged('it changed after it was copied')"));
+        QCOMPARE(testenv::read_file(src), QByteArray("new version"));
+        QCOMPARE(testenv::read_file(dst), QByteArray("old version"));
+    }
+
+    void a_source_that_is_no_regular_file_is_never_read_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("moving");
+        for (const bool moving : {false, true}) {
+            const char* op = moving ? "move" : "copy";
+            QTest::addRow("FIFO, %s", op) << "fifo" << moving;
+            QTest::addRow("link to a device, %s", op) << "device" << moving;
+        }
+    }
+
+    void a_source_that_is_no_regular_file_is_never_read() {
+        // Named like a picture, a FIFO would hold the copy for ever and a
+        // device fill the disk; either is refused, and nothing is written.
+        QFETCH(QString, kind);
+        QFETCH(bool, moving);
+        const QString src = d("a.jpg");
+        const auto cleanup = qScopeGuard([&] { ::unlink(QFile::encodeName(src).constData()); });
+        if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(src).constData(), 0644), 0);
+        else QVERIFY(QFile::link("/dev/null", src));
+        const QString dst = _shm->path() + "/a.jpg";
+        QString err;
+        const bool ok = moving ? move_file(src, dst, TargetMode::NoReplace, &err)
+                               : copy_file_keep(src, dst, TargetMode::NoReplace, &err);
+        QVERIFY(!ok);
+        QCOMPARE(err, QString("NotARegularFile('not a regular file')"));
+        QVERIFY(exists_or_link(src));
+        QCOMPARE(entries(_shm->path()), QStringList{});
+        PendingFile alone(d("b.jpg"));
+        QVERIFY(!alone.fill_from(src));
+        QCOMPARE(alone.error(), "not a regular file: '" + src + "'");
     }
 
     void flushes_come_before_the_file_is_in_place_data() {

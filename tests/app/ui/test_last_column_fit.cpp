@@ -51,6 +51,17 @@ struct Table {
         table.resize(width, 300);
         QApplication::processEvents();
     }
+    // How much text the cell at (`row`, `column`) shows: the darkness of its
+    // pixels, summed.
+    int cell_ink(int row, int column) {
+        QApplication::processEvents();
+        const QImage shot = table.viewport()->grab().toImage();
+        const QRect r = table.visualRect(table.model()->index(row, column)) & shot.rect();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += std::max(0, 150 - qGray(shot.pixel(x, y)));
+        return n;
+    }
     // The tooltip the cell at (`row`, `column`) shows; empty when none.
     QString tooltip_of(int row, int column) {
         QToolTip::hideText();
@@ -109,19 +120,37 @@ private Q_SLOTS:
         QCOMPARE(t.table.textElideMode(), Qt::ElideMiddle);
     }
 
-    // Beside a cell text or a label there is the style sheet's padding and
-    // nothing more than the grid line and a pixel of rounding: a date and a
-    // short label take no extra width of the widget style's.
-    void padding_is_the_only_room_beside_texts() {
+    // Beside a label there is the style sheet's padding and nothing more
+    // than a pixel of rounding: a short label takes no extra width of the
+    // widget style's.
+    void padding_is_the_only_room_beside_labels() {
         Table t(1100, true);
-        const int date = QFontMetrics(t.table.font()).horizontalAdvance(t.table.item(0, 3)->text());
-        QVERIFY2(t.cells(3) <= date + 20 + 4, qPrintable(QString("%1 for %2").arg(t.cells(3)).arg(date)));
         // A header measures its labels in bold, as a highlighted one is drawn.
         QFont bold = t.table.horizontalHeader()->font();
         bold.setBold(true);
         const int kind = QFontMetrics(bold).horizontalAdvance(kLabels[0]);
         QVERIFY2(t.label(0) <= kind + 20 + 2, qPrintable(QString("%1 for %2").arg(t.label(0)).arg(kind)));
         QCOMPARE(t.table.columnWidth(0), std::max(t.cells(0), t.label(0)));
+    }
+
+    // Short of room, the last column first gives up the blank that its
+    // cells' padding adds without moving their text: the names stay whole
+    // and the dates are drawn as before.
+    void last_column_gives_way_first() {
+        Table t(600, true);
+        int natural = 0;
+        for (int c = 0; c < t.table.columnCount(); ++c) natural += std::max(t.cells(c), t.label(c));
+        const int frame = t.table.width() - t.table.viewport()->width();
+        t.resize_to(frame + natural);
+        QCOMPARE(t.overflow(), 0);
+        const int whole = t.cell_ink(0, 3);
+        t.resize_to(frame + natural - 12);
+        QCOMPARE(t.overflow(), 0);
+        QCOMPARE(t.table.horizontalScrollBar()->maximum(), 0);
+        for (int c : {1, 2}) QCOMPARE(t.table.columnWidth(c), t.cells(c));
+        QVERIFY(t.table.columnWidth(3) < t.cells(3));
+        QCOMPARE(t.cell_ink(0, 3), whole);
+        QCOMPARE(t.tooltip_of(0, 3), QString());
     }
 
     // A name shown cut has its whole text as tooltip; a whole one has none.

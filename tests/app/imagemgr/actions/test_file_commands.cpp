@@ -30,6 +30,14 @@ QStringList names_in(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// A window whose selection is given, as the search results can give it:
+// files of one name from several folders.
+class SelectionWindow : public ImageManagerWindow {
+public:
+    QStringList selection;
+    QStringList get_selected_image_paths() override { return selection; }
+};
+
 }  // namespace
 
 class TestFileCommands : public QObject {
@@ -474,6 +482,50 @@ private Q_SLOTS:
         QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Moved: 0\nIssues: 2\n\n" + lib("src/a.jpg") +
                                                      "\n  Skipped (same file): " + lib("src/a.jpg") + "\n" +
                                                      lib("src/b.jpg") + "\n  Skipped (same file): " + lib("src/b.jpg"));
+    }
+
+    void a_name_met_twice_never_loses_the_first_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("in_dst");      // what dst/a.jpg holds afterwards
+        QTest::addColumn<bool>("second_stays");   // the second source is still there
+        QTest::addColumn<QString>("issue");       // the one issue listed, or none
+        QTest::newRow("move") << "move" << "first" << true << "Skipped (moved there in this run): ";
+        QTest::newRow("copy") << "copy" << "second" << true << "";
+    }
+
+    void a_name_met_twice_never_loses_the_first() {
+        // Two selected files named alike, Overwrite for all: a move would
+        // put the second over the first, whose source is gone by then.
+        QFETCH(QString, op);
+        QFETCH(QString, in_dst);
+        QFETCH(bool, second_stays);
+        QFETCH(QString, issue);
+        QVERIFY(QDir().mkpath(lib("other")));
+        testenv::write_file(lib("src/a.jpg"), "first");
+        testenv::write_file(lib("other/a.jpg"), "second");
+        auto window = std::make_unique<SelectionWindow>();
+        QCoreApplication::processEvents();
+        window->command_hooks.run_batch = [](QWidget*, const QString&, const BatchWork& work) {
+            work(imagemgr::ops::BatchControl{});
+        };
+        window->selection = {lib("src/a.jpg"), lib("other/a.jpg")};
+        _seam.reset();
+        _seam.paths << lib("dst");
+        if (op == "move") _seam.buttons << QMessageBox::Yes;
+        _seam.box_answers << platform::CustomBoxAnswer{0, true};
+        op == "move" ? window->action_move_to_folder() : window->action_copy_to_folder();
+        QCOMPARE(_seam.count("custom_box"), 1);
+        QCOMPARE(QString(testenv::read_file(lib("dst/a.jpg"))), in_dst);
+        QCOMPARE(QFileInfo::exists(lib("other/a.jpg")), second_stays);
+        const QStringList pictures{testenv::read_file(lib("dst/a.jpg")), testenv::read_file(lib("src/a.jpg")),
+                                   testenv::read_file(lib("other/a.jpg"))};
+        QVERIFY(pictures.contains("first") && pictures.contains("second"));
+        if (issue.isEmpty()) {
+            QCOMPARE(_seam.count("message"), 0);
+        } else {
+            QCOMPARE(SEAM_LAST(_seam, "message").args[1],
+                     "Moved: 1\nIssues: 1\n\n" + lib("other/a.jpg") + "\n  " + issue + lib("dst/a.jpg"));
+        }
     }
 
     void overwrite_into_a_folder_of_the_name() {

@@ -174,6 +174,25 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir + "/converted_webp").entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 
+    // WebP's side limit is told in words the user can act on.
+    void too_wide_for_webp_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("panorama") << QSize(16384, 2);
+        QTest::newRow("tower") << QSize(2, 16400);
+    }
+    void too_wide_for_webp() {
+        QFETCH(QSize, size);
+        const QString p = put("pano.png", fixtures::png(fixtures::gradient(size.width(), size.height(), 3)));
+        const BatchOutcome r = convert_images({p}, "WebP");
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.errors.size(), 1);
+        QCOMPARE(r.errors.first().second,
+                 p + QString(": too large for WebP (%1 x %2 pixels; WebP allows at most 16383 pixels a side)")
+                         .arg(size.width())
+                         .arg(size.height()));
+        QVERIFY(!QFileInfo::exists(dir + "/converted_webp/pano.webp"));
+    }
+
     void failed_encode_leaves_no_partial_file_data() {
         QTest::addColumn<QString>("label");
         QTest::newRow("GIF, encoded in memory") << "GIF";

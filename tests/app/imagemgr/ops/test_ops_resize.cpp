@@ -1,4 +1,5 @@
 #include "app/imagemgr/ops/ops_resize.h"
+#include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 #include "support/hostile_files.h"
@@ -127,6 +128,48 @@ private Q_SLOTS:
         QCOMPARE(out.bands(), 4);                                  // alpha kept in PNG
         QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
         QCOMPARE(testenv::read_file(dir + "/.morel_originals/scan.final.png"), first);
+    }
+
+    void a_picture_saved_anew_meanwhile_is_kept_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("rewritten in place") << false;
+        QTest::newRow("replaced by another file") << true;
+    }
+
+    void a_picture_saved_anew_meanwhile_is_kept() {
+        // Another program saves the picture while it is scaled: the older
+        // picture, scaled, must not go over the newer one.
+        QFETCH(bool, replaced);
+        const QByteArray first = fixtures::png(fixtures::gradient(40, 30, 3));
+        const QByteArray newer = fixtures::png(fixtures::gradient(44, 32, 3));
+        const QString p = put("a.png", first);
+        bool saved = false;
+        platform::testing::set_disk_step_hook([&](platform::testing::DiskStep step) {
+            // The first file put in place is the backup; the picture is next.
+            if (step != platform::testing::DiskStep::Place || saved) return;
+            saved = true;
+            if (replaced) {
+                testenv::write_file(dir + "/saved.tmp", newer);
+                QFile::remove(p);
+                QFile::rename(dir + "/saved.tmp", p);
+            } else {
+                QFile f(p);
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(newer);
+            }
+        });
+        ResizeSettings s;
+        s.mode = ResizeMode::PERCENT;
+        s.percent = 50;
+        PathErrors errors;
+        const OkFail result = resize_images_to_subfolder({p}, s, nullptr, &errors);
+        platform::testing::set_disk_step_hook({});
+        QVERIFY(saved);
+        QCOMPARE(result, (OkFail{0, 1}));
+        QCOMPARE(testenv::read_file(p), newer);
+        QCOMPARE(testenv::read_file(dir + "/.morel_originals/a.png"), first);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].second,
+                 p + ": the file was changed on disk while it was processed; it was left as it is");
     }
 
     void jpeg_loses_alpha() {

@@ -1,4 +1,5 @@
 #include "app/imagemgr/ops/ops_resize_compress.h"
+#include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 
@@ -50,6 +51,26 @@ private Q_SLOTS:
         QVERIFY(testenv::read_file(p) != first);  // re-encoded every time
         QCOMPARE(testenv::read_file(backup("IMG_7.JPG")), first);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_7.JPG"});
+    }
+
+    void a_picture_saved_anew_meanwhile_is_kept() {
+        // Saved anew by another program after its backup was made: kept.
+        const QByteArray first = fixtures::jpeg(fixtures::gradient(40, 30, 3), 100);
+        const QByteArray newer = fixtures::jpeg(fixtures::gradient(44, 32, 3), 100);
+        const QString p = put("IMG_7.JPG", first);
+        bool saved = false;
+        platform::testing::set_disk_step_hook([&](platform::testing::DiskStep step) {
+            if (step != platform::testing::DiskStep::Place || saved) return;
+            saved = true;
+            QFile f(p);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(newer);
+        });
+        const OkFail result = resize_compress_images({p}, ResizeCompressSettings{});
+        platform::testing::set_disk_step_hook({});
+        QVERIFY(saved);
+        QCOMPARE(result, (OkFail{0, 1}));
+        QCOMPARE(testenv::read_file(p), newer);
+        QCOMPARE(testenv::read_file(backup("IMG_7.JPG")), first);
     }
 
     void png_gives_a_jpeg_sibling() {
