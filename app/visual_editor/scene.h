@@ -131,6 +131,11 @@ public:
     // as render_to_image draws it, without copying the pictures. None during
     // an eraser stroke or when the canvas has no area.
     std::optional<FlatPicture> flat_picture();
+    // The pixels of the document's pictures, and of those its history keeps,
+    // shared: a command that replaces them can let the last share go on
+    // another thread, as freeing a picture of hundreds of megapixels holds
+    // the thread for a tenth of a second.
+    std::vector<QImage> held_pictures() const;
     // Changes whenever anything that render_to_image draws changes.
     QByteArray content_fingerprint() const;
     // Whether the base picture has an alpha channel.

@@ -204,6 +204,24 @@ std::optional<FlatPicture> EditorScene::flat_picture() {
     return out;
 }
 
+std::vector<QImage> EditorScene::held_pictures() const {
+    std::vector<QImage> held;
+    for (QGraphicsItem* item : items()) {
+        if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) {
+            held.push_back(picture->pixmap().toImage());
+        } else if (auto* imported = qgraphicsitem_cast<ImportedImageItem*>(item)) {
+            held.push_back(imported->pixmap().toImage());
+        }
+    }
+    for (int i = 0; i < undo_stack->count(); ++i) {
+        if (const auto* step = dynamic_cast<const scene_commands::CropCommand*>(undo_stack->command(i))) {
+            held.push_back(step->before().toImage());
+            held.push_back(step->after().toImage());
+        }
+    }
+    return held;
+}
+
 QByteArray EditorScene::content_fingerprint() const {
     QByteArray state;
     QDataStream out(&state, QIODevice::WriteOnly);
