@@ -13,13 +13,19 @@
 // of two saves. Then Copy Canvas to Clipboard, Rotate Right, Flip Horizontal
 // and Crop to Selection on the same 100-megapixel drawing in the window on
 // screen: each command's longest pause (20 ms beats) and its whole time to
-// its status message. `--commands` runs only that last part.
+// its status message; last, the first eraser stroke on a fresh drawing of
+// the same kind: its longest pause from the press (which flattens the
+// drawing) to the stroke's undo step. `--commands` runs only that last part,
+// on a drawing of `--megapixels` (100 by default; 250 is the largest picture
+// the program opens).
 //
-//   bench_editor_window [--vips PATH] [--commands]
+//   bench_editor_window [--vips PATH] [--commands [--megapixels N]]
 #include "bench/bench_support.h"
 
 #include "app/platform/safe_files.h"
 #include "app/visual_editor/autosave.h"
+#include "app/visual_editor/canvas.h"
+#include "app/visual_editor/constants.h"
 #include "app/visual_editor/file_io.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/window.h"
@@ -30,10 +36,14 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QImageReader>
+#include <QMouseEvent>
+#include <QUndoStack>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -132,14 +142,54 @@ std::pair<double, double> command_stall(VisualEditorWindow& window, const std::f
         [&] { return window.status->currentMessage() == message; });
 }
 
-// The four flattening commands on a 100-megapixel drawing with 200 items, as
-// key=value figures.
-QString command_stalls() {
+// A mouse event at a scene point, sent to the canvas as the user's.
+void send_mouse(EditorCanvas* canvas, QEvent::Type type, const QPointF& p, Qt::MouseButton button,
+                Qt::MouseButtons held) {
+    const QPoint local = canvas->mapFromScene(p);
+    QMouseEvent event(type, local, canvas->viewport()->mapToGlobal(local), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas->viewport(), &event);
+}
+
+// One eraser stroke across the middle of the canvas (press, four moves,
+// release, as the user's events), from the press to its undo step: the
+// longest gap between beats of a 20 ms timer and the whole time, in ms.
+std::pair<double, double> erase_stall(VisualEditorWindow& window) {
+    window._set_active_tool(TOOL_ERASER);
+    const QPointF middle = window.scene->canvas_rect().center();
+    return longest_pause(
+        &window, 20,
+        [&](QEventLoop&) {
+            send_mouse(window.canvas, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+            for (int i = 1; i <= 4; ++i) {
+                send_mouse(window.canvas, QEvent::MouseMove, middle + QPointF(40 * i, 10 * i), Qt::NoButton,
+                           Qt::LeftButton);
+            }
+            send_mouse(window.canvas, QEvent::MouseButtonRelease, middle + QPointF(160, 40), Qt::LeftButton,
+                       Qt::NoButton);
+        },
+        [&] {
+            // The stroke starts the history anew, with its step.
+            const QUndoStack* history = window.scene->undo_stack;
+            return !window.is_busy() && history->count() == 1 && history->command(0)->text() == QStringLiteral("Crop");
+        });
+}
+
+// A picture of `w` x `h` with 200 items on it, in the window.
+void load_drawing(VisualEditorWindow& window, int w, int h) {
+    window.scene->load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(w, h)));
+    draw_items(*window.scene, w, h, 200);
+    QCoreApplication::processEvents();
+}
+
+// The four flattening commands on a drawing of `megapixels` (a square up to
+// 100, 20000 wide above) with 200 items, then the first eraser stroke on a
+// fresh one, as key=value figures.
+QString command_stalls(int megapixels) {
+    const int w = megapixels <= 100 ? int(std::lround(std::sqrt(megapixels * 1e6))) : 20000;
+    const int h = int(std::lround(megapixels * 1e6 / w));
     VisualEditorWindow window;
     window.show();
-    window.scene->load_base_pixmap(QPixmap::fromImage(bench::gradient_picture(10000, 10000)));
-    draw_items(*window.scene, 10000, 10000, 200);
-    QCoreApplication::processEvents();
+    load_drawing(window, w, h);
     const std::pair<const char*, std::function<std::pair<double, double>()>> commands[] = {
         {"copy", [&] { return command_stall(window, [&] { window.copy_canvas_to_clipboard(); },
                                             QStringLiteral("Canvas copied to clipboard")); }},
@@ -148,15 +198,25 @@ QString command_stalls() {
         {"flip", [&] { return command_stall(window, [&] { window.flip_horizontal(); },
                                             QStringLiteral("Flipped horizontally")); }},
         {"crop", [&] {
-             window.scene->set_selection_rect(QRectF(100, 100, 9800, 9800));
+             const QRectF canvas = window.scene->canvas_rect();
+             window.scene->set_selection_rect(canvas.adjusted(100, 100, -100, -100));
              return command_stall(window, [&] { window.crop_to_selection(); },
                                   QStringLiteral("Cropped to selection"));
+         }},
+        {"erase", [&] {
+             QGuiApplication::clipboard()->clear();
+             window.scene->clear_content_items();
+             load_drawing(window, w, h);
+             return erase_stall(window);
          }},
     };
     QString line;
     for (const auto& [name, run] : commands) {
         const auto [stall, total] = run();
-        line += QStringLiteral("%1_100mp_stall_ms=%2 %1_100mp_ms=%3 ").arg(QLatin1String(name)).arg(stall, 0, 'f', 0)
+        line += QStringLiteral("%1_%2mp_stall_ms=%3 %1_%2mp_ms=%4 ")
+                    .arg(QLatin1String(name))
+                    .arg(megapixels)
+                    .arg(stall, 0, 'f', 0)
                     .arg(total, 0, 'f', 0);
     }
     QGuiApplication::clipboard()->clear();
@@ -184,8 +244,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--vips") vips = QString::fromLocal8Bit(argv[i + 1]);
     }
+    int megapixels = 100;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--megapixels") megapixels = std::clamp(QByteArray(argv[i + 1]).toInt(), 1, 250);
+    }
     if (app.arguments().contains(QStringLiteral("--commands"))) {
-        bench::say(command_stalls());
+        bench::say(command_stalls(megapixels));
         return 0;
     }
     QTemporaryDir dir;
@@ -264,7 +328,7 @@ int main(int argc, char** argv) {
         window.scene->clear_content_items();
     }
     std::printf("one canvas picture %.0f MB\n", 6000.0 * 4000 * 4 / (1024 * 1024));
-    const QString commands = command_stalls();
+    const QString commands = command_stalls(100);
     std::printf("open_ms=%.0f vips_open_ms=%.0f tick_ms=%.0f vips_save_ms=%.0f tick_rss_mb=%.0f "
                 "autosave_150mp_stall_ms=%.0f autosave_150mp_ms=%.0f save_100mp_stall_ms=%.0f save_100mp_ms=%.0f %s\n",
                 open_ms, vips_open_ms, tick_ms, vips_save_ms, tick_rss, stall_ms, autosave_ms, save_stall_ms,

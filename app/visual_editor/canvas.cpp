@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWheelEvent>
 
@@ -64,6 +65,19 @@ std::pair<bool, bool> user_input(QEvent::Type type) {
 }
 
 }  // namespace
+
+bool EditorCanvas::is_eraser_stroke(const QEvent* event) const {
+    if (_active_tool != TOOL_ERASER) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+    case QEvent::MouseMove:
+        return true;
+    default:
+        return false;
+    }
+}
 
 EditorCanvas::EditorCanvas(QWidget* parent) : QGraphicsView(parent), _active_tool(TOOL_SELECT) {
     setRenderHint(QPainter::Antialiasing, true);
@@ -252,6 +266,7 @@ bool EditorCanvas::viewportEvent(QEvent* event) {
 
 bool EditorCanvas::swallowed_while_locked(QEvent* event) const {
     if (!_input_locked) return false;
+    if (_erasing_passes && is_eraser_stroke(event)) return false;
     const auto [input, accept] = user_input(event->type());
     if (!input) return false;
     // Not accepted, a shortcut's key goes on to the window's actions.

@@ -65,7 +65,13 @@ public:
     // While locked (the window saves), the user's mouse, key, wheel, drop
     // and menu input is swallowed, so that nothing in the scene changes; the
     // view still paints, and shortcuts still reach the window's actions.
-    void set_input_locked(bool locked) { _input_locked = locked; }
+    // With `erasing_passes`, the eraser's strokes (its left-button presses,
+    // the moves and the releases) still reach the scene, which holds them
+    // back until it can erase.
+    void set_input_locked(bool locked, bool erasing_passes = false) {
+        _input_locked = locked;
+        _erasing_passes = locked && erasing_passes;
+    }
     bool input_locked() const { return _input_locked; }
 
 Q_SIGNALS:
@@ -90,6 +96,8 @@ private:
     // True when the event is the user's input and a save holds the canvas:
     // it is swallowed, passed on only where it must be.
     bool swallowed_while_locked(QEvent* event) const;
+    // A left-button press or release, or a move, with the eraser active.
+    bool is_eraser_stroke(const QEvent* event) const;
     CanvasScene* editor_scene() const;
     ToolState* tool_settings() const;
     QPointF scene_point(const QMouseEvent* event) const;
@@ -143,6 +151,7 @@ private:
 
     MenuRunner _menu_runner;
     bool _input_locked = false;
+    bool _erasing_passes = false;
 };
 
 }  // namespace visual_editor

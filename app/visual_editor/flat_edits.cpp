@@ -65,6 +65,16 @@ FlatOutcome whole_flat(QImage flat) {
     return {failed, std::move(flat), {}};
 }
 
+FlatOutcome erase_flat(QImage flat) {
+    if (flat.isNull()) return {true, {}, {}};
+    // The flattened drawing is opaque: the pixels are unchanged.
+    flat.convertTo(QImage::Format_RGB32);
+    // Copied here, so that the first dab does not copy the picture.
+    QImage before = flat.copy();
+    if (before.isNull()) return {true, {}, {}};
+    return {false, std::move(flat), std::move(before)};
+}
+
 QPixmap as_pixmap(QImage picture) {
     // The alpha has been looked at already.
     return QPixmap::fromImage(std::move(picture), Qt::NoOpaqueDetection);

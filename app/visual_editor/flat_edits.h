@@ -41,6 +41,11 @@ QTransform mirror(bool horizontal);
 // The flattened picture itself (Copy Canvas to Clipboard).
 FlatOutcome whole_flat(QImage flat);
 
+// The eraser's pictures of the flattened drawing: the one its dabs paint
+// into (`picture`) and the untouched one kept for undo (`before`), both the
+// opaque RGB32 the dabs paint fast on, neither sharing the other's pixels.
+FlatOutcome erase_flat(QImage flat);
+
 // The pixmap of a picture that crop_flat or turn_flat gave: the one
 // QPixmap::fromImage gives of the picture before its reforming.
 QPixmap as_pixmap(QImage picture);

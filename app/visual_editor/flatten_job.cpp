@@ -63,8 +63,11 @@ void FlattenJob::work_done() {
     FlatOutcome outcome = _outcome.future().takeResult();
     _outcome.setFuture(QFuture<FlatOutcome>());
     _stage = Stage::Idle;
+    // The pictures that the command replaces are freed on the worker.
+    std::vector<QImage> held = _scene ? _scene->held_pictures() : std::vector<QImage>();
     const Done done = std::exchange(_done, nullptr);
     if (done) done(std::move(outcome));
+    (void)QtConcurrent::run(&_pool, [held = std::move(held)]() mutable { held.clear(); });
 }
 
 }  // namespace visual_editor

@@ -18,6 +18,8 @@
 #include <QUndoStack>
 #include <QVariant>
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -92,10 +94,24 @@ public:
     void bring_to_front() override;
     void send_to_back() override;
 
+    // An eraser stroke works on the drawing flattened into one opaque
+    // picture, which the scene makes at the stroke's press unless a
+    // flattener is set: then the press asks it to have the drawing flattened
+    // elsewhere and the stroke, with any that follow meanwhile, waits in a
+    // queue until the pictures come (erase_queued_stroke) or none can be
+    // made (drop_queued_strokes).
     void begin_eraser_stroke(const QPointF& pos, int radius) override;
     void _erase_circle(const QPointF& pos);
     void extend_eraser_stroke(const QPointF& pos) override;
     void commit_eraser_stroke() override;
+    void set_eraser_flattener(std::function<void()> flatten) { _eraser_flattener = std::move(flatten); }
+    // Whether a stroke waits for its flattened picture.
+    bool eraser_waiting() const { return !_queued_strokes.empty(); }
+    // The first waiting stroke drawn onto `live`, the flattened drawing that
+    // erase_flat made, with `before` as its undo picture; committed when its
+    // release came already. The flattener is asked again for the next one.
+    void erase_queued_stroke(const QPixmap& before, QImage live);
+    void drop_queued_strokes() { _queued_strokes.clear(); }
 
     // The canvas flattened into an opaque picture of its size, without the
     // crop band, the preview, the import in progress, the outline, selection
@@ -115,6 +131,11 @@ public:
     // as render_to_image draws it, without copying the pictures. None during
     // an eraser stroke or when the canvas has no area.
     std::optional<FlatPicture> flat_picture();
+    // The pixels of the document's pictures, and of those its history keeps,
+    // shared: a command that replaces them can let the last share go on
+    // another thread, as freeing a picture of hundreds of megapixels holds
+    // the thread for a tenth of a second.
+    std::vector<QImage> held_pictures() const;
     // Changes whenever anything that render_to_image draws changes.
     QByteArray content_fingerprint() const;
     // Whether the base picture has an alpha channel.
@@ -169,6 +190,10 @@ private:
     bool commit_box(bool ellipse, const QPointF& start, const QPointF& end, const QColor& outline_color,
                     int stroke_width, const std::optional<QColor>& fill_color);
     std::optional<QImage> flatten_or_report(bool keep_alpha);
+    // Replaces the content with the flattened drawing `before` and starts a
+    // stroke that paints into `live`, a picture of the same pixels.
+    void start_live_stroke(const QPixmap& before, QImage live, int radius);
+    void commit_live_stroke();
 
     QRectF _canvas_rect;
     CanvasBackgroundItem* _background_item = nullptr;
@@ -185,6 +210,15 @@ private:
     QPainterPath _pencil_path;
     std::vector<QPointF> _pencil_points;
 
+    // A stroke that waits for its picture: its dabs so far, and whether its
+    // release came.
+    struct QueuedStroke {
+        int radius = 0;
+        std::vector<QPointF> dabs;
+        bool ended = false;
+    };
+    std::function<void()> _eraser_flattener;
+    std::deque<QueuedStroke> _queued_strokes;
     std::optional<QPixmap> _eraser_before;
     int _eraser_radius = 0;
     // Held during a stroke, so the working item outlives anything that

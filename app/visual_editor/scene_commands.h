@@ -54,6 +54,8 @@ public:
     CropCommand(EditorScene* scene, const QPixmap& before, const QPixmap& after);
     void redo() override;
     void undo() override;
+    const QPixmap& before() const { return _before; }
+    const QPixmap& after() const { return _after; }
 
 private:
     QPointer<EditorScene> _scene;

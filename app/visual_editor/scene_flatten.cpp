@@ -204,6 +204,24 @@ std::optional<FlatPicture> EditorScene::flat_picture() {
     return out;
 }
 
+std::vector<QImage> EditorScene::held_pictures() const {
+    std::vector<QImage> held;
+    for (QGraphicsItem* item : items()) {
+        if (auto* picture = qgraphicsitem_cast<EditablePixmapItem*>(item)) {
+            held.push_back(picture->pixmap().toImage());
+        } else if (auto* imported = qgraphicsitem_cast<ImportedImageItem*>(item)) {
+            held.push_back(imported->pixmap().toImage());
+        }
+    }
+    for (int i = 0; i < undo_stack->count(); ++i) {
+        if (const auto* step = dynamic_cast<const scene_commands::CropCommand*>(undo_stack->command(i))) {
+            held.push_back(step->before().toImage());
+            held.push_back(step->after().toImage());
+        }
+    }
+    return held;
+}
+
 QByteArray EditorScene::content_fingerprint() const {
     QByteArray state;
     QDataStream out(&state, QIODevice::WriteOnly);
@@ -287,26 +305,46 @@ bool EditorScene::flip(bool horizontal) {
 // ---- eraser ----
 
 void EditorScene::begin_eraser_stroke(const QPointF& pos, int radius) {
+    if (_eraser_flattener) {
+        _queued_strokes.push_back({radius, {pos}, false});
+        // Later strokes wait for the one before them.
+        if (_queued_strokes.size() == 1) _eraser_flattener();
+        return;
+    }
     // The eraser paints the sheet's white: it works on the opaque picture.
     std::optional<QImage> flat = flatten_or_report(false);
     if (!flat) return;
     // Dabs paint fast on opaque RGB32; the pixels are unchanged.
     flat->convertTo(QImage::Format_RGB32);
     const QPixmap before = QPixmap::fromImage(*flat);
+    start_live_stroke(before, std::move(*flat), radius);
+    _erase_circle(pos);
+}
+
+void EditorScene::erase_queued_stroke(const QPixmap& before, QImage live) {
+    if (_queued_strokes.empty()) return;
+    const QueuedStroke stroke = std::move(_queued_strokes.front());
+    _queued_strokes.pop_front();
+    start_live_stroke(before, std::move(live), stroke.radius);
+    for (const QPointF& pos : stroke.dabs) _erase_circle(pos);
+    if (stroke.ended) commit_live_stroke();
+    if (!_queued_strokes.empty() && _eraser_flattener) _eraser_flattener();
+}
+
+void EditorScene::start_live_stroke(const QPixmap& before, QImage live, int radius) {
     clear_content_items();
-    set_canvas_size(flat->width(), flat->height());
+    set_canvas_size(live.width(), live.height());
     auto* base = new EditablePixmapItem(before);
     base->setPos(0, 0);
     base->setZValue(Z_BASE_IMAGE);
     base->setFlags(base->flags() & ~QGraphicsItem::ItemIsMovable);
     addItem(base);
-    // The working picture is the flattened image itself: dabs paint into it
-    // in place, while `before` stays untouched for the undo step.
-    base->begin_live_edit(std::move(*flat));
+    // Dabs paint into the working picture in place, while `before` stays
+    // untouched for the undo step.
+    base->begin_live_edit(std::move(live));
     _eraser_before = before;
     _eraser_radius = radius;
     _eraser_base_item = ItemRef(base, this);
-    _erase_circle(pos);
 }
 
 void EditorScene::_erase_circle(const QPointF& pos) {
@@ -325,10 +363,22 @@ void EditorScene::_erase_circle(const QPointF& pos) {
 }
 
 void EditorScene::extend_eraser_stroke(const QPointF& pos) {
+    if (!_queued_strokes.empty()) {
+        if (!_queued_strokes.back().ended) _queued_strokes.back().dabs.push_back(pos);
+        return;
+    }
     _erase_circle(pos);
 }
 
 void EditorScene::commit_eraser_stroke() {
+    if (!_queued_strokes.empty()) {
+        _queued_strokes.back().ended = true;
+        return;
+    }
+    commit_live_stroke();
+}
+
+void EditorScene::commit_live_stroke() {
     if (!_eraser_before) return;
     const QPixmap before = *_eraser_before;
     _eraser_before.reset();

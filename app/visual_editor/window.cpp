@@ -84,9 +84,12 @@ VisualEditorWindow::~VisualEditorWindow() {
         _save_job->finish();
         lock_document(false);
     }
-    // A crop or turn not yet made is no loss: the drawing goes with the window.
+    // A crop, turn or eraser stroke not yet made is no loss: the drawing
+    // goes with the window.
+    scene->set_eraser_flattener(nullptr);
     if (_flatten_job->busy()) {
         _flatten_job->abandon();
+        scene->drop_queued_strokes();
         lock_document(false);
     }
 }
@@ -110,6 +113,7 @@ void VisualEditorWindow::_build_ui() {
     canvas->setScene(scene);
     _save_job = new SaveJob(scene, this);
     _flatten_job = new FlattenJob(scene, this);
+    scene->set_eraser_flattener([this] { flatten_for_eraser(); });
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(canvas, 1);
     outer->addWidget(body, 1);
@@ -313,11 +317,11 @@ void VisualEditorWindow::warn_flatten_failed() {
                            QStringLiteral("Not enough memory to flatten the canvas."));
 }
 
-void VisualEditorWindow::lock_document(bool locked) {
+void VisualEditorWindow::lock_document(bool locked, bool erasing_passes) {
     _document_actions->setEnabled(!locked);
     props_bar->setEnabled(!locked);
     tool_panel->setEnabled(!locked);
-    canvas->set_input_locked(locked);
+    canvas->set_input_locked(locked, erasing_passes);
     if (locked) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     } else {

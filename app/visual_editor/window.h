@@ -62,9 +62,10 @@ public:
     // closing (a close waits for the save's end).
     bool is_saving() const;
     // Whether a save or a command that flattens the drawing (crop, rotate,
-    // flip, Copy Canvas to Clipboard) runs; the window holds still for
-    // neither. Meanwhile it refuses edits, saves and those commands, and a
-    // close waits for the end.
+    // flip, Copy Canvas to Clipboard, an eraser stroke's start) runs; the
+    // window holds still for none. Meanwhile it refuses edits, saves and
+    // those commands (eraser strokes wait for the flattening), and a close
+    // waits for the end.
     bool is_busy() const;
 
     PropertiesBar* props_bar = nullptr;
@@ -158,12 +159,20 @@ private:
     // path becomes the document's (a save through the dialog).
     void start_save(const QString& path, bool names_file);
     void on_save_finished(const QString& path, bool saved, const QString& error);
-    // Runs a command on the flattened drawing, transparency kept: `work` on
-    // a worker, then `done` here, the window locked in between.
-    void flatten_for(std::function<FlatOutcome(QImage)> work, std::function<void(FlatOutcome)> done);
+    // What a flattening is for: a command (transparency kept, all input
+    // refused meanwhile) or the eraser (the opaque drawing, the eraser's
+    // strokes still taken meanwhile: they wait for the picture).
+    enum class FlattenFor { Command, Eraser };
+    // Runs `work` on the flattened drawing on a worker, then `done` here,
+    // the window locked in between. False, with nothing started, while
+    // another runs.
+    bool flatten_for(FlattenFor purpose, std::function<FlatOutcome(QImage)> work,
+                     std::function<void(FlatOutcome)> done);
+    // Flattens the drawing for the eraser stroke that waits for it.
+    void flatten_for_eraser();
     // Rotate and flip: the drawing under `transform` becomes the picture.
     void turn_drawing(const QTransform& transform, bool refit, const QString& message);
-    void lock_document(bool locked);
+    void lock_document(bool locked, bool erasing_passes = false);
     void warn_flatten_failed();
 
     ToolState _tool_state;

@@ -139,7 +139,7 @@ void VisualEditorWindow::crop_to_selection() {
         return;
     }
     flatten_for(
-        [band = *band](QImage flat) { return crop_flat(std::move(flat), band); },
+        FlattenFor::Command, [band = *band](QImage flat) { return crop_flat(std::move(flat), band); },
         [this, tell_no_band](FlatOutcome cut) {
             if (cut.failed) {
                 warn_flatten_failed();
@@ -160,7 +160,7 @@ void VisualEditorWindow::crop_to_selection() {
 void VisualEditorWindow::turn_drawing(const QTransform& transform, bool refit, const QString& message) {
     if (is_busy() || !scene->has_content()) return;
     flatten_for(
-        [transform](QImage flat) { return turn_flat(std::move(flat), transform); },
+        FlattenFor::Command, [transform](QImage flat) { return turn_flat(std::move(flat), transform); },
         [this, refit, message](FlatOutcome turned) {
             if (turned.failed) {
                 warn_flatten_failed();
@@ -188,15 +188,31 @@ void VisualEditorWindow::flip_vertical() {
     turn_drawing(mirror(false), false, QStringLiteral("Flipped vertically"));
 }
 
-void VisualEditorWindow::flatten_for(std::function<FlatOutcome(QImage)> work, std::function<void(FlatOutcome)> done) {
+bool VisualEditorWindow::flatten_for(FlattenFor purpose, std::function<FlatOutcome(QImage)> work,
+                                     std::function<void(FlatOutcome)> done) {
+    const bool erasing = purpose == FlattenFor::Eraser;
+    // The eraser paints the sheet's white: it works on the opaque picture.
     const bool started =
-        _flatten_job->start(true, std::move(work), [this, done = std::move(done)](FlatOutcome outcome) {
+        _flatten_job->start(!erasing, std::move(work), [this, done = std::move(done)](FlatOutcome outcome) {
             lock_document(false);
             const bool close_after = std::exchange(_close_after_work, false);
             done(std::move(outcome));
             if (close_after) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         });
-    if (started) lock_document(true);
+    if (started) lock_document(true, erasing);
+    return started;
+}
+
+void VisualEditorWindow::flatten_for_eraser() {
+    const bool started = flatten_for(FlattenFor::Eraser, erase_flat, [this](FlatOutcome flat) {
+        if (flat.failed) {
+            scene->drop_queued_strokes();
+            warn_flatten_failed();
+            return;
+        }
+        scene->erase_queued_stroke(as_pixmap(std::move(flat.before)), std::move(flat.picture));
+    });
+    if (!started) scene->drop_queued_strokes();
 }
 
 void VisualEditorWindow::save_image() {
@@ -252,7 +268,7 @@ void VisualEditorWindow::on_save_finished(const QString& path, bool saved, const
 
 void VisualEditorWindow::copy_canvas_to_clipboard() {
     if (is_busy()) return;
-    flatten_for(whole_flat, [this](FlatOutcome copy) {
+    flatten_for(FlattenFor::Command, whole_flat, [this](FlatOutcome copy) {
         QGuiApplication::clipboard()->setImage(copy.picture);
         _update_status(QStringLiteral("Canvas copied to clipboard"));
     });

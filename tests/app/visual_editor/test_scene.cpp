@@ -1,6 +1,7 @@
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/scene.h"
+#include "app/visual_editor/scene_commands.h"
 #include "app/visual_editor/tools.h"
 #include "fake_scene.h"
 #include "support/test_env.h"
@@ -732,6 +733,30 @@ private Q_SLOTS:
         QVERIFY(!base->is_live());
         QCOMPARE(base->pixmap().toImage().pixel(150, 100), qRgb(255, 255, 255));
         QCOMPARE(history(scene.undo_stack), QStringList({"Crop"}));
+    }
+
+    // The pictures a command may replace, shared rather than copied: the
+    // pictures on the canvas and both of each crop or eraser step.
+    void held_pictures_share_the_documents_pixels() {
+        EditorScene scene;
+        scene.load_base_pixmap(solid(100, 80, Qt::black));
+        scene.begin_eraser_stroke(QPointF(20, 20), 4);
+        scene.commit_eraser_stroke();
+        EditablePixmapItem* pasted = scene.add_pasted_pixmap(solid(10, 10, Qt::red));
+        ImportedImageItem* import = scene.start_floating_import(solid(12, 12, Qt::blue));
+        std::vector<const uchar*> expected = {pasted->pixmap().toImage().constBits(),
+                                              import->pixmap().toImage().constBits()};
+        for (int i = 0; i < scene.undo_stack->count(); ++i) {
+            const auto* step = dynamic_cast<const scene_commands::CropCommand*>(scene.undo_stack->command(i));
+            if (!step) continue;
+            expected.push_back(step->before().toImage().constBits());
+            expected.push_back(step->after().toImage().constBits());
+        }
+        QCOMPARE(expected.size(), size_t(4));
+        const std::vector<QImage> held = scene.held_pictures();
+        for (const uchar* bits : expected) {
+            QVERIFY(std::any_of(held.begin(), held.end(), [bits](const QImage& image) { return image.constBits() == bits; }));
+        }
     }
 
     // ---- ownership ----

@@ -816,6 +816,7 @@ private Q_SLOTS:
         QTest::newRow("crop, too large") << "crop" << QSize(100000000, 10);
         QTest::newRow("rotate, too large") << "rotate left" << QSize(100000000, 10);
         QTest::newRow("flip, no area") << "flip horizontally" << QSize(0, 100);
+        QTest::newRow("eraser, too large") << "erase" << QSize(100000000, 10);
     }
     void flattening_failures_warn() {
         QFETCH(QString, command);
@@ -827,8 +828,17 @@ private Q_SLOTS:
         w.scene->set_selection_rect(QRectF(0, 0, 50, 5));
         const QByteArray drawing = w.scene->content_fingerprint();
         const int steps = w.scene->undo_stack->count();
-        (w.*command_named(command))();
+        if (command == "erase") {
+            w.scene->begin_eraser_stroke(QPointF(20, 5), 4);
+            QVERIFY(w.is_busy());
+            w.scene->extend_eraser_stroke(QPointF(30, 5));
+            w.scene->commit_eraser_stroke();
+        } else {
+            (w.*command_named(command))();
+        }
         settle(w);
+        // The failed stroke waits no more: the next one flattens anew.
+        if (command == "erase") QVERIFY(!w.scene->eraser_waiting());
         QCOMPARE(rig.seam.count("message"), 1);
         QCOMPARE(SEAM_LAST(rig.seam, "message").args,
                  QStringList({"Visual Editor", "Not enough memory to flatten the canvas."}));
@@ -845,16 +855,25 @@ private Q_SLOTS:
     // command without a crash and leaves no busy cursor behind.
     void close_during_flattening_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("close") << "close";
-        QTest::newRow("window destroyed") << "destroyed";
+        QTest::addColumn<bool>("erasing");
+        QTest::newRow("close") << "close" << false;
+        QTest::newRow("window destroyed") << "destroyed" << false;
+        QTest::newRow("close, eraser") << "close" << true;
+        QTest::newRow("window destroyed, eraser") << "destroyed" << true;
     }
     void close_during_flattening() {
         QFETCH(QString, how);
+        QFETCH(bool, erasing);
         Rig rig;
         VisualEditorWindow& w = *rig.window;
         w.show();
         rig.draw();
-        w.rotate_right();
+        if (erasing) {
+            w._set_active_tool(TOOL_ERASER);
+            rig.drag(QPointF(200, 200), QPointF(260, 220));
+        } else {
+            w.rotate_right();
+        }
         QVERIFY(w.is_busy());
         if (how == "destroyed") {
             rig.window.reset();
@@ -869,10 +888,132 @@ private Q_SLOTS:
         rig.seam.buttons << QMessageBox::Yes;
         settle(w);
         QCoreApplication::processEvents();
-        QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 1000, 1600));
+        QCOMPARE(w.scene->canvas_rect(), erasing ? QRectF(0, 0, 1600, 1000) : QRectF(0, 0, 1000, 1600));
+        // The stroke was made, as the history's step, before the close went on.
+        if (erasing) QCOMPARE(w.scene->undo_stack->count(), 1);
         QCOMPARE(rig.seam.count("message"), 1);
         QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Close Project"));
         QVERIFY(!w.isVisible());
+    }
+
+    // The eraser's first dab flattens the drawing beside the window: the
+    // press returns at once and the event loop runs on, while the window
+    // shows it is busy and refuses the commands and other input; the stroke
+    // under way and those made meanwhile are erased when the picture comes,
+    // the last one the history's step.
+    void eraser_flattens_beside_the_window() {
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.resize(900, 700);
+        w.show();
+        w.scene->load_base_pixmap(QPixmap::fromImage(pattern(300, 200, false)));
+        rig.draw();
+        w._set_active_tool(TOOL_ERASER);
+        w.canvas->set_zoom_factor(1.0);
+        const QByteArray drawing = w.scene->content_fingerprint();
+        auto send = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons held) {
+            send_mouse(w.canvas, type, p, b, held);
+        };
+        send(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(w.is_busy());
+        QVERIFY(!w.is_saving());
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        for (QAction* action : {w.act_save, w.act_copy_canvas, w.act_rotate_left, w.act_undo, w.act_open}) {
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        }
+        QVERIFY(!w.tool_panel->isEnabled());
+        // The rest of the stroke, and a second one, wait; a tool key and a
+        // right-button press are refused.
+        send(QEvent::MouseMove, QPointF(130, 100), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPointF(160, 100), Qt::LeftButton, Qt::NoButton);
+        QTest::keyClick(w.canvas, Qt::Key_R);
+        QCOMPARE(w.canvas->active_tool(), TOOL_ERASER);
+        send(QEvent::MouseButtonPress, QPointF(40, 160), Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseButtonRelease, QPointF(40, 160), Qt::RightButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, QPointF(250, 40), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPointF(250, 40), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(w.scene->content_fingerprint(), drawing);
+        bool ran_while_busy = false;
+        QMetaObject::invokeMethod(&w, [&] { ran_while_busy = w.is_busy(); }, Qt::QueuedConnection);
+        settle(w);
+        QVERIFY(ran_while_busy);
+        QCOMPARE(w.scene->undo_stack->count(), 1);
+        const QImage erased = base_picture(*w.scene).toImage();
+        for (const QPoint p : {QPoint(100, 100), QPoint(130, 100), QPoint(250, 40)}) {
+            QVERIFY2(erased.pixel(p) == qRgb(255, 255, 255), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        }
+        QCOMPARE(erased.pixel(40, 160), pattern(300, 200, false).pixel(40, 160));
+        QCOMPARE(rig.seam.count("message"), 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(w.act_undo->isEnabled());
+        QVERIFY(w.tool_panel->isEnabled());
+        QVERIFY(!w.canvas->input_locked());
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
+    // The window's eraser erases what the scene's own, flattening at the
+    // press, does: the same pixels, the same undo and redo.
+    void eraser_gives_the_direct_result_data() {
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QString>("timing");
+        QTest::newRow("released while flattening") << false << "during";
+        QTest::newRow("released after the picture came") << false << "after";
+        QTest::newRow("two strokes while flattening") << false << "two";
+        QTest::newRow("transparent picture, two strokes") << true << "two";
+    }
+    void eraser_gives_the_direct_result() {
+        QFETCH(bool, transparent);
+        QFETCH(QString, timing);
+        auto draw = [&](EditorScene& scene) {
+            scene.load_base_pixmap(QPixmap::fromImage(pattern(60, 40, transparent)));
+            scene.commit_rect(QPointF(5, 5), QPointF(25, 30), Qt::blue, 3, QColor(0, 200, 0, 100));
+            scene.commit_line(QPointF(0, 39), QPointF(59, 0), Qt::red, 2);
+        };
+        const std::vector<std::vector<QPointF>> strokes = {
+            {QPointF(10.5, 12.2), QPointF(18, 15), QPointF(31.7, 22)},
+            {QPointF(50, 5), QPointF(44.2, 30.9)},
+        };
+        const int radius = 6;
+        const size_t count = timing == "two" ? 2 : 1;
+        // The base picture after the strokes, and after each undo step.
+        EditorScene direct;
+        draw(direct);
+        for (size_t k = 0; k < count; ++k) {
+            const auto& dabs = strokes[k];
+            direct.begin_eraser_stroke(dabs.front(), radius);
+            for (size_t i = 1; i < dabs.size(); ++i) direct.extend_eraser_stroke(dabs[i]);
+            direct.commit_eraser_stroke();
+        }
+        std::vector<QImage> pictures = {base_picture(direct).toImage()};
+        while (direct.undo_stack->canUndo()) {
+            direct.undo_stack->undo();
+            pictures.push_back(base_picture(direct).toImage());
+        }
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        EditorScene& scene = *w.scene;
+        draw(scene);
+        for (size_t k = 0; k < count; ++k) {
+            const auto& dabs = strokes[k];
+            scene.begin_eraser_stroke(dabs.front(), radius);
+            QVERIFY(w.is_busy());
+            if (timing == "after") settle(w);
+            for (size_t i = 1; i < dabs.size(); ++i) scene.extend_eraser_stroke(dabs[i]);
+            scene.commit_eraser_stroke();
+        }
+        settle(w);
+        QCOMPARE(scene.undo_stack->count(), int(pictures.size()) - 1);
+        QCOMPARE(base_picture(scene).toImage(), pictures.front());
+        for (size_t k = 1; k < pictures.size(); ++k) {
+            scene.undo_stack->undo();
+            QCOMPARE(base_picture(scene).toImage(), pictures[k]);
+        }
+        for (size_t k = pictures.size() - 1; k > 0; --k) {
+            scene.undo_stack->redo();
+            QCOMPARE(base_picture(scene).toImage(), pictures[k - 1]);
+        }
+        rig.seam.buttons << QMessageBox::Yes;
     }
 
     // A picture shown scaled down is drawn from a cache of its scaled copy;
