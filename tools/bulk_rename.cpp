@@ -62,10 +62,29 @@ bool same_entry_case_only(const QString& from, const QString& to) {
     return std::filesystem::equivalent(fs_path(from), fs_path(to), ec) && !ec;
 }
 
+// False when `path` is surely not there: its folder, read once into
+// `listed`, holds no such name. Folding file systems are always asked.
+bool may_exist(FolderListings& listed, const QString& path) {
+    if (platform::file_names_fold_case()) return true;
+    const QString folder = folder_text_of(path);
+    auto it = listed.find(folder);
+    if (it == listed.end()) {
+        const QStringList names = platform::entry_names(folder);
+        it = listed.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
+    }
+    return it->contains(file_name_of(path));
+}
+
+bool is_link(const QString& path, FolderListings* listed) {
+    return (!listed || may_exist(*listed, path)) && QFileInfo(path).isSymbolicLink();
+}
+
 // True when both paths resolve (links followed) to one path. Two plain
 // names in one folder text resolve through the same folder, so they meet
 // only when the names are equal; only a link needs the full resolution.
-bool resolve_alike(const QString& from, const QString& to) {
+// `listed`, while nothing has changed on disk since it was read, spares the
+// look at a name that is not there.
+bool resolve_alike(const QString& from, const QString& to, FolderListings* listed = nullptr) {
     if (from == to) return true;
 #ifndef Q_OS_WIN
     const QString name_from = file_name_of(from), name_to = file_name_of(to);
@@ -74,7 +93,7 @@ bool resolve_alike(const QString& from, const QString& to) {
     };
     if (plain(name_from) && plain(name_to) && from.size() - name_from.size() == to.size() - name_to.size() &&
         QStringView(from).left(from.size() - name_from.size()) == QStringView(to).left(to.size() - name_to.size()) &&
-        !QFileInfo(from).isSymbolicLink() && !QFileInfo(to).isSymbolicLink())
+        !is_link(from, listed) && !is_link(to, listed))
         return name_from == name_to;
 #endif
     return platform::same_path(resolved(from), resolved(to));
@@ -121,8 +140,8 @@ bool two_phase_rename(const QString& from, const QString& to, QString* error, co
 
 enum class Outcome { Renamed, Skipped, Failed };
 
-bool will_rename(const QString& from, const QString& to) {
-    return same_entry_case_only(from, to) || !resolve_alike(from, to);
+bool will_rename(const QString& from, const QString& to, FolderListings* listed) {
+    return same_entry_case_only(from, to) || !resolve_alike(from, to, listed);
 }
 
 Outcome rename_one(const QString& from, const QString& to, QString* error, const detail::StepHook& hook) {
@@ -249,20 +268,10 @@ CollisionResult detect_collisions(const QList<RenamePair>& pairs, FolderListings
     // keystroke in the dialog plans ten thousand files).
     FolderListings own;
     FolderListings& listed = listings ? *listings : own;
-    const auto may_exist = [&](const QString& path) {
-        if (platform::file_names_fold_case()) return true;
-        const QString folder = folder_text_of(path);
-        auto it = listed.find(folder);
-        if (it == listed.end()) {
-            const QStringList names = platform::entry_names(folder);
-            it = listed.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
-        }
-        return it->contains(file_name_of(path));
-    };
     for (const RenamePair& pair : pairs) {
         // A name left as it is names its own file.
         if (pair.new_path == pair.old_path) continue;
-        if (may_exist(pair.new_path) && platform::exists_or_link(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
+        if (may_exist(listed, pair.new_path) && platform::exists_or_link(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
             result.messages.append(
                 QStringLiteral("Exists: '%1' already exists on disk.").arg(file_name_of(pair.new_path)));
     }
@@ -422,11 +431,12 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
                           const json_text::Json& meta, const StepHook& hook) {
     if (pairs.isEmpty()) return {};
     // A rename that the undo would refuse is never made: the batch is refused.
-    // Which pairs change a name is asked once here: nothing on disk changes
-    // before the log is written.
+    // Which pairs change a name is asked once here, and each folder read
+    // once for it and the check: nothing on disk changes before the log is written.
+    FolderListings listed;
     QList<RenamePair> planned;
     for (const RenamePair& p : pairs)
-        if (will_rename(p.old_path, p.new_path)) planned.append(p);
+        if (will_rename(p.old_path, p.new_path, &listed)) planned.append(p);
     QStringList refusals;
     for (const RenamePair& p : planned) {
         const QString fault = entry_fault(log_text(p.old_path), log_text(p.new_path));
@@ -435,7 +445,7 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
                             .arg(platform::escaped_controls(p.old_path), platform::escaped_controls(p.new_path), fault);
     }
     if (!refusals.isEmpty()) return {0, std::nullopt, refusals};
-    CollisionResult check = detect_collisions(pairs);
+    CollisionResult check = detect_collisions(pairs, &listed);
     if (!check.ok) return {0, std::nullopt, check.messages};
 
     if (planned.isEmpty()) return {};

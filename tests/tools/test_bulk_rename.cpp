@@ -365,6 +365,10 @@ void TestBulkRename::apply_with_links_data() {
     QTest::newRow("onto a link to the file itself: left alone")
         << QStringList{"l.jpg>a.jpg"} << QStringList{"a.jpg>l.jpg"} << 0 << QStringList{}
         << QStringList{"a.jpg", "b.jpg", "l.jpg>a.jpg"};
+    // Left alone, so not refused for the '..' an undo would not accept.
+    QTest::newRow("onto a link to the file itself, through '..': left alone")
+        << QStringList{"l.jpg>a.jpg"} << QStringList{"sub/../a.jpg>sub/../l.jpg"} << 0 << QStringList{}
+        << QStringList{"a.jpg", "b.jpg", "l.jpg>a.jpg"};
     QTest::newRow("a link onto the file it names: left alone")
         << QStringList{"l.jpg>a.jpg"} << QStringList{"l.jpg>a.jpg"} << 0 << QStringList{}
         << QStringList{"a.jpg", "b.jpg", "l.jpg>a.jpg"};
@@ -390,6 +394,7 @@ void TestBulkRename::apply_with_links() {
     QTemporaryDir dir;
     touch(dir.path(), "a.jpg");  // the files "a.jpg" and "b.jpg" are always there
     touch(dir.path(), "b.jpg");
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     for (const QString& link : links) {
         const QStringList parts = link.split(u'>');
         QVERIFY(QFile::link(parts.at(1), join(dir.path(), parts.at(0))));  // relative target
