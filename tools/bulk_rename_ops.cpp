@@ -242,7 +242,8 @@ struct Glob {
     QStringList segments;
     bool fold_case = false;
     QSet<QString> seen;
-    QStringList hits;  // relative paths, in listing order
+    QStringList hits;     // relative paths, in listing order
+    QList<bool> is_file;  // per hit, links followed, as the listing found it
 
     QFileInfoList entries(const QString& rel_dir) const {
         const QString dir = rel_dir.isEmpty() ? folder : join_path(folder, rel_dir);
@@ -250,10 +251,11 @@ struct Glob {
                                        QDir::Unsorted);
     }
 
-    void add(const QString& rel) {
+    void add(const QString& rel, const QFileInfo& entry) {
         if (!seen.contains(rel)) {
             seen.insert(rel);
             hits.append(rel);
+            is_file.append(entry.isFile());
         }
     }
 
@@ -269,7 +271,7 @@ struct Glob {
             if (!detail::wildcard_match(seg, e.fileName(), fold_case)) continue;
             const QString rel = rel_dir.isEmpty() ? e.fileName() : rel_dir + u'/' + e.fileName();
             if (last)
-                add(rel);
+                add(rel, e);
             else if (e.isDir())
                 walk(rel, i + 1);
         }
@@ -584,9 +586,11 @@ QStringList list_files(const QString& folder, const QString& pattern, bool image
         Cps key;
     };
     std::vector<Item> items;
-    for (const QString& rel : glob.hits) {
+    for (qsizetype i = 0; i < glob.hits.size(); ++i) {
+        // The listing already knows each entry's kind: no second look per file.
+        if (!glob.is_file.at(i)) continue;
+        const QString& rel = glob.hits.at(i);
         const QString path = join_path(folder, rel);
-        if (!QFileInfo(path).isFile()) continue;
         if (images_only && !is_image_file(path)) continue;
         items.push_back({path, to_cps(to_lower_full(file_name_of(rel)))});
     }

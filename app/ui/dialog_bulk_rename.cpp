@@ -24,6 +24,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -85,11 +86,33 @@ QString trimmed_filter(const QComboBox* combo) {
     return f.isEmpty() ? QStringLiteral("*") : f;
 }
 
-// Absolute, with links and relative parts resolved; empty when the file is gone.
-QString resolved_key(const QString& path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QString() : platform::path_key(canonical);
-}
+// Absolute, with links and relative parts resolved; empty when the file is
+// gone. A file that is not a link resolves through its folder, so each
+// folder is resolved once; only a link needs a resolution of its own.
+class ResolvedKeys {
+public:
+    QString of(const QString& path) {
+        const QFileInfo fi(path);
+#ifndef Q_OS_WIN
+        const QString name = fi.fileName();
+        if (!name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && path.endsWith(name) &&
+            !fi.isSymbolicLink()) {
+            if (!fi.exists()) return QString();
+            // The folder as written: a ".." in it is resolved after its links, as for the file.
+            const QString folder = path.left(path.size() - name.size());
+            auto it = _folders.constFind(folder);
+            if (it == _folders.constEnd())
+                it = _folders.insert(folder, QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).canonicalFilePath());
+            if (!it->isEmpty()) return platform::path_key(*it + u'/' + name);
+        }
+#endif
+        const QString canonical = fi.canonicalFilePath();
+        return canonical.isEmpty() ? QString() : platform::path_key(canonical);
+    }
+
+private:
+    QHash<QString, QString> _folders;  // folder text -> its canonical path
+};
 
 }  // namespace
 
@@ -745,12 +768,13 @@ void AdvancedRenameDialog::apply_rename() {
         QList<bulk_rename::RenamePair> pairs;
         if (selected_only) {
             QSet<QString> checked_set;
+            ResolvedKeys keys;
             for (const QString& f : _checked_files()) {
-                const QString key = resolved_key(f);
+                const QString key = keys.of(f);
                 if (!key.isEmpty()) checked_set.insert(key);
             }
             for (const bulk_rename::RenamePair& p : all_pairs) {
-                const QString key = resolved_key(p.old_path);
+                const QString key = keys.of(p.old_path);
                 if (!key.isEmpty() && checked_set.contains(key)) pairs.append(p);
             }
             if (pairs.isEmpty()) {

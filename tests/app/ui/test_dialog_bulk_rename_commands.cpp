@@ -81,6 +81,8 @@ private Q_SLOTS:
     void apply_blocked_by_collision();
     void apply_blocked_when_logs_cannot_be_made();
     void apply_selected_rows_with_numbering();
+    void apply_selected_rows_with_a_link_data();
+    void apply_selected_rows_with_a_link();
     void project_root_collects_logs();
     void undo_stops_data();
     void undo_stops();
@@ -430,6 +432,39 @@ void TestDialogBulkRenameCommands::apply_selected_rows_with_numbering() {
     // After the rename the new name comes back unticked; the others keep their state.
     QCOMPARE(testenv::PreviewCell(d, 2, 1).text(), QStringLiteral("item_003.jpg"));
     QVERIFY(!d._is_row_checked(2));
+}
+
+void TestDialogBulkRenameCommands::apply_selected_rows_with_a_link_data() {
+    QTest::addColumn<int>("ticked");  // the one row left ticked: a.jpg, b.jpg, l.jpg (a link to b.jpg)
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("renamed");
+    // A row stands for the file it names: a link and its file go together.
+    QTest::newRow("a file alone") << 0 << QStringList{"b.jpg", "l.jpg", "p_a.jpg"} << 1;
+    QTest::newRow("a file takes the link to it along") << 1 << QStringList{"a.jpg", "p_b.jpg", "p_l.jpg"} << 2;
+    QTest::newRow("a link takes its file along") << 2 << QStringList{"a.jpg", "p_b.jpg", "p_l.jpg"} << 2;
+}
+
+void TestDialogBulkRenameCommands::apply_selected_rows_with_a_link() {
+    QFETCH(int, ticked);
+    QFETCH(QStringList, after);
+    QFETCH(int, renamed);
+    QTemporaryDir dir;
+    make_files(dir.path(), {"a.jpg", "b.jpg"});
+    QVERIFY(QFile::link(QStringLiteral("b.jpg"), dir.path() + QStringLiteral("/l.jpg")));
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.folder_edit->setText(dir.path());
+    d.prefix_edit->setText(QStringLiteral("p_"));
+    d.chk_selected_only->setChecked(true);
+    for (int row = 0; row < 3; ++row)
+        if (row != ticked) d._on_cell_clicked(row, 1);
+    d.apply_rename();
+
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name), after);
+    QCOMPARE(boxes(seam).size(), 1);
+    QVERIFY2(boxes(seam).at(0).startsWith(QStringLiteral("information|Done|Renamed: %1 of %1 selected").arg(renamed)),
+             qPrintable(boxes(seam).at(0)));
 }
 
 void TestDialogBulkRenameCommands::project_root_collects_logs() {
