@@ -1,12 +1,13 @@
 #pragma once
 // A command that needs the drawing flattened (the crop, the turns, the
-// mirrors, the copy to the clipboard), run without holding the window, in
-// the parts the save runs in: the sheet with the lowest picture is made on a
-// worker, the rest of the drawing is drawn onto it on the interface thread,
-// and the command's pixel work (flat_edits) runs on a worker; what it made
-// comes back to the interface thread. The picture is render_to_image's. One
-// command at a time; the scene must not change while one runs (the window
-// refuses edits meanwhile).
+// mirrors, the copy to the clipboard, an eraser stroke's start), run without
+// holding the window, in the parts the save runs in: the sheet with the
+// lowest picture is made on a worker, the rest of the drawing is drawn onto
+// it on the interface thread, and the command's pixel work (flat_edits) runs
+// on a worker; what it made comes back to the interface thread, and the
+// pictures the command replaced are freed on the worker. The picture is
+// render_to_image's. One command at a time; the scene must not change while
+// one runs (the window refuses edits meanwhile, and eraser strokes wait).
 #include "app/visual_editor/flat_edits.h"
 #include "app/visual_editor/flat_picture.h"
 
