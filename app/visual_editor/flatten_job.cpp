@@ -42,15 +42,7 @@ void FlattenJob::abandon() {
 void FlattenJob::sheet_done() {
     // A late signal of a command already dropped is ignored.
     if (_stage != Stage::Sheet || !_sheet.isFinished()) return;
-    // Taken out of the future, so that drawing onto it copies nothing.
-    QImage picture = _sheet.future().takeResult();
-    _sheet.setFuture(QFuture<QImage>());
-    if (_scene) {
-        _scene->draw_over_sheet(picture, _plan);
-    } else {
-        picture = QImage();
-    }
-    _plan = SheetPlan();
+    QImage picture = take_drawn_sheet(_sheet, _scene, _plan);
     _stage = Stage::Work;
     _outcome.setFuture(QtConcurrent::run(&_pool, [picture = std::move(picture), work = std::move(_work)]() mutable {
         return work(as_flattened(std::move(picture)));

@@ -42,15 +42,7 @@ void SaveJob::finish() {
 void SaveJob::sheet_done() {
     // A late signal of a stage already done by finish() is ignored.
     if (_stage != Stage::Sheet || !_sheet.isFinished()) return;
-    // Taken out of the future, so that drawing onto it copies nothing.
-    QImage picture = _sheet.future().takeResult();
-    _sheet.setFuture(QFuture<QImage>());
-    if (_scene) {
-        _scene->draw_over_sheet(picture, _plan);
-    } else {
-        picture = QImage();
-    }
-    _plan = SheetPlan();
+    QImage picture = take_drawn_sheet(_sheet, _scene, _plan);
     _stage = Stage::Write;
     _write.setFuture(QtConcurrent::run([picture = std::move(picture), path = _path]() mutable {
         // As render_to_image gives it; a null picture (no memory for it) is

@@ -10,6 +10,7 @@
 #include "app/visual_editor/item_ownership.h"
 #include "app/visual_editor/items.h"
 
+#include <QFutureWatcher>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QImage>
@@ -225,5 +226,10 @@ private:
     // takes it out of the scene meanwhile.
     ItemRef _eraser_base_item;
 };
+
+// The sheet a worker drew for `plan`, taken out of `sheet` (so drawing onto
+// it copies nothing) with the rest of `scene`'s drawing drawn over it; null
+// when the scene is gone. Leaves the watcher and the plan empty.
+QImage take_drawn_sheet(QFutureWatcher<QImage>& sheet, EditorScene* scene, SheetPlan& plan);
 
 }  // namespace visual_editor

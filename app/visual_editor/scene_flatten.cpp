@@ -119,6 +119,15 @@ SheetPlan EditorScene::sheet_plan(bool keep_alpha) const {
     return plan;
 }
 
+QImage take_drawn_sheet(QFutureWatcher<QImage>& sheet, EditorScene* scene, SheetPlan& plan) {
+    QImage picture = sheet.future().takeResult();
+    sheet.setFuture(QFuture<QImage>());
+    if (scene) scene->draw_over_sheet(picture, plan);
+    else picture = QImage();
+    plan = SheetPlan();
+    return picture;
+}
+
 void EditorScene::draw_over_sheet(QImage& sheet, const SheetPlan& plan) {
     if (sheet.isNull()) return;
     QGraphicsItem* base = nullptr;
