@@ -4,6 +4,7 @@
 // menus and the autosave timer, and wires them together. Dialogs and boxes go
 // through the desktop seam; the New Canvas dialog through a replaceable hook.
 #include "app/visual_editor/canvas_scene.h"
+#include "app/visual_editor/opened_file.h"
 #include "app/visual_editor/tools.h"
 
 #include <QMainWindow>
@@ -159,6 +160,10 @@ private:
     // path becomes the document's (a save through the dialog).
     void start_save(const QString& path, bool names_file);
     void on_save_finished(const QString& path, bool saved, const QString& error);
+    // Whether a save may write over the document's own file at `path`:
+    // when something else wrote it since the editor read or wrote it, the
+    // user is asked first.
+    bool may_write_over(const QString& path);
     // What a flattening is for: a command (transparency kept, all input
     // refused meanwhile) or the eraser (the opaque drawing, the eraser's
     // strokes still taken meanwhile: they wait for the picture).
@@ -184,6 +189,8 @@ private:
     FlattenJob* _flatten_job = nullptr;
     // What a save or a flattening command leaves unusable while it runs.
     QActionGroup* _document_actions = nullptr;
+    // The document's file as last opened or saved here.
+    OpenedFile _opened_file;
     bool _save_names_file = false;
     bool _close_after_work = false;
 };

@@ -91,6 +91,7 @@ void VisualEditorWindow::open_image() {
     if (!chosen || chosen->second.isEmpty()) return;
     scene->load_base_pixmap(chosen->first);
     current_file_path = chosen->second;
+    _opened_file.remember(chosen->second);
     show_file_name(chosen->second);
     _add_recent_file(chosen->second);
     _update_status(QStringLiteral("Opened ") + file_name_of(chosen->second));
@@ -102,6 +103,7 @@ void VisualEditorWindow::import_image() {
     if (!scene->has_content()) {
         scene->load_base_pixmap(chosen->first);
         current_file_path = chosen->second;
+        _opened_file.remember(chosen->second);
         show_file_name(chosen->second);
         _add_recent_file(chosen->second);
         _update_status(QStringLiteral("Opened ") + file_name_of(chosen->second));
@@ -243,7 +245,18 @@ bool VisualEditorWindow::is_busy() const {
     return _save_job->busy() || _flatten_job->busy();
 }
 
+bool VisualEditorWindow::may_write_over(const QString& path) {
+    if (current_file_path != path || !_opened_file.changed_on_disk(path)) return true;
+    return platform::ui().question(this, QStringLiteral("Save Image"),
+                                   QStringLiteral("'%1' was changed on disk since it was opened. Save over it anyway?")
+                                       .arg(path),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void VisualEditorWindow::start_save(const QString& path, bool names_file) {
+    // Asked before the save starts: on No the file and the document stay
+    // as they are.
+    if (!may_write_over(path)) return;
     _save_names_file = names_file;
     lock_document(true);
     _save_job->start(path);
@@ -257,6 +270,8 @@ void VisualEditorWindow::on_save_finished(const QString& path, bool saved, const
         warn_save_failed(this, error);
         return;
     }
+    // Our own write is no change from outside.
+    _opened_file.remember(path);
     if (_save_names_file) {
         current_file_path = path;
         show_file_name(path);
@@ -341,6 +356,7 @@ void VisualEditorWindow::_open_recent(const QString& path) {
     }
     scene->load_base_pixmap(pixmap);
     current_file_path = path;
+    _opened_file.remember(path);
     show_file_name(path);
     _update_status(QStringLiteral("Opened ") + file_name_of(path));
 }

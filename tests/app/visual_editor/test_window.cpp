@@ -638,6 +638,110 @@ private Q_SLOTS:
         rig.seam.buttons << QMessageBox::Yes;
     }
 
+    // Save over the opened file after something else wrote it: the user is
+    // asked first, and No leaves the newer file byte for byte and the
+    // drawing unsaved. The editor's own saves, a file gone since, and Save
+    // As to a file that is not the document's ask nothing.
+    void save_over_file_changed_on_disk_data() {
+        QTest::addColumn<QString>("change");   // what befalls the opened file before the save
+        QTest::addColumn<QString>("save_as");  // Save As to this file instead of Save; empty: Save
+        QTest::addColumn<int>("answer");       // to the question, when asked
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        const int no = QMessageBox::No, yes = QMessageBox::Yes;
+        QTest::newRow("rewritten, No") << "rewrite" << "" << no << true << false;
+        QTest::newRow("rewritten, Yes") << "rewrite" << "" << yes << true << true;
+        QTest::newRow("replaced by another file, No") << "replace" << "" << no << true << false;
+        QTest::newRow("rewritten after our own save, No") << "own save, rewrite" << "" << no << true << false;
+        QTest::newRow("unchanged") << "none" << "" << no << false << true;
+        QTest::newRow("after our own save") << "own save" << "" << no << false << true;
+        QTest::newRow("deleted") << "delete" << "" << no << false << true;
+        QTest::newRow("rewritten, save as another file") << "rewrite" << "b.png" << no << false << true;
+        QTest::newRow("rewritten, project closed, save as it") << "rewrite, close" << "a.png" << no << false << true;
+    }
+    void save_over_file_changed_on_disk() {
+        QFETCH(QString, change);
+        QFETCH(QString, save_as);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString a = write_png(dir.path(), "a.png", 30, 20);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.seam.paths << a;
+        w.open_image();
+        rig.draw();
+        if (change.startsWith("own save")) {
+            w.save_image();
+            settle(w);
+            QCOMPARE(w.status->currentMessage(), QStringLiteral("Saved a.png"));
+            rig.draw();
+        }
+        // Another size than ours, so the stamp differs within one clock tick.
+        QByteArray newer;
+        QBuffer buffer(&newer);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(pattern(41, 7, false).save(&buffer, "PNG"));
+        if (change.contains("rewrite")) {
+            QFile f(a);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(newer), newer.size());
+        } else if (change == "replace") {
+            testenv::write_file(dir.filePath("saved.tmp"), newer);
+            QVERIFY(QFile::remove(a) && QFile::rename(dir.filePath("saved.tmp"), a));
+        } else if (change == "delete") {
+            QVERIFY(QFile::remove(a));
+        }
+        if (change.endsWith("close")) {
+            rig.seam.buttons << QMessageBox::Yes;
+            w.close_project();
+            rig.draw();
+        }
+        const QByteArray on_disk = testenv::read_file(a);
+        const QString target = save_as.isEmpty() ? a : dir.filePath(save_as);
+        const QByteArray drawing = encode_image(w.scene->render_to_image(true), target);
+        const QString before = w.status->currentMessage();
+        const int boxes = rig.seam.count("message");
+        rig.seam.buttons << QMessageBox::StandardButton(answer);
+        if (!save_as.isEmpty()) {
+            rig.seam.paths << target;
+            w.save_image_as();
+        } else {
+            w.save_image();
+        }
+        settle(w);
+        QCOMPARE(rig.seam.count("message"), boxes + (asked ? 1 : 0));
+        if (asked) {
+            const auto& box = SEAM_LAST(rig.seam, "message");
+            QCOMPARE(box.args.at(0), QStringLiteral("Save Image"));
+            QCOMPARE(box.args.at(1), "'" + a + "' was changed on disk since it was opened. Save over it anyway?");
+            QCOMPARE(box.default_button, QMessageBox::No);
+        } else {
+            rig.seam.buttons.clear();
+        }
+        if (!written) {
+            QCOMPARE(testenv::read_file(a), on_disk);
+            QCOMPARE(w.status->currentMessage(), before);
+            QCOMPARE(w.current_file_path, std::optional<QString>(a));
+            QVERIFY(!w.is_busy());
+            // Still unsaved: the next Save asks again.
+            w.save_image();
+            settle(w);
+            QCOMPARE(rig.seam.count("message"), boxes + 2);
+            QCOMPARE(testenv::read_file(a), on_disk);
+        } else {
+            QCOMPARE(testenv::read_file(target), drawing);
+            QCOMPARE(w.status->currentMessage(), "Saved " + QFileInfo(target).fileName());
+            if (target != a) QCOMPARE(testenv::read_file(a), on_disk);
+            // What we wrote is no change from outside.
+            w.save_image();
+            settle(w);
+            QCOMPARE(rig.seam.count("message"), boxes + (asked ? 1 : 0));
+        }
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
     void copy_empty_sheet() {
         Rig rig;
         VisualEditorWindow& w = *rig.window;
