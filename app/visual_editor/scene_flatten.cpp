@@ -84,8 +84,7 @@ QImage EditorScene::render_to_image(bool keep_alpha) {
     draw_over_sheet(image, plan);
     // Painted as opaque RGB32 (ARGB32 is painted many times slower) and
     // relabelled ARGB32 in place: the pixels are the same.
-    image.convertTo(QImage::Format_ARGB32);
-    return image;
+    return as_flattened(std::move(image));
 }
 
 SheetPlan EditorScene::bare_sheet_plan(bool keep_alpha) const {

@@ -178,6 +178,10 @@ private:
     // Rotate and flip: the drawing under `transform` becomes the picture.
     void turn_drawing(const QTransform& transform, bool refit, const QString& message);
     void lock_document(bool locked, bool erasing_passes = false);
+    // The end of a save or a flattening command: the document unlocked, and
+    // whether a close waited for it (close_later then closes the window).
+    bool end_work();
+    void close_later();
     void warn_flatten_failed();
 
     ToolState _tool_state;

@@ -196,10 +196,9 @@ bool VisualEditorWindow::flatten_for(FlattenFor purpose, std::function<FlatOutco
     // The eraser paints the sheet's white: it works on the opaque picture.
     const bool started =
         _flatten_job->start(!erasing, std::move(work), [this, done = std::move(done)](FlatOutcome outcome) {
-            lock_document(false);
-            const bool close_after = std::exchange(_close_after_work, false);
+            const bool close_after = end_work();
             done(std::move(outcome));
-            if (close_after) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            if (close_after) close_later();
         });
     if (started) lock_document(true, erasing);
     return started;
@@ -263,8 +262,7 @@ void VisualEditorWindow::start_save(const QString& path, bool names_file) {
 }
 
 void VisualEditorWindow::on_save_finished(const QString& path, bool saved, const QString& error) {
-    lock_document(false);
-    const bool close_after = std::exchange(_close_after_work, false);
+    const bool close_after = end_work();
     if (!saved) {
         // A close asked for meanwhile is dropped: the drawing is in no file.
         warn_save_failed(this, error);
@@ -278,7 +276,16 @@ void VisualEditorWindow::on_save_finished(const QString& path, bool saved, const
         _add_recent_file(path);
     }
     _update_status(QStringLiteral("Saved ") + file_name_of(path));
-    if (close_after) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    if (close_after) close_later();
+}
+
+bool VisualEditorWindow::end_work() {
+    lock_document(false);
+    return std::exchange(_close_after_work, false);
+}
+
+void VisualEditorWindow::close_later() {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void VisualEditorWindow::copy_canvas_to_clipboard() {
