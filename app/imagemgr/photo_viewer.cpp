@@ -220,6 +220,10 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     lbl_busy = new ElidedLabel;
     lbl_busy->setObjectName(QStringLiteral("BusyLabel"));
     lbl_busy->setVisible(false);
+    lbl_damaged = new ElidedLabel;
+    lbl_damaged->setObjectName(QStringLiteral("DamagedLabel"));
+    lbl_damaged->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    lbl_damaged->setVisible(false);
     top->addSpacing(10);
     top->addWidget(new QLabel(QStringLiteral("Zoom:")));
     top->addWidget(zoom_slider);
@@ -357,6 +361,7 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     _slideshow_row->addWidget(_chk_slideshow_loop);
     _slideshow_row->addSpacing(20);
     _slideshow_row->addWidget(lbl_busy, 1);
+    _slideshow_row->addWidget(lbl_damaged, 1);
     _slideshow_row->addStretch(1);
     root->insertLayout(2, _slideshow_row);
     // A clicked button keeps the focus and would take the arrows to move the
@@ -470,6 +475,7 @@ void PhotoViewer::_show_current() {
     view->set_zoom_ceiling(400);
     _drop_drag_state();
     _crop_cancel();
+    lbl_damaged->setVisible(false);
     if (_paths.isEmpty() || _index < 0) {
         lbl_info->setText(QString());
         _update_nav_buttons();
@@ -626,8 +632,11 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
         return;
     }
     edit_session.damaged = pic.damaged;
-    if (!pic.damaged.isEmpty())
+    if (!pic.damaged.isEmpty()) {
         lbl_info->setText(lbl_info->full_text() + QStringLiteral("  |  damaged: ") + pic.damaged);
+        lbl_damaged->setText(QStringLiteral("Damaged: ") + pic.damaged);
+        lbl_damaged->setVisible(true);
+    }
     _start_noise_estimate();
     tools->reset_fill_light();
     tools->reset_straighten();

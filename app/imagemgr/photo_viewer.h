@@ -181,6 +181,9 @@ public:
     QPushButton* btn_revert = nullptr;
     TruncatingLabel* lbl_info = nullptr;
     ElidedLabel* lbl_busy = nullptr;
+    // A damaged picture's cause, in the slideshow row: the info line is cut
+    // at its end in a window of the viewer's usual width.
+    ElidedLabel* lbl_damaged = nullptr;
     QSlider* zoom_slider = nullptr;
     QLabel* lbl_zoom = nullptr;
     QGraphicsScene* scene = nullptr;

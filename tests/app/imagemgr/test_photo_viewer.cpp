@@ -887,6 +887,9 @@ private Q_SLOTS:
         QVERIFY(!v.edit_session.damaged.isEmpty());
         QVERIFY2(v.lbl_info->full_text().contains(QStringLiteral("  |  damaged: ") + v.edit_session.damaged),
                  qPrintable(v.lbl_info->full_text()));
+        // Said beside the slideshow controls too, where no field cuts it.
+        QVERIFY(v.lbl_damaged->isVisibleTo(&v));
+        QCOMPARE(v.lbl_damaged->text(), QStringLiteral("Damaged: ") + v.edit_session.damaged);
         const auto refused = [&](int n) {
             QCOMPARE(seam.count("message"), n);
             const QString text = SEAM_LAST(seam, "message").args.value(1);
@@ -908,6 +911,11 @@ private Q_SLOTS:
         QVERIFY(!v.edit_session.save_overwrite().ok);
         QCOMPARE(testenv::read_file(cut), bytes);
         QVERIFY(!QFileInfo::exists(path(".morel_originals/cut.jpg")));
+        // A whole picture shown next says nothing of damage.
+        write_jpeg(path("whole.jpg"), fixtures::pattern(160, 120));
+        v.open_single(path("whole.jpg"));
+        QVERIFY(v.pix_item && v.edit_session.damaged.isEmpty());
+        QVERIFY(!v.lbl_damaged->isVisibleTo(&v));
     }
 
     // A large JPEG is painted first from a reduced decode that covers the
