@@ -6,6 +6,7 @@
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cstdlib>
@@ -494,7 +495,10 @@ void TestSlateScript::damaged_input_never_passes() {
                 QCOMPARE(fixtures::entries(works[i] + QStringLiteral("/cropped")), QStringList());
             } else {
                 QCOMPARE(p.exitCode(), 1);
-                QVERIFY2(!out.contains(QStringLiteral("OK")), qPrintable(out));
+                // An "OK" line, not the letters in a temporary folder's name.
+                QVERIFY2(!out.contains(QRegularExpression(QStringLiteral("^OK "),
+                                                          QRegularExpression::MultilineOption)),
+                         qPrintable(out));
                 QVERIFY2(err.contains(QStringLiteral("a.jpg")), qPrintable(err));
                 QCOMPARE(fixtures::entries(works[i] + QStringLiteral("/resized")), QStringList());
             }
