@@ -495,7 +495,10 @@ void PhotoViewer::_apply_revert() {
     if (answer != QMessageBox::Yes) return;
     const FileResult result = edit_session.revert_overwrite();
     if (!result.ok) {
-        ui.warning(this, QStringLiteral("Revert"), QStringLiteral("Revert failed."));
+        // The cause too: the file and why it was left as it is.
+        ui.warning(this, QStringLiteral("Revert"),
+                   result.error.isEmpty() ? QStringLiteral("Revert failed.")
+                                          : QStringLiteral("Revert failed.\n\n") + result.error);
         return;
     }
     _drop_drag_state();

@@ -789,6 +789,11 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(file), theirs);
         QCOMPARE(testenv::read_file(backup), first);
         QVERIFY(v.edit_session.dirty());
+        // The backup there is another picture's: Revert never puts it over theirs.
+        seam.buttons << QMessageBox::Yes;
+        v._apply_revert();
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Revert", "No original backup found for this image."}));
+        QCOMPARE(testenv::read_file(file), theirs);
     }
 
     // When the original cannot be backed up (a plain file where the backup
