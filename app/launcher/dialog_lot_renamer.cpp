@@ -1,4 +1,5 @@
 #include "app/launcher/dialog_lot_renamer.h"
+#include "app/ui/startup.h"
 
 #include "app/platform/file_kind.h"
 #include "app/platform/path_identity.h"
@@ -61,7 +62,7 @@ QSize ImagePreviewDialog::largest_size_for(const QSize& available) {
 }
 
 ImagePreviewDialog::ImagePreviewDialog(const QString& path, QWidget* parent) : QDialog(parent) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(QFileInfo(path).fileName());
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
