@@ -7,7 +7,8 @@
 // bench_batch_commands make FOLDER [N] writes N camera-sized JPEGs.
 // --budget-mb MB (anywhere) runs the batch within MB instead of the machine's
 // batch budget.
-// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M budget_mb=B, P the mean of
+// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M
+// start_rss_mb=M0 budget_mb=B (M the peak, M0 held before the batch), P the mean of
 // the peer run just before ours and the one just after (both on the line above,
 // with stall_at_ms: when the longest stall S began, in ms from the batch's start).
 #include "app/imagemgr/actions/background_batch.h"
@@ -234,8 +235,10 @@ int main(int argc, char** argv) {
     longest_gap = 0;
     tick.restart();
 
-    // The budget the batch reads at its start.
+    // The budget the batch reads at its start, and what the process holds
+    // before it (the window, the libraries).
     const qint64 budget_mb = script_support::batch_budget_bytes() >> 20;
+    const long start_rss_mb = bench::rss_kb() / 1024;
     QElapsedTimer timer;
     timer.start();
     since_start.start();
@@ -263,7 +266,7 @@ int main(int argc, char** argv) {
                    .arg(peer_before_ms)
                    .arg(peer_after_ms)
                    .arg(longest_gap_at));
-    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8 budget_mb=%10")
+    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8 start_rss_mb=%11 budget_mb=%10")
                    .arg(webp ? QStringLiteral("webp")
                         : command == QLatin1String("convert") && argc > 3 ? command + QLatin1Char('_') + QString::fromLocal8Bit(argv[3])
                                                                         : command)
@@ -275,6 +278,7 @@ int main(int argc, char** argv) {
                    .arg(stall)
                    .arg(peak_rss_mb())
                    .arg(double(ms) / double(std::max<qint64>(1, peer_ms)), 0, 'f', 2)
-                   .arg(budget_mb));
+                   .arg(budget_mb)
+                   .arg(start_rss_mb));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace platform {
@@ -25,5 +26,7 @@ MemoryFigures memory_figures() {
     }
     return m;
 }
+
+void release_free_memory() { malloc_trim(0); }
 
 }  // namespace platform

@@ -15,4 +15,10 @@ struct MemoryFigures {
 // Read afresh on each call (a few microseconds).
 MemoryFigures memory_figures();
 
+// Gives the memory freed inside the process back to the system. The
+// allocator keeps what a thread freed for that thread's next use, so a
+// worker that has finished a large picture would otherwise hold its size on
+// while another worker runs the next one.
+void release_free_memory();
+
 }  // namespace platform

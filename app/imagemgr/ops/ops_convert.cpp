@@ -126,8 +126,10 @@ constexpr double kTurnedJpegBytesPerPixel = 3.0;
 // The encoder's token buffers hold about 21 bytes per byte of the WebP they
 // become, and grow with the detail in the picture, which the JPEG's own size
 // tells only roughly: 5 bytes per JPEG byte measured on smooth 24 MP
-// pictures, 14 on camera-like ones with sensor noise; the larger holds.
-constexpr double kWebpTokenBytesPerJpegByte = 14.5;
+// pictures, 14 on camera-like ones with sensor noise, and with what the
+// rest of the encode holds beside them about 16 (a 6.7 MB camera-like JPEG
+// holds 110 MB at its peak); the larger holds.
+constexpr double kWebpTokenBytesPerJpegByte = 16.0;
 // A progressive JPEG keeps all its coefficients in the decoder while it is
 // encoded (5.75 bytes a pixel measured at 24 MP).
 constexpr double kProgressiveJpegBytesPerPixel = 6.0;
