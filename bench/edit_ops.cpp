@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
     fresh();
     s.apply_upscale_2x();
     const QImage theirs = pixel_ops::detail::resize_with_libvips(base, 2 * w, 2 * h);
-    bool upscale_same = theirs.size() == s.preview.size() && theirs.format() == s.preview.format();
+    bool upscale_same = theirs.size() == s.preview().size() && theirs.format() == s.preview().format();
     for (int y = 0; upscale_same && y < theirs.height(); ++y)
-        upscale_same = std::memcmp(theirs.constScanLine(y), s.preview.constScanLine(y), size_t(theirs.width()) * 3) == 0;
+        upscale_same = std::memcmp(theirs.constScanLine(y), s.preview().constScanLine(y), size_t(theirs.width()) * 3) == 0;
     const VImage sepia = VImage::new_matrixv(3, 3, 0.393, 0.769, 0.189, 0.349, 0.686, 0.168, 0.272, 0.534, 0.131);
     rows.push_back({"sepia", best_ms([&] { s.apply_sepia(); }, fresh),
                     best_ms([&] { bench::render(in.recomb(sepia).cast(VIPS_FORMAT_UCHAR)); })});
