@@ -9,6 +9,7 @@
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/search/controller.h"
 #include "app/imagemgr/search/search_results_panel.h"
+#include "app/imagemgr/thumb_worker.h"
 #include "app/ui/elided_label.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
@@ -35,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -218,7 +220,11 @@ QSize ImageManagerWindow::initial_size(const QRect& available) {
 }
 
 QPixmap ImageManagerWindow::_make_placeholder(int size) {
-    QPixmap pix(size, size);
+    // Drawn in device pixels, as the thumbnails that replace it.
+    thumbs::init();
+    const double dpr = thumbs::device_pixel_ratio();
+    QPixmap pix(int(std::ceil(size * dpr)), int(std::ceil(size * dpr)));
+    pix.setDevicePixelRatio(dpr);
     pix.fill(QColor(QStringLiteral("#f2f2f2")));
     QPainter painter(&pix);
     painter.setPen(QPen(QColor(QStringLiteral("#c8c8c8")), 1));
