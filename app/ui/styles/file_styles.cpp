@@ -1,5 +1,8 @@
 #include "app/ui/styles/file_styles.h"
 
+#include <QApplication>
+#include <QPalette>
+
 namespace file_styles {
 
 const QString TOOLS_PANEL_STYLES = QStringLiteral(R"(/* Base button look (Viewer Tools Panel) */
@@ -9,6 +12,7 @@ QPushButton {
     border: 1px solid #cfcfcf;
     border-radius: 6px;
     background: #f7f7f7;
+    color: #202124;
     font-weight: 600;
     min-height: 15;
     icon-size: 16px;
@@ -170,6 +174,7 @@ QPushButton[morel_flash="true"],
 QPushButton[morel_flash="true"]:hover,
 QPushButton[morel_flash="true"]:pressed {
     background-color: #cfe8ff;
+    color: #0d2a4a;
     border: 1px solid #7aa7d9;
 }
 
@@ -271,8 +276,8 @@ QPushButton[morel_role="tool"]:pressed {
 
 /* Tabs */
 QTabWidget::pane {
-    border: 1px solid #cfcfcf;
-    background: #f5f5f5;
+    border: 1px solid palette(mid);
+    background: palette(window);
 }
 QTabBar::tab {
     background: #e0e0e0;
@@ -336,6 +341,17 @@ QScrollBar::sub-page:horizontal {
     background: transparent;
 }
 )");
+
+QColor blend(const QColor& a, const QColor& b, double towards_b) {
+    const auto mix = [towards_b](int x, int y) { return int(x + (y - x) * towards_b + 0.5); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+QColor muted_window_text(double towards_window) {
+    const QPalette palette = QApplication::palette();
+    return blend(palette.color(QPalette::Active, QPalette::WindowText),
+                 palette.color(QPalette::Active, QPalette::Window), towards_window);
+}
 
 QString help_css() {
     return QStringLiteral(R"(

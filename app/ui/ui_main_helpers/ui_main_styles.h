@@ -4,10 +4,18 @@
 // these rules win over base rules of the same specificity. Widgets get their
 // look by object name (sectionTitle, card, toolCard, dropZone, helpLink,
 // statusLabel, ...).
+#include <QPalette>
 #include <QString>
 
 namespace ui_main_styles {
 
-extern const QString UI_MAIN_STYLES;
+// The sheet for `palette`: surfaces and texts follow the palette, so a dark
+// desktop gets dark cards with light text; the quieter texts (notes,
+// descriptions) are the palette's text blended towards its base.
+QString ui_main_styles(const QPalette& palette);
+
+// `palette`'s text colour blended towards its base colour: 0 gives the text,
+// 1 the base.
+QColor muted_text(const QPalette& palette, double towards_base);
 
 }  // namespace ui_main_styles
