@@ -4,6 +4,7 @@
 #include "app/platform/console.h"
 #include "app/core/version.h"
 #include "app/platform/exception_text.h"
+#include "app/ui/styles/file_styles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPalette>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -261,7 +263,11 @@ void print_uncaught(const error_reporting::ErrorInfo& error) {
     }
 }
 
-MorelApplication::MorelApplication(int& argc, char** argv) : QApplication(argc, argv), _handler(print_uncaught) {}
+MorelApplication::MorelApplication(int& argc, char** argv) : QApplication(argc, argv), _handler(print_uncaught) {
+    QPalette palette = QApplication::palette();
+    file_styles::mend_placeholder_text(palette);
+    if (palette != QApplication::palette()) QApplication::setPalette(palette);
+}
 
 void MorelApplication::set_uncaught_handler(Handler handler) {
     _handler = handler ? std::move(handler) : Handler(print_uncaught);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared style texts of the image manager and the help pages.
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 namespace file_styles {
@@ -21,6 +22,12 @@ QString help_css();
 // palette's text blended towards the surface they sit on, so they stay
 // readable on light and dark palettes alike.
 QColor blend(const QColor& a, const QColor& b, double towards_b);
+
+// A desktop theme that sets no placeholder colour leaves the default one, dark
+// grey, which vanishes in a dark palette's fields: this gives `palette` a
+// placeholder of its own text blended towards its base where the one it has
+// stands too close to the base.
+void mend_placeholder_text(QPalette& palette);
 
 // The application palette's window text blended towards its window colour,
 // for notes and captions on a window-coloured surface.

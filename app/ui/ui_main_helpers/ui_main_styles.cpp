@@ -38,7 +38,7 @@ QComboBox#bgSourceCombo {
     max-width: 180px;
 }
 #card {
-    background: palette(base);
+    background: palette(alternate-base);
     border: 1px solid palette(mid);
     border-radius: 6px;
 }
@@ -51,7 +51,7 @@ QLabel#statusLabel {
     color: palette(window-text);
 }
 #toolCard {
-    background: palette(base);
+    background: palette(alternate-base);
     border: 1px solid palette(mid);
     border-radius: 6px;
 }
@@ -116,7 +116,7 @@ QPushButton#helpLink:pressed {
 
 QColor muted_text(const QPalette& palette, double towards_base) {
     return file_styles::blend(palette.color(QPalette::Active, QPalette::Text),
-                              palette.color(QPalette::Active, QPalette::Base), towards_base);
+                              palette.color(QPalette::Active, QPalette::AlternateBase), towards_base);
 }
 
 QString ui_main_styles(const QPalette& palette) {
