@@ -11,6 +11,7 @@
 #include "app/imagemgr/search/search_results_panel.h"
 #include "app/imagemgr/thumb_worker.h"
 #include "app/ui/elided_label.h"
+#include "app/ui/styles/file_styles.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
@@ -131,7 +132,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     chk_include_subfolders->setChecked(true);
     chk_include_subfolders->setEnabled(false);
     auto* lbl_thumb = new QLabel(QStringLiteral("Thumbs:"));
-    lbl_thumb->setStyleSheet(QStringLiteral("color: #666;"));
+    lbl_thumb->setStyleSheet(QStringLiteral("color: %1;").arg(file_styles::muted_window_text(0.4).name()));
     sld_thumb = new QSlider(Qt::Horizontal);
     sld_thumb->setMinimum(90);
     sld_thumb->setMaximum(260);
@@ -139,7 +140,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     sld_thumb->setFixedWidth(180);
     connect(sld_thumb, &QSlider::valueChanged, this, &ImageManagerWindow::on_thumb_size_changed);
     lbl_status = new ElidedLabel(QStringLiteral("Tip: Click “Load Folders” (right side) when you’re ready."));
-    lbl_status->setStyleSheet(QStringLiteral("color:#444;"));
+    lbl_status->setStyleSheet(QStringLiteral("color:%1;").arg(file_styles::muted_window_text(0.25).name()));
     // A status leads with what happened (a command's counts), details and
     // paths trail: the tail gives way, the whole text is in the tooltip.
     lbl_status->set_elide_mode(Qt::ElideRight);

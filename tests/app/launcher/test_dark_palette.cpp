@@ -1,10 +1,12 @@
-// Under a dark desktop palette the launcher and the viewer stay readable:
+// Under a dark desktop palette the launcher, the image manager and the
+// viewer stay readable:
 // every text that a style sheet colours has its background coloured with it,
 // or both follow the palette.
 #include "app/core/paths.h"
 #include "app/core/prefs.h"
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"
+#include "app/imagemgr/window.h"
 #include "app/launcher/ui_main.h"
 #include "support/contrast.h"
 #include "support/test_env.h"
@@ -53,6 +55,16 @@ private Q_SLOTS:
     void launcher_is_readable() {
         MainWindow w;
         w.resize(900, 780);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        settle(w);
+        const QStringList faults = contrast::unreadable_texts(&w, kMinimumRatio);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    void image_manager_is_readable() {
+        ImageManagerWindow w;
+        w.resize(1200, 800);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         settle(w);
