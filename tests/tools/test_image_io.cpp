@@ -3,6 +3,7 @@
 // a started batch come from.
 #include "support/hostile_files.h"
 #include "support/test_env.h"
+#include "tools/image_encode.h"
 #include "tools/image_io.h"
 
 #include <QImage>
@@ -215,6 +216,8 @@ private Q_SLOTS:
     void thumbnail_is_never_enlarged();
     void thumbnail_of_a_damaged_file_fails();
     void cut_png_names_its_cause();
+    void cut_jpeg_fails_every_decode_data();
+    void cut_jpeg_fails_every_decode();
     void empty_file_says_it_is_empty_data();
     void empty_file_says_it_is_empty();
     void orientations_data();
@@ -298,6 +301,56 @@ void TestImageIo::thumbnail_of_a_damaged_file_fails() {
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(path, 100));
     testenv::write_file(dir.filePath("text.jpg"), "not an image");
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(dir.filePath("text.jpg"), 100));
+}
+
+// A JPEG cut short fails each way the program decodes one, whatever the
+// scale, orientation or streaming, and names the file: never a picture
+// with a grey or repeated bottom.
+void TestImageIo::cut_jpeg_fails_every_decode_data() {
+    QTest::addColumn<QString>("decode");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<double>("kept");
+    for (const char* decode : {"open", "open upright", "streamed then encoded", "scaled", "scaled, any format streamed",
+                               "script output resized", "script output resized without shrink",
+                               "script output full size", "thumbnail"})
+        for (const int orientation : {1, 6})
+            for (const double kept : {0.5, 0.97}) {
+                QTest::addRow("%s, orientation %d, %d%% kept", decode, orientation, int(kept * 100))
+                    << QString::fromLatin1(decode) << orientation << kept;
+            }
+}
+
+void TestImageIo::cut_jpeg_fails_every_decode() {
+    QFETCH(QString, decode);
+    QFETCH(int, orientation);
+    QFETCH(double, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut photo.jpg"));
+    write_photo(path, 640, 480, orientation);
+    const QByteArray whole = testenv::read_file(path);
+    testenv::write_file(path, whole.left(qsizetype(whole.size() * kept)));
+    const auto half = [](image_io::Size s) { return image_io::Size{s.w / 2, s.h / 2}; };
+    try {
+        if (decode == QLatin1String("open")) image_io::open(path);
+        else if (decode == QLatin1String("open upright")) image_io::open_upright(path);
+        else if (decode == QLatin1String("streamed then encoded"))
+            image_io::encode_jpeg(image_io::open_upright_streamed(path).pixels, 85);
+        else if (decode == QLatin1String("scaled"))
+            image_io::encode_jpeg(image_io::open_upright_scaled(path, half).pixels, 85);
+        else if (decode == QLatin1String("scaled, any format streamed"))
+            image_io::encode_jpeg(image_io::open_upright_scaled(path, half, true).pixels, 85);
+        else if (decode == QLatin1String("script output resized")) image_io::load_output_image(path, true, 200, true, true);
+        else if (decode == QLatin1String("script output resized without shrink"))
+            image_io::load_output_image(path, true, 200, true, false);
+        else if (decode == QLatin1String("script output full size")) image_io::load_output_image(path, false, 0, true);
+        else image_io::thumbnail(path, 100);
+        QFAIL("a cut JPEG decoded");
+    } catch (const image_io::Error& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(path), e.what());
+    } catch (const vips::VError& e) {
+        // A streamed decode fails inside the encoder that pulls it.
+        QVERIFY2(decode.contains(QLatin1String("stream")) || decode.startsWith(QLatin1String("scaled")), e.what());
+    }
 }
 
 // A PNG cut after its header chunk fails in the decoder with nothing in
