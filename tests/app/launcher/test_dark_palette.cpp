@@ -7,7 +7,10 @@
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/viewer_tools_panel.h"
 #include "app/imagemgr/window.h"
+#include "app/launcher/dialog_dir_printer.h"
+#include "app/launcher/dialog_lot_renamer.h"
 #include "app/launcher/ui_main.h"
+#include "app/ui/dialog_bulk_rename.h"
 #include "support/contrast.h"
 #include "support/test_env.h"
 
@@ -69,6 +72,26 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         settle(w);
         const QStringList faults = contrast::unreadable_texts(&w, kMinimumRatio);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    void dialogs_are_readable_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("lot renamer") << "lot renamer";
+        QTest::newRow("directory printer") << "directory printer";
+        QTest::newRow("advanced rename") << "advanced rename";
+    }
+    void dialogs_are_readable() {
+        QFETCH(QString, dialog);
+        std::unique_ptr<QDialog> d;
+        if (dialog == "lot renamer") d = std::make_unique<LotRenamerDialog>(nullptr, dir.path());
+        else if (dialog == "directory printer") d = std::make_unique<DirectoryPrinterDialog>(nullptr, dir.path());
+        else d = std::make_unique<AdvancedRenameDialog>(nullptr, dir.path());
+        d->resize(1200, 900);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        settle(*d);
+        const QStringList faults = contrast::unreadable_texts(d.get(), kMinimumRatio);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 

@@ -325,7 +325,7 @@ void TestDialogLotRenamer::preview_of_one_mark() {
     d.table->selectRow(2);
     d.btn_unmark->click();
     QVERIFY(d.lot_starts().isEmpty());
-    QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#b00020;"));
+    QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#b00020; background:#fdecea;"));
     QCOMPARE(column(d.table, 6), (QStringList{"", "", "", "", "", ""}));
     QCOMPARE(seam.calls.size(), 0);
 }
