@@ -1,13 +1,15 @@
-// On a screen scaled by 2 (QT_SCALE_FACTOR=2) thumbnails, tile placeholders
-// and the viewer's first look are decoded for the device pixels, so they show
+// On a screen scaled by 2 (QT_SCALE_FACTOR=2) thumbnails (the image
+// manager's and the lot renamer's) and the viewer's first look are decoded for the device pixels, so they show
 // sharp instead of enlarged from the logical size.
 #include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/thumb_worker.h"
-#include "image_fixtures.h"
+#include "app/launcher/dialog_lot_renamer.h"
+#include "../imagemgr/image_fixtures.h"
 #include "support/test_env.h"
 
 #include <QGraphicsPixmapItem>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 class TestScaledScreen : public QObject {
     Q_OBJECT
@@ -45,6 +47,20 @@ private Q_SLOTS:
         // The tile's icon gives the device pixels for the logical tile size.
         const QIcon icon = thumbs::thumbnail_icon(file, 160);
         QCOMPARE(icon.pixmap(QSize(160, 160), 2.0).size(), device);
+    }
+
+    // The lot renamer's row thumbnails likewise.
+    void lot_renamer_thumbnails_hold_the_device_pixels() {
+        const QString file = dir.filePath("lot.jpg");
+        QVERIFY(fixtures::pattern(900, 600).save(file, "JPEG", 90));
+        QThreadPool pool;
+        ThumbnailWorker worker({file}, 100, &pool);
+        QList<QImage> images;
+        connect(&worker, &ThumbnailWorker::thumbnail_ready, this, [&](int, const QImage& img) { images << img; });
+        worker.run();
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images[0].size(), QSize(200, 133));
+        QCOMPARE(images[0].devicePixelRatio(), 2.0);
     }
 
     // The viewer's reduced first look covers the fitted size in device pixels.
