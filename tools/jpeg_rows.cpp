@@ -1,5 +1,6 @@
 #include "tools/jpeg_rows.h"
 
+#include "app/platform/file_reads.h"
 #include "tools/image_io.h"
 
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -51,10 +50,7 @@ void init_source(j_decompress_ptr) {}
 
 boolean fill_input_buffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
-    ssize_t got;
-    do {
-        got = ::read(src->fd, src->buffer, kBufferSize);
-    } while (got < 0 && errno == EINTR);
+    const long long got = platform::read_some(src->fd, src->buffer, kBufferSize);
     if (got <= 0) ERREXIT(cinfo, JERR_INPUT_EOF);
     src->mgr.next_input_byte = src->buffer;
     src->mgr.bytes_in_buffer = size_t(got);
@@ -89,7 +85,7 @@ struct Reader::State {
 
     ~State() {
         if (created) jpeg_destroy_decompress(&cinfo);
-        if (source.fd >= 0) ::close(source.fd);
+        platform::close_file(source.fd);
     }
 
     [[noreturn]] void throw_failure() const {
@@ -145,7 +141,7 @@ Reader::~Reader() = default;
 std::unique_ptr<Reader> Reader::open(const QString& path, int shrink, int w, int h) {
     auto state = std::make_unique<State>();
     state->path = path;
-    state->source.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    state->source.fd = platform::open_for_reading(path);
     if (state->source.fd < 0) return nullptr;  // libvips opens it and names the cause
     jpeg_decompress_struct* cinfo = &state->cinfo;
     cinfo->err = jpeg_std_error(&state->failure.mgr);

@@ -229,6 +229,10 @@ private Q_SLOTS:
     void shrink_on_load_keeps_quality_data();
     void shrink_on_load_keeps_quality();
     void thumbnail_too_large_to_decode_whole_is_refused();
+    void pixel_limit_weighs_what_the_decoder_holds_data();
+    void pixel_limit_weighs_what_the_decoder_holds();
+    void thumbnail_of_a_crafted_header_is_refused_data();
+    void thumbnail_of_a_crafted_header_is_refused();
     void header_facts_data();
     void header_facts();
 };
@@ -524,6 +528,86 @@ void TestImageIo::thumbnail_too_large_to_decode_whole_is_refused() {
         QFAIL("no error");
     } catch (const image_io::Error& e) {
         QCOMPARE(e.text(), path + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+    }
+}
+
+void TestImageIo::pixel_limit_weighs_what_the_decoder_holds_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("shrink");
+    QTest::addColumn<bool>("refused");
+    // 250 000 000 pixels exactly, then one more (1681 x 148721).
+    QTest::newRow("png at the limit") << "png" << 25000 << 10000 << 1 << false;
+    QTest::newRow("png one pixel past") << "png" << 148721 << 1681 << 1 << true;
+    // No reduced decode bounds what a PNG or a GIF holds.
+    QTest::newRow("png of 4x the limit, asked at 1/2") << "png" << 50000 << 20000 << 2 << true;
+    QTest::newRow("gif of 65535 x 65535") << "gif" << 65535 << 65535 << 1 << true;
+    // A baseline JPEG of one scan holds only the rows of its reduced size,
+    // which round up.
+    QTest::newRow("baseline, 1/2 at the limit") << "baseline" << 50000 << 20000 << 2 << false;
+    QTest::newRow("baseline, 1/2 rounds up to the limit") << "baseline" << 49999 << 19999 << 2 << false;
+    QTest::newRow("baseline, 1/2 a column past") << "baseline" << 50001 << 20000 << 2 << true;
+    QTest::newRow("baseline, whole") << "baseline" << 50000 << 20000 << 1 << true;
+    QTest::newRow("baseline, 1/8") << "baseline" << 65500 << 65500 << 8 << false;
+    // A progressive one keeps every coefficient: its full size counts.
+    QTest::newRow("progressive at the limit") << "progressive" << 20000 << 12500 << 1 << false;
+    QTest::newRow("progressive, 1/2") << "progressive" << 50000 << 20000 << 2 << true;
+    QTest::newRow("progressive, 1/8") << "progressive" << 65500 << 65500 << 8 << true;
+}
+
+// The one check before every decode, on headers alone: nothing is decoded.
+void TestImageIo::pixel_limit_weighs_what_the_decoder_holds() {
+    QFETCH(QString, kind);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, shrink);
+    QFETCH(bool, refused);
+    image_io::init(QString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("claims." + QString(kind == "png" || kind == "gif" ? kind : "jpg"));
+    const QByteArray bytes = kind == "png"   ? png_claiming(w, h)
+                             : kind == "gif" ? testenv::gif_claiming(w, h)
+                                             : testenv::jpeg_claiming(w, h, kind == "progressive");
+    QVERIFY(!bytes.isEmpty());
+    testenv::write_file(path, bytes);
+    const VImage head = image_io::open_header(path);
+    QCOMPARE(head.width(), w);
+    QCOMPARE(head.height(), h);
+    try {
+        image_io::require_decodable(path, head, shrink);
+        QVERIFY2(!refused, "not refused");
+    } catch (const image_io::Error& e) {
+        QVERIFY2(refused, qPrintable(e.text()));
+        // The message names the full size, whatever the scale.
+        QCOMPARE(e.text(), path + QStringLiteral(": image too large (%1 x %2 pixels; at most 250 megapixels)")
+                                      .arg(w)
+                                      .arg(h));
+    }
+}
+
+void TestImageIo::thumbnail_of_a_crafted_header_is_refused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("side");
+    QTest::newRow("35-byte gif") << "tiny.gif" << testenv::gif_claiming(65535, 65535) << 65535;
+    QTest::newRow("progressive jpeg") << "tiny.jpg" << testenv::jpeg_claiming(65500, 65500, true) << 65500;
+}
+
+// What the lot renamer's thumbnails decode: such a header would take the
+// whole picture's memory at any reduced scale.
+void TestImageIo::thumbnail_of_a_crafted_header_is_refused() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, side);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    testenv::write_file(path, bytes);
+    try {
+        image_io::thumbnail(path, 150);
+        QFAIL("no error");
+    } catch (const image_io::Error& e) {
+        QCOMPARE(e.cause(), QStringLiteral("image too large (%1 x %1 pixels; at most 250 megapixels)").arg(side));
     }
 }
 

@@ -89,7 +89,7 @@ private Q_SLOTS:
     void damaged_input_never_passes_data();
     void damaged_input_never_passes();
     void missing_input_folder();
-    void empty_workdir_is_the_current_folder();
+    void empty_workdir_is_refused();
     void duplicate_base_names_data();
     void duplicate_base_names();
     void long_list_keeps_list_order();
@@ -535,12 +535,14 @@ void TestSlateScript::missing_input_folder() {
     QVERIFY(!file.err.isEmpty());
 }
 
-void TestSlateScript::empty_workdir_is_the_current_folder() {
+// An empty working folder is refused, not taken as the current folder.
+void TestSlateScript::empty_workdir_is_refused() {
     fixtures::write_image(_work + QStringLiteral("/input/a.jpg"), 40, 30);
     const fixtures::Run r = slate({"--workdir", "", "--mode", "resize_only"}, _work);
-    QCOMPARE(r.status, 0);
-    QCOMPARE(r.out.value(0), QStringLiteral("Mode=resize_only | Found 1 file(s) in input"));
-    QCOMPARE(fixtures::entries(_work + QStringLiteral("/resized")), QStringList{"a.jpg"});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QStringList());
+    QVERIFY2(r.err.contains("argument --workdir: empty path"), qPrintable(r.err));
+    QCOMPARE(fixtures::entries(_work), QStringList{"input"});
 }
 
 void TestSlateScript::duplicate_base_names_data() {
