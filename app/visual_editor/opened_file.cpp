@@ -2,9 +2,11 @@
 
 namespace visual_editor {
 
-void OpenedFile::remember(const QString& path) {
+void OpenedFile::remember(const QString& path) { remember(path, platform::file_stamp(path)); }
+
+void OpenedFile::remember(const QString& path, std::optional<platform::FileStamp> stamp) {
     _path = path;
-    _stamp = platform::file_stamp(path);
+    _stamp = std::move(stamp);
 }
 
 bool OpenedFile::changed_on_disk(const QString& path) const {

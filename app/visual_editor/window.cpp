@@ -87,6 +87,11 @@ VisualEditorWindow::~VisualEditorWindow() {
     // A crop, turn or eraser stroke not yet made is no loss: the drawing
     // goes with the window.
     scene->set_eraser_flattener(nullptr);
+    // A picture being read lands nowhere.
+    if (is_opening()) {
+        _open_lane.drop();
+        lock_document(false);
+    }
     if (_flatten_job->busy()) {
         _flatten_job->abandon();
         scene->drop_queued_strokes();

@@ -6,7 +6,9 @@
 #include "app/visual_editor/canvas_scene.h"
 #include "app/visual_editor/opened_file.h"
 #include "app/visual_editor/tools.h"
+#include "app/ui/worker_lane.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
@@ -68,6 +70,11 @@ public:
     // those commands (eraser strokes wait for the flattening), and a close
     // waits for the end.
     bool is_busy() const;
+    // Whether a picture chosen in Open Image, Import Image or Recent Files
+    // is being read on the worker; meanwhile the window refuses edits and
+    // commands, and a close waits for the end (the picture then lands
+    // nowhere).
+    bool is_opening() const;
 
     PropertiesBar* props_bar = nullptr;
     ToolBarPanel* tool_panel = nullptr;
@@ -155,6 +162,20 @@ private:
     void _build_shortcuts();
     void _setup_autosave();
     void show_file_name(const QString& path);
+    // What a picture being opened becomes: the document (Open Image, Recent
+    // Files, which names its own failure) or, onto a drawing, a floating
+    // layer (Import Image).
+    enum class OpenAs { Document, Import, Recent };
+    struct Opened {
+        QImage image;
+        QString error;  // "<file>: <cause>" when the image is null
+        std::optional<platform::FileStamp> stamp;  // taken before the read
+    };
+    static Opened read_opened(const QString& path);
+    // Reads `path` (a large picture on the worker, the window busy) and
+    // lands it as `how` says, or names the file and the cause.
+    void open_file(const QString& path, OpenAs how);
+    void land_opened(const QString& path, OpenAs how, Opened opened);
     void save_through_dialog(const QString& suggestion);
     // Starts writing the drawing to `path`; `names_file`: on success the
     // path becomes the document's (a save through the dialog).
@@ -197,6 +218,9 @@ private:
     OpenedFile _opened_file;
     bool _save_names_file = false;
     bool _close_after_work = false;
+    // Reads pictures being opened; declared last, so it ends (and lands
+    // nothing) before the rest of the window goes.
+    WorkerLane _open_lane;
 };
 
 }  // namespace visual_editor

@@ -621,11 +621,11 @@ private Q_SLOTS:
         // A tuning change by key starts a drag without a press; all-zero release adds nothing.
         auto* exposure = v.tools->_tune_sliders.front().second;
         exposure->setValue(30);
-        QVERIFY(v._tune_dragging);
+        QVERIFY(v._drags->active(SliderDrags::Family::Tuning));
         exposure->setValue(0);
         Q_EMIT v.tools->tuneReleased("Exposure");
         QCOMPARE(int(v.edit_session._undo.size()), 1);
-        QVERIFY(!v._tune_dragging);
+        QVERIFY(!v._drags->active(SliderDrags::Family::Tuning));
         // Highlight release without a value: one entry, image unchanged.
         const QImage before = v.edit_session.preview;
         Q_EMIT v.tools->highlightRecoveryReleased();
@@ -644,13 +644,13 @@ private Q_SLOTS:
         PhotoViewer v;
         v.open_images({path("d1.png"), path("d2.png")});
         v.tools->highlight_slider->setValue(50);  // base taken, no release
-        QVERIFY(!v._highlight_base.isNull());
+        QVERIFY(v._drags->active(SliderDrags::Family::Highlight));
         v.next_image();
-        QVERIFY(v._highlight_base.isNull());
+        QVERIFY(!v._drags->active(SliderDrags::Family::Highlight));
         Q_EMIT v.tools->fillLightPressed();
         v.next_image();  // at the end: no show, state kept
         v.prev_image();
-        QVERIFY(!v._fill_dragging);
+        QVERIFY(!v._drags->active(SliderDrags::Family::Fill));
         Q_EMIT v.tools->fillLightReleased();
         QVERIFY(!v.edit_session.dirty());
         QCOMPARE(v.edit_session.preview.size(), QSize(30, 20));
