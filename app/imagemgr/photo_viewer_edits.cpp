@@ -396,8 +396,10 @@ void PhotoViewer::_straight_released_commit() {
 void PhotoViewer::_straight_reset() { view->set_grid_enabled(false); }
 
 QSize PhotoViewer::_drag_preview_fit() const {
-    // The view's own pixels: what a fitted picture fills.
-    return view->viewport()->size() * view->viewport()->devicePixelRatioF();
+    // The view's own pixels, what a fitted picture fills; never less than a
+    // small screen's share (a view not laid out yet has next to none).
+    const QSize pixels = view->viewport()->size() * view->viewport()->devicePixelRatioF();
+    return pixels.expandedTo(QSize(640, 480));
 }
 
 void PhotoViewer::_begin_tuning() {

@@ -9,7 +9,7 @@ namespace {
 
 // The base scaled to fit `fit` (never enlarged), as 8-bit RGB.
 QImage fitted(const QImage& base, QSize fit) {
-    if (!fit.isValid() || (base.width() <= fit.width() && base.height() <= fit.height()))
+    if (fit.isEmpty() || (base.width() <= fit.width() && base.height() <= fit.height()))
         return pixel_ops::to_rgb(base);
     return pixel_ops::to_rgb(base.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
