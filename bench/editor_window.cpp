@@ -278,6 +278,10 @@ double run_ms(const QString& program, const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Per-user files of this run (the recent-files list) stay in a folder of its own.
+    QTemporaryDir user;
+    for (const char* key : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "APPDATA", "LOCALAPPDATA"})
+        qputenv(key, QFile::encodeName(user.path() + QLatin1Char('/') + QLatin1String(key)));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // As the program does at start: camera-sized pictures exceed Qt's default.

@@ -66,6 +66,7 @@ VisualEditorWindow::VisualEditorWindow() : QMainWindow(nullptr) {
     // An INI file in the per-user config folder, like every other per-user file.
     _settings = std::make_unique<QSettings>(
         QDir(platform::roaming_base_dir()).filePath(QStringLiteral("Morel/VisualEditor.ini")), QSettings::IniFormat);
+    _settings_writer.setMaxThreadCount(1);
     _build_ui();
     _build_menu();
     _wire_signals();

@@ -12,6 +12,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
+#include <QStringList>
+#include <QThreadPool>
 #include <QSize>
 #include <QTransform>
 
@@ -146,6 +148,9 @@ public:
     QStringList _recent_files() const;
     void _add_recent_file(const QString& path);
     void _rebuild_recent_menu();
+    // The list becomes `list` here at once, and in the settings file on a
+    // worker.
+    void _store_recent(const QStringList& list);
     void _open_recent(const QString& path);
     void _clear_recent();
 
@@ -207,6 +212,11 @@ private:
 
     ToolState _tool_state;
     std::unique_ptr<QSettings> _settings;
+    // The recent files as last read or set here (read on first use).
+    mutable std::optional<QStringList> _recent;
+    // Writes the settings file, in order; waited for (queued writes
+    // included) when the window goes.
+    QThreadPool _settings_writer;
     Autosaver* _autosaver = nullptr;
     QTimer* _autosave_timer = nullptr;
     NewCanvasHook _new_canvas_hook;

@@ -383,7 +383,21 @@ void VisualEditorWindow::_show_about() {
 // ---- recent files ----
 
 QStringList VisualEditorWindow::_recent_files() const {
-    return _settings->value(RECENT_KEY).toStringList();
+    if (!_recent) _recent = _settings->value(RECENT_KEY).toStringList();
+    return *_recent;
+}
+
+void VisualEditorWindow::_store_recent(const QStringList& list) {
+    _recent = list;
+    // Written beside the window: the settings file is locked, merged and
+    // replaced, which waits on the disk. The writes go in order, and the
+    // window waits for them when it goes.
+    _settings_writer.start([file = _settings->fileName(), format = _settings->format(), list] {
+        QSettings settings(file, format);
+        settings.setValue(RECENT_KEY, list);
+        settings.sync();
+    });
+    _rebuild_recent_menu();
 }
 
 void VisualEditorWindow::_add_recent_file(const QString& path) {
@@ -391,9 +405,7 @@ void VisualEditorWindow::_add_recent_file(const QString& path) {
     list.removeOne(path);
     list.prepend(path);
     while (list.size() > MAX_RECENT) list.removeLast();
-    _settings->setValue(RECENT_KEY, list);
-    _settings->sync();
-    _rebuild_recent_menu();
+    _store_recent(list);
 }
 
 void VisualEditorWindow::_rebuild_recent_menu() {
@@ -416,11 +428,7 @@ void VisualEditorWindow::_rebuild_recent_menu() {
             [this] { _clear_recent(); });
 }
 
-void VisualEditorWindow::_clear_recent() {
-    _settings->setValue(RECENT_KEY, QStringList());
-    _settings->sync();
-    _rebuild_recent_menu();
-}
+void VisualEditorWindow::_clear_recent() { _store_recent(QStringList()); }
 
 void VisualEditorWindow::_open_recent(const QString& path) {
     if (is_busy()) return;
@@ -428,9 +436,7 @@ void VisualEditorWindow::_open_recent(const QString& path) {
         platform::ui().warning(this, QStringLiteral("Recent Files"), QStringLiteral("File not found:\n") + path);
         QStringList list = _recent_files();
         list.removeOne(path);
-        _settings->setValue(RECENT_KEY, list);
-        _settings->sync();
-        _rebuild_recent_menu();
+        _store_recent(list);
         return;
     }
     if (!_confirm_discard()) return;
