@@ -623,12 +623,11 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
     view->set_zoom_ceiling(400);
     _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, pic.display)));
     _retire(std::make_shared<const EditSession>(edit_session));
-    if (!_guarded(path, [&] { _load_session(pic.rgb, path); })) {
+    if (!_guarded(path, [&] { edit_session.load(std::move(pic.rgb), path, pic.stamp, pic.damaged); })) {
         _update_nav_buttons();
         _sync_edit_buttons();
         return;
     }
-    edit_session.damaged = pic.damaged;
     if (!pic.damaged.isEmpty()) {
         lbl_info->setText(lbl_info->full_text() + QStringLiteral("  |  damaged: ") + pic.damaged);
         lbl_damaged->setText(QStringLiteral("Damaged: ") + pic.damaged);
@@ -705,27 +704,12 @@ void PhotoViewer::_sync_busy() {
     Q_EMIT busyChanged(busy_now);
 }
 
-// What load_from_pil does, without its defensive copy: `rgb` is a new RGB
-// image that nobody else holds, and sessions never change images in place.
-void PhotoViewer::_load_session(const QImage& rgb, const QString& path) {
-    if (rgb.isNull() || rgb.format() != QImage::Format_RGB888) {
-        edit_session.load_from_pil(rgb, path);
-        return;
-    }
-    edit_session.path = path;
-    edit_session.original = rgb;
-    edit_session.preview = rgb;
-    edit_session._undo.clear();
-    edit_session.tuning = TuningValues();
-    edit_session.damaged.clear();
-}
-
 // The noise badge is estimated on a worker so that the picture shows first;
 // a result for an image no longer shown is dropped.
 void PhotoViewer::_start_noise_estimate() {
     const int generation = ++_noise_generation;
     tools->set_noise_level(QStringLiteral("—"), 0.0);
-    const QImage img = edit_session.preview;
+    const QImage img = edit_session.preview();
     QPointer<PhotoViewer> guard(this);
     _noise_pool->start([img, generation, guard] {
         const auto [label, score] = noise_detect::estimate_noise_level(img);
@@ -806,16 +790,13 @@ void PhotoViewer::next_image() {
 void PhotoViewer::rename_path(const QString& from, const QString& to) {
     for (QString& p : _paths)
         if (p == from) p = to;
-    if (edit_session.path == from) edit_session.path = to;
+    edit_session.rename_path(from, to);
 }
 
 void PhotoViewer::reload_current() {
     if (_paths.isEmpty() || _index < 0 || _index >= _paths.size()) return;
     _qt_current_img = QImage();
-    edit_session.path.clear();
-    edit_session.original = QImage();
-    edit_session.preview = QImage();
-    edit_session._undo.clear();
+    edit_session.clear();
     _show_current();
 }
 

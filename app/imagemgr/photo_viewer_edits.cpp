@@ -23,16 +23,16 @@ void PhotoViewer::_warn_failure(const QString& what, const QString& cause) {
 }
 
 bool PhotoViewer::_refuse_damaged() {
-    if (edit_session.damaged.isEmpty()) return false;
+    if (edit_session.damaged().isEmpty()) return false;
     platform::ui().warning(this, QStringLiteral("Edit refused"),
-                           edit_session.path + QStringLiteral(": the picture is damaged (") + edit_session.damaged +
+                           edit_session.path() + QStringLiteral(": the picture is damaged (") + edit_session.damaged() +
                                QStringLiteral("); it is not edited or saved, and the file is left as it is."));
     return true;
 }
 
 namespace {
 // Pixels of the session's working image: what decides where an edit runs.
-qint64 pixels_of(const EditSession& s) { return qint64(s.preview.width()) * s.preview.height(); }
+qint64 pixels_of(const EditSession& s) { return qint64(s.preview().width()) * s.preview().height(); }
 }  // namespace
 
 void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSession&)> op,
@@ -41,17 +41,17 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
     // an image in place, so the worker may read them while this thread shows them.
     auto copy = std::make_shared<EditSession>(edit_session);
     _run(pixels_of(edit_session), progress, [copy, op = std::move(op), after = std::move(after)]() -> Landing {
-        const qint64 before = copy->preview.cacheKey();
+        const qint64 before = copy->preview().cacheKey();
         try {
             op(*copy);
         } catch (const std::exception& e) {
             const QString cause = QString::fromUtf8(e.what());
-            return [cause](PhotoViewer& v) { v._warn_failure(v.edit_session.path, cause); };
+            return [cause](PhotoViewer& v) { v._warn_failure(v.edit_session.path(), cause); };
         }
         // The pixmap's form is made here too, so the interface thread only
         // hands the picture over; a save leaves the picture as it is.
-        const bool changed = copy->preview.cacheKey() != before;
-        auto display = std::make_shared<QImage>(changed ? viewer_decode::display_form(copy->preview) : QImage());
+        const bool changed = copy->preview().cacheKey() != before;
+        auto display = std::make_shared<QImage>(changed ? viewer_decode::display_form(copy->preview()) : QImage());
         return [copy, display, after, changed](PhotoViewer& v) {
             v._retire(std::make_shared<const EditSession>(std::exchange(v.edit_session, std::move(*copy))));
             // A drag begun while this ran holds the image from before it,
@@ -64,7 +64,7 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
 }
 
 void PhotoViewer::_show_session_picture(bool fit) {
-    const QImage preview = edit_session.preview;
+    const QImage preview = edit_session.preview();
     if (preview.isNull()) return;
     if (!edit_session.dirty() && !_qt_current_img.isNull()) {
         _update_preview_from_session();
@@ -74,7 +74,7 @@ void PhotoViewer::_show_session_picture(bool fit) {
     _run(pixels_of(edit_session), QStringLiteral("Working…"), [preview, fit]() -> Landing {
         auto display = std::make_shared<QImage>(viewer_decode::display_form(preview));
         return [display, fit, key = preview.cacheKey()](PhotoViewer& v) {
-            if (v.edit_session.preview.cacheKey() != key) return;
+            if (v.edit_session.preview().cacheKey() != key) return;
             v._show_display(std::move(*display));
             if (fit) v.fit_to_window();
         };
@@ -165,9 +165,9 @@ void PhotoViewer::_crop_apply() {
     const std::optional<QRect> rect = _cropper->current_rect();
     if (!rect || rect->isNull() || rect->width() < 5 || rect->height() < 5) return;
     const CropBox box = *_map_rect_to_image(*rect);
-    if (edit_session.preview.isNull() || busy() || _refuse_damaged()) return;
-    const QImage base = edit_session.preview;
-    if (!_guarded(edit_session.path, [&] { edit_session.commit_crop(base, box); })) return;
+    if (edit_session.preview().isNull() || busy() || _refuse_damaged()) return;
+    const QImage base = edit_session.preview();
+    if (!_guarded(edit_session.path(), [&] { edit_session.commit_crop(base, box); })) return;
     tools->clear_crop_size_text();
     _crop_cancel();
     _update_preview_from_session();
@@ -181,7 +181,7 @@ void PhotoViewer::_text_apply(const QString& text) {
     if (_behind_tune_commit([this, text] { _text_apply(text); })) return;
     if (!edit_session.ready() || busy() || _refuse_damaged()) return;
     bool changed = false;
-    if (!_guarded(edit_session.path, [&] { changed = edit_session.apply_text_watermark(text); })) return;
+    if (!_guarded(edit_session.path(), [&] { changed = edit_session.apply_text_watermark(text); })) return;
     if (!changed) return;
     _update_preview_from_session();
     _sync_edit_buttons();
@@ -222,9 +222,9 @@ void PhotoViewer::_rotate_and_save(bool left) {
     if (!edit_session.ready()) return;
     // Only the entry on screen: after a failed decode the session still holds
     // the previous file, which must not be rotated in its stead.
-    if (!pix_item || edit_session.path != get_current_path() || busy()) return;
+    if (!pix_item || edit_session.path() != get_current_path() || busy()) return;
     if (_refuse_damaged()) return;
-    const QString path = edit_session.path;
+    const QString path = edit_session.path();
     _save_edit(
         [left](EditSession& s) { left ? s.apply_rotate_left() : s.apply_rotate_right(); }, true,
         [this, path] {
@@ -235,12 +235,17 @@ void PhotoViewer::_rotate_and_save(bool left) {
 
 void PhotoViewer::_save_edit(const std::function<void(EditSession&)>& edit, bool silent,
                              const std::function<void()>& on_saved, bool without_backup) {
-    const QString path = edit_session.path;
+    const QString path = edit_session.path();
     auto saved = std::make_shared<FileResult>();
     auto no_backup = std::make_shared<QString>();
     _run_edit(
         QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
         [edit, silent, without_backup, saved, no_backup, path](EditSession& s) {
+            // A file that may not be saved over is not backed up either.
+            if (const QString refused = s.save_refusal(); !refused.isEmpty()) {
+                *saved = {false, refused};
+                return;
+            }
             // The original goes first: a file whose backup cannot be made is
             // not rewritten unless the user says so. Where no file is (gone,
             // or a folder now), there is nothing to keep; the save tells.
@@ -287,12 +292,12 @@ void PhotoViewer::_ai_remove_bg() {
 // Redisplay and quick fixes ---------------------------------------------------------------
 
 void PhotoViewer::_update_preview_from_session(bool live) {
-    if (edit_session.preview.isNull()) return;
+    if (edit_session.preview().isNull()) return;
     QPixmap px;
     if (!live && !edit_session.dirty() && !_qt_current_img.isNull())
         px = QPixmap::fromImage(_qt_current_img);
     else
-        px = QPixmap::fromImage(edit_session.preview);
+        px = QPixmap::fromImage(edit_session.preview());
     _set_pixmap(px);
     if (pix_item) view->centerOn(pix_item);
 }
@@ -319,14 +324,14 @@ void PhotoViewer::_apply_auto_white_balance() { _quick_fix([](EditSession& s) { 
 using Family = SliderDrags::Family;
 
 void PhotoViewer::_fill_pressed() {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
-    _drags->begin(Family::Fill, edit_session.preview);
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
+    _drags->begin(Family::Fill, edit_session.preview());
 }
 
 void PhotoViewer::_fill_changed_preview(int value) {
     if (!edit_session.ready() || !_drags->active(Family::Fill)) return;
     const QImage base = _drags->base(Family::Fill);
-    if (!_guarded(edit_session.path, [&] { edit_session.preview = edit_session.fill_light_on_image(base, value); }))
+    if (!_guarded(edit_session.path(), [&] { edit_session.set_live_preview(edit_session.fill_light_on_image(base, value)); }))
         return;
     _update_preview_from_session(true);
 }
@@ -335,41 +340,38 @@ void PhotoViewer::_fill_released_commit() {
     const QImage base = _drags->end(Family::Fill);
     if (!edit_session.ready() || base.isNull()) return;
     const int value = tools->current_fill_value();
-    edit_session.preview = base;
-    _guarded(edit_session.path, [&] { edit_session.commit_fill_light(base, value); });
+    edit_session.set_live_preview(base);
+    _guarded(edit_session.path(), [&] { edit_session.commit_fill_light(base, value); });
     _update_preview_from_session();
     _sync_edit_buttons();
 }
 
 void PhotoViewer::_highlight_changed_preview(int value) {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
-    if (!_drags->active(Family::Highlight)) _drags->begin(Family::Highlight, edit_session.preview);
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
+    if (!_drags->active(Family::Highlight)) _drags->begin(Family::Highlight, edit_session.preview());
     _drags->highlight_value = value;
     const double amount = std::clamp(value / 100.0, 0.0, 1.0);
     const QImage base = _drags->base(Family::Highlight);
-    if (!_guarded(edit_session.path,
-                  [&] { edit_session.preview = edit_session.highlight_recovery_on_image(base, amount); }))
+    if (!_guarded(edit_session.path(),
+                  [&] { edit_session.set_live_preview(edit_session.highlight_recovery_on_image(base, amount)); }))
         return;
     _update_preview_from_session(true);
 }
 
 void PhotoViewer::_highlight_commit() {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
     const QImage base =
-        _drags->active(Family::Highlight) ? _drags->base(Family::Highlight) : edit_session.preview;
+        _drags->active(Family::Highlight) ? _drags->base(Family::Highlight) : edit_session.preview();
     const double amount = std::clamp(_drags->highlight_value / 100.0, 0.0, 1.0);
-    QImage result;
-    if (!_guarded(edit_session.path, [&] { result = edit_session.highlight_recovery_on_image(base, amount); })) return;
-    edit_session._undo.emplace_back(base);
-    edit_session.preview = result;
+    if (!_guarded(edit_session.path(), [&] { edit_session.commit_highlight_recovery(base, amount); })) return;
     _drags->end(Family::Highlight);
     _update_preview_from_session();
     _sync_edit_buttons();
 }
 
 void PhotoViewer::_straight_pressed() {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
-    _drags->begin(Family::Straighten, edit_session.preview);
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
+    _drags->begin(Family::Straighten, edit_session.preview());
     view->set_grid_enabled(true);
 }
 
@@ -377,7 +379,7 @@ void PhotoViewer::_straight_changed_preview(int value) {
     if (!edit_session.ready() || !_drags->active(Family::Straighten)) return;
     const double degrees = value / 100.0 * 5.0;
     const QImage base = _drags->base(Family::Straighten);
-    if (!_guarded(edit_session.path, [&] { edit_session.preview = edit_session.rotate_on_image(base, degrees); }))
+    if (!_guarded(edit_session.path(), [&] { edit_session.set_live_preview(edit_session.rotate_on_image(base, degrees)); }))
         return;
     _update_preview_from_session(true);
 }
@@ -387,8 +389,8 @@ void PhotoViewer::_straight_released_commit() {
     view->set_grid_enabled(false);
     if (!edit_session.ready() || base.isNull()) return;
     const double degrees = tools->current_straight_value() / 100.0 * 5.0;
-    edit_session.preview = base;
-    _guarded(edit_session.path, [&] { edit_session.commit_rotate(base, degrees); });
+    edit_session.set_live_preview(base);
+    _guarded(edit_session.path(), [&] { edit_session.commit_rotate(base, degrees); });
     _update_preview_from_session();
     _sync_edit_buttons();
 }
@@ -403,16 +405,16 @@ QSize PhotoViewer::_drag_preview_fit() const {
 }
 
 void PhotoViewer::_begin_tuning() {
-    _drags->begin_tuning(edit_session.preview, tools->get_tuning_values(), _drag_preview_fit());
+    _drags->begin_tuning(edit_session.preview(), tools->get_tuning_values(), _drag_preview_fit());
 }
 
 void PhotoViewer::_tune_pressed(const QString& /*name*/) {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
     _begin_tuning();
 }
 
 void PhotoViewer::_tune_changed_preview(const QString& name, int value) {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
     // A change without a press (the panel sends one before the wheel, keys
     // and clicks on the track; a value set by the program has none) starts
     // the drag here.
@@ -447,7 +449,7 @@ void PhotoViewer::_tune_released_commit(const QString& /*name*/) {
     // The commit is the whole picture's, made where edits of its size are.
     _run_edit(QStringLiteral("Working…"),
               [base, values](EditSession& s) {
-                  s.preview = base;
+                  s.set_live_preview(base);
                   s.commit_tuning(base, values);
               },
               [this] {
@@ -488,7 +490,7 @@ void PhotoViewer::_apply_save() {
     if (_behind_tune_commit([this] { _apply_save(); })) return;
     if (!edit_session.ready() || busy()) return;
     if (_refuse_damaged()) return;
-    const QString path = edit_session.path;
+    const QString path = edit_session.path();
     _save_edit({}, false, [this, path] {
         Q_EMIT fileSaved(path);
         _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
@@ -531,11 +533,14 @@ void PhotoViewer::_apply_revert() {
     if (answer != QMessageBox::Yes) return;
     const FileResult result = edit_session.revert_overwrite();
     if (!result.ok) {
-        ui.warning(this, QStringLiteral("Revert"), QStringLiteral("Revert failed."));
+        // The cause too: the file and why it was left as it is.
+        ui.warning(this, QStringLiteral("Revert"),
+                   result.error.isEmpty() ? QStringLiteral("Revert failed.")
+                                          : QStringLiteral("Revert failed.\n\n") + result.error);
         return;
     }
     _drop_drag_state();
-    Q_EMIT fileSaved(edit_session.path);
+    Q_EMIT fileSaved(edit_session.path());
     _show_current();
 }
 

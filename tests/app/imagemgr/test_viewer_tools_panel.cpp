@@ -434,7 +434,7 @@ private Q_SLOTS:
                 QTRY_VERIFY(fixtures::same_pixels(QImage(file), shown));
             } else {
                 v.tools->btn_cancel->click();
-                QTRY_VERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+                QTRY_VERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
                 QVERIFY(fixtures::same_pixels(QImage(file), original));
                 QCOMPARE(slider_by_name(*v.tools, "Exposure")->value(), 0);
             }
