@@ -222,7 +222,7 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     lbl_busy->setVisible(false);
     lbl_damaged = new ElidedLabel;
     lbl_damaged->setObjectName(QStringLiteral("DamagedLabel"));
-    lbl_damaged->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    lbl_damaged->setStyleSheet(QStringLiteral("color: #b71c1c; background: #ffebee; padding: 1px 6px; border-radius: 4px;"));
     lbl_damaged->setVisible(false);
     top->addSpacing(10);
     top->addWidget(new QLabel(QStringLiteral("Zoom:")));
@@ -504,8 +504,12 @@ void PhotoViewer::_show_current() {
     const QString progress = QStringLiteral("Opening ") + QFileInfo(path).fileName() + QStringLiteral("…");
     // A large JPEG is painted first from a decode at the largest DCT scale
     // that still covers the fitted size; the whole picture follows.
+    // The fitted size in device pixels: a scaled screen shows the first look sharp.
+    const double dpr = view->devicePixelRatioF();
+    const QSize fitted = _fitted_size(header.size);
+    const QSize fitted_device(int(std::ceil(fitted.width() * dpr)), int(std::ceil(fitted.height() * dpr)));
     const int scale =
-        pixels > kInlinePixels && header.jpeg ? viewer_decode::reduced_scale(header.size, _fitted_size(header.size)) : 1;
+        pixels > kInlinePixels && header.jpeg ? viewer_decode::reduced_scale(header.size, fitted_device) : 1;
     const auto live = _live_show;
     const int generation = _show_generation;
     _whole_pending = true;

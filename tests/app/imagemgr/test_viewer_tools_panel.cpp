@@ -22,7 +22,7 @@ using tooltips::TOOLTIPS;
 
 namespace {
 
-const QString kFlash = QStringLiteral("QPushButton{background:#cfe8ff;}");
+const QString kFlash = QStringLiteral("QPushButton{background:#cfe8ff; color:#0d2a4a;}");
 
 QStringList own_signals(const QMetaObject* mo) {
     QStringList out;
