@@ -17,18 +17,23 @@
 // the same kind: its longest pause from the press (which flattens the
 // drawing) to the stroke's undo step. `--commands` runs only that last part,
 // on a drawing of `--megapixels` (100 by default; 250 is the largest picture
-// the program opens).
+// the program opens). Last, Open Image of a 24-megapixel camera-like JPEG in
+// the window on screen: the longest pause (20 ms beats) from the command to
+// its "Opened" message, worst of three, beside the same open read on the
+// interface thread as it was before (`--open` runs only this).
 //
-//   bench_editor_window [--vips PATH] [--commands [--megapixels N]]
+//   bench_editor_window [--vips PATH] [--commands [--megapixels N]] [--open]
 #include "bench/bench_support.h"
 
 #include "app/platform/safe_files.h"
+#include "app/ui/ui_seam.h"
 #include "app/visual_editor/autosave.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/file_io.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/window.h"
+#include "tools/image_io.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,6 +52,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <tuple>
 
 using namespace visual_editor;
 
@@ -224,6 +230,42 @@ QString command_stalls(int megapixels) {
     return line.trimmed();
 }
 
+// Open Image of a 24-megapixel camera-like JPEG, the window on screen and
+// the chooser answering at once: the longest pause of the interface thread
+// and the whole time to the "Opened" message, in ms, worst of three.
+std::tuple<double, double, double> open_stalls() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("camera_24mp.jpg"));
+    bench::camera_image(1).jpegsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 90));
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    VisualEditorWindow window;
+    window.resize(1366, 768);
+    window.show();
+    QCoreApplication::processEvents();
+    double stall = 0;
+    double total = 0;
+    for (int round = 0; round < 3; ++round) {
+        seam.paths << path;
+        // The discard question of the picture opened before.
+        seam.buttons << QMessageBox::Yes;
+        const auto [s, t] = command_stall(window, [&] { window.open_image(); },
+                                          QStringLiteral("Opened camera_24mp.jpg"));
+        bench::say(QStringLiteral("open %1: longest pause %2 ms, %3 ms in all").arg(round + 1).arg(s).arg(t));
+        stall = std::max(stall, s);
+        total = std::max(total, t);
+    }
+    // The reference: the picture read where the command runs.
+    seam.paths << path;
+    const double inline_stall = command_stall(window, [&] {
+        const auto opened = open_image_via_dialog(&window);
+        if (opened) window.scene->load_base_pixmap(opened->first);
+        window._update_status(QStringLiteral("Opened camera_24mp.jpg"));
+    }, QStringLiteral("Opened camera_24mp.jpg")).first;
+    window.scene->clear_content_items();
+    return {stall, total, inline_stall};
+}
+
 double run_ms(const QString& program, const QStringList& args) {
     return bench::best_ms(1, [&] {
         QProcess p;
@@ -236,6 +278,10 @@ double run_ms(const QString& program, const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Per-user files of this run (the recent-files list) stay in a folder of its own.
+    QTemporaryDir user;
+    for (const char* key : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "APPDATA", "LOCALAPPDATA"})
+        qputenv(key, QFile::encodeName(user.path() + QLatin1Char('/') + QLatin1String(key)));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // As the program does at start: camera-sized pictures exceed Qt's default.
@@ -247,6 +293,12 @@ int main(int argc, char** argv) {
     int megapixels = 100;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--megapixels") megapixels = std::clamp(QByteArray(argv[i + 1]).toInt(), 1, 250);
+    }
+    image_io::init(QCoreApplication::applicationFilePath());
+    if (app.arguments().contains(QStringLiteral("--open"))) {
+        const auto [stall, total, inline_stall] = open_stalls();
+        std::printf("open_24mp_inline_ms=%.0f open_24mp_total_ms=%.0f open_24mp_ms=%.0f\n", inline_stall, total, stall);
+        return 0;
     }
     if (app.arguments().contains(QStringLiteral("--commands"))) {
         bench::say(command_stalls(megapixels));
@@ -329,9 +381,11 @@ int main(int argc, char** argv) {
     }
     std::printf("one canvas picture %.0f MB\n", 6000.0 * 4000 * 4 / (1024 * 1024));
     const QString commands = command_stalls(100);
+    const auto [open_stall_ms, open_total_ms, open_inline_ms] = open_stalls();
     std::printf("open_ms=%.0f vips_open_ms=%.0f tick_ms=%.0f vips_save_ms=%.0f tick_rss_mb=%.0f "
-                "autosave_150mp_stall_ms=%.0f autosave_150mp_ms=%.0f save_100mp_stall_ms=%.0f save_100mp_ms=%.0f %s\n",
+                "autosave_150mp_stall_ms=%.0f autosave_150mp_ms=%.0f save_100mp_stall_ms=%.0f save_100mp_ms=%.0f %s "
+                "open_24mp_inline_ms=%.0f open_24mp_total_ms=%.0f open_24mp_ms=%.0f\n",
                 open_ms, vips_open_ms, tick_ms, vips_save_ms, tick_rss, stall_ms, autosave_ms, save_stall_ms,
-                save_ms, qPrintable(commands));
+                save_ms, qPrintable(commands), open_inline_ms, open_total_ms, open_stall_ms);
     return 0;
 }

@@ -5,6 +5,11 @@
 // the thumbnail cache over a 3,000-file folder and moves 3,000 small files
 // across volumes (/dev/shm to the disk). Each figure is the longest gap
 // between two pings during that action, in ms; the last line holds them all.
+// A tuning drag on the 24 MP photo (press, 50 steps 16 ms apart as a pointer
+// moves, release and its commit) gives `tune_drag_ms`, its longest stall, and
+// `tune_lag_ms`, how long after the last step its preview was on screen;
+// `tune_drag_loaded_ms` is the same drag's stall while one busy process of
+// this benchmark's own runs per core (each ends by itself within a minute).
 // Usage: bench_ui_stalls [WORKDIR]   (default: a temporary folder)
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_section.h"
@@ -23,13 +28,18 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QSlider>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -136,9 +146,72 @@ void write_copies(const QString& folder, int count, const QByteArray& bytes) {
 
 int count_files(const QString& folder) { return int(QDir(folder).entryList(QDir::Files).size()); }
 
+// Keeps one core busy for `seconds` (the loaded drag's competition).
+int burn(int seconds) {
+    QElapsedTimer t;
+    t.start();
+    volatile quint64 x = 1;
+    while (t.elapsed() < qint64(seconds) * 1000)
+        for (int i = 0; i < 1'000'000; ++i) x = x * 6364136223846793005ull + 1;
+    return 0;
+}
+
+struct DragFigures {
+    double stall_ms = 0;
+    double lag_ms = 0;
+};
+
+// Press on the tuning slider `name`, 50 steps of 2 every 16 ms, release;
+// the longest stall until the commit is in, and how long after the last
+// step its preview came on screen.
+DragFigures tune_drag(PhotoViewer* v, const QString& name) {
+    QSlider* slider = nullptr;
+    for (const auto& [n, s] : v->tools->_tune_sliders)
+        if (n == name) slider = s;
+    QElapsedTimer clock;
+    quint64 shown = 0;
+    qint64 shown_at = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(v, &PhotoViewer::tunePreviewShown, [&](quint64 serial) {
+            shown = serial;
+            shown_at = clock.elapsed();
+        });
+    int step = 0;
+    qint64 last_set_at = 0;
+    quint64 last_asked = 0;
+    QTimer pointer;
+    pointer.setTimerType(Qt::PreciseTimer);
+    pointer.setInterval(16);
+    QObject::connect(&pointer, &QTimer::timeout, [&] {
+        ++step;
+        slider->setValue(step * 2);
+        last_set_at = clock.elapsed();
+        last_asked = v->tune_preview_asked();
+        if (step == 50) pointer.stop();
+    });
+    meter->start();
+    clock.start();
+    slider->setSliderDown(true);
+    pointer.start();
+    const bool previewed = spin_until([&] { return step >= 50 && shown == last_asked; }, 60000, 0);
+    DragFigures figures;
+    figures.lag_ms = double(shown_at - last_set_at);
+    slider->setSliderDown(false);
+    const bool committed = spin_until([v] { return !v->busy() && v->edit_session.dirty(); }, 60000, 300);
+    figures.stall_ms = meter->stop();
+    QObject::disconnect(watch);
+    bench::say(QStringLiteral("tune drag (%1): longest stall %2 ms, last preview %3 ms after the last step%4")
+                   .arg(name)
+                   .arg(figures.stall_ms)
+                   .arg(figures.lag_ms)
+                   .arg(previewed && committed ? "" : " (timed out)"));
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && QByteArray(argv[1]) == "--burn") return burn(std::clamp(QByteArray(argv[2]).toInt(), 1, 60));
     // Per-user files of this run stay in a folder of its own.
     QTemporaryDir user;
     for (const char* key : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "APPDATA", "LOCALAPPDATA"})
@@ -189,6 +262,28 @@ int main(int argc, char** argv) {
 
     const double open_ms = measure("open", {{[&] { w.open_viewer(big[0], big, 0); }, idle_on(big[0])},
                                             {[&] { v->next_image(); }, idle_on(big[1])}});
+    // Tuning drags on the 24 MP photo, idle and then beside a busy process
+    // per core; each ends with Cancel.
+    auto cancel = [v] {
+        v->tools->btn_cancel->click();
+        spin_until([v] { return !v->busy() && !v->edit_session.dirty(); });
+    };
+    const DragFigures tune = tune_drag(v, QStringLiteral("Contrast"));
+    cancel();
+    std::vector<std::unique_ptr<QProcess>> burners;
+    for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+        burners.push_back(std::make_unique<QProcess>());
+        burners.back()->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--burn"), QStringLiteral("60")});
+    }
+    for (const auto& p : burners) p->waitForStarted();
+    spin_until([] { return true; }, 1000, 500);
+    const DragFigures loaded = tune_drag(v, QStringLiteral("Exposure"));
+    for (const auto& p : burners) {
+        p->kill();
+        p->waitForFinished();
+    }
+    cancel();
+
     const double apply_ms =
         measure("apply", {{[&] { v->tools->btn_rotate_right->click(); }, [v] { return v->edit_session.dirty() && !v->busy(); }},
                           {[&] { v->tools->btn_apply->click(); }, [v] { return !v->edit_session.dirty() && !v->busy(); }}});
@@ -246,13 +341,18 @@ int main(int argc, char** argv) {
                    .arg(count_files(move_from))
                    .arg(denoise_ms));
     bench::say(QStringLiteral("open_ms=%1 apply_ms=%2 rotate_save_ms=%3 upscale_ms=%4 load_folders_ms=%5 "
-                              "clear_cache_ms=%6 move_3000_ms=%7")
+                              "clear_cache_ms=%6 move_3000_ms=%7 tune_lag_loaded_ms=%8 tune_drag_ms=%9 tune_lag_ms=%10 "
+                              "tune_drag_loaded_ms=%11")
                    .arg(open_ms)
                    .arg(apply_ms)
                    .arg(rotate_save_ms)
                    .arg(upscale_ms)
                    .arg(load_folders_ms)
                    .arg(clear_cache_ms)
-                   .arg(move_3000_ms));
+                   .arg(move_3000_ms)
+                   .arg(loaded.lag_ms)
+                   .arg(tune.stall_ms)
+                   .arg(tune.lag_ms)
+                   .arg(loaded.stall_ms));
     return 0;
 }

@@ -234,8 +234,6 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
 
     _noise_pool = new QThreadPool(this);
     _noise_pool->setMaxThreadCount(1);
-    _work_pool = new QThreadPool(this);
-    _work_pool->setMaxThreadCount(1);
     scene = new QGraphicsScene(this);
     view = new ZoomView(this);
     view->setScene(scene);
@@ -249,6 +247,7 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     connect(_cropper, &CropInteractor::canceled, this, &PhotoViewer::_crop_canceled_tail);
 
     tools = new ViewerToolsPanel(this);
+    _drags = new SliderDrags(this);
     auto* main_row = new QHBoxLayout;
     main_row->setContentsMargins(0, 0, 0, 0);
     main_row->setSpacing(10);
@@ -311,6 +310,7 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     connect(t, &ViewerToolsPanel::tuneChanged, this, &PhotoViewer::_tune_changed_preview);
     connect(t, &ViewerToolsPanel::tuneReleased, this, &PhotoViewer::_tune_released_commit);
     connect(t, &ViewerToolsPanel::tuneResetAll, this, &PhotoViewer::_tune_reset_all);
+    connect(_drags, &SliderDrags::tunePreviewReady, this, &PhotoViewer::_show_tune_preview);
     connect(t, &ViewerToolsPanel::cropPresetChanged, this, &PhotoViewer::_crop_set_preset);
     connect(t, &ViewerToolsPanel::cropStart, this, &PhotoViewer::_crop_start);
     connect(t, &ViewerToolsPanel::cropApply, this, &PhotoViewer::_crop_apply);
@@ -431,12 +431,7 @@ QImage PhotoViewer::_qimage_to_pil_rgb(const QImage& img) {
     return out;
 }
 
-void PhotoViewer::_drop_drag_state() {
-    _fill_dragging = _straight_dragging = _tune_dragging = false;
-    _fill_base = _straight_base = _tune_base = _highlight_base = QImage();
-    _tune_working = TuningValues();
-    _highlight_value = 0;
-}
+void PhotoViewer::_drop_drag_state() { _drags->drop_all(); }
 
 namespace {
 // Pictures up to this size decode and edit here, on the interface thread,
@@ -453,7 +448,6 @@ PhotoViewer::~PhotoViewer() {
     // (the pool waits for it) and lands nowhere.
     _live_show->store(-1);
     _open_first_look_gate();
-    _work_pool->clear();
     if (_busy_shown) QApplication::restoreOverrideCursor();
 }
 
@@ -474,6 +468,9 @@ void PhotoViewer::_show_current() {
     _rotate_waiting.reset();
     view->set_zoom_ceiling(400);
     _drop_drag_state();
+    // Commands waiting for a tuning commit of the entry left go with it.
+    _tune_commit_running = false;
+    _waiting_for_tune_commit.clear();
     _crop_cancel();
     lbl_damaged->setVisible(false);
     if (_paths.isEmpty() || _index < 0) {
@@ -685,18 +682,14 @@ void PhotoViewer::_run(qint64 pixels, const QString& progress, Work work) {
     ++_jobs;
     _progress_text = progress;
     _sync_busy();
-    QPointer<PhotoViewer> guard(this);
-    _work_pool->start([work = std::move(work), guard, land, warn] {
-        Landing landing = perform(work, warn);
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, land, landing = std::move(landing)] {
-                if (!guard) return;
-                --guard->_jobs;
-                land(*guard, landing);
-                guard->_sync_busy();
-            },
-            Qt::QueuedConnection);
+    _work_lane.start([this, work = std::move(work), land, warn]() -> WorkerLane::Landing {
+        // The lane lands nothing once the viewer is gone.
+        return [this, land, landing = perform(work, warn)] {
+            --_jobs;
+            land(*this, landing);
+            _sync_busy();
+            _run_behind_tune_commit();
+        };
     });
 }
 
@@ -746,6 +739,7 @@ void PhotoViewer::_retire(std::shared_ptr<const void> holder) {
 
 void PhotoViewer::_set_pixmap(const QPixmap& px) {
     _clear_scene();
+    _drag_preview_on_screen = false;
     pix_item = new QGraphicsPixmapItem(px);
     pix_item->setTransformationMode(Qt::SmoothTransformation);
     scene->addItem(pix_item);

@@ -16,8 +16,10 @@
 // shown, but nothing is ever saved over it.
 #include "app/imagemgr/edit_session.h"
 #include "app/imagemgr/photo_viewer_decode.h"
+#include "app/imagemgr/slider_drags.h"
 #include "app/imagemgr/tools/crop_interactor.h"
 #include "app/ui/elided_label.h"
+#include "app/ui/worker_lane.h"
 
 #include <QGraphicsView>
 #include <QImage>
@@ -34,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -138,6 +141,9 @@ public:
     QString session_path() const { return edit_session.path(); }
     // True while work for the viewer runs on its worker.
     bool busy() const { return _jobs > 0; }
+    // The number of the newest tuning preview asked for; tunePreviewShown
+    // tells when one is on screen (for the benchmark).
+    quint64 tune_preview_asked() const { return _drags->last_requested(); }
     // Why the entry on show could not be shown ("<file>: <cause>"); empty otherwise.
     QString unreadable_reason() const { return _unreadable_reason; }
     // True while the scene shows a reduced first look, not the whole picture.
@@ -196,16 +202,9 @@ public:
     QCheckBox* _chk_slideshow_loop = nullptr;
     QHBoxLayout* _slideshow_row = nullptr;
 
-    // Slider drag state (dropped on every show, reload, Cancel, Undo, Revert).
-    bool _fill_dragging = false;
-    QImage _fill_base;
-    bool _straight_dragging = false;
-    QImage _straight_base;
-    bool _tune_dragging = false;
-    QImage _tune_base;
-    TuningValues _tune_working;
-    QImage _highlight_base;
-    int _highlight_value = 0;
+    // The four slider families' drags (dropped on every show, reload,
+    // Cancel, Undo, Revert).
+    SliderDrags* _drags = nullptr;
 
 Q_SIGNALS:
     void backRequested();
@@ -218,6 +217,8 @@ Q_SIGNALS:
     void busyChanged(bool busy);
     // `path` was written (Apply, rotate-and-save, Revert).
     void fileSaved(const QString& path);
+    // A tuning preview was put on screen: the one SliderDrags numbered `serial`.
+    void tunePreviewShown(quint64 serial);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -318,6 +319,16 @@ private:
     void _tune_changed_preview(const QString& name, int value);
     void _tune_released_commit(const QString& name);
     void _tune_reset_all();
+    void _begin_tuning();
+    // A command asked for while a tuning commit runs on the worker (the
+    // panel ends a move of the wheel or keys with its release just before a
+    // button's command) waits for it: true when `command` was queued, to run
+    // once the commit has landed. A new entry on show drops the queue.
+    bool _behind_tune_commit(std::function<void()> command);
+    void _run_behind_tune_commit();
+    void _show_tune_preview(const QImage& display, quint64 serial);
+    // The size a drag's preview picture is fitted to: the view's.
+    QSize _drag_preview_fit() const;
 
     // Edit commands.
     void _sync_edit_buttons();
@@ -341,7 +352,7 @@ private:
 
     // The worker (one thread, so results come back in order) and the entry
     // shown: every show counts up; the worker skips decodes of entries left.
-    QThreadPool* _work_pool = nullptr;
+    WorkerLane _work_lane;
     int _show_generation = 0;
     std::shared_ptr<std::atomic<int>> _live_show = std::make_shared<std::atomic<int>>(0);
     int _jobs = 0;
@@ -351,6 +362,10 @@ private:
     // The message in place of a picture; the scene owns it.
     QPointer<QGraphicsTextItem> _message_item;
     bool _reduced_on_screen = false;
+    // A tuning drag's reduced preview is on screen, not the working image.
+    bool _drag_preview_on_screen = false;
+    bool _tune_commit_running = false;
+    std::vector<std::function<void()>> _waiting_for_tune_commit;
     // The whole picture of the entry on show is still being decoded.
     bool _whole_pending = false;
     // Opened once the first look has been painted (or will not be): the

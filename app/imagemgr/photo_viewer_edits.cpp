@@ -52,8 +52,11 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
         // hands the picture over; a save leaves the picture as it is.
         const bool changed = copy->preview().cacheKey() != before;
         auto display = std::make_shared<QImage>(changed ? viewer_decode::display_form(copy->preview()) : QImage());
-        return [copy, display, after](PhotoViewer& v) {
+        return [copy, display, after, changed](PhotoViewer& v) {
             v._retire(std::make_shared<const EditSession>(std::exchange(v.edit_session, std::move(*copy))));
+            // A drag begun while this ran holds the image from before it,
+            // which must not be committed over this result.
+            if (changed) v._drags->drop_all();
             if (!display->isNull()) v._show_display(std::move(*display));
             if (after) after();
         };
@@ -175,6 +178,7 @@ void PhotoViewer::_crop_apply() {
 // Text, rotate-and-save, remove background ---------------------------------------------
 
 void PhotoViewer::_text_apply(const QString& text) {
+    if (_behind_tune_commit([this, text] { _text_apply(text); })) return;
     if (!edit_session.ready() || busy() || _refuse_damaged()) return;
     bool changed = false;
     if (!_guarded(edit_session.path(), [&] { changed = edit_session.apply_text_watermark(text); })) return;
@@ -299,6 +303,7 @@ void PhotoViewer::_update_preview_from_session(bool live) {
 }
 
 void PhotoViewer::_quick_fix(const std::function<void(EditSession&)>& op, bool fit, const QString& progress) {
+    if (_behind_tune_commit([this, op, fit, progress] { _quick_fix(op, fit, progress); })) return;
     if (!edit_session.ready() || busy()) return;
     if (_refuse_damaged()) return;
     _run_edit(progress.isEmpty() ? QStringLiteral("Working…") : progress, op, [this, fit] {
@@ -316,30 +321,26 @@ void PhotoViewer::_apply_auto_white_balance() { _quick_fix([](EditSession& s) { 
 
 // Slider protocol -----------------------------------------------------------------------------
 
+using Family = SliderDrags::Family;
+
 void PhotoViewer::_fill_pressed() {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    _fill_dragging = true;
-    _fill_base = edit_session.preview();
+    _drags->begin(Family::Fill, edit_session.preview());
 }
 
 void PhotoViewer::_fill_changed_preview(int value) {
-    if (!edit_session.ready() || !_fill_dragging || _fill_base.isNull()) return;
-    if (!_guarded(edit_session.path(), [&] { edit_session.set_live_preview(edit_session.fill_light_on_image(_fill_base, value)); }))
+    if (!edit_session.ready() || !_drags->active(Family::Fill)) return;
+    const QImage base = _drags->base(Family::Fill);
+    if (!_guarded(edit_session.path(), [&] { edit_session.set_live_preview(edit_session.fill_light_on_image(base, value)); }))
         return;
     _update_preview_from_session(true);
 }
 
 void PhotoViewer::_fill_released_commit() {
-    if (!edit_session.ready() || !_fill_dragging || _fill_base.isNull()) {
-        _fill_dragging = false;
-        _fill_base = QImage();
-        return;
-    }
+    const QImage base = _drags->end(Family::Fill);
+    if (!edit_session.ready() || base.isNull()) return;
     const int value = tools->current_fill_value();
-    const QImage base = _fill_base;
     edit_session.set_live_preview(base);
-    _fill_dragging = false;
-    _fill_base = QImage();
     _guarded(edit_session.path(), [&] { edit_session.commit_fill_light(base, value); });
     _update_preview_from_session();
     _sync_edit_buttons();
@@ -347,55 +348,48 @@ void PhotoViewer::_fill_released_commit() {
 
 void PhotoViewer::_highlight_changed_preview(int value) {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    if (_highlight_base.isNull()) _highlight_base = edit_session.preview();
-    _highlight_value = value;
-    const double amount = std::clamp(_highlight_value / 100.0, 0.0, 1.0);
-    if (!_guarded(edit_session.path(), [&] {
-            edit_session.set_live_preview(edit_session.highlight_recovery_on_image(_highlight_base, amount));
-        }))
+    if (!_drags->active(Family::Highlight)) _drags->begin(Family::Highlight, edit_session.preview());
+    _drags->highlight_value = value;
+    const double amount = std::clamp(value / 100.0, 0.0, 1.0);
+    const QImage base = _drags->base(Family::Highlight);
+    if (!_guarded(edit_session.path(),
+                  [&] { edit_session.set_live_preview(edit_session.highlight_recovery_on_image(base, amount)); }))
         return;
     _update_preview_from_session(true);
 }
 
 void PhotoViewer::_highlight_commit() {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    const QImage base = _highlight_base.isNull() ? edit_session.preview() : _highlight_base;
-    const double amount = std::clamp(_highlight_value / 100.0, 0.0, 1.0);
+    const QImage base =
+        _drags->active(Family::Highlight) ? _drags->base(Family::Highlight) : edit_session.preview();
+    const double amount = std::clamp(_drags->highlight_value / 100.0, 0.0, 1.0);
     if (!_guarded(edit_session.path(), [&] { edit_session.commit_highlight_recovery(base, amount); })) return;
-    _highlight_base = QImage();
+    _drags->end(Family::Highlight);
     _update_preview_from_session();
     _sync_edit_buttons();
 }
 
 void PhotoViewer::_straight_pressed() {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    _straight_dragging = true;
-    _straight_base = edit_session.preview();
+    _drags->begin(Family::Straighten, edit_session.preview());
     view->set_grid_enabled(true);
 }
 
 void PhotoViewer::_straight_changed_preview(int value) {
-    if (!edit_session.ready() || !_straight_dragging || _straight_base.isNull()) return;
+    if (!edit_session.ready() || !_drags->active(Family::Straighten)) return;
     const double degrees = value / 100.0 * 5.0;
-    if (!_guarded(edit_session.path(),
-                  [&] { edit_session.set_live_preview(edit_session.rotate_on_image(_straight_base, degrees)); }))
+    const QImage base = _drags->base(Family::Straighten);
+    if (!_guarded(edit_session.path(), [&] { edit_session.set_live_preview(edit_session.rotate_on_image(base, degrees)); }))
         return;
     _update_preview_from_session(true);
 }
 
 void PhotoViewer::_straight_released_commit() {
-    if (!edit_session.ready() || !_straight_dragging || _straight_base.isNull()) {
-        _straight_dragging = false;
-        _straight_base = QImage();
-        view->set_grid_enabled(false);
-        return;
-    }
-    const double degrees = tools->current_straight_value() / 100.0 * 5.0;
-    const QImage base = _straight_base;
-    edit_session.set_live_preview(base);
-    _straight_dragging = false;
-    _straight_base = QImage();
+    const QImage base = _drags->end(Family::Straighten);
     view->set_grid_enabled(false);
+    if (!edit_session.ready() || base.isNull()) return;
+    const double degrees = tools->current_straight_value() / 100.0 * 5.0;
+    edit_session.set_live_preview(base);
     _guarded(edit_session.path(), [&] { edit_session.commit_rotate(base, degrees); });
     _update_preview_from_session();
     _sync_edit_buttons();
@@ -403,42 +397,82 @@ void PhotoViewer::_straight_released_commit() {
 
 void PhotoViewer::_straight_reset() { view->set_grid_enabled(false); }
 
+QSize PhotoViewer::_drag_preview_fit() const {
+    // The view's own pixels, what a fitted picture fills; never less than a
+    // small screen's share (a view not laid out yet has next to none).
+    const QSize pixels = view->viewport()->size() * view->viewport()->devicePixelRatioF();
+    return pixels.expandedTo(QSize(640, 480));
+}
+
+void PhotoViewer::_begin_tuning() {
+    _drags->begin_tuning(edit_session.preview(), tools->get_tuning_values(), _drag_preview_fit());
+}
+
 void PhotoViewer::_tune_pressed(const QString& /*name*/) {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    _tune_dragging = true;
-    _tune_base = edit_session.preview();
-    _tune_working = tools->get_tuning_values();
+    _begin_tuning();
 }
 
 void PhotoViewer::_tune_changed_preview(const QString& name, int value) {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    if (!_tune_dragging || _tune_base.isNull()) _tune_pressed(name);
-    _tune_working.set(name, value);
-    if (!_guarded(edit_session.path(),
-                  [&] { edit_session.set_live_preview(edit_session.apply_tuning_on_image(_tune_base, _tune_working)); }))
-        return;
-    _update_preview_from_session(true);
+    // A change without a press (the panel sends one before the wheel, keys
+    // and clicks on the track; a value set by the program has none) starts
+    // the drag here.
+    if (!_drags->active(Family::Tuning)) _begin_tuning();
+    _drags->set_tune_value(name, value);
+}
+
+void PhotoViewer::_show_tune_preview(const QImage& display, quint64 serial) {
+    const QImage base = _drags->base(Family::Tuning);
+    if (!edit_session.ready() || base.isNull()) return;
+    // Only the screen changes: the working image stays the drag's base
+    // until the commit makes the exact picture from it.
+    _set_pixmap(QPixmap::fromImage(display));
+    if (display.size() != base.size()) {
+        // Drawn over the whole picture's place, so zoom and scroll stay.
+        pix_item->setTransform(QTransform::fromScale(double(base.width()) / display.width(),
+                                                     double(base.height()) / display.height()));
+        scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(base.size())));
+        _drag_preview_on_screen = true;
+    }
+    view->centerOn(pix_item);
+    Q_EMIT tunePreviewShown(serial);
 }
 
 void PhotoViewer::_tune_released_commit(const QString& /*name*/) {
-    if (!edit_session.ready() || !_tune_dragging || _tune_base.isNull()) {
-        _tune_dragging = false;
-        _tune_base = QImage();
-        _tune_working = TuningValues();
+    const TuningValues values = tools->get_tuning_values();
+    const QImage base = _drags->end(Family::Tuning);
+    if (!edit_session.ready() || base.isNull()) {
+        if (_drag_preview_on_screen) _show_session_picture(false);
         return;
     }
-    const TuningValues values = tools->get_tuning_values();
-    const QImage base = _tune_base;
-    edit_session.set_live_preview(base);
-    _tune_dragging = false;
-    _tune_base = QImage();
-    _tune_working = TuningValues();
-    _guarded(edit_session.path(), [&] { edit_session.commit_tuning(base, values); });
-    _update_preview_from_session();
-    _sync_edit_buttons();
+    // The commit is the whole picture's, made where edits of its size are.
+    _run_edit(QStringLiteral("Working…"),
+              [base, values](EditSession& s) {
+                  s.set_live_preview(base);
+                  s.commit_tuning(base, values);
+              },
+              [this] {
+                  _sync_edit_buttons();
+                  if (_drag_preview_on_screen) _show_session_picture(false);
+              });
+    // Still running: on the worker.
+    _tune_commit_running = busy();
 }
 
 void PhotoViewer::_tune_reset_all() {}
+
+bool PhotoViewer::_behind_tune_commit(std::function<void()> command) {
+    if (!_tune_commit_running) return false;
+    _waiting_for_tune_commit.push_back(std::move(command));
+    return true;
+}
+
+void PhotoViewer::_run_behind_tune_commit() {
+    if (!_tune_commit_running || busy()) return;
+    _tune_commit_running = false;
+    for (const std::function<void()>& command : std::exchange(_waiting_for_tune_commit, {})) command();
+}
 
 // Edit commands -----------------------------------------------------------------------------
 
@@ -453,6 +487,7 @@ void PhotoViewer::_sync_edit_buttons() {
 }
 
 void PhotoViewer::_apply_save() {
+    if (_behind_tune_commit([this] { _apply_save(); })) return;
     if (!edit_session.ready() || busy()) return;
     if (_refuse_damaged()) return;
     const QString path = edit_session.path();
@@ -464,6 +499,7 @@ void PhotoViewer::_apply_save() {
 }
 
 void PhotoViewer::_apply_cancel() {
+    if (_behind_tune_commit([this] { _apply_cancel(); })) return;
     if (!edit_session.ready() || busy()) return;
     _retire(std::make_shared<const EditSession>(edit_session));
     edit_session.cancel();
@@ -473,6 +509,7 @@ void PhotoViewer::_apply_cancel() {
 }
 
 void PhotoViewer::_apply_undo() {
+    if (_behind_tune_commit([this] { _apply_undo(); })) return;
     if (!edit_session.ready() || busy()) return;
     _retire(std::make_shared<const EditSession>(edit_session));
     edit_session.undo();
@@ -482,6 +519,7 @@ void PhotoViewer::_apply_undo() {
 }
 
 void PhotoViewer::_apply_revert() {
+    if (_behind_tune_commit([this] { _apply_revert(); })) return;
     if (!edit_session.ready() || busy()) return;
     platform::UiSeam& ui = platform::ui();
     if (!edit_session.can_revert()) {

@@ -168,10 +168,17 @@ void warn_open_failed(QWidget* parent, const QString& error) {
     platform::ui().warning(parent, QStringLiteral("Open Image"), text);
 }
 
-std::optional<std::pair<QPixmap, QString>> open_image_via_dialog(QWidget* parent) {
+std::optional<QString> choose_image_path(QWidget* parent) {
     const QString path =
         platform::ui().open_file_name(parent, QStringLiteral("Open Image"), QString(), IMAGE_FILE_FILTER);
     if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<std::pair<QPixmap, QString>> open_image_via_dialog(QWidget* parent) {
+    const std::optional<QString> chosen = choose_image_path(parent);
+    if (!chosen) return std::nullopt;
+    const QString path = *chosen;
     QString error;
     const QImage image = read_image_upright(path, &error);
     const QPixmap pixmap = image.isNull() ? QPixmap() : QPixmap::fromImage(image);

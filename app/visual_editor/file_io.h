@@ -22,6 +22,9 @@ namespace visual_editor {
 // (when given) naming the file and the cause.
 QImage read_image_upright(const QString& path, QString* error = nullptr);
 
+// The path chosen in the "Open Image" chooser; none when cancelled.
+std::optional<QString> choose_image_path(QWidget* parent = nullptr);
+
 // The chosen picture and its path as the chooser gave it; none when the user
 // cancelled or the file cannot be read (after the "Open Image" warning,
 // which names the file and the cause on a second line).

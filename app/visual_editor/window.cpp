@@ -66,6 +66,7 @@ VisualEditorWindow::VisualEditorWindow() : QMainWindow(nullptr) {
     resize(starting_window_size(available));
     // An INI file in the program's config folder, beside its other settings.
     _settings = std::make_unique<QSettings>(paths::VISUAL_EDITOR_SETTINGS_FILE(), QSettings::IniFormat);
+    _settings_writer.setMaxThreadCount(1);
     _build_ui();
     _build_menu();
     _wire_signals();
@@ -87,6 +88,11 @@ VisualEditorWindow::~VisualEditorWindow() {
     // A crop, turn or eraser stroke not yet made is no loss: the drawing
     // goes with the window.
     scene->set_eraser_flattener(nullptr);
+    // A picture being read lands nowhere.
+    if (is_opening()) {
+        _open_lane.drop();
+        lock_document(false);
+    }
     if (_flatten_job->busy()) {
         _flatten_job->abandon();
         scene->drop_queued_strokes();

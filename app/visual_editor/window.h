@@ -6,10 +6,14 @@
 #include "app/visual_editor/canvas_scene.h"
 #include "app/platform/opened_file.h"
 #include "app/visual_editor/tools.h"
+#include "app/ui/worker_lane.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
+#include <QStringList>
+#include <QThreadPool>
 #include <QSize>
 #include <QTransform>
 
@@ -68,6 +72,11 @@ public:
     // those commands (eraser strokes wait for the flattening), and a close
     // waits for the end.
     bool is_busy() const;
+    // Whether a picture chosen in Open Image, Import Image or Recent Files
+    // is being read on the worker; meanwhile the window refuses edits and
+    // commands, and a close waits for the end (the picture then lands
+    // nowhere).
+    bool is_opening() const;
 
     PropertiesBar* props_bar = nullptr;
     ToolBarPanel* tool_panel = nullptr;
@@ -139,6 +148,9 @@ public:
     QStringList _recent_files() const;
     void _add_recent_file(const QString& path);
     void _rebuild_recent_menu();
+    // The list becomes `list` here at once, and in the settings file on a
+    // worker.
+    void _store_recent(const QStringList& list);
     void _open_recent(const QString& path);
     void _clear_recent();
 
@@ -155,6 +167,20 @@ private:
     void _build_shortcuts();
     void _setup_autosave();
     void show_file_name(const QString& path);
+    // What a picture being opened becomes: the document (Open Image, Recent
+    // Files, which names its own failure) or, onto a drawing, a floating
+    // layer (Import Image).
+    enum class OpenAs { Document, Import, Recent };
+    struct Opened {
+        QImage image;
+        QString error;  // "<file>: <cause>" when the image is null
+        std::optional<platform::FileStamp> stamp;  // taken before the read
+    };
+    static Opened read_opened(const QString& path);
+    // Reads `path` (a large picture on the worker, the window busy) and
+    // lands it as `how` says, or names the file and the cause.
+    void open_file(const QString& path, OpenAs how);
+    void land_opened(const QString& path, OpenAs how, Opened opened);
     void save_through_dialog(const QString& suggestion);
     // Starts writing the drawing to `path`; `names_file`: on success the
     // path becomes the document's (a save through the dialog).
@@ -186,6 +212,11 @@ private:
 
     ToolState _tool_state;
     std::unique_ptr<QSettings> _settings;
+    // The recent files as last read or set here (read on first use).
+    mutable std::optional<QStringList> _recent;
+    // Writes the settings file, in order; waited for (queued writes
+    // included) when the window goes.
+    QThreadPool _settings_writer;
     Autosaver* _autosaver = nullptr;
     QTimer* _autosave_timer = nullptr;
     NewCanvasHook _new_canvas_hook;
@@ -197,6 +228,9 @@ private:
     platform::OpenedFile _opened_file;
     bool _save_names_file = false;
     bool _close_after_work = false;
+    // Reads pictures being opened; declared last, so it ends (and lands
+    // nothing) before the rest of the window goes.
+    WorkerLane _open_lane;
 };
 
 }  // namespace visual_editor

@@ -1,4 +1,5 @@
 // The editor window's document commands and its recent-files list.
+#include "app/platform/file_kind.h"
 #include "app/ui/ui_seam.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/clipboard_io.h"
@@ -9,10 +10,13 @@
 #include "app/visual_editor/save_job.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/window.h"
+#include "tools/image_io.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 
@@ -86,30 +90,106 @@ void VisualEditorWindow::close_project() {
 }
 
 void VisualEditorWindow::open_image() {
+    if (is_busy()) return;
     if (!_confirm_discard()) return;
-    const auto chosen = open_image_via_dialog(this);
-    if (!chosen || chosen->second.isEmpty()) return;
-    scene->load_base_pixmap(chosen->first);
-    current_file_path = chosen->second;
-    _opened_file.remember(chosen->second);
-    show_file_name(chosen->second);
-    _add_recent_file(chosen->second);
-    _update_status(QStringLiteral("Opened ") + file_name_of(chosen->second));
+    const std::optional<QString> path = choose_image_path(this);
+    if (!path) return;
+    open_file(*path, OpenAs::Document);
 }
 
 void VisualEditorWindow::import_image() {
-    const auto chosen = open_image_via_dialog(this);
-    if (!chosen || chosen->second.isEmpty()) return;
-    if (!scene->has_content()) {
-        scene->load_base_pixmap(chosen->first);
-        current_file_path = chosen->second;
-        _opened_file.remember(chosen->second);
-        show_file_name(chosen->second);
-        _add_recent_file(chosen->second);
-        _update_status(QStringLiteral("Opened ") + file_name_of(chosen->second));
+    if (is_busy()) return;
+    const std::optional<QString> path = choose_image_path(this);
+    if (!path) return;
+    open_file(*path, OpenAs::Import);
+}
+
+namespace {
+// Pictures up to this size are read right here, well inside a frame's time;
+// larger ones (and those whose size the header does not tell) on the worker.
+constexpr qint64 INLINE_PIXELS = 1'000'000;
+
+// The picture's size from its header (Qt's readers, else libvips'); none
+// when neither can read the header.
+std::optional<QSize> header_size(const QString& path) {
+    const QSize size = QImageReader(path).size();
+    if (size.isValid()) return size;
+    try {
+        image_io::init(QCoreApplication::applicationFilePath());
+        const image_io::Size upright = image_io::upright_size(image_io::open_header(path));
+        return QSize(upright.w, upright.h);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool read_here(const QString& path) {
+    // What read_image_upright refuses before any pixel (not a regular file,
+    // no readable header, over the pixel limit) is refused here at once.
+    if (!platform::is_regular_file(path)) return true;
+    const std::optional<QSize> size = header_size(path);
+    if (!size) return true;
+    const qint64 pixels = qint64(size->width()) * size->height();
+    return pixels <= INLINE_PIXELS || image_io::exceeds_pixel_limit(size->width(), size->height());
+}
+
+}  // namespace
+
+VisualEditorWindow::Opened VisualEditorWindow::read_opened(const QString& path) {
+    Opened opened;
+    // Before the pixels: a file rewritten while it is read counts as changed.
+    opened.stamp = platform::file_stamp(path);
+    opened.image = read_image_upright(path, &opened.error);
+    return opened;
+}
+
+bool VisualEditorWindow::is_opening() const {
+    return _open_lane.pending() > 0;
+}
+
+void VisualEditorWindow::open_file(const QString& path, OpenAs how) {
+    if (read_here(path)) {
+        land_opened(path, how, read_opened(path));
         return;
     }
-    _start_floating_import(chosen->first);
+    lock_document(true);
+    _update_status(QStringLiteral("Opening ") + file_name_of(path) + QStringLiteral("\u2026"));
+    _open_lane.start([this, path, how]() -> WorkerLane::Landing {
+        auto opened = std::make_shared<Opened>(read_opened(path));
+        return [this, path, how, opened] {
+            // A close asked for meanwhile goes first: the picture is no loss.
+            if (end_work()) {
+                close_later();
+                return;
+            }
+            land_opened(path, how, std::move(*opened));
+        };
+    });
+}
+
+void VisualEditorWindow::land_opened(const QString& path, OpenAs how, Opened opened) {
+    const QPixmap pixmap = opened.image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(opened.image));
+    if (pixmap.isNull()) {
+        if (how == OpenAs::Recent) {
+            platform::ui().warning(this, QStringLiteral("Open"),
+                                   QStringLiteral("Could not open file.") +
+                                       (opened.error.isEmpty() ? QString() : QLatin1Char('\n') + opened.error));
+            return;
+        }
+        if (opened.error.isEmpty()) opened.error = path + QStringLiteral(": not a picture the editor can read");
+        warn_open_failed(this, opened.error);
+        return;
+    }
+    if (how == OpenAs::Import && scene->has_content()) {
+        _start_floating_import(pixmap);
+        return;
+    }
+    scene->load_base_pixmap(pixmap);
+    current_file_path = path;
+    _opened_file.remember(path, opened.stamp);
+    show_file_name(path);
+    if (how != OpenAs::Recent) _add_recent_file(path);
+    _update_status(QStringLiteral("Opened ") + file_name_of(path));
 }
 
 void VisualEditorWindow::paste_image() {
@@ -241,7 +321,7 @@ bool VisualEditorWindow::is_saving() const {
 }
 
 bool VisualEditorWindow::is_busy() const {
-    return _save_job->busy() || _flatten_job->busy();
+    return _save_job->busy() || _flatten_job->busy() || is_opening();
 }
 
 bool VisualEditorWindow::may_write_over(const QString& path) {
@@ -303,7 +383,21 @@ void VisualEditorWindow::_show_about() {
 // ---- recent files ----
 
 QStringList VisualEditorWindow::_recent_files() const {
-    return _settings->value(RECENT_KEY).toStringList();
+    if (!_recent) _recent = _settings->value(RECENT_KEY).toStringList();
+    return *_recent;
+}
+
+void VisualEditorWindow::_store_recent(const QStringList& list) {
+    _recent = list;
+    // Written beside the window: the settings file is locked, merged and
+    // replaced, which waits on the disk. The writes go in order, and the
+    // window waits for them when it goes.
+    _settings_writer.start([file = _settings->fileName(), format = _settings->format(), list] {
+        QSettings settings(file, format);
+        settings.setValue(RECENT_KEY, list);
+        settings.sync();
+    });
+    _rebuild_recent_menu();
 }
 
 void VisualEditorWindow::_add_recent_file(const QString& path) {
@@ -311,9 +405,7 @@ void VisualEditorWindow::_add_recent_file(const QString& path) {
     list.removeOne(path);
     list.prepend(path);
     while (list.size() > MAX_RECENT) list.removeLast();
-    _settings->setValue(RECENT_KEY, list);
-    _settings->sync();
-    _rebuild_recent_menu();
+    _store_recent(list);
 }
 
 void VisualEditorWindow::_rebuild_recent_menu() {
@@ -336,36 +428,20 @@ void VisualEditorWindow::_rebuild_recent_menu() {
             [this] { _clear_recent(); });
 }
 
-void VisualEditorWindow::_clear_recent() {
-    _settings->setValue(RECENT_KEY, QStringList());
-    _settings->sync();
-    _rebuild_recent_menu();
-}
+void VisualEditorWindow::_clear_recent() { _store_recent(QStringList()); }
 
 void VisualEditorWindow::_open_recent(const QString& path) {
+    if (is_busy()) return;
     if (!QFileInfo::exists(path)) {
         platform::ui().warning(this, QStringLiteral("Recent Files"), QStringLiteral("File not found:\n") + path);
         QStringList list = _recent_files();
         list.removeOne(path);
-        _settings->setValue(RECENT_KEY, list);
-        _settings->sync();
-        _rebuild_recent_menu();
+        _store_recent(list);
         return;
     }
     if (!_confirm_discard()) return;
     // Upright and as strictly as Open Image reads it.
-    QString error;
-    const QPixmap pixmap = QPixmap::fromImage(read_image_upright(path, &error));
-    if (pixmap.isNull()) {
-        platform::ui().warning(this, QStringLiteral("Open"),
-                               QStringLiteral("Could not open file.") + (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
-        return;
-    }
-    scene->load_base_pixmap(pixmap);
-    current_file_path = path;
-    _opened_file.remember(path);
-    show_file_name(path);
-    _update_status(QStringLiteral("Opened ") + file_name_of(path));
+    open_file(path, OpenAs::Recent);
 }
 
 }  // namespace visual_editor

@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -107,6 +109,13 @@ void mouse(QWidget* w, QEvent::Type type, QPoint pos) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(w, &ev);
+}
+
+// The tuning slider of that name.
+QSlider* tune_slider(const PhotoViewer& v, const QString& name) {
+    for (const auto& [n, slider] : v.tools->_tune_sliders)
+        if (n == name) return slider;
+    return nullptr;
 }
 
 // A viewer whose view has a fixed viewport size (no scroll bars).
@@ -622,11 +631,11 @@ private Q_SLOTS:
         // A tuning change by key starts a drag without a press; all-zero release adds nothing.
         auto* exposure = v.tools->_tune_sliders.front().second;
         exposure->setValue(30);
-        QVERIFY(v._tune_dragging);
+        QVERIFY(v._drags->active(SliderDrags::Family::Tuning));
         exposure->setValue(0);
         Q_EMIT v.tools->tuneReleased("Exposure");
         QCOMPARE(int(v.edit_session.undo_stack().size()), 1);
-        QVERIFY(!v._tune_dragging);
+        QVERIFY(!v._drags->active(SliderDrags::Family::Tuning));
         // Highlight release without a value: one entry, image unchanged.
         const QImage before = v.edit_session.preview();
         Q_EMIT v.tools->highlightRecoveryReleased();
@@ -637,6 +646,122 @@ private Q_SLOTS:
         QVERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
     }
 
+    // A tuning drag previews a picture of the view's size on a worker and
+    // leaves the working image alone; the release commits what a commit
+    // without any drag gives, pixel for pixel, as one undo step, and puts
+    // the whole picture back on screen.
+    void tuning_drag_commits_as_without_a_drag_data() {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<QList<int>>("moves");
+        QTest::addColumn<int>("exposure");  // set meanwhile without a press; 0: untouched
+        QTest::newRow("contrast drag") << "Contrast" << QList<int>{5, 12, 20, 33, 47, 50} << 0;
+        QTest::newRow("temperature and exposure") << "Temperature" << QList<int>{-10, -40, -75} << 30;
+        QTest::newRow("dragged back to zero") << "Saturation" << QList<int>{30, 60, 15, 0} << 0;
+    }
+    void tuning_drag_commits_as_without_a_drag() {
+        QFETCH(QString, slider);
+        QFETCH(QList<int>, moves);
+        QFETCH(int, exposure);
+        const QString file = path("tune_big.png");
+        write_png(file, fixtures::pattern(1400, 1000, 3));
+        Fixture f;
+        PhotoViewer& v = f.v;
+        v.open_single(file);
+        QTRY_VERIFY_WITH_TIMEOUT(v.edit_session.ready() && !v.busy(), 20000);
+        const QImage base = v.edit_session.preview();
+        QSlider* control = tune_slider(v, slider);
+        QSignalSpy shown(&v, &PhotoViewer::tunePreviewShown);
+        control->setSliderDown(true);
+        for (const int value : moves) control->setValue(value);
+        if (exposure != 0) tune_slider(v, "Exposure")->setValue(exposure);
+        QTRY_VERIFY(!shown.isEmpty() && shown.last().at(0).toULongLong() == v.tune_preview_asked());
+        // The screen shows the reduced preview; the session still holds the base.
+        QVERIFY(v.pix_item->pixmap().width() <= v.view->viewport()->width());
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), base));
+        QVERIFY(!v.edit_session.dirty());
+        control->setSliderDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
+
+        EditSession direct;
+        direct.load_from_pil(base, file);
+        const bool recorded = direct.commit_tuning(base, v.tools->get_tuning_values());
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), direct.preview()));
+        QCOMPARE(v.edit_session.undo_stack().size(), direct.undo_stack().size());
+        QCOMPARE(v.edit_session.dirty(), recorded);
+        QCOMPARE(v.pix_item->pixmap().size(), QSize(1400, 1000));
+        QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), direct.preview()));
+        if (recorded) {
+            v.tools->btn_undo->click();
+            QTRY_VERIFY(!v.busy());
+            QVERIFY(fixtures::same_pixels(v.edit_session.preview(), base));
+        }
+    }
+
+    // A preview made late never shows over a newer one: values set while
+    // the worker is behind are skipped for the newest, and what was made for
+    // a drag that has ended lands nowhere, even while a new drag runs.
+    void stale_tuning_previews_dropped_data() {
+        QTest::addColumn<bool>("drag_ends");
+        QTest::newRow("worker behind newer values") << false;
+        QTest::newRow("late after its drag ended") << true;
+    }
+    void stale_tuning_previews_dropped() {
+        QFETCH(bool, drag_ends);
+        const QString file = path("tune_late.png");
+        write_png(file, fixtures::pattern(1400, 1000, 4));
+        Fixture f;
+        PhotoViewer& v = f.v;
+        v.open_single(file);
+        QTRY_VERIFY_WITH_TIMEOUT(v.edit_session.ready() && !v.busy(), 20000);
+        QSlider* contrast = tune_slider(v, "Contrast");
+        QThreadPool* worker = v._drags->worker_pool();
+        auto worker_done = [&] {
+            worker->waitForDone();
+            QCoreApplication::processEvents();
+        };
+        QSignalSpy shown(&v, &PhotoViewer::tunePreviewShown);
+        contrast->setSliderDown(true);
+        worker_done();  // the reduced picture is made
+        // The worker is held while values come in.
+        QSemaphore hold;
+        worker->start([&hold] { hold.acquire(); });
+        contrast->setValue(20);
+        const quint64 first = v.tune_preview_asked();
+        contrast->setValue(35);
+        const quint64 skipped = v.tune_preview_asked();
+        contrast->setValue(50);
+        const quint64 newest = v.tune_preview_asked();
+        if (drag_ends) {
+            contrast->setSliderDown(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
+            const QImage committed = v.edit_session.preview();
+            QVERIFY(v.edit_session.dirty());
+            // A new drag begins on the committed picture.
+            contrast->setSliderDown(true);
+            hold.release();
+            worker_done();
+            worker_done();
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(v.pix_item->pixmap().size(), QSize(1400, 1000));
+            QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), committed));
+            contrast->setValue(60);
+            QTRY_COMPARE(shown.size(), 1);
+            QVERIFY(shown.last().at(0).toULongLong() > newest);
+        } else {
+            hold.release();
+            QTRY_VERIFY(!shown.isEmpty() && shown.last().at(0).toULongLong() == newest);
+            worker_done();
+            QList<quint64> serials;
+            for (const QList<QVariant>& signal : shown) serials << signal.at(0).toULongLong();
+            QVERIFY(!serials.contains(skipped));
+            QVERIFY(std::is_sorted(serials.begin(), serials.end()));
+            QCOMPARE(serials.last(), newest);
+            QVERIFY(serials.size() <= 2 && (serials.size() == 1 || serials.first() == first));
+        }
+        contrast->setSliderDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
+    }
+
     // A drag's base never outlives the image or the undo: Undo in the middle
     // of a drag must not let the release commit the undone base.
     void drag_state_dropped_on_undo_and_show() {
@@ -645,13 +770,13 @@ private Q_SLOTS:
         PhotoViewer v;
         v.open_images({path("d1.png"), path("d2.png")});
         v.tools->highlight_slider->setValue(50);  // base taken, no release
-        QVERIFY(!v._highlight_base.isNull());
+        QVERIFY(v._drags->active(SliderDrags::Family::Highlight));
         v.next_image();
-        QVERIFY(v._highlight_base.isNull());
+        QVERIFY(!v._drags->active(SliderDrags::Family::Highlight));
         Q_EMIT v.tools->fillLightPressed();
         v.next_image();  // at the end: no show, state kept
         v.prev_image();
-        QVERIFY(!v._fill_dragging);
+        QVERIFY(!v._drags->active(SliderDrags::Family::Fill));
         Q_EMIT v.tools->fillLightReleased();
         QVERIFY(!v.edit_session.dirty());
         QCOMPARE(v.edit_session.preview().size(), QSize(30, 20));

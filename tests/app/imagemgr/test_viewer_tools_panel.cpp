@@ -4,6 +4,7 @@
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "support/test_env.h"
 
+#include <QGraphicsPixmapItem>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -425,8 +426,9 @@ private Q_SLOTS:
             v.open_single(file);
             QTRY_VERIFY(v.edit_session.ready());
             wheel(slider_by_name(*v.tools, "Exposure"), 3);
-            const QImage shown = v.edit_session.preview();
-            QVERIFY(!fixtures::same_pixels(shown, original));
+            // The preview is made on a worker and shown when it comes.
+            QTRY_VERIFY(!fixtures::same_pixels(v.pix_item->pixmap().toImage(), original));
+            const QImage shown = v.pix_item->pixmap().toImage();
             if (apply) {
                 v.tools->btn_apply->click();
                 QTRY_VERIFY(fixtures::same_pixels(QImage(file), shown));

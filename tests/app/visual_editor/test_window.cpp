@@ -1661,6 +1661,98 @@ private Q_SLOTS:
         rig.seam.buttons << QMessageBox::Yes;
     }
 
+    // A picture above a megapixel is read beside the window: the window is
+    // busy meanwhile (edits and commands refused, the busy cursor), then the
+    // picture lands as it would have at once, or a damaged file is refused
+    // and named as before; a close asked for meanwhile waits, and the
+    // picture then lands nowhere.
+    void large_open_runs_beside_the_window_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("close_meanwhile");
+        QTest::newRow("open") << "open" << false << false;
+        QTest::newRow("import onto a drawing") << "import" << false << false;
+        QTest::newRow("recent file") << "recent" << false << false;
+        QTest::newRow("open, damaged") << "open" << true << false;
+        QTest::newRow("recent file, damaged") << "recent" << true << false;
+        QTest::newRow("open, window closed meanwhile") << "open" << false << true;
+    }
+    void large_open_runs_beside_the_window() {
+        QFETCH(QString, how);
+        QFETCH(bool, damaged);
+        QFETCH(bool, close_meanwhile);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("camera.jpg");
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(pattern(1300, 1000, false).save(&buffer, "JPEG", 90));
+        }
+        if (damaged) bytes = bytes.left(bytes.size() / 2);
+        testenv::write_file(path, bytes);
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        w.show();
+        w._clear_recent();
+        rig.draw();
+        const QList<QGraphicsItem*> before = w.scene->items();
+        rig.seam.paths << path;
+        rig.seam.buttons << QMessageBox::Yes;
+        if (how == "open") w.open_image();
+        else if (how == "import") w.import_image();
+        else w._open_recent(path);
+
+        // Reading: nothing has changed yet, and nothing can.
+        QVERIFY(w.is_opening() && w.is_busy());
+        QVERIFY(QGuiApplication::overrideCursor());
+        QVERIFY(!w.act_save->isEnabled() && !w.act_open->isEnabled());
+        QCOMPARE(w.scene->items(), before);
+        if (close_meanwhile) {
+            rig.seam.buttons << QMessageBox::Yes;  // the close's discard question, once the read has ended
+            QVERIFY(!w.close());
+            QVERIFY(w.isVisible());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w.is_opening(), 20000);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        if (close_meanwhile) {
+            QTRY_VERIFY(!w.isVisible());
+            QCOMPARE(w.scene->items(), before);
+            QVERIFY(!w.current_file_path);
+            return;
+        }
+        QVERIFY(w.act_save->isEnabled());
+        if (damaged) {
+            const auto warning = SEAM_LAST(rig.seam, "message").args;
+            const QString expected_title = how == "recent" ? "Open" : "Open Image";
+            QCOMPARE(warning.at(0), expected_title);
+            const QStringList lines = warning.at(1).split('\n');
+            QCOMPARE(lines.value(0), how == "recent" ? QStringLiteral("Could not open file.")
+                                                     : QStringLiteral("Could not open the selected image."));
+            QVERIFY2(lines.value(1).startsWith(path + ": damaged image: "), qPrintable(lines.value(1)));
+            QCOMPARE(w.scene->items(), before);
+            QVERIFY(!w.current_file_path);
+            QCOMPARE(testenv::read_file(path), bytes);
+            rig.seam.buttons << QMessageBox::Yes;
+            return;
+        }
+        if (how == "import") {
+            QVERIFY(w.scene->import_item());
+            QCOMPARE(w.scene->import_item()->pixmap().size(), QSize(1300, 1000));
+            QVERIFY(!w.current_file_path);
+            QCOMPARE(w._recent_files(), QStringList());
+        } else {
+            QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 1300, 1000));
+            QCOMPARE(base_picture(*w.scene).size(), QSize(1300, 1000));
+            QCOMPARE(w.current_file_path, std::optional<QString>(path));
+            QCOMPARE(w.status_file->text(), QStringLiteral("camera.jpg"));
+            QCOMPARE(w.status_image->text(), QStringLiteral("1300 \u00D7 1000"));
+            QCOMPARE(w.status->currentMessage(), QStringLiteral("Opened camera.jpg"));
+            QCOMPARE(w._recent_files(), how == "open" ? QStringList({path}) : QStringList());
+        }
+        rig.seam.buttons << QMessageBox::Yes;
+    }
+
     // Ctrl+Z while typing a new text, then a tool switch: the box goes and
     // so does its "Add Text" step; an older text emptied goes by a step
     // that Undo takes back.

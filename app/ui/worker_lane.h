@@ -1,0 +1,45 @@
+#pragma once
+// Work off the interface thread whose results land back on it: one worker
+// thread of its own, so work runs one at a time in the order given and
+// lands in that order. The work returns its landing (a closure holding what
+// it made, as values); the landing runs on the interface thread, never after
+// the lane is gone, and never after `drop` was called since the work was
+// given. Work must not throw, and must not touch widgets.
+//
+// A member of the object its landings belong to; used from the interface
+// thread only.
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+class WorkerLane {
+public:
+    using Landing = std::function<void()>;
+    using Work = std::function<Landing()>;
+
+    WorkerLane();
+    // Work not yet begun is dropped; work under way finishes (waited for)
+    // and lands nowhere.
+    ~WorkerLane();
+    WorkerLane(const WorkerLane&) = delete;
+    WorkerLane& operator=(const WorkerLane&) = delete;
+
+    // Runs `work` on the worker; its landing (when not empty) runs on the
+    // interface thread unless dropped meanwhile.
+    void start(Work work);
+    // Work given before now lands nowhere (what runs still runs to its end).
+    void drop();
+    // Work given, neither landed nor dropped yet.
+    int pending() const { return _state->pending; }
+    // The worker's pool (a test may hold the worker with a task of its own).
+    QThreadPool* pool() { return &_pool; }
+
+private:
+    struct State {
+        quint64 generation = 0;
+        int pending = 0;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+    QThreadPool _pool;
+};
