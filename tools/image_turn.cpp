@@ -102,6 +102,58 @@ QByteArray turned_animation(const QString& path, const QString& suffix, const Ca
 
 }  // namespace
 
+std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage& edited) {
+    using jpeg_transform::Op;
+    try {
+        init_untrusted_blocked();
+        const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
+        if (suffix != QLatin1String(".jpg") && suffix != QLatin1String(".jpeg")) return std::nullopt;
+        const VImage head = open_header(path);
+        if (!is_jpeg(head)) return std::nullopt;
+        const Carried carried = carried_of(path);
+        // What the viewer decoded: the strict whole decode, upright, as 8-bit RGB.
+        const VImage shown = to_rgb8(upright(load(path)));
+        if (edited.bands() != 3) return std::nullopt;
+        const auto as_op = [&](Op op) {
+            switch (op) {
+            case Op::None: return shown;
+            case Op::FlipH: return shown.flip(VIPS_DIRECTION_HORIZONTAL);
+            case Op::FlipV: return shown.flip(VIPS_DIRECTION_VERTICAL);
+            case Op::Transpose: return shown.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
+            case Op::Transverse: return shown.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_VERTICAL);
+            case Op::Rot90: return shown.rot(VIPS_ANGLE_D90);
+            case Op::Rot180: return shown.rot(VIPS_ANGLE_D180);
+            case Op::Rot270: return shown.rot(VIPS_ANGLE_D270);
+            }
+            return shown;
+        };
+        for (const Op op : {Op::None, Op::FlipH, Op::FlipV, Op::Rot180, Op::Rot90, Op::Rot270, Op::Transpose,
+                            Op::Transverse}) {
+            const bool swaps = jpeg_transform::swaps_sides(op);
+            if ((swaps ? shown.height() : shown.width()) != edited.width() ||
+                (swaps ? shown.width() : shown.height()) != edited.height())
+                continue;
+            const VImage candidate = as_op(op);
+            if ((candidate.cast(VIPS_FORMAT_INT) - edited.cast(VIPS_FORMAT_INT)).abs().max() != 0) continue;
+            const int orientation = vips_image_get_typeof(head.get_image(), VIPS_META_ORIENTATION)
+                                        ? head.get_int(VIPS_META_ORIENTATION)
+                                        : 1;
+            const Op whole = jpeg_transform::then(jpeg_transform::upright_op(orientation), op);
+            std::optional<QByteArray> out = jpeg_transform::transformed(read_all(path), whole);
+            if (!out) return std::nullopt;
+            const QByteArray exif = carried.exif.isEmpty() ? QByteArray()
+                                                           : exif_for_upright(carried.exif, edited.width(), edited.height());
+            if (carried.exif.isEmpty() && orientation == 1) return out;
+            return jpeg_transform::with_exif(*out, exif);
+        }
+        return std::nullopt;
+    } catch (const Error&) {
+        return std::nullopt;
+    } catch (const vips::VError&) {
+        return std::nullopt;
+    }
+}
+
 QByteArray turned_file(const QString& path, Turn turn) {
     init_untrusted_blocked();
     require_nonempty_regular_file(path);

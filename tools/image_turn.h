@@ -5,6 +5,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
+namespace vips {
+class VImage;
+}
+
 namespace image_io {
 
 enum class Turn { Left, Right, FlipH, FlipV };
@@ -21,5 +27,13 @@ enum class Turn { Left, Right, FlipH, FlipV };
 // - everything else is decoded, turned and encoded with what the file
 //   carries (see encode_keeping).
 QByteArray turned_file(const QString& path, Turn turn);
+
+// When `edited` (8-bit RGB, upright) is exactly the JPEG at `path` as the
+// viewer decodes it, turned or flipped (any of the eight ways, none
+// included), that file with its coefficients moved so (orientation 1,
+// thumbnail dropped, every other marker kept): a save of such an edit loses
+// nothing. Nothing for any other edit, a picture with partial blocks, or a
+// file that does not decode strictly.
+std::optional<QByteArray> lossless_equivalent(const QString& path, const vips::VImage& edited);
 
 }  // namespace image_io

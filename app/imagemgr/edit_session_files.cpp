@@ -9,6 +9,7 @@
 #include "app/platform/file_names.h"
 #include "app/platform/safe_files.h"
 #include "tools/image_encode.h"
+#include "tools/image_turn.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -79,8 +80,12 @@ QByteArray EditSession::encode_for_path(const QImage& img, const QString& target
         try {
             const QImage rgb = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
                                                      : img.convertToFormat(QImage::Format_RGB888);
-            QByteArray bytes = image_io::encode_keeping({image_io::from_qimage(rgb), false},
-                                                        QLatin1Char('.') + format, carried);
+            const vips::VImage pixels = image_io::from_qimage(rgb);
+            // Only turned or flipped: the file's own coefficients, moved.
+            if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))
+                if (std::optional<QByteArray> lossless = image_io::lossless_equivalent(target, pixels))
+                    return *std::move(lossless);
+            QByteArray bytes = image_io::encode_keeping({pixels, false}, QLatin1Char('.') + format, carried);
             if (bytes.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
             return bytes;
         } catch (const image_io::Error& e) {

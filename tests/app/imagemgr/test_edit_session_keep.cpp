@@ -4,6 +4,7 @@
 #include "app/imagemgr/edit_session.h"
 #include "app/imagemgr/photo_viewer_decode.h"
 #include "support/carried_pictures.h"
+#include "support/jpeg_coefficients.h"
 #include "support/test_env.h"
 #include "tools/image_io.h"
 #include "tools/tiff_exif.h"
@@ -106,6 +107,46 @@ private Q_SLOTS:
         const VImage back = image_io::upright(VImage::new_from_buffer(out.constData(), size_t(out.size()), ""));
         const double db = image_io::psnr(back, image_io::from_qimage(edited));
         QVERIFY2(db > 25, qPrintable(QString::number(db)));
+    }
+
+    void turns_and_flips_are_saved_without_loss_data() {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<bool>("swap");
+        QTest::addColumn<bool>("flip_x");
+        QTest::addColumn<bool>("flip_y");
+        QTest::newRow("flip horizontal") << Edit([](EditSession& s) { s.apply_flip_h(); }) << false << true << false;
+        QTest::newRow("flip vertical") << Edit([](EditSession& s) { s.apply_flip_v(); }) << false << false << true;
+        QTest::newRow("rotate right") << Edit([](EditSession& s) { s.apply_rotate_right(); }) << true << true << false;
+        QTest::newRow("rotate right twice")
+            << Edit([](EditSession& s) { s.apply_rotate_right(); s.apply_rotate_right(); }) << false << true << true;
+        QTest::newRow("rotate left, flip horizontal")
+            << Edit([](EditSession& s) { s.apply_rotate_left(); s.apply_flip_h(); }) << true << true << true;
+    }
+
+    // A whole-block JPEG only turned or flipped is saved with its own
+    // coefficients moved, not a single one re-encoded.
+    void turns_and_flips_are_saved_without_loss() {
+        QFETCH(Edit, edit);
+        QFETCH(bool, swap);
+        QFETCH(bool, flip_x);
+        QFETCH(bool, flip_y);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("IMG_0002.jpg");
+        const QByteArray src = testenv::camera_jpeg(64, 48, 1, 88);
+        testenv::write_file(path, src);
+        EditSession s;
+        load(s, path);
+        edit(s);
+        const FileResult r = s.save_overwrite();
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QByteArray out = testenv::read_file(path);
+        QVERIFY(testenv::same(testenv::coefficients(out),
+                              testenv::moved(testenv::coefficients(src), swap, flip_x, flip_y)));
+        const testenv::CarriedFacts after = testenv::carried_facts(out);
+        QCOMPARE(after.date_taken, QString("2024:05:06 07:08:09"));
+        QCOMPARE(after.orientation, 1);
+        QVERIFY(!after.thumbnail);
+        QCOMPARE(after.quality, 88);
     }
 
     void other_formats_keep_their_blocks_data() {
