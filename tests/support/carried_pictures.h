@@ -11,6 +11,8 @@
 
 #include <vips/vips8>
 
+#include <vector>
+
 namespace testenv {
 
 inline const QByteArray kXmpPacket =
@@ -94,6 +96,27 @@ inline CarriedFacts carried_facts(const QByteArray& bytes) {
     f.xmp = blob_of(img, VIPS_META_XMP_NAME);
     f.quality = jpeg_quality::estimate(bytes).value_or(0);
     return f;
+}
+
+// Frames of `w` x `h`, each one colour, with a white 4 x 4 mark at the top left.
+inline QByteArray animated_gif(int w, int h, int frames) {
+    std::vector<vips::VImage> list;
+    for (int i = 0; i < frames; ++i) {
+        vips::VImage f = vips::VImage::black(w, h, vips::VImage::option()->set("bands", 3)) + std::vector<double>{40.0 * i, 200.0 - 50 * i, 90};
+        f = f.insert(vips::VImage::black(4, 4, vips::VImage::option()->set("bands", 3)) + 255, 0, 0);
+        list.push_back(f.cast(VIPS_FORMAT_UCHAR));
+    }
+    vips::VImage all = vips::VImage::arrayjoin(list, vips::VImage::option()->set("across", 1))
+                     .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    all.set(VIPS_META_PAGE_HEIGHT, h);
+    all.set("delay", std::vector<int>(size_t(frames), 120));
+    all.set("loop", 0);
+    void* data = nullptr;
+    size_t len = 0;
+    all.write_to_buffer(".gif", &data, &len, nullptr);
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
+    g_free(data);
+    return bytes;
 }
 
 }  // namespace testenv

@@ -39,27 +39,6 @@ QByteArray bmp_bytes(int w, int h) {
     return bytes;
 }
 
-// Frames of `w` x `h`, each one colour, with a white 4 x 4 mark at the top left.
-QByteArray animated_gif(int w, int h, int frames) {
-    std::vector<VImage> list;
-    for (int i = 0; i < frames; ++i) {
-        VImage f = VImage::black(w, h, VImage::option()->set("bands", 3)) + std::vector<double>{40.0 * i, 200.0 - 50 * i, 90};
-        f = f.insert(VImage::black(4, 4, VImage::option()->set("bands", 3)) + 255, 0, 0);
-        list.push_back(f.cast(VIPS_FORMAT_UCHAR));
-    }
-    VImage all = VImage::arrayjoin(list, VImage::option()->set("across", 1))
-                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    all.set(VIPS_META_PAGE_HEIGHT, h);
-    all.set("delay", std::vector<int>(size_t(frames), 120));
-    all.set("loop", 0);
-    void* data = nullptr;
-    size_t len = 0;
-    all.write_to_buffer(".gif", &data, &len, nullptr);
-    QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
-    g_free(data);
-    return bytes;
-}
-
 }  // namespace
 
 class TestImageTurn : public QObject {
@@ -144,7 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("name");
         const QByteArray bmp = bmp_bytes(60, 40);
-        const QByteArray gif = animated_gif(30, 20, 1);
+        const QByteArray gif = testenv::animated_gif(30, 20, 1);
         const QByteArray jpeg = testenv::camera_jpeg(64, 48);
         QTest::newRow("BMP cut in its rows") << bmp.left(bmp.size() * 2 / 3) << "cut.bmp";
         QTest::newRow("BMP one byte short") << bmp.left(bmp.size() - 1) << "short.bmp";
@@ -183,7 +162,7 @@ private Q_SLOTS:
     void animated_gif_turns_every_frame() {
         QTemporaryDir dir;
         const QString path = dir.filePath("anim.gif");
-        testenv::write_file(path, animated_gif(30, 20, 3));
+        testenv::write_file(path, testenv::animated_gif(30, 20, 3));
         const QByteArray out = image_io::turned_file(path, image_io::Turn::Right);
         const VImage all = VImage::new_from_buffer(out.constData(), size_t(out.size()), "",
                                                    VImage::option()->set("n", -1));
