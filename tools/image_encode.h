@@ -12,6 +12,10 @@ namespace image_io {
 
 enum class Subsampling { Chroma420, Chroma444 };
 
+// The JPEG qualities the encoder takes; the scripts refuse any other.
+constexpr int JPEG_QUALITY_MIN = 1;
+constexpr int JPEG_QUALITY_MAX = 100;
+
 // Baseline JPEG. Quality is clamped to 1..100. Without `keep_exif` no metadata
 // is written except the comment block of a JPEG source; with it the image's
 // metadata (EXIF with it) goes to the encoder. With `optimize` the Huffman

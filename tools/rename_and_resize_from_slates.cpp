@@ -298,12 +298,13 @@ void process_rename_resize_from_slates(const QStringList& files, const QString& 
 
 argparse::Parser make_parser(const QString& prog) {
     argparse::Parser parser(prog);
-    parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true,
+    parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Path, {}, true,
                       QStringLiteral("Working folder containing input/ etc."));
     parser.add_option(QStringLiteral("--mode"), argparse::Kind::Text, QStringLiteral("rename_resize"), false, {},
                       {QStringLiteral("rename_resize"), QStringLiteral("resize_only"), QStringLiteral("rename_only")});
     parser.add_option(QStringLiteral("--max_side"), argparse::Kind::Integer, 1600);
     parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
+    parser.set_range(QStringLiteral("--jpg_quality"), image_io::JPEG_QUALITY_MIN, image_io::JPEG_QUALITY_MAX);
     parser.add_flag_pair(QStringLiteral("--skip_existing"), QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), true,
                          QStringLiteral("Skip writing outputs that already exist (default)."),
                          QStringLiteral("Overwrite outputs even if they already exist."));

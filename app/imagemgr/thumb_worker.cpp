@@ -49,7 +49,8 @@ namespace {
 class ThumbReport : public QObject {
     Q_OBJECT
 Q_SIGNALS:
-    void reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok);
+    // `error` is empty when the thumbnail was made.
+    void reported(quint64 generation, const QString& path, const QImage& image, int tag, const QString& error);
     void jobs_dropped();
 };
 
@@ -103,17 +104,21 @@ public:
                 ++_shared->decoding;
             }
             QImage image;
+            QString error;
             try {
-                image = thumbs::make_thumbnail(next.path, next.size_px);
+                image = thumbs::make_thumbnail(next.path, next.size_px, &error);
             } catch (const std::exception& e) {
                 qWarning("thumbnail of %s: %s", qPrintable(next.path), e.what());
                 image = QImage();
+                error = next.path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
             }
             {
                 const std::lock_guard lock(_shared->mutex);
                 --_shared->decoding;
             }
-            Q_EMIT _shared->report->reported(generation, next.path, image, next.tag, !image.isNull());
+            if (image.isNull() && error.isEmpty()) error = next.path + QStringLiteral(": no thumbnail could be made");
+            if (!image.isNull()) error.clear();
+            Q_EMIT _shared->report->reported(generation, next.path, image, next.tag, error);
         }
     }
 
@@ -184,15 +189,16 @@ void ThumbQueue::_start_jobs() {
     for (int i = 0; i < start; ++i) _pool->start(new Job(_shared));
 }
 
-void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok) {
+void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QImage& image, int tag,
+                              const QString& error) {
     {
         const std::lock_guard lock(_shared->mutex);
         if (generation == _shared->generation) _shared->taken = std::max(0, _shared->taken - 1);
     }
-    if (ok)
+    if (error.isEmpty())
         Q_EMIT done(path, image, tag);
     else
-        Q_EMIT fail(path, tag);
+        Q_EMIT fail(path, tag, error);
 }
 
 // ---- thumbnails ----------------------------------------------------------------
@@ -251,7 +257,7 @@ int exif_orientation(const vips::VImage& img) {
 // `target`, turned upright, then scaled smoothly by Qt: the same result as
 // Qt's own scaled read, at a fraction of a full decode. libvips' resampling
 // runs without its vector code in this program, which made it the slower part.
-QImage jpeg_thumbnail(const vips::VSource& source, const vips::VImage& head, QSize target) {
+QImage jpeg_thumbnail(const vips::VSource& source, const QString& path, const vips::VImage& head, QSize target) {
     const image_io::Size up = image_io::upright_size(head);
     const bool turned = up.w != head.width();
     const int need_w = turned ? target.height() : target.width();
@@ -259,6 +265,7 @@ QImage jpeg_thumbnail(const vips::VSource& source, const vips::VImage& head, QSi
     int shrink = 8;
     // The loader's reduced size rounds down; a side that rounds to 0 is no picture.
     while (shrink > 1 && (head.width() / shrink < need_w || head.height() / shrink < need_h)) shrink /= 2;
+    image_io::require_decodable(path, head, shrink);
     // A picture stored upright streams from the decoder into the one buffer;
     // one to turn is decoded whole first.
     const bool stored_upright = exif_orientation(head) == 1;
@@ -284,7 +291,10 @@ QImage vips_thumbnail(const vips::VSource& source, const QString& path, int box,
             if (error) *error = QStringLiteral("no picture fits a %1 pixel box").arg(box);
             return {};
         }
-        if (image_io::is_jpeg(head)) return jpeg_thumbnail(source, head, target);
+        if (image_io::is_jpeg(head)) return jpeg_thumbnail(source, path, head, target);
+        // Whole: no other loader here decodes at a reduced scale that bounds
+        // what it holds (a GIF's frame, a PNG's rows at their full width).
+        image_io::require_decodable(path, head);
         // Any decoder warning fails the thumbnail, as it fails the viewer: a
         // header that claims more than the file holds would otherwise decode
         // to a made-up black picture. From a source, only the option string
@@ -314,6 +324,11 @@ QImage qt_thumbnail(const QString& path, int box, QString* error) {
         return {};
     }
     const QSize size = reader.size();
+    // Qt's readers here decode whole before they scale.
+    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) {
+        if (error) *error = path + QStringLiteral(": ") + image_io::too_large_cause(size.width(), size.height());
+        return {};
+    }
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
         const QSize target = at_least_one_pixel(fit_size(size, box));
         if (target.isEmpty()) return {};
@@ -356,6 +371,11 @@ QImage make_thumbnail(const QString& path, int size_px, QString* error) {
         if (error) *error = QString::fromUtf8(e.what());
     }
     return {};
+}
+
+QString failure_cause(const QString& path, const QString& error) {
+    const QString named = path + QStringLiteral(": ");
+    return error.startsWith(named) ? error.mid(named.size()) : error;
 }
 
 QIcon thumbnail_icon(const QString& path, int size_px) {

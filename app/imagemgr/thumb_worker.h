@@ -75,13 +75,14 @@ public:
 
 Q_SIGNALS:
     void done(const QString& path, const QImage& image, int tag);
-    void fail(const QString& path, int tag);
+    // `error` names the file and why it gave no thumbnail (see make_thumbnail).
+    void fail(const QString& path, int tag, const QString& error);
 
 private:
     struct Shared;
     class Job;
     void _start_jobs();
-    void _on_reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok);
+    void _on_reported(quint64 generation, const QString& path, const QImage& image, int tag, const QString& error);
 
     QThreadPool* const _pool;
     std::shared_ptr<Shared> _shared;
@@ -105,6 +106,10 @@ QSize fit_size(QSize size, int box);
 // reader (BMP). A null image when the file cannot be read; `error` then holds
 // the cause. Safe to call from any thread.
 QImage make_thumbnail(const QString& path, int size_px, QString* error = nullptr);
+
+// The cause in make_thumbnail's `error` for `path`, without the file name
+// in front: what a tile's tooltip shows below the path.
+QString failure_cause(const QString& path, const QString& error);
 
 // make_thumbnail as a tile icon (an empty icon when unreadable). Interface thread.
 QIcon thumbnail_icon(const QString& path, int size_px);

@@ -1,4 +1,5 @@
 #include "app/imagemgr/window.h"
+#include "app/ui/startup.h"
 
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
@@ -41,7 +42,7 @@
 using tooltips::TOOLTIPS;
 
 ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(QString::fromUtf8(version::APP_NAME) + QStringLiteral(" — Image Manager"));
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1300, 900);

@@ -4,6 +4,7 @@
 
 #include "app/ui/last_column_fit.h"
 #include "app/ui/modals.h"
+#include "app/ui/startup.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
 #include "tools/dir_printer/exporters.h"
@@ -101,7 +102,7 @@ DirectoryPrinterDialog::DirectoryPrinterDialog(QWidget* parent, const QString& j
     : QDialog(parent), _job_root(job_root), _reader(std::shared_ptr<const platform::DirReader>(
                                                  &platform::system_dir_reader(), [](const platform::DirReader*) {})) {
     // From the program's folder, so the icon does not depend on the working folder.
-    setWindowIcon(QIcon(QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(version::ICON_PATH)));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(QStringLiteral("Directory Printer"));
     if (QScreen* s = screen()) resize(dialog_size_for(s->availableGeometry()));
 

@@ -1,4 +1,5 @@
 #include "app/launcher/ui_main.h"
+#include "app/ui/startup.h"
 
 #include "app/ui/modals.h"
 #include "app/core/prefs.h"
@@ -81,7 +82,7 @@ QLabel* centred_label(const QString& text, const QString& object_name) {
 }  // namespace
 
 MainWindow::MainWindow() : QMainWindow(nullptr) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(WINDOW_TITLE);
     _set_initial_size();
 

@@ -1,4 +1,5 @@
 #include "app/visual_editor/window.h"
+#include "app/ui/startup.h"
 
 #include "app/ui/ui_seam.h"
 #include "app/platform/user_dirs.h"
@@ -57,7 +58,7 @@ QSize starting_window_size(const std::optional<QSize>& available) {
 }
 
 VisualEditorWindow::VisualEditorWindow() : QMainWindow(nullptr) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setObjectName(APP_OBJECT_NAME);
     setWindowTitle(APP_TITLE);
     std::optional<QSize> available;

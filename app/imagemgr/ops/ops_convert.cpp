@@ -221,11 +221,15 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
     const QString folder_name = _subfolder_name(fmt_label);
     for (int i = 0; i < n; ++i) {
         const QFileInfo info(paths[i]);
-        keys[size_t(i)] << platform::path_key(paths[i]);
         if (!info.isFile()) continue;
         outputs[size_t(i)] = info.dir().filePath(folder_name + QLatin1Char('/') +
                                                  platform::file_stem(info.fileName()) + format->extension);
-        keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
+    }
+    // photo.bmp and photo.tif both become photo.jpg: the second gets a name of its own.
+    give_free_names(paths, outputs);
+    for (int i = 0; i < n; ++i) {
+        keys[size_t(i)] << platform::path_key(paths[i]);
+        if (!outputs[size_t(i)].isEmpty()) keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
     }
     const auto job = [&](int i) {
         ItemResult& r = results[size_t(i)];

@@ -45,8 +45,11 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
 }
 
 // Rewrites one image in place; throws what fails, naming the file. Nothing
-// is written unless its first state is safe in the backup folder.
-void resize_one(const QString& path, const ResizeSettings& settings) {
+// is written unless its first state is safe in the backup folder. Through a
+// link, the picture it leads to is rewritten, its backup and its change
+// check taken on it, and the link stays a link.
+void resize_one(const QString& listed, const ResizeSettings& settings) {
+    const QString path = platform::canonical_or_clean(listed);
     const auto before = platform::file_stamp(path);
     const QByteArray bytes = resized_bytes(path, settings);
     if (bytes.isEmpty()) return;
@@ -62,7 +65,8 @@ OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings
     image_io::init_untrusted_blocked();
     std::vector<QStringList> keys;
     keys.reserve(size_t(paths.size()));
-    for (const QString& p : paths) keys.push_back({platform::path_key(p)});
+    // A link and the file it leads to are one picture.
+    for (const QString& p : paths) keys.push_back({platform::path_key(platform::canonical_or_clean(p))});
     std::vector<ItemResult> results(size_t(paths.size()));
     // An image is held decoded (a JPEG at its reduced scale where allowed)
     // plus its small result: up to one per core, as memory allows.

@@ -4,6 +4,7 @@
 #include "app/ui/ui_seam.h"
 #include "image_fixtures.h"
 #include "support/carried_pictures.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
@@ -793,16 +794,28 @@ private Q_SLOTS:
 
     // A header that declares more than the limit is refused before any
     // decode: the reason shows, memory stays small, nothing can be edited.
+    void too_large_picture_refused_from_its_header_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("png") << "huge.png" << png_declaring(40000, 40000) << "40000 x 40000";
+        QTest::newRow("35-byte gif") << "huge.gif" << testenv::gif_claiming(65535, 65535) << "65535 x 65535";
+        QTest::newRow("progressive jpeg") << "huge.jpg" << testenv::jpeg_claiming(65500, 65500, true)
+                                          << "65500 x 65500";
+    }
     void too_large_picture_refused_from_its_header() {
-        testenv::write_file(path("huge.png"), png_declaring(40000, 40000));
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, size);
+        testenv::write_file(path(name), bytes);
         write_png(path("fine.png"), fixtures::solid(30, 20, 1, 2, 3));
         PhotoViewer v;
-        v.open_images({path("fine.png"), path("huge.png")}, 1);
+        v.open_images({path("fine.png"), path(name)}, 1);
         const QString reason =
-            path("huge.png") + QStringLiteral(": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+            path(name) + QStringLiteral(": image too large (%1 pixels; at most 250 megapixels)").arg(size);
         QCOMPARE(v.unreadable_reason(), reason);
         QCOMPARE(scene_text(v), reason);
-        QVERIFY(v.lbl_info->full_text().startsWith(QStringLiteral("huge.png  |  ")));
+        QVERIFY(v.lbl_info->full_text().startsWith(name + QStringLiteral("  |  ")));
         QVERIFY(!v.pix_item && !v.busy());
         QVERIFY(!v.edit_session.ready());
         QVERIFY2(peak_rss_mb() < 500, qPrintable(QString::number(peak_rss_mb())));
