@@ -134,6 +134,14 @@ std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage&
                 (swaps ? shown.width() : shown.height()) != edited.height())
                 continue;
             const VImage candidate = as_op(op);
+            // A few pixels first: any other edit differs at once.
+            bool samples_match = true;
+            for (int j = 0; j < 8 && samples_match; ++j)
+                for (int i = 0; i < 8 && samples_match; ++i) {
+                    const int x = (edited.width() - 1) * i / 7, y = (edited.height() - 1) * j / 7;
+                    samples_match = candidate.getpoint(x, y) == edited.getpoint(x, y);
+                }
+            if (!samples_match) continue;
             if ((candidate.cast(VIPS_FORMAT_INT) - edited.cast(VIPS_FORMAT_INT)).abs().max() != 0) continue;
             const int orientation = vips_image_get_typeof(head.get_image(), VIPS_META_ORIENTATION)
                                         ? head.get_int(VIPS_META_ORIENTATION)
