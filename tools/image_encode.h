@@ -70,7 +70,8 @@ QByteArray encode_animation(const vips::VImage& frames, const QString& suffix_lo
 // Creates or replaces `path` with `bytes` through the platform's one write (a
 // temporary sibling, flushed, renamed over it in one step); on failure `path`
 // is as it was, nothing is left behind and an Error naming the file and the
-// cause is thrown.
+// cause is thrown. A few commits run at once in the process; the others wait
+// their turn (a batch's workers never all sit in the kernel together).
 void commit(const QString& path, const QByteArray& bytes);
 
 }  // namespace image_io

@@ -23,8 +23,6 @@ namespace {
 
 std::atomic<bool> g_shrink_on_load{true};
 
-constexpr qint64 kProgressiveBudgetBytes = qint64(1) << 30;
-
 void out(const QString& line) { script_support::print_line(line); }
 
 enum class Count { Slates, NoLot, Skipped };
@@ -113,8 +111,8 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
     const bool shrink = g_shrink_on_load.load();
     std::vector<std::unique_ptr<platform::PendingFile>> temps(jobs.size());
     // Progressive JPEGs hold their whole picture's coefficients while they
-    // decode; they wait for each other to stay within this.
-    script_support::MemoryBudget progressive(kProgressiveBudgetBytes);
+    // decode; they wait for each other to stay within the machine's batch budget.
+    script_support::MemoryBudget progressive(script_support::batch_budget_bytes());
 
     script_support::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
         const Step& step = steps[jobs[size_t(j)]];

@@ -63,13 +63,17 @@ bool parse(const QByteArray& data, Frame* f) {
               m == 0xFE))
             return false;
         // Restarts are the stripes' business.
-        if (seg.marker == 0xDD && be16(p + seg.offset + 4) != 0) return false;
+        if (seg.marker == 0xDD && (seg.length != 4 || be16(p + seg.offset + 4) != 0)) return false;
     }
     const jpeg_markers::Frame& fr = mk->frame;
     // Progressive, lossless or arithmetic coded go to a decoder that knows them.
     if (fr.marker != 0xC0 && fr.marker != 0xC1) return false;
     f->count = int(fr.components.size());
     if (fr.precision != 8 || (f->count != 1 && f->count != 3)) return false;
+    // The JPEG library takes a frame or scan header only at its exact length.
+    if (mk->segments[size_t(fr.segment)].length != 8 + 3 * f->count ||
+        mk->segments.back().length != 6 + 2 * int(mk->scan.components.size()))
+        return false;
     f->height = fr.height;
     f->width = fr.width;
     if (f->width <= 0 || f->height <= 0) return false;

@@ -184,6 +184,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
 
 Picture decode(const QString& path, int scale) {
     Picture p;
+    p.stamp = platform::file_stamp(path);
     const Header h = read_header(path);
     if (!h.error.isEmpty()) {
         p.error = h.error;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
@@ -12,6 +13,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -214,7 +217,18 @@ QSize fit_size(QSize size, int box) {
     return QSize(box, static_cast<int>(box * h / w));
 }
 
+namespace {
+// Written on the interface thread by init(), read by the decoding threads.
+std::atomic<double> g_device_pixel_ratio{1.0};
+}  // namespace
+
+double device_pixel_ratio() {
+    return g_device_pixel_ratio.load(std::memory_order_relaxed);
+}
+
 void init() {
+    if (const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        g_device_pixel_ratio.store(std::max(1.0, app->devicePixelRatio()), std::memory_order_relaxed);
     static std::once_flag once;
     std::call_once(once, [] {
         // Many thumbnails decode at once on the pool; init gives each one
@@ -347,7 +361,9 @@ QImage qt_thumbnail(const QString& path, int box, QString* error) {
 
 }  // namespace
 
-QImage make_thumbnail(const QString& path, int size_px, QString* error) {
+namespace {
+
+QImage decode_thumbnail(const QString& path, int size_px, QString* error) {
     try {
         init();
         // A FIFO or a device would block the open (or never end).
@@ -373,6 +389,17 @@ QImage make_thumbnail(const QString& path, int size_px, QString* error) {
     return {};
 }
 
+}  // namespace
+
+QImage make_thumbnail(const QString& path, int size_px, QString* error) {
+    // Device pixels for the tile's logical size, so that a scaled screen
+    // shows the thumbnail sharp rather than enlarged.
+    const double dpr = device_pixel_ratio();
+    QImage img = decode_thumbnail(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px, error);
+    if (!img.isNull()) img.setDevicePixelRatio(dpr);
+    return img;
+}
+
 QString failure_cause(const QString& path, const QString& error) {
     const QString named = path + QStringLiteral(": ");
     return error.startsWith(named) ? error.mid(named.size()) : error;
@@ -391,8 +418,8 @@ QIcon video_icon(const QPixmap& placeholder) {
         QPainter painter(&pix);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(60, 60, 60, 150));
-        const double w = pix.width();
-        const double h = pix.height();
+        const double w = pix.deviceIndependentSize().width();
+        const double h = pix.deviceIndependentSize().height();
         const QPolygon triangle({QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.35)),
                                  QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.65)),
                                  QPoint(static_cast<int>(w * 0.68), static_cast<int>(h * 0.5))});

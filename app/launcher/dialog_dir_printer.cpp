@@ -169,7 +169,9 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
     };
     const auto _sec = [side_lay](QWidget* widget) {
         widget->setObjectName(QStringLiteral("sec"));
-        widget->setStyleSheet(QStringLiteral("QWidget#sec { background: #ffffff; border-bottom: 1px solid #eee; }"));
+        // White sections: their check boxes and choices bring their text colour.
+        widget->setStyleSheet(QStringLiteral("QWidget#sec { background: #ffffff; border-bottom: 1px solid #eee; }"
+                                             "QWidget#sec QCheckBox, QWidget#sec QRadioButton { color: #222222; }"));
         side_lay->addWidget(widget);
     };
 
@@ -391,7 +393,8 @@ QWidget* DirectoryPrinterDialog::_build_col_panel() {
     auto* panel = new QWidget;
     panel->setFixedWidth(190);
     panel->setObjectName(QStringLiteral("colpanel"));
-    panel->setStyleSheet(QStringLiteral("QWidget#colpanel { background: #ffffff; }"));
+    panel->setStyleSheet(QStringLiteral("QWidget#colpanel { background: #ffffff; }"
+                                        "QWidget#colpanel QCheckBox { color: #222222; }"));
     auto* lay = new QVBoxLayout(panel);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);

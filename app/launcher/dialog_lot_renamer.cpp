@@ -314,7 +314,9 @@ QString LotRenamerDialog::_refused_note(int refused) const {
 
 void LotRenamerDialog::_set_status(const QString& text, bool warn) {
     status->setText(text);
-    status->setStyleSheet(warn ? QStringLiteral("color:#b00020;") : QStringLiteral("color:#333;"));
+    // A warning brings its own light background; the plain line follows the palette.
+    status->setStyleSheet(warn ? QStringLiteral("color:#b00020; background:#fdecea;")
+                               : QStringLiteral("color: palette(window-text);"));
 }
 
 // ---------------------------------------------------------------- image preview handlers

@@ -70,6 +70,7 @@ Q_SIGNALS:
 private:
     QStringList _files;
     int _thumb_size = 0;
+    double _device_pixel_ratio = 1.0;  // the screens' when made: thumbnails are decoded for it
     QThreadPool* _pool = nullptr;
     std::shared_ptr<std::atomic<bool>> _cancelled = std::make_shared<std::atomic<bool>>(false);
 };

@@ -4,6 +4,7 @@
 #include "tools/image_io.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSpinBox>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <cstring>
@@ -21,7 +23,10 @@
 // ---------------------------------------------------------------- worker
 
 ThumbnailWorker::ThumbnailWorker(const QStringList& files, int thumb_size, QThreadPool* pool)
-    : _files(files), _thumb_size(thumb_size), _pool(pool) {}
+    : _files(files), _thumb_size(thumb_size), _pool(pool) {
+    if (const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        _device_pixel_ratio = std::max(1.0, app->devicePixelRatio());
+}
 
 QImage ThumbnailWorker::make_thumbnail(const QString& path, int box, QString* error) {
     image_io::init(QString());
@@ -66,6 +71,7 @@ namespace {
 struct LoadState {
     QStringList files;
     int box = 0;
+    double dpr = 1.0;  // decoded at box x dpr device pixels, tagged with it
     std::shared_ptr<std::atomic<bool>> cancelled;
     std::atomic<int> next{0};
     std::mutex mutex;
@@ -81,7 +87,9 @@ void decode_until_done(const std::shared_ptr<LoadState>& state) {
         const int i = state->next.fetch_add(1);
         if (i >= state->files.size()) return;
         QString error;
-        QImage image = ThumbnailWorker::make_thumbnail(state->files.at(i), state->box, &error);
+        QImage image = ThumbnailWorker::make_thumbnail(
+            state->files.at(i), state->dpr > 1.0 ? int(std::ceil(state->box * state->dpr)) : state->box, &error);
+        if (!image.isNull()) image.setDevicePixelRatio(state->dpr);
         {
             const std::lock_guard lock(state->mutex);
             state->results[size_t(i)] = std::move(image);
@@ -100,6 +108,7 @@ void ThumbnailWorker::run() {
         auto state = std::make_shared<LoadState>();
         state->files = _files;
         state->box = _thumb_size;
+        state->dpr = _device_pixel_ratio;
         state->cancelled = _cancelled;
         state->results.resize(size_t(count));
         state->errors.resize(size_t(count));

@@ -4,6 +4,7 @@
 #include "app/platform/console.h"
 #include "app/core/version.h"
 #include "app/platform/exception_text.h"
+#include "app/ui/styles/file_styles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPalette>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -274,6 +276,9 @@ MorelApplication::MorelApplication(int& argc, char** argv) : QApplication(argc, 
     // The desktop matches the windows to the installed entry and its icon by this name.
     setDesktopFileName(QStringLiteral(MOREL_APP_ID));
     setWindowIcon(app_icon());
+    QPalette palette = QApplication::palette();
+    file_styles::mend_placeholder_text(palette);
+    if (palette != QApplication::palette()) QApplication::setPalette(palette);
 }
 
 void MorelApplication::set_uncaught_handler(Handler handler) {

@@ -2,7 +2,7 @@
 #include "app/ui/startup.h"
 
 #include "app/ui/ui_seam.h"
-#include "app/platform/user_dirs.h"
+#include "app/core/paths.h"
 #include "app/visual_editor/autosave.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/constants.h"
@@ -64,9 +64,8 @@ VisualEditorWindow::VisualEditorWindow() : QMainWindow(nullptr) {
     std::optional<QSize> available;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
     resize(starting_window_size(available));
-    // An INI file in the per-user config folder, like every other per-user file.
-    _settings = std::make_unique<QSettings>(
-        QDir(platform::roaming_base_dir()).filePath(QStringLiteral("Morel/VisualEditor.ini")), QSettings::IniFormat);
+    // An INI file in the program's config folder, beside its other settings.
+    _settings = std::make_unique<QSettings>(paths::VISUAL_EDITOR_SETTINGS_FILE(), QSettings::IniFormat);
     _build_ui();
     _build_menu();
     _wire_signals();

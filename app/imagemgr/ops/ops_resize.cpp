@@ -3,6 +3,7 @@
 #include "app/imagemgr/ops/batch_results.h"
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/file_ops.h"
+#include "app/platform/backups.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "tools/image_encode.h"
@@ -56,6 +57,9 @@ void resize_one(const QString& listed, const ResizeSettings& settings) {
     back_up_before_rewrite(path, MOREL_ORIGINALS_DIRNAME);
     refuse_if_changed(path, before);
     image_io::commit(path, bytes);
+    // Its backup stays its first state; a record that cannot be written only
+    // costs a fresh backup at the next rewrite.
+    platform::note_rewritten(path, MOREL_ORIGINALS_DIRNAME, bytes);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/compress_steps.h"
 #include "app/imagemgr/ops/file_ops.h"
+#include "app/platform/backups.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
@@ -78,12 +79,17 @@ void process(const QString& listed, const QString& jpeg_target, const ResizeComp
     back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
     if (png_to_jpeg) {
         const QString target = platform::canonical_or_clean(jpeg_target);
-        if (QFileInfo::exists(target)) back_up_before_rewrite(target, MOREL_ORIG_COMPRESS_DIRNAME);
+        const bool replaced = QFileInfo::exists(target);
+        if (replaced) back_up_before_rewrite(target, MOREL_ORIG_COMPRESS_DIRNAME);
         image_io::commit(target, bytes);
+        if (replaced) platform::note_rewritten(target, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
         return;
     }
     refuse_if_changed(path, before);
     image_io::commit(path, bytes);
+    // Its backup stays its first state; a record that cannot be written only
+    // costs a fresh backup at the next rewrite.
+    platform::note_rewritten(path, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
 }
 
 }  // namespace

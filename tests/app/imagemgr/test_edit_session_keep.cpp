@@ -51,18 +51,18 @@ private Q_SLOTS:
         QTest::newRow("rotate left") << Edit([](EditSession& s) { s.apply_rotate_left(); });
         QTest::newRow("flip horizontal") << Edit([](EditSession& s) { s.apply_flip_h(); });
         QTest::newRow("flip vertical") << Edit([](EditSession& s) { s.apply_flip_v(); });
-        QTest::newRow("crop") << Edit([](EditSession& s) { s.commit_crop(s.preview, CropBox{5, 7, 41, 50}); });
+        QTest::newRow("crop") << Edit([](EditSession& s) { s.commit_crop(s.preview(), CropBox{5, 7, 41, 50}); });
         QTest::newRow("auto enhance") << Edit([](EditSession& s) { s.apply_auto_enhance(); });
         QTest::newRow("auto contrast") << Edit([](EditSession& s) { s.apply_auto_contrast(); });
         QTest::newRow("auto colour") << Edit([](EditSession& s) { s.apply_auto_color(); });
         QTest::newRow("sharpen") << Edit([](EditSession& s) { s.apply_sharpen_light(); });
         QTest::newRow("auto levels") << Edit([](EditSession& s) { s.do_auto_levels(); });
         QTest::newRow("white balance") << Edit([](EditSession& s) { s.do_auto_white_balance(); });
-        QTest::newRow("fill light") << Edit([](EditSession& s) { s.commit_fill_light(s.preview, 40); });
-        QTest::newRow("highlights") << Edit([](EditSession& s) { s.commit_highlight_recovery(s.preview, 0.5); });
-        QTest::newRow("straighten") << Edit([](EditSession& s) { s.commit_rotate(s.preview, 3.0); });
+        QTest::newRow("fill light") << Edit([](EditSession& s) { s.commit_fill_light(s.preview(), 40); });
+        QTest::newRow("highlights") << Edit([](EditSession& s) { s.commit_highlight_recovery(s.preview(), 0.5); });
+        QTest::newRow("straighten") << Edit([](EditSession& s) { s.commit_rotate(s.preview(), 3.0); });
         QTest::newRow("tuning") << Edit([](EditSession& s) {
-            s.commit_tuning(s.preview, TuningValues{{"Exposure", 20}, {"Contrast", -10}});
+            s.commit_tuning(s.preview(), TuningValues{{"Exposure", 20}, {"Contrast", -10}});
         });
         QTest::newRow("black and white") << Edit([](EditSession& s) { s.apply_black_and_white(); });
         QTest::newRow("sepia") << Edit([](EditSession& s) { s.apply_sepia(); });
@@ -84,10 +84,10 @@ private Q_SLOTS:
         QVERIFY(before.thumbnail);
         EditSession s;
         load(s, path);
-        QCOMPARE(s.preview.size(), QSize(48, 64));  // upright
+        QCOMPARE(s.preview().size(), QSize(48, 64));  // upright
         edit(s);
         QVERIFY(s.dirty());
-        const QImage edited = s.preview;
+        const QImage edited = s.preview();
         const FileResult r = s.save_overwrite();
         QVERIFY2(r.ok, qPrintable(r.error));
 

@@ -204,6 +204,17 @@ private Q_SLOTS:
         QVERIFY(dqt > 0 && uchar(loud[dqt + 4]) == 0);
         loud[dqt + 5] = char(255);
         QTest::newRow("DC quantiser past any picture") << loud << 2;
+        // Header lengths the JPEG library refuses: a scan header longer than its
+        // components, a frame header longer than its components.
+        QByteArray long_scan = camera;
+        long_scan[sos + 3] = char(uchar(long_scan[sos + 3]) + 2);
+        long_scan.insert(sos + 14, QByteArray(2, '\0'));
+        QTest::newRow("scan header longer than its components") << long_scan << 2;
+        QByteArray long_frame = camera;
+        const qsizetype frame_at = long_frame.indexOf("\xFF\xC0");
+        long_frame[frame_at + 3] = char(uchar(long_frame[frame_at + 3]) + 1);
+        long_frame.insert(frame_at + 19, char(0));
+        QTest::newRow("frame header longer than its components") << long_frame << 2;
         QTest::newRow("cut short") << camera.left(camera.size() * 2 / 3) << 2;
         QTest::newRow("cut in the headers") << camera.left(400) << 2;
         QByteArray broken = camera;

@@ -197,7 +197,7 @@ void TestDialogLotRenamer::start_without_job_root() {
         QCOMPARE(d.table->columnCount(), 8);
         QVERIFY(!d._load_timer->isActive());
         QCOMPARE(d.status->text(), QStringLiteral("Choose a valid folder to preview."));
-        QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#333;"));
+        QCOMPARE(d.status->styleSheet(), QStringLiteral("color: palette(window-text);"));
         QCOMPARE(d.digits_spin->value(), 2);
         QCOMPARE(d.digits_spin->minimum(), 1);
         QCOMPARE(d.digits_spin->maximum(), 6);
@@ -225,7 +225,7 @@ void TestDialogLotRenamer::start_with_job_root() {
     QCOMPARE(d.table->columnWidth(2), 158);
     QCOMPARE(d._selected_row(), std::optional<int>(0));
     QCOMPARE(d.status->text(), QStringLiteral("Mark at least one row as Lot Start (select row → enter lot # → Mark)."));
-    QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#333;"));
+    QCOMPARE(d.status->styleSheet(), QStringLiteral("color: palette(window-text);"));
     QCOMPARE(checks(d.table), (QList<bool>{false, false, false}));
     QCOMPARE(d._lot_cards_folder(dir.filePath("input")), dir.path() + QStringLiteral("/lot_cards"));
     wait_for_thumbs(d);
@@ -364,7 +364,7 @@ void TestDialogLotRenamer::preview_of_one_mark() {
     d.table->selectRow(2);
     d.btn_unmark->click();
     QVERIFY(d.lot_starts().isEmpty());
-    QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#b00020;"));
+    QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#b00020; background:#fdecea;"));
     QCOMPARE(column(d.table, 6), (QStringList{"", "", "", "", "", ""}));
     QCOMPARE(seam.calls.size(), 0);
 }

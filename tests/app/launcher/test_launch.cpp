@@ -183,6 +183,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("APPDATA", home.path() + "/roaming");
         env.insert("LOCALAPPDATA", home.path() + "/local");
+        env.insert("XDG_STATE_HOME", home.path() + "/state");
         env.insert("HOME", home.path() + "/home");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess proc;
@@ -190,14 +191,16 @@ private Q_SLOTS:
         proc.setWorkingDirectory(home.path());
         proc.start(MOREL_EXE_PATH, {"--launch=image_manager", "--unknown-extra"});
         QVERIFY(proc.waitForStarted());
-        const QString log_dir = home.path() + "/roaming/MorelImageTool/logs";
+        const QString log_dir = home.path() + "/state/morelimagetool/logs";
         const QString log = log_dir + "/morel_imgmgr_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 30000);
         QCOMPARE(proc.state(), QProcess::Running);
         proc.kill();
         proc.waitForFinished();
-        QCOMPARE(QDir(home.path() + "/roaming/MorelImageTool").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{"logs"});
+        // Its own state file may be written by then, nothing else.
+        QStringList made = QDir(home.path() + "/state/morelimagetool").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        made.removeAll("image_manager_state.json");
+        QCOMPARE(made, QStringList{"logs"});
         QCOMPARE(QDir(log_dir).entryList(QDir::Files), QStringList{QFileInfo(log).fileName()});
     }
 
@@ -213,7 +216,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "HOME"}) {
+                                 "XDG_STATE_HOME", "HOME"}) {
             env.insert(name, home.path() + "/" + name);
         }
         QProcess proc;

@@ -268,7 +268,7 @@ private Q_SLOTS:
         w.action_rename_selected();
         QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
         QCOMPARE(w.viewer->_paths, (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
-        QCOMPARE(w.viewer->edit_session.path, lib("src/z.png"));
+        QCOMPARE(w.viewer->edit_session.path(), lib("src/z.png"));
         QCOMPARE(w.current_folder.value_or(QString()), lib("src"));
         QCoreApplication::processEvents();  // the 0 ms reveal
         QListWidget* list = w.right_panel->folder_view->list;
@@ -334,9 +334,9 @@ private Q_SLOTS:
     void rotate_shows_the_turned_file_in_the_viewer() {
         ImageManagerWindow& w = window_on(lib("src"));
         w.viewer->open_single(lib("src/a.jpg"));
-        QCOMPARE(w.viewer->edit_session.preview.size(), QSize(40, 30));
+        QCOMPARE(w.viewer->edit_session.preview().size(), QSize(40, 30));
         w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
-        QTRY_COMPARE(w.viewer->edit_session.preview.size(), QSize(30, 40));
+        QTRY_COMPARE(w.viewer->edit_session.preview().size(), QSize(30, 40));
         QCOMPARE(w.viewer->session_path(), lib("src/a.jpg"));
         QCOMPARE(_seam.count("message"), 0);
     }
