@@ -6,6 +6,7 @@
 #include "app/platform/backups.h"
 #include "app/platform/console.h"
 #include "app/platform/file_names.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
 #include "tools/image_encode.h"
 #include "tools/image_turn.h"

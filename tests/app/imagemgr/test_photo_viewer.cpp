@@ -735,10 +735,13 @@ private Q_SLOTS:
             QTRY_VERIFY(!v.busy());
         };
         if (how == "rotate") {
-            // As the folder view's and the feed's Rotate Right do.
+            // The viewer's own Rotate Right on each picture in turn (a tile's
+            // is the window's file command, tested with the window).
             for (const QString& file : {a, b}) {
-                v.rotate_file(file, false);
+                v.open_single(file);
                 QTRY_VERIFY(!v.busy() && v.edit_session.path() == file && v.edit_session.ready());
+                v.rotate_right_and_save();
+                QTRY_VERIFY(QImage(file).size() == QSize(20, 30) && !v.busy() && v.edit_session.ready());
             }
         } else {
             v.open_images({a, b});
