@@ -1,6 +1,7 @@
 #include "app/imagemgr/actions/turn_file.h"
 
 #include "app/imagemgr/ops/file_ops.h"
+#include "app/platform/backups.h"
 #include "app/platform/file_identity.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
@@ -49,6 +50,8 @@ FileResult turn_file(const QString& path, image_io::Turn turn, Backup backup) {
     QString error;
     if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error))
         return failed(path, QStringLiteral("It was not rotated: ") + without_path(error, path));
+    // Beside the backup: this program wrote the file, so its first state stays the one kept.
+    platform::note_rewritten(path, kOriginalsDir, bytes);
     return {true, {}};
 }
 
