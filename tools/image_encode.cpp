@@ -1,13 +1,17 @@
 #include "tools/image_encode.h"
 
+#include "tools/exif_block.h"
 #include "tools/gif_encode.h"
 #include "tools/jpeg_huffman.h"
+#include "tools/jpeg_markers.h"
+#include "tools/jpeg_quality.h"
 #include "tools/tiff_exif.h"
 #include "tools/webp_encode.h"
 
 #include "app/platform/safe_files.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QtEndian>
 
@@ -63,6 +67,64 @@ QByteArray without_webp_exif(const QByteArray& webp) {
     qToLittleEndian<quint32>(quint32(out.size() - 8), out.data() + 4);
     return out;
 }
+
+QByteArray blob_of(const VImage& img, const char* name) {
+    if (!vips_image_get_typeof(img.get_image(), name)) return {};
+    size_t len = 0;
+    const void* data = img.get_blob(name, &len);
+    return QByteArray(static_cast<const char*>(data), qsizetype(len));
+}
+
+void set_blob(VImage& img, const char* name, const QByteArray& bytes) {
+    if (!bytes.isEmpty()) vips_image_set_blob_copy(img.get_image(), name, bytes.constData(), size_t(bytes.size()));
+}
+
+// True when the profile describes the colour space the pixels are in: an RGB
+// profile on a colour picture, a grey one on grey, a CMYK one on CMYK.
+bool icc_fits(const QByteArray& icc, const VImage& img) {
+    if (icc.size() < 128) return false;
+    const QByteArray space = icc.mid(16, 4);
+    const bool cmyk = img.interpretation() == VIPS_INTERPRETATION_CMYK;
+    const int colours = img.bands() - (img.has_alpha() ? 1 : 0);
+    if (space == "RGB ") return !cmyk && colours == 3;
+    if (space == "GRAY") return colours == 1;
+    if (space == "CMYK") return cmyk && colours == 4;
+    return false;
+}
+
+// `img` with no metadata of its own but what `carried` gives, made to fit the
+// pixels: the loader's EXIF fields, thumbnail and orientation go, so the
+// saver writes the edited block and nothing from before.
+VImage with_carried(const VImage& img, const Carried& carried) {
+    VImage out = img.copy();
+    if (carried.xres > 0 && carried.yres > 0)
+        out = out.copy(VImage::option()->set("xres", carried.xres)->set("yres", carried.yres));
+    gchar** fields = vips_image_get_fields(out.get_image());
+    for (gchar** f = fields; f && *f; ++f) {
+        const QByteArray name(*f);
+        if (name.startsWith("exif-") || name == "jpeg-thumbnail-data" || name == VIPS_META_ORIENTATION ||
+            name == VIPS_META_XMP_NAME || name == VIPS_META_IPTC_NAME || name == VIPS_META_ICC_NAME)
+            out.remove(*f);
+    }
+    g_strfreev(fields);
+    // An animation's frames are stacked: the block describes one.
+    const int frame_h = vips_image_get_typeof(out.get_image(), VIPS_META_PAGE_HEIGHT)
+                            ? out.get_int(VIPS_META_PAGE_HEIGHT)
+                            : out.height();
+    if (!carried.exif.isEmpty())
+        set_blob(out, VIPS_META_EXIF_NAME, exif_for_upright(carried.exif, out.width(), frame_h));
+    if (icc_fits(carried.icc, out)) set_blob(out, VIPS_META_ICC_NAME, carried.icc);
+    set_blob(out, VIPS_META_XMP_NAME, carried.xmp);
+    set_blob(out, VIPS_META_IPTC_NAME, carried.iptc);
+    return out;
+}
+
+bool is_jpeg_suffix(const QString& s) { return s == QLatin1String(".jpg") || s == QLatin1String(".jpeg"); }
+bool is_tiff_suffix(const QString& s) { return s == QLatin1String(".tif") || s == QLatin1String(".tiff"); }
+
+// A lossy WebP of a picture saved over its own file: above the savers'
+// usual 85, since the file cannot say what it was saved at.
+constexpr int kWebpKeepQuality = 90;
 
 }  // namespace
 
@@ -152,6 +214,92 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
         options->set("Q", std::clamp(quality, 1, 100));
     const QByteArray bytes = save_to(without_metadata(img), format.constData(), options);
     return suffix_lower == QLatin1String(".webp") ? without_webp_exif(bytes) : bytes;
+}
+
+Carried carried_of(const QString& path) {
+    const VImage head = open_header(path);
+    Carried c;
+    c.exif = blob_of(head, VIPS_META_EXIF_NAME);
+    c.icc = blob_of(head, VIPS_META_ICC_NAME);
+    c.xmp = blob_of(head, VIPS_META_XMP_NAME);
+    c.iptc = blob_of(head, VIPS_META_IPTC_NAME);
+    c.xres = head.xres();
+    c.yres = head.yres();
+    if (vips_image_get_typeof(head.get_image(), VIPS_META_N_PAGES)) c.pages = std::max(1, head.get_int(VIPS_META_N_PAGES));
+    const QString loader = vips_image_get_typeof(head.get_image(), "vips-loader")
+                               ? QString::fromUtf8(head.get_string("vips-loader"))
+                               : QString();
+    const bool tiff = loader.startsWith(QLatin1String("tiffload"));
+    if (!is_jpeg(head) && !loader.startsWith(QLatin1String("webpload")) && !(tiff && c.exif.isEmpty())) return c;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (tiff) {
+        // libvips reads no EXIF from a TIFF; the file is an EXIF structure
+        // itself (its main directory, the Exif directory it points to), which
+        // the TIFF saver's EXIF step takes its tags from.
+        c.exif = QByteArray("Exif\0\0", 6) + bytes;
+        return c;
+    }
+    if (!is_jpeg(head)) {
+        // A lossless frame anywhere: the picture was stored without loss.
+        c.webp_lossless = bytes.contains("VP8L");
+        return c;
+    }
+    if (const std::optional<jpeg_markers::Markers> m = jpeg_markers::walk(bytes)) {
+        c.jpeg_quality = jpeg_quality::estimate(*m).value_or(0);
+        const auto& comps = m->frame.components;
+        // Halved both ways only when the file was; 4:2:2 and the rest are kept whole.
+        c.jpeg_420 = comps.size() == 3 && comps[0].h == 2 && comps[0].v == 2 && comps[1].h == 1 &&
+                     comps[1].v == 1 && comps[2].h == 1 && comps[2].v == 1;
+    }
+    return c;
+}
+
+QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const Carried& carried) {
+    const QString& s = suffix_lower;
+    if (!is_jpeg_suffix(s) && s != QLatin1String(".png") && s != QLatin1String(".webp") && !is_tiff_suffix(s))
+        return encode_default(image, s);  // GIF and BMP hold none of it
+    const VImage src = with_carried(image.pixels, carried);
+    if (is_jpeg_suffix(s)) {
+        // libvips' own default where the file tells nothing.
+        const int quality = carried.jpeg_quality > 0 ? carried.jpeg_quality : 75;
+        return encode_jpeg(src, quality, true, carried.jpeg_420 ? Subsampling::Chroma420 : Subsampling::Chroma444,
+                           true);
+    }
+    if (s == QLatin1String(".png")) {
+        vips::VOption* options = VImage::option()->set("compression", 7)->set("strip", false);
+        if (image.palette) options->set("palette", true);
+        return save_to(src, ".png", options);
+    }
+    if (s == QLatin1String(".webp")) {
+        if (carried.webp_lossless)
+            return save_to(src, ".webp", VImage::option()->set("lossless", true)->set("strip", false));
+        if (std::optional<QByteArray> direct = webp_encode::lossy(src, kWebpKeepQuality, 4)) return *std::move(direct);
+        return save_to(src, ".webp",
+                       VImage::option()->set("Q", kWebpKeepQuality)->set("effort", 4)->set("strip", false));
+    }
+    // TIFF: the saver writes the profile, XMP and IPTC; the EXIF directory is added after.
+    const QByteArray exif = blob_of(src, VIPS_META_EXIF_NAME);
+    VImage plain = src.copy();
+    if (!exif.isEmpty()) plain.remove(VIPS_META_EXIF_NAME);
+    const QByteArray tiff = save_to(plain, ".tif",
+                                    VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", false));
+    if (exif.isEmpty()) return tiff;
+    return tiff_with_exif(tiff, exif).value_or(tiff);
+}
+
+QByteArray encode_animation(const VImage& frames, const QString& suffix_lower, const Carried& carried) {
+    if (suffix_lower == QLatin1String(".gif"))
+        return save_to(without_metadata(frames), ".gif", VImage::option()->set("strip", true));
+    if (suffix_lower == QLatin1String(".webp")) {
+        const VImage src = with_carried(frames, carried);
+        vips::VOption* options = VImage::option()->set("strip", false)->set("effort", 4);
+        if (carried.webp_lossless) options->set("lossless", true);
+        else options->set("Q", kWebpKeepQuality);
+        return save_to(src, ".webp", options);
+    }
+    throw Error(QStringLiteral("no animation can be written as \"%1\" files").arg(suffix_lower));
 }
 
 namespace {

@@ -39,6 +39,34 @@ QByteArray encode_bmp(const vips::VImage& img);
 // the formats that take one; 0 leaves the default.
 QByteArray encode_default(const Image& image, const QString& suffix_lower, int quality = 0);
 
+// What a picture's own file carries that a save over that file keeps: its
+// metadata blocks as stored, its resolution, and what its encoding says of
+// its quality.
+struct Carried {
+    QByteArray exif, icc, xmp, iptc;  // as libvips keeps them; empty when absent
+    double xres = 0, yres = 0;        // pixels per millimetre; 0 when unknown
+    int jpeg_quality = 0;             // estimated from its tables; 0 for no (readable) JPEG
+    bool jpeg_420 = true;             // its chroma halved both ways (4:2:0); else kept whole
+    bool webp_lossless = false;
+    int pages = 1;                    // frames of an animated picture
+};
+// From the file's header and markers alone (no pixel decoded); an Error
+// naming the file when its header cannot be read.
+Carried carried_of(const QString& path);
+
+// `image` (upright pixels, as they are to be stored) for a save over its own
+// file, in the format `suffix_lower` names: the EXIF block kept with its
+// orientation set to 1, its pixel size made the image's and its thumbnail
+// dropped; the colour profile kept where it describes the pixels' colour
+// space; XMP and IPTC kept. A JPEG at no lower quality than `carried`'s
+// (the encoder's default when it has none) and with its chroma sampling,
+// never coarser; PNG, WebP and TIFF keep the blocks the same way (a lossless
+// WebP stays lossless). GIF and BMP carry none.
+QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const Carried& carried);
+// An animated picture's frames (stacked top to bottom, `page-height` set,
+// with the loader's delays and loop count) as a GIF or WebP animation.
+QByteArray encode_animation(const vips::VImage& frames, const QString& suffix_lower, const Carried& carried);
+
 // Creates or replaces `path` with `bytes` through the platform's one write (a
 // temporary sibling, flushed, renamed over it in one step); on failure `path`
 // is as it was, nothing is left behind and an Error naming the file and the

@@ -5,6 +5,7 @@
 
 #include "app/platform/file_kind.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -630,12 +631,79 @@ bool starts_as_bmp(const QString& path) {
     return f.read(2) == "BM";
 }
 
+quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
+int le16(const uchar* p) { return p[0] | p[1] << 8; }
+
+// Why a BMP's pixel data is not all there, or nothing when it is: Qt's reader
+// fills a cut file's missing rows and calls it a picture. The stored rows
+// (or the run-length codes up to their end-of-picture mark) must lie wholly
+// inside the file.
+QString bmp_damage(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    if (n < 26) return QStringLiteral("damaged image data (the BMP header is cut short)");
+    const qint64 offset = le32(p + 10);
+    const qint64 dib = le32(p + 14);
+    if (dib < 12 || 14 + dib > n) return QStringLiteral("damaged image data (the BMP header is cut short)");
+    qint64 w = 0, h = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    if (dib == 12) {
+        w = le16(p + 18);
+        h = le16(p + 20);
+        bits = le16(p + 24);
+    } else {
+        if (14 + 40 > n) return QStringLiteral("damaged image data (the BMP header is cut short)");
+        w = qint32(le32(p + 18));
+        h = qint32(le32(p + 22));
+        bits = le16(p + 28);
+        compression = le32(p + 30);
+    }
+    if (h < 0) h = -h;
+    if (w <= 0 || h <= 0) return QStringLiteral("damaged image data (the BMP names no size)");
+    if (offset < 14 + dib || offset > n) return QStringLiteral("damaged image data (the BMP's pixel data is missing)");
+    if (compression == 0 || compression == 3 || compression == 6) {
+        const qint64 row = (qint64(bits) * w + 31) / 32 * 4;
+        if (offset + row * h > n)
+            return QStringLiteral("damaged image data (the file ends %1 bytes before its last row)")
+                .arg(offset + row * h - n);
+        return {};
+    }
+    if (compression == 1 || compression == 2) {
+        // Run-length codes: pairs, escapes after a zero count; the picture
+        // must end with its end-of-picture mark inside the file.
+        qint64 i = offset;
+        while (i + 2 <= n) {
+            const int count = p[i], code = p[i + 1];
+            i += 2;
+            if (count > 0) continue;
+            if (code == 1) return {};
+            if (code == 0) continue;
+            if (code == 2) {
+                i += 2;
+                continue;
+            }
+            const qint64 data = compression == 1 ? code : (code + 1) / 2;
+            i += data + (data & 1);
+        }
+        return QStringLiteral("damaged image data (the run-length data ends before its end-of-picture mark)");
+    }
+    return {};  // JPEG or PNG inside: their own readers tell
+}
+
 // BMP through Qt: libvips reads it only with the blocked ImageMagick loader.
 Image open_bmp(const QString& path) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    QByteArray bytes = file.readAll();
+    file.close();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
     const QSize size = reader.size();
     require_within_pixel_limit(path, size.width(), size.height());
+    if (const QString cause = bmp_damage(bytes); !cause.isEmpty())
+        throw Error(path + QStringLiteral(": ") + cause, cause);
     const QImage q = reader.read();
     if (q.isNull()) throw Error(path + QStringLiteral(": ") + reader.errorString(), reader.errorString());
     return {from_qimage(q), false};

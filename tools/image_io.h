@@ -172,8 +172,9 @@ Mode mode_of(const Image& image);
 
 // Decodes the whole file (first frame) on the calling thread, no orientation
 // applied; a damaged file fails here, every time. BMP goes through Qt, since
-// libvips reads it only with a loader init_untrusted_blocked blocks. A GIF
-// without a transparent colour comes without its alpha band.
+// libvips reads it only with a loader init_untrusted_blocked blocks; a BMP
+// whose rows (or run-length codes) run past the end of the file fails here
+// too, where Qt's reader would fill them in. A GIF without a transparent colour comes without its alpha band.
 Image open(const QString& path);
 // The same, turned upright by its EXIF orientation; the EXIF block stays on
 // the image, its orientation no longer turning it.

@@ -178,7 +178,11 @@ public:
     // was opened is refused. On failure nothing changes.
     FileResult revert_overwrite();
 
-    // The encoded bytes of `img` for the format `path`'s extension names.
+    // The encoded bytes of `img` for the format `path`'s extension names. A
+    // JPEG, PNG, WebP or TIFF keeps what the file now at `path` carries
+    // (EXIF with orientation 1 and no old thumbnail, colour profile, XMP,
+    // IPTC; a JPEG at no lower quality than the file's own); a picture of
+    // several frames or pages is refused, since only its first was edited.
     static QByteArray encode_for_path(const QImage& img, const QString& path, QString* error);
 
 private:

@@ -6,7 +6,10 @@
 #include "app/platform/backups.h"
 #include "app/platform/console.h"
 #include "app/platform/file_names.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
+#include "tools/image_encode.h"
+#include "tools/image_turn.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,11 +51,42 @@ QByteArray EditSession::encode_for_path(const QImage& img, const QString& target
     };
     if (img.isNull()) return fail(QStringLiteral("there is no image"));
     if (format.isEmpty()) return fail(QStringLiteral("the file name has no extension"));
+    // What the file on disk carries (the one the session opened: a file
+    // changed since is refused before this) goes into the saved file.
+    image_io::Carried carried;
+    try {
+        image_io::init_untrusted_blocked();
+        if (platform::is_regular_file(target)) carried = image_io::carried_of(target);
+    } catch (const image_io::Error&) {
+        // A file the image library reads through Qt (BMP), or none: nothing to carry.
+    }
+    if (carried.pages > 1)
+        return fail(QStringLiteral("it holds %1 frames, and the edit has only the first; the file is left as it is")
+                        .arg(carried.pages));
     if (format == QLatin1String("gif")) {
         try {
             return pixel_ops::encode_gif(img);
         } catch (const std::exception& e) {
             return fail(QString::fromStdString(e.what()));
+        }
+    }
+    if (format == QLatin1String("jpg") || format == QLatin1String("jpeg") || format == QLatin1String("png") ||
+        format == QLatin1String("webp") || format == QLatin1String("tif") || format == QLatin1String("tiff")) {
+        try {
+            const QImage rgb = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
+                                                     : img.convertToFormat(QImage::Format_RGB888);
+            const vips::VImage pixels = image_io::from_qimage(rgb);
+            // Only turned or flipped: the file's own coefficients, moved.
+            if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))
+                if (std::optional<QByteArray> lossless = image_io::lossless_equivalent(target, pixels))
+                    return *std::move(lossless);
+            QByteArray bytes = image_io::encode_keeping({pixels, false}, QLatin1Char('.') + format, carried);
+            if (bytes.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
+            return bytes;
+        } catch (const image_io::Error& e) {
+            return fail(e.cause());
+        } catch (const vips::VError& e) {
+            return fail(image_io::cause_of(e));
         }
     }
     if (!QImageWriter::supportedImageFormats().contains(format.toLatin1()))

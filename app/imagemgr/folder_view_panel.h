@@ -126,6 +126,7 @@ public:
     // null when the tile has no path. _on_list_context_menu shows it.
     QMenu* _build_context_menu(QListWidgetItem* item);
     void _on_list_context_menu(const QPoint& pos);
+    // Asks the window's rotate_path_via_viewer with `path` and `direction`.
     void _rotate_via_viewer(const QString& path, const QString& direction);
     void _emit_explorer();
     Q_INVOKABLE QStringList get_selected_image_paths() const override;

@@ -4,9 +4,7 @@
 
 #include "app/imagemgr/desktop_texts.h"
 #include "app/imagemgr/ops/os_open.h"
-#include "app/imagemgr/photo_viewer.h"
 #include "app/imagemgr/tile_commands.h"
-#include "app/imagemgr/viewer_tools_panel.h"
 #include "app/ui/ui_seam.h"
 
 #include <QFileInfo>
@@ -80,20 +78,10 @@ void FolderViewPanel::_on_list_context_menu(const QPoint& pos) {
 }
 
 void FolderViewPanel::_rotate_via_viewer(const QString& path, const QString& direction) {
-    QWidget* top = window();
-    if (!top) return;
-    auto* viewer = top->findChild<PhotoViewer*>();
-    if (!viewer) return;
-    if (!top->findChild<ViewerToolsPanel*>()) return;
-    // A file that cannot be read is not turned, and the user is told so (the
-    // tile keeps its placeholder).
-    viewer->rotate_file(path, direction == QLatin1String("left"));
-    // Turned at once; a picture still decoding is turned later, and the
-    // window refreshes its tile on the viewer's fileSaved.
-    if (viewer->session_path() != path || viewer->busy()) return;
-    list->repaint();
-    list->viewport()->update();
-    _refresh_thumbnail_for_path(path);
+    // The window's file command turns the file on disk and refreshes its tile
+    // (through the content stack) once it is written.
+    if (imagemgr::TileCommands* commands = imagemgr::tile_commands_of(this, "folder view menu"))
+        commands->rotate_path_via_viewer(path, direction);
 }
 
 void FolderViewPanel::_emit_explorer() {

@@ -159,13 +159,11 @@ public:
     // the edit session holds the entry on screen (else nothing is written).
     // Asked while that entry's whole picture is still being decoded, the turn
     // waits for it (and is dropped when the entry turns out unreadable).
+    // Without unsaved edits the file itself is turned (turn_file, as a
+    // tile's Rotate does) and shown again; with them, the edits and the turn
+    // are saved together.
     void rotate_left_and_save();
     void rotate_right_and_save();
-    // Opens `path` alone, then turns it a quarter (`left` or right) and saves
-    // it once its picture is in: at once, or when the worker has decoded it.
-    // A file that cannot be read is left alone and the user is told the file
-    // and the cause.
-    void rotate_file(const QString& path, bool left);
     void rotate_left_90();
     void rotate_right_90();
 
@@ -294,6 +292,10 @@ private:
     // file alone and asks whether to save without one.
     void _save_edit(const std::function<void(EditSession&)>& edit, bool silent,
                     const std::function<void()>& on_saved, bool without_backup = false);
+    // Turns the shown file on disk (turn_file) on the worker and shows it
+    // again; a file whose original cannot be backed up is asked about first,
+    // as a save is.
+    void _turn_file(bool left, bool without_backup = false);
     void _ai_remove_bg();
 
     // Quick fixes and sliders.

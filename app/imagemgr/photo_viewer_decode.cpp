@@ -22,8 +22,15 @@ constexpr int kStripeThreads = 8;
 // Cutting the data blindly pays up to more threads (measured).
 constexpr int kParallelThreads = 16;
 
-// The header as the image library reads it; false when it does not know the format.
-bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg) {
+bool starts_as_bmp(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(2) == "BM";
+}
+
+// The header as the image library reads it; false (with the cause) when it
+// cannot read it. A BMP counts as read: the library decodes it through its
+// own checks of the file's length.
+bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg, QString* cause) {
     try {
         image_io::init(QCoreApplication::applicationFilePath());
         const vips::VImage img = image_io::open_header(path);
@@ -32,7 +39,16 @@ bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jp
         *upright = QSize(u.w, u.h);
         *jpeg = image_io::is_jpeg(img);
         return true;
-    } catch (const image_io::Error&) {
+    } catch (const image_io::Error& e) {
+        if (starts_as_bmp(path)) {
+            const QSize size = QImageReader(path, "bmp").size();
+            if (size.isValid()) {
+                *stored = *upright = size;
+                *jpeg = false;
+                return true;
+            }
+        }
+        *cause = e.cause();
         return false;
     }
 }
@@ -55,7 +71,7 @@ QImage rgb_copy(const QImage& img) {
 
 // The strict decode through the image library: RGBA when the file has alpha, else RGB.
 void strict_decode(const QString& path, Picture* out) {
-    const vips::VImage img = image_io::upright(image_io::load(path));
+    const vips::VImage img = image_io::open_upright(path).pixels;
     if (img.has_alpha()) {
         const QImage rgba = image_io::to_qimage(image_io::to_rgba8(img));
         out->display = display_form(rgba);
@@ -89,7 +105,7 @@ Header read_header(const QString& path) {
         return h;
     }
     QSize stored;
-    h.strict = library_header(path, &stored, &h.size, &h.jpeg);
+    h.strict = library_header(path, &stored, &h.size, &h.jpeg, &h.library_cause);
     if (!h.strict) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
@@ -211,6 +227,10 @@ Picture decode(const QString& path, int scale) {
         p.damaged.clear();
         return p;
     }
+    // Shown, but what the image library cannot read is never saved over its
+    // file: Qt's reader fills in what a cut or garbled file lacks.
+    if (!h.strict && p.damaged.isEmpty())
+        p.damaged = h.library_cause.isEmpty() ? QStringLiteral("the image library cannot read it") : h.library_cause;
     p.error.clear();
     p.full_size = img.size();
     p.display = display_form(img);

@@ -2,6 +2,7 @@
 // background, quick fixes, the slider protocol and the edit commands.
 #include "app/imagemgr/photo_viewer.h"
 
+#include "app/imagemgr/actions/turn_file.h"
 #include "app/imagemgr/pixel_ops.h"
 #include "app/imagemgr/viewer_tools_panel.h"
 #include "app/platform/file_kind.h"
@@ -187,21 +188,6 @@ void PhotoViewer::_text_apply(const QString& text) {
     _sync_edit_buttons();
 }
 
-void PhotoViewer::rotate_file(const QString& path, bool left) {
-    open_single(path);
-    // A picture decoded on the worker turns when it lands; one that then
-    // cannot be read is refused by _show_unreadable.
-    if (_whole_pending) {
-        _rotate_waiting = left;
-        return;
-    }
-    if (session_path() != path) {
-        _refuse_rotate(path);
-        return;
-    }
-    _rotate_and_save(left);
-}
-
 void PhotoViewer::_refuse_rotate(const QString& path) {
     QString cause = _unreadable_reason;
     if (cause.startsWith(path + QStringLiteral(": "))) cause = cause.mid(path.size() + 2);
@@ -225,12 +211,54 @@ void PhotoViewer::_rotate_and_save(bool left) {
     if (!pix_item || edit_session.path() != get_current_path() || busy()) return;
     if (_refuse_damaged()) return;
     const QString path = edit_session.path();
-    _save_edit(
-        [left](EditSession& s) { left ? s.apply_rotate_left() : s.apply_rotate_right(); }, true,
-        [this, path] {
-            Q_EMIT fileSaved(path);
-            _show_current();
-        });
+    if (edit_session.dirty()) {
+        // Unsaved edits go to the file with the turn, through the session's save.
+        _save_edit(
+            [left](EditSession& s) { left ? s.apply_rotate_left() : s.apply_rotate_right(); }, true,
+            [this, path] {
+                Q_EMIT fileSaved(path);
+                _show_current();
+            });
+        return;
+    }
+    // Nothing unsaved: the file itself is turned, as a tile's Rotate turns it
+    // (without loss where a JPEG allows, keeping what it carries).
+    _turn_file(left);
+}
+
+void PhotoViewer::_turn_file(bool left, bool without_backup) {
+    const QString path = edit_session.path();
+    const image_io::Turn turn = left ? image_io::Turn::Left : image_io::Turn::Right;
+    auto copy = std::make_shared<EditSession>(edit_session);
+    _run(pixels_of(edit_session), QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
+         [copy, path, turn, left, without_backup]() -> Landing {
+             // The original goes first, as for a save: unless the user says
+             // so, a file whose backup cannot be made is not rewritten.
+             QString no_backup;
+             if (!without_backup && platform::is_regular_file(path) && !copy->backup_once(&no_backup)) {
+                 if (no_backup.isEmpty()) no_backup = path + QStringLiteral(": could not back up the original");
+                 return [no_backup, left](PhotoViewer& v) {
+                     const auto answer = platform::ui().question(
+                         &v, QStringLiteral("No backup"),
+                         no_backup + QStringLiteral("\n\nSave over the file without a backup? Revert cannot bring "
+                                                    "the original back afterwards."),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                     if (answer == QMessageBox::Yes) v._turn_file(left, true);
+                     else v._sync_edit_buttons();
+                 };
+             }
+             const FileResult result = imagemgr::actions::turn_file(
+                 path, turn, without_backup ? imagemgr::actions::Backup::Skipped : imagemgr::actions::Backup::Once);
+             return [path, result](PhotoViewer& v) {
+                 if (!result.ok) {
+                     platform::ui().warning(&v, QStringLiteral("Rotate"), result.error);
+                     v._sync_edit_buttons();
+                     return;
+                 }
+                 Q_EMIT v.fileSaved(path);
+                 v._show_current();
+             };
+         });
 }
 
 void PhotoViewer::_save_edit(const std::function<void(EditSession&)>& edit, bool silent,

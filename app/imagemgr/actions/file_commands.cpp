@@ -2,6 +2,7 @@
 
 #include "app/imagemgr/actions/command_guard.h"
 #include "app/imagemgr/actions/command_host.h"
+#include "app/imagemgr/actions/turn_file.h"
 #include "app/imagemgr/actions/viewer_access.h"
 #include "app/imagemgr/folder_view_panel.h"
 #include "app/imagemgr/photo_viewer.h"
@@ -14,6 +15,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QSet>
 #include <QStackedWidget>
 #include <QPointer>
@@ -63,6 +67,13 @@ QString failure_details(const Failures& failed) {
     for (const auto& [source, reason] : failed) lines << source + QStringLiteral("\n  ") + reason;
     return lines.join(QLatin1Char('\n'));
 }
+
+FileCommands::FileCommands(CommandHost& host) : _host(host), _turns(std::make_unique<QThreadPool>()) {
+    _turns->setMaxThreadCount(1);
+}
+
+// The pool waits for a turn in flight: its file is written whole or not at all.
+FileCommands::~FileCommands() = default;
 
 // ---- the guarded commands ----
 
@@ -224,16 +235,34 @@ void FileCommands::_rename_selected() {
 
 void FileCommands::_rotate(const QString& path, const QString& direction) {
     CommandHost& w = _host;
-    PhotoViewer* viewer = w.photo_viewer();
-    if (path.isEmpty() || !viewer) return;
-    auto refuse = [&](const QString& cause) {
-        platform::ui().warning(w.command_window(), QStringLiteral("Rotate"), path + QStringLiteral("\n\n") + cause);
-    };
+    if (path.isEmpty()) return;
     if (!platform::is_regular_file(path)) {
-        refuse(QFileInfo::exists(path) ? platform::not_regular_cause(path) : QStringLiteral("It no longer exists."));
+        _turned(path, {false, path + QStringLiteral("\n\n") +
+                                  (QFileInfo::exists(path) ? platform::not_regular_cause(path)
+                                                           : QStringLiteral("It no longer exists."))});
         return;
     }
-    viewer->rotate_file(path, direction == QLatin1String("left"));
+    const image_io::Turn turn = direction == QLatin1String("left") ? image_io::Turn::Left : image_io::Turn::Right;
+    auto* watcher = new QFutureWatcher<FileResult>(w.command_window());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, path] {
+        watcher->deleteLater();
+        const FileResult result = watcher->result();
+        run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _turned(path, result); });
+    });
+    watcher->setFuture(QtConcurrent::run(_turns.get(), [path, turn] { return turn_file(path, turn); }));
+}
+
+void FileCommands::_turned(const QString& path, const FileResult& result) {
+    CommandHost& w = _host;
+    if (!result.ok) {
+        platform::ui().warning(w.command_window(), QStringLiteral("Rotate"), result.error);
+        return;
+    }
+    // The viewer shows the file as it now is, unless it holds unsaved edits
+    // of it (their save is then refused: the file changed since it was opened).
+    if (PhotoViewer* viewer = w.photo_viewer();
+        viewer && viewer->get_current_path() == path && !viewer->edit_session.dirty())
+        viewer->reload_current();
     try {
         if (RightStackPanel* panel = w.content_stack()) panel->_refresh_thumbnail_for_path(path);
     } catch (...) {

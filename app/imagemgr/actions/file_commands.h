@@ -11,8 +11,12 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
+
+class QThreadPool;
+struct FileResult;
 
 namespace imagemgr::actions {
 
@@ -20,10 +24,15 @@ class CommandHost;
 
 class FileCommands {
 public:
-    explicit FileCommands(CommandHost& host) : _host(host) {}
+    explicit FileCommands(CommandHost& host);
+    ~FileCommands();
 
     void delete_selected();
     void rename_selected();
+    // Turns the file on disk (turn_file) on a worker, one turn at a time in
+    // the order asked; then its thumbnail is refreshed and a viewer showing
+    // it without unsaved edits shows the turned file. A failure is shown in
+    // a box titled "Rotate".
     void rotate_path_via_viewer(const QString& path, const QString& direction);
     void cut();
     void copy();
@@ -43,11 +52,14 @@ private:
     void _delete_selected();
     void _rename_selected();
     void _rotate(const QString& path, const QString& direction);
+    void _turned(const QString& path, const FileResult& result);
     void _record(const QString& mode);
     void _paste();
     void _move_or_copy(bool moving);
 
     CommandHost& _host;
+    // One thread: turns of one file asked in a row each see the one before.
+    std::unique_ptr<QThreadPool> _turns;
 };
 
 // "Source\n  reason" lines joined by "\n".

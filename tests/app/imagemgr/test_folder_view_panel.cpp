@@ -58,7 +58,9 @@ public:
         viewer_list = l;
         viewer_index = i;
     }
-    void rotate_path_via_viewer(const QString&, const QString&) override { calls << "rotate_path_via_viewer"; }
+    void rotate_path_via_viewer(const QString& path, const QString& direction) override {
+        calls << "rotate_path_via_viewer " + direction + " " + path;
+    }
     void action_rename_selected() override { calls << "action_rename_selected"; }
     void action_open_in_explorer() override { calls << "action_open_in_explorer"; }
     void action_move_to_folder() override { calls << "action_move_to_folder"; }
@@ -717,75 +719,22 @@ private Q_SLOTS:
         QCOMPARE(back.count(), 1);
     }
 
-    void rotate_only_the_file_the_session_holds() {
+    // The tile's Rotate is the window's file command (which turns the file
+    // on disk and refreshes this tile); the panel reaches no viewer.
+    void rotate_asks_the_window_command() {
         QTemporaryDir dir;
         imgfix::write_split(dir.filePath("a.png"), 40, 20);
-        imgfix::write_split(dir.filePath("b.png"), 60, 20);
-        touch(dir.filePath("broken.png"), "not an image");
-        Host host;
-        auto* panel = new FolderViewPanel(placeholder, &host);
-        panel->open_folder(dir.path());
-        // No viewer (and so no tools panel) in the window: nothing happens.
-        panel->_rotate_via_viewer(dir.filePath("a.png"), "right");
-        QCOMPARE(QImageReader(dir.filePath("a.png")).size(), QSize(40, 20));
-        auto* viewer = new PhotoViewer(&host);
-        QVERIFY(host.findChild<ViewerToolsPanel*>());
-        panel->_rotate_via_viewer(dir.filePath("a.png"), "right");
-        QCOMPARE(QImageReader(dir.filePath("a.png")).size(), QSize(20, 40));
-        QCOMPARE(viewer->session_path(), dir.filePath("a.png"));
-        // Red was on the left; turned right it is on top.
-        const QImage turned(dir.filePath("a.png"));
-        QCOMPARE(turned.pixelColor(10, 5), QColor(Qt::red));
-        QVERIFY(QFileInfo::exists(dir.filePath(".morel_originals/a.png")));
-        // The session still holds a.png after this unreadable file: nothing
-        // turns, the user is told why, and the tile keeps its placeholder.
-        QCOMPARE(_seam.count("message"), 0);
-        panel->_rotate_via_viewer(dir.filePath("broken.png"), "left");
-        QCOMPARE(QImageReader(dir.filePath("a.png")).size(), QSize(20, 40));
-        QCOMPARE(testenv::read_file(dir.filePath("broken.png")), QByteArray("not an image"));
-        QCOMPARE(_seam.count("message"), 1);
-        QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
-        QVERIFY(_seam.last("message")->args.value(1).startsWith(dir.filePath("broken.png") + "\n\n"));
-        QVERIFY(!panel->_item_map.value(dir.filePath("broken.png"))->icon().isNull());
-        panel->_rotate_via_viewer(dir.filePath("b.png"), "left");
-        QCOMPARE(QImageReader(dir.filePath("b.png")).size(), QSize(20, 60));
-        QCOMPARE(QImage(dir.filePath("b.png")).pixelColor(10, 50), QColor(Qt::red));
-    }
-
-    // A camera-sized picture is decoded on the viewer's worker: the turn
-    // waits for it, and a picture whose data then fails is refused with its cause.
-    void rotate_a_picture_decoded_on_the_worker_data() {
-        QTest::addColumn<bool>("damaged");
-        QTest::newRow("whole") << false;
-        QTest::newRow("data short of its header") << true;
-    }
-    void rotate_a_picture_decoded_on_the_worker() {
-        QFETCH(bool, damaged);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("big.png");
-        if (damaged) testenv::write_file(path, testenv::short_png(1200, 1000, 10));
-        else QVERIFY(imgfix::write_split(path, 1200, 1000));
-        const QByteArray before = testenv::read_file(path);
+        const QByteArray before = testenv::read_file(dir.filePath("a.png"));
         Host host;
         auto* panel = new FolderViewPanel(placeholder, &host);
         panel->open_folder(dir.path());
         auto* viewer = new PhotoViewer(&host);
-        panel->_rotate_via_viewer(path, "right");
-        if (damaged) {
-            QTRY_COMPARE(_seam.count("message"), 1);
-            QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
-            const QString text = _seam.last("message")->args.value(1);
-            QVERIFY2(text.startsWith(path + "\n\nIt cannot be read as a picture (") &&
-                         text.endsWith("), so it was not rotated."),
-                     qPrintable(text));
-            QTRY_VERIFY(!viewer->busy());
-            QCOMPARE(testenv::read_file(path), before);
-            return;
-        }
-        QTRY_COMPARE(QImageReader(path).size(), QSize(1000, 1200));
-        QCOMPARE(_seam.count("message"), 0);
-        QCOMPARE(QImage(path).pixelColor(500, 10), QColor(Qt::red));
-        QTRY_VERIFY(!viewer->busy());
+        panel->_rotate_via_viewer(dir.filePath("a.png"), "right");
+        panel->_rotate_via_viewer(dir.filePath("a.png"), "left");
+        QCOMPARE(host.calls, QStringList({"rotate_path_via_viewer right " + dir.filePath("a.png"),
+                                          "rotate_path_via_viewer left " + dir.filePath("a.png")}));
+        QVERIFY(viewer->session_path().isEmpty());
+        QCOMPARE(testenv::read_file(dir.filePath("a.png")), before);
     }
 };
 

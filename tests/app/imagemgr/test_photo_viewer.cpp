@@ -3,11 +3,14 @@
 #include "app/imagemgr/viewer_tools_panel.h"
 #include "app/ui/ui_seam.h"
 #include "image_fixtures.h"
+#include "support/carried_pictures.h"
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImageReader>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QProcess>
@@ -857,10 +860,13 @@ private Q_SLOTS:
             QTRY_VERIFY(!v.busy());
         };
         if (how == "rotate") {
-            // As the folder view's and the feed's Rotate Right do.
+            // The viewer's own Rotate Right on each picture in turn (a tile's
+            // is the window's file command, tested with the window).
             for (const QString& file : {a, b}) {
-                v.rotate_file(file, false);
+                v.open_single(file);
                 QTRY_VERIFY(!v.busy() && v.edit_session.path() == file && v.edit_session.ready());
+                v.rotate_right_and_save();
+                QTRY_VERIFY(QImage(file).size() == QSize(20, 30) && !v.busy() && v.edit_session.ready());
             }
         } else {
             v.open_images({a, b});
@@ -1096,6 +1102,62 @@ private Q_SLOTS:
         v.prev_image();
         v.rotate_left_and_save();  // the FIFO: nothing to rotate, nothing opened
         QCOMPARE(v.unreadable_reason(), fifo + QStringLiteral(": not a regular file"));
+    }
+
+    // Qt's readers fill in a cut BMP or GIF; the image library's strict
+    // decode refuses them, so the viewer may show them but never saves over
+    // them, and its Rotate leaves them byte for byte.
+    void cut_bmp_and_gif_never_saved_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("BMP cut in its rows") << "cut.bmp";
+        QTest::newRow("GIF cut in its data") << "cut.gif";
+    }
+    void cut_bmp_and_gif_never_saved() {
+        QFETCH(QString, name);
+        const QString cut = path(name);
+        QByteArray bytes = testenv::animated_gif(160, 120, 1);  // Qt writes no GIF
+        if (name.endsWith(".bmp")) {
+            bytes.clear();
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            QVERIFY(fixtures::pattern(160, 120).save(&buf, "BMP"));
+        }
+        bytes.chop(bytes.size() / 3);
+        testenv::write_file(cut, bytes);
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v.open_single(cut);
+        QTRY_VERIFY(!v.busy());
+        v.rotate_right_and_save();
+        QTRY_VERIFY(!v.busy());
+        v.tools->btn_rotate_left->click();
+        v.tools->btn_apply->click();
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(testenv::read_file(cut), bytes);
+        QVERIFY(!QFileInfo::exists(path(".morel_originals/" + name)));
+        // Shown as damaged (with the cause), or not at all.
+        QVERIFY(!v.edit_session.damaged().isEmpty() || !v.unreadable_reason().isEmpty());
+    }
+
+    // An animated GIF is turned with every frame, never cut to the one shown.
+    void animated_gif_rotates_every_frame() {
+        const QString anim = path("anim.gif");
+        testenv::write_file(anim, testenv::animated_gif(30, 20, 3));
+        const QByteArray bytes = testenv::read_file(anim);
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v.open_single(anim);
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(v.edit_session.preview().size(), QSize(30, 20));
+        v.rotate_right_and_save();
+        QTRY_VERIFY(testenv::read_file(anim) != bytes);
+        QCOMPARE(seam.count("message"), 0);
+        QImageReader reader(anim);
+        QCOMPARE(reader.imageCount(), 3);
+        QCOMPARE(reader.size(), QSize(20, 30));
+        QTRY_COMPARE(v.edit_session.preview().size(), QSize(20, 30));
     }
 
     // A truncated JPEG may be shown, but no edit, rotate-and-save or Apply

@@ -12,6 +12,7 @@
 #include "support/seam_calls.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
@@ -20,7 +21,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <vips/vips8>
+
 using imagemgr::actions::BatchWork;
+using vips::VImage;
 
 namespace {
 
@@ -293,15 +297,101 @@ private Q_SLOTS:
                  (QStringList{"Rotate", lib("src/gone.jpg") + "\n\nIt no longer exists."}));
         testenv::write_file(lib("src/broken.jpg"), "not a picture");
         w.rotate_path_via_viewer(lib("src/broken.jpg"), "left");
-        QCOMPARE(_seam.count("message"), 2);
+        QTRY_COMPARE(_seam.count("message"), 2);
         QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
         QVERIFY(_seam.last("message")->args.value(1).startsWith(lib("src/broken.jpg") + "\n\n"));
         QCOMPARE(testenv::read_file(lib("src/broken.jpg")), QByteArray("not a picture"));
         _seam.reset();
         w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
-        QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
-        QCOMPARE(w.viewer->_paths, QStringList{lib("src/a.jpg")});
+        QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
+        // The file is turned on disk; the viewer is not opened on it.
+        QVERIFY(w.viewer->_paths.isEmpty());
         QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    // Each turn is its own save: the second file's is never taken for the first's.
+    void rotate_two_tiles_in_turn() {
+        ImageManagerWindow& w = window_on(lib("src"));
+        const QByteArray a = testenv::read_file(lib("src/a.jpg"));
+        const QByteArray b = testenv::read_file(lib("src/b.jpg"));
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
+        w.rotate_path_via_viewer(lib("src/b.jpg"), "right");
+        QTRY_COMPARE(QImageReader(lib("src/b.jpg")).size(), QSize(30, 40));
+        QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
+        // Asked again at once: the turn after sees the one before.
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
+        // Right, left, left: red, first on the left, is now at the bottom.
+        QTRY_VERIFY(QImage(lib("src/a.jpg")).pixelColor(15, 35).red() > 200);
+        QCOMPARE(_seam.count("message"), 0);
+        QCOMPARE(testenv::read_file(lib("src/.morel_originals/a.jpg")), a);
+        QCOMPARE(testenv::read_file(lib("src/.morel_originals/b.jpg")), b);
+    }
+
+    // The viewer on the file shows it turned.
+    void rotate_shows_the_turned_file_in_the_viewer() {
+        ImageManagerWindow& w = window_on(lib("src"));
+        w.viewer->open_single(lib("src/a.jpg"));
+        QCOMPARE(w.viewer->edit_session.preview().size(), QSize(40, 30));
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        QTRY_COMPARE(w.viewer->edit_session.preview().size(), QSize(30, 40));
+        QCOMPARE(w.viewer->session_path(), lib("src/a.jpg"));
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    void rotate_never_cuts_a_picture_short_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("BMP cut in its rows") << "cut.bmp" << false;
+        QTest::newRow("GIF cut in its data") << "cut.gif" << false;
+        QTest::newRow("animated GIF") << "anim.gif" << true;
+    }
+
+    // A picture the image library cannot read whole is left byte for byte; an
+    // animation turns with every frame.
+    void rotate_never_cuts_a_picture_short() {
+        QFETCH(QString, name);
+        QFETCH(bool, turned);
+        const QString path = lib("src/" + name);
+        const VImage frames = (VImage::black(30, 60, VImage::option()->set("bands", 3)) + std::vector<double>{10, 200, 30})
+                                  .cast(VIPS_FORMAT_UCHAR)
+                                  .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        QByteArray bytes;
+        if (name.endsWith(".bmp")) {
+            QImage img(60, 40, QImage::Format_RGB888);
+            img.fill(Qt::darkCyan);
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            img.save(&buf, "BMP");
+            bytes.chop(bytes.size() / 3);
+        } else {
+            VImage img = frames.copy();
+            if (turned) img.set(VIPS_META_PAGE_HEIGHT, 20);
+            void* data = nullptr;
+            size_t len = 0;
+            img.write_to_buffer(".gif", &data, &len, nullptr);
+            bytes = QByteArray(static_cast<const char*>(data), qsizetype(len));
+            g_free(data);
+            if (!turned) bytes.chop(bytes.size() / 4);
+        }
+        testenv::write_file(path, bytes);
+        ImageManagerWindow& w = window_on(lib("src"));
+        w.rotate_path_via_viewer(path, "right");
+        if (!turned) {
+            QTRY_COMPARE(_seam.count("message"), 1);
+            const QString text = _seam.last("message")->args.value(1);
+            QVERIFY2(text.startsWith(path + "\n\nIt cannot be read as a picture ("), qPrintable(text));
+            QCOMPARE(testenv::read_file(path), bytes);
+            return;
+        }
+        QTRY_VERIFY(testenv::read_file(path) != bytes);
+        const QByteArray out = testenv::read_file(path);
+        const VImage back = VImage::new_from_buffer(out.constData(), size_t(out.size()), "", VImage::option()->set("n", -1));
+        QCOMPARE(back.get_int(VIPS_META_N_PAGES), 3);
+        QCOMPARE(back.width(), 20);
+        QCOMPARE(back.get_int(VIPS_META_PAGE_HEIGHT), 30);
         QCOMPARE(_seam.count("message"), 0);
     }
 

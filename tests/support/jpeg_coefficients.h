@@ -1,0 +1,92 @@
+#pragma once
+// A JPEG's DCT coefficients read with libjpeg, and where a lossless turn or
+// flip must move them: what tells a lossless turn from a re-encode exactly
+// (a decoder's rounding differs by a unit between a picture and its turn).
+// A test including this links JPEG::JPEG.
+#include <QByteArray>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace testenv {
+
+// Every component's coefficients, dequantised (so tables moved with a turn
+// compare as what they mean), in natural order, block by block.
+struct Coefficients {
+    struct Plane {
+        int wb = 0, hb = 0;
+        std::vector<std::array<int, 64>> blocks;
+    };
+    std::vector<Plane> planes;
+};
+
+inline Coefficients coefficients(const QByteArray& jpeg) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
+    Coefficients out;
+    for (int c = 0; c < d.num_components; ++c) {
+        const jpeg_component_info* comp = d.comp_info + c;
+        Coefficients::Plane plane;
+        plane.wb = int(comp->width_in_blocks);
+        plane.hb = int(comp->height_in_blocks);
+        for (int by = 0; by < plane.hb; ++by) {
+            JBLOCKARRAY row = d.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&d), arrays[c], JDIMENSION(by), 1, FALSE);
+            for (int bx = 0; bx < plane.wb; ++bx) {
+                std::array<int, 64> b{};
+                for (int k = 0; k < 64; ++k) b[size_t(k)] = row[0][bx][k] * comp->quant_table->quantval[k];
+                plane.blocks.push_back(b);
+            }
+        }
+        out.planes.push_back(std::move(plane));
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+// `src`'s coefficients moved as a turn moves pixels: transposed first when
+// `swap`, then mirrored left-right (`flip_x`) and top-bottom (`flip_y`). A
+// mirror moves the blocks and flips the sign of the odd frequencies along it.
+inline Coefficients moved(const Coefficients& src, bool swap, bool flip_x, bool flip_y) {
+    Coefficients out;
+    for (const Coefficients::Plane& p : src.planes) {
+        Coefficients::Plane o;
+        o.wb = swap ? p.hb : p.wb;
+        o.hb = swap ? p.wb : p.hb;
+        o.blocks.resize(p.blocks.size());
+        for (int oy = 0; oy < o.hb; ++oy)
+            for (int ox = 0; ox < o.wb; ++ox) {
+                const int tx = flip_x ? o.wb - 1 - ox : ox, ty = flip_y ? o.hb - 1 - oy : oy;
+                const int sx = swap ? ty : tx, sy = swap ? tx : ty;
+                const std::array<int, 64>& s = p.blocks[size_t(sy * p.wb + sx)];
+                std::array<int, 64>& b = o.blocks[size_t(oy * o.wb + ox)];
+                for (int v = 0; v < 8; ++v)
+                    for (int u = 0; u < 8; ++u) {
+                        const int su = swap ? v : u, sv = swap ? u : v;
+                        const int sign = ((flip_x && (u & 1)) ? -1 : 1) * ((flip_y && (v & 1)) ? -1 : 1);
+                        b[size_t(v * 8 + u)] = sign * s[size_t(sv * 8 + su)];
+                    }
+            }
+        out.planes.push_back(std::move(o));
+    }
+    return out;
+}
+
+inline bool same(const Coefficients& a, const Coefficients& b) {
+    if (a.planes.size() != b.planes.size()) return false;
+    for (size_t i = 0; i < a.planes.size(); ++i)
+        if (a.planes[i].wb != b.planes[i].wb || a.planes[i].hb != b.planes[i].hb ||
+            a.planes[i].blocks != b.planes[i].blocks)
+            return false;
+    return true;
+}
+
+}  // namespace testenv

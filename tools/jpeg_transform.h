@@ -1,0 +1,35 @@
+#pragma once
+// Lossless turns and flips of a JPEG: the coefficients are moved, never
+// decoded and encoded again (TurboJPEG's transform), so a turned photo keeps
+// every bit of its quality. Only a picture whose size is a whole number of
+// its blocks can be turned so; the caller re-encodes any other. Safe on any
+// thread.
+#include <QByteArray>
+
+#include <optional>
+
+namespace jpeg_transform {
+
+// The eight ways a picture can lie: the EXIF orientations' transforms.
+enum class Op { None, FlipH, FlipV, Transpose, Transverse, Rot90, Rot180, Rot270 };
+
+// The transform that brings a picture stored with EXIF `orientation` (1..8)
+// upright.
+Op upright_op(int orientation);
+// `second` applied after `first`.
+Op then(Op first, Op second);
+// True when `op` swaps width and height.
+bool swaps_sides(Op op);
+
+// `jpeg` with `op` applied to its coefficients, every marker (EXIF, ICC, XMP,
+// comments) copied as it was; the progressive form kept. Nothing when the
+// picture has partial blocks on an edge the turn moves, or the data is
+// damaged (any decoder warning).
+std::optional<QByteArray> transformed(const QByteArray& jpeg, Op op);
+
+// `jpeg` with its EXIF segment's payload replaced by `exif` ("Exif\0\0" and
+// the TIFF structure); removed when `exif` is empty. Nothing when the
+// markers cannot be walked or the block does not fit a segment.
+std::optional<QByteArray> with_exif(const QByteArray& jpeg, const QByteArray& exif);
+
+}  // namespace jpeg_transform
