@@ -99,6 +99,9 @@ public:
     QString _truncate_filename_only(const QString& s) const;
     QString full_text() const { return _full_text; }
     QString shown_text() const override;
+    // Wide enough for the name and the position in the list.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
     int max_filename_chars;
 
@@ -233,6 +236,10 @@ private:
     static QImage _qimage_to_pil_rgb(const QImage& img);
     void _load_session(const QImage& rgb, const QString& path);
     QString _info_text(const QString& path) const;
+    // " (2 of 8)" for the entry on show.
+    QString _position_text() const;
+    // The info line read again from the file on disk (after a save).
+    void _refresh_info_line();
     void _show_unreadable(const QString& reason);
     // Wraps the message shown in place of a picture to the view and centres it.
     void _layout_message();
