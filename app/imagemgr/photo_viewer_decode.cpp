@@ -22,8 +22,9 @@ constexpr int kStripeThreads = 8;
 // Cutting the data blindly pays up to more threads (measured).
 constexpr int kParallelThreads = 16;
 
-// The header as the image library reads it; false when it does not know the format.
-bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg) {
+// The header as the image library reads it; false, with the library's own
+// cause, when it cannot read it.
+bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg, QString* cause) {
     try {
         image_io::init(QCoreApplication::applicationFilePath());
         const vips::VImage img = image_io::open_header(path);
@@ -32,7 +33,8 @@ bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jp
         *upright = QSize(u.w, u.h);
         *jpeg = image_io::is_jpeg(img);
         return true;
-    } catch (const image_io::Error&) {
+    } catch (const image_io::Error& e) {
+        *cause = e.cause();
         return false;
     }
 }
@@ -88,14 +90,25 @@ Header read_header(const QString& path) {
         h.error = path + QStringLiteral(": ") + e.cause();
         return h;
     }
+    // A file that may not be read: its own cause, where the decoders would
+    // say only that they found no file.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            h.error = path + QStringLiteral(": ") + file.errorString();
+            return h;
+        }
+    }
     QSize stored;
-    h.strict = library_header(path, &stored, &h.size, &h.jpeg);
+    h.strict = library_header(path, &stored, &h.size, &h.jpeg, &h.library_cause);
     if (!h.strict) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
-        // Neither decoder knows it: nothing to decode.
+        // Neither decoder knows it: nothing to decode. The image library's
+        // cause names the fault; Qt's says only that it could not read.
         if (!reader.canRead()) {
-            h.error = path + QStringLiteral(": ") + reader.errorString();
+            h.error = path + QStringLiteral(": ") +
+                      (h.library_cause.isEmpty() ? reader.errorString() : h.library_cause);
             return h;
         }
         stored = reader.size();
@@ -193,7 +206,8 @@ Picture decode(const QString& path, int scale) {
     QString qt_error;
     const QImage img = lenient_decode(path, &qt_error);
     if (img.isNull()) {
-        if (p.error.isEmpty()) p.error = qt_error;
+        if (p.error.isEmpty())
+            p.error = h.library_cause.isEmpty() ? qt_error : path + QStringLiteral(": ") + h.library_cause;
         p.damaged.clear();
         return p;
     }

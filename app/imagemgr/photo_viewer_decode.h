@@ -17,6 +17,7 @@ struct Header {
     bool jpeg = false;  // a JPEG, so it can be decoded at 1/2, 1/4 or 1/8 scale
     bool strict = false;  // the image library reads the format (and decodes it strictly)
     QString error;      // "<file>: <cause>" when the file must not be decoded at all
+    QString library_cause;  // why the image library could not read the header; empty when it could
 };
 
 // Never opens anything but a regular file; never decodes pixels. An empty
