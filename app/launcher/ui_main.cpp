@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -461,6 +462,13 @@ void MainWindow::_apply_startup_state(QPushButton* btn_root) {
         button->setProperty("secondary", true);
     btn_run_selected->setProperty("success", true);
     btn_retry_failed->setProperty("success", true);
+    // The style sheet matched the buttons before they had these properties:
+    // matched again, or they keep the plain blue once enabled.
+    for (QPushButton* button : {btn_open_input, btn_open_renamed_resized, btn_open_resized, btn_open_renamed_only,
+                                btn_open_logs, btn_view_last_log, btn_clear_logs, btn_run_selected, btn_retry_failed}) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
 
     const std::pair<QWidget*, const char16_t*> tips[] = {
         {btn_root, u"select_root_folder"},
