@@ -144,7 +144,8 @@ InfoParts info_parts(const QString& line) {
     const qsizetype at = line.indexOf(kSep);
     p.name = line.left(at);
     const QString rest = line.mid(at);
-    static const QRegularExpression position(QStringLiteral("\\(\\d+ of \\d+\\)"));
+    // With the blanks before it, so a cut field ends in "…" apart from it.
+    static const QRegularExpression position(QStringLiteral(" *\\(\\d+ of \\d+\\)"));
     QRegularExpressionMatch last;
     for (auto it = position.globalMatch(rest); it.hasNext();) last = it.next();
     if (!last.hasMatch()) {
