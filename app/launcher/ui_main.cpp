@@ -46,7 +46,11 @@ const QString BASE_STYLES = QStringLiteral(
     "QPushButton[secondary=\"true\"]:pressed { background-color: #33373b; }\n"
     "QPushButton[success=\"true\"] { background-color: #2e7d32; }\n"
     "QPushButton[success=\"true\"]:hover { background-color: #256628; }\n"
-    "QPushButton[success=\"true\"]:pressed { background-color: #1b4f1d; }");
+    "QPushButton[success=\"true\"]:pressed { background-color: #1b4f1d; }\n"
+    // As specific as the role colours and after them: a disabled button of
+    // either role still looks disabled.
+    "QPushButton[secondary=\"true\"]:disabled, QPushButton[success=\"true\"]:disabled { background-color: #9aa0a6; "
+    "color: #e6e6e6; }");
 
 const QString DONATE_STYLE = QStringLiteral(
     "QPushButton { background: #2563eb; color: #ffffff; border-radius: 6px; font-weight: 600; font-size: 12px; "

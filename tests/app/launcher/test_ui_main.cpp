@@ -291,6 +291,12 @@ private Q_SLOTS:
             QCOMPARE(painted(b), QString("#5f6368"));
         }
         for (QPushButton* b : {w.btn_run_selected, w.btn_retry_failed}) QCOMPARE(painted(b), QString("#2e7d32"));
+        // Disabled, either role looks disabled.
+        for (QPushButton* b : {w.btn_open_input, w.btn_run_selected}) {
+            b->setEnabled(false);
+            QCoreApplication::processEvents();
+            QCOMPARE(painted(b), QString("#9aa0a6"));
+        }
     }
 
     void size_rule_data() {
