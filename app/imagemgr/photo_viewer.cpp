@@ -126,7 +126,6 @@ void TruncatingLabel::setText(const QString& text) {
     _full_text = text;
     const qsizetype at = _full_text.indexOf(kSep);
     ElidedLabel::setText(at >= 0 ? _truncate_filename_only(_full_text) : _full_text);
-    updateGeometry();
     _sync_tooltip();
 }
 
@@ -172,7 +171,7 @@ QString TruncatingLabel::shown_text() const {
     const int kept = fm.horizontalAdvance(p.name) + fm.horizontalAdvance(p.position);
     const int ellipsis = fm.horizontalAdvance(QStringLiteral("…"));
     if (kept + ellipsis > room) {
-        // Narrower than the label ever asks to be: the name shrinks to a stub.
+        // Too narrow even for the name and the position: the name shrinks to a stub.
         const int stub = std::min(fm.horizontalAdvance(p.name), fm.averageCharWidth() * kNameStubChars);
         const QString shown_name = fm.elidedText(
             p.name, Qt::ElideMiddle, std::max(stub, room - ellipsis - fm.horizontalAdvance(p.position)));
@@ -188,21 +187,6 @@ QString TruncatingLabel::shown_text() const {
     return p.name + p.fields + p.position + (note == QStringLiteral("…") ? QString() : note);
 }
 
-QSize TruncatingLabel::minimumSizeHint() const {
-    QSize least = ElidedLabel::minimumSizeHint();
-    const QString line = text();
-    if (line.indexOf(kSep) < 0) return least;
-    // Room for the name, a cut field and the position: the name is at most
-    // `max_filename_chars` long once shortened, so this stays small.
-    const InfoParts p = info_parts(line);
-    const QFontMetrics fm = fontMetrics();
-    const QMargins m = contentsMargins();
-    const int width = fm.horizontalAdvance(p.name + kSep + QStringLiteral("…") + p.position) + m.left() + m.right();
-    least.setWidth(std::max(least.width(), width));
-    return least;
-}
-
-QSize TruncatingLabel::sizeHint() const { return minimumSizeHint(); }
 
 void TruncatingLabel::_sync_tooltip() {
     const qsizetype at = _full_text.indexOf(kSep);

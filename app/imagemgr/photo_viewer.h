@@ -99,9 +99,6 @@ public:
     QString _truncate_filename_only(const QString& s) const;
     QString full_text() const { return _full_text; }
     QString shown_text() const override;
-    // Wide enough for the name and the position in the list.
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
 
     int max_filename_chars;
 

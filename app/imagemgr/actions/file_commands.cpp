@@ -230,7 +230,7 @@ void FileCommands::_rotate(const QString& path, const QString& direction) {
         platform::ui().warning(w.command_window(), QStringLiteral("Rotate"), path + QStringLiteral("\n\n") + cause);
     };
     if (!platform::is_regular_file(path)) {
-        refuse(QFileInfo::exists(path) ? platform::not_regular_cause(path) : QStringLiteral("It no longer exists."));
+        refuse(platform::exists_or_link(path) ? platform::not_regular_cause(path) : QStringLiteral("It no longer exists."));
         return;
     }
     viewer->rotate_file(path, direction == QLatin1String("left"));

@@ -235,7 +235,9 @@ private Q_SLOTS:
         const QString short_name = l.text().left(l.text().indexOf(" | "));
         QCOMPARE(short_name.size(), 24);  // 13 + "…" + the last 9 and the space
         const QFontMetrics fm = l.fontMetrics();
-        l.resize(l.minimumSizeHint().width() + fm.averageCharWidth() * spare_chars, 30);
+        const QMargins m = l.contentsMargins();
+        const int least = fm.horizontalAdvance(short_name + " |  …    " + position) + m.left() + m.right();
+        l.resize(least + fm.averageCharWidth() * spare_chars, 30);
         l.show();
         QVERIFY(QTest::qWaitForWindowExposed(&l));
         const QString shown = l.shown_text();

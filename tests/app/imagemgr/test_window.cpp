@@ -342,6 +342,32 @@ private Q_SLOTS:
         QCOMPARE(w.lbl_status->text(), status + elsewhere.path());
     }
 
+    // A link among the files that leads nowhere (to itself, or to nothing)
+    // is still there: the viewer opens on it and names the cause, where a
+    // file gone from disk is said to be gone.
+    void broken_links_open_the_viewer_with_their_cause_data() {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("looping link") << true;
+        QTest::newRow("dangling link") << false;
+    }
+    void broken_links_open_the_viewer_with_their_cause() {
+        QFETCH(bool, loop);
+        QTemporaryDir lib;
+        const QString link = lib.filePath("broken.jpg");
+        QVERIFY(QFile::link(loop ? link : lib.filePath("nowhere.jpg"), link));
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        _seam.reset();
+        w.open_viewer(link, {link}, 0);
+        QCOMPARE(_seam.count("message"), 0);
+        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QCOMPARE(w.viewer->unreadable_reason(),
+                 link + (loop ? ": Too many levels of symbolic links" : ": No such file or directory"));
+        w.open_viewer(lib.filePath("gone.jpg"), {lib.filePath("gone.jpg")}, 0);
+        QCOMPARE(_seam.last("message")->args.value(1), lib.filePath("gone.jpg") + "\n\nIt no longer exists.");
+    }
+
     void routing_welcome_viewer_and_reveals() {
         QTemporaryDir lib;
         mkdirs(lib.path(), {"one", "two"});
