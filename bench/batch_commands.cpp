@@ -1,11 +1,14 @@
 // Times a batch command through the window's background runner against its
 // peer tools: bench_batch_commands COMMAND FOLDER, COMMAND one of resize,
 // compress, resize_compress, convert (FORMAT: JPEG, PNG or the dialog's first
-// choice, WebP), gif (the first image to GIF); the images with an image extension
+// choice, WebP), webp (convert to WebP), gif (the first image to GIF); the images with an image extension
 // directly in FOLDER, copied to scratch folders first (FOLDER is never
 // changed), with the options of the command's dialog as it opens.
 // bench_batch_commands make FOLDER [N] writes N camera-sized JPEGs.
-// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M, P the mean of
+// --budget-mb MB (anywhere) runs the batch within MB instead of the machine's
+// batch budget.
+// Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M
+// start_rss_mb=M0 budget_mb=B (M the peak, M0 held before the batch), P the mean of
 // the peer run just before ours and the one just after (both on the line above,
 // with stall_at_ms: when the longest stall S began, in ms from the batch's start).
 #include "app/imagemgr/actions/background_batch.h"
@@ -17,6 +20,7 @@
 #include "app/imagemgr/ops/ops_convert.h"
 #include "app/imagemgr/ops/ops_resize_compress.h"
 #include "tools/image_io.h"
+#include "tools/memory_budget.h"
 
 #include "bench_support.h"
 #include "peak_memory.h"
@@ -31,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ops = imagemgr::ops;
 using imagemgr::actions::BatchWork;
@@ -81,16 +86,26 @@ int make_images(const QString& folder, int n) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // --budget-mb MB, taken out of the arguments.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--budget-mb") != 0) continue;
+        script_support::force_batch_budget_bytes(qint64(std::atoll(argv[i + 1])) << 20);
+        for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+        argc -= 2;
+        break;
+    }
     QApplication app(argc, argv);
     // The program's own start of the image library: its global settings (no
     // vector code, one thread per pipeline) are part of what is measured.
     image_io::init_untrusted_blocked();
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_batch_commands resize|compress|resize_compress|convert|gif FOLDER [FORMAT]\n"
+        std::fprintf(stderr, "usage: bench_batch_commands resize|compress|resize_compress|convert|webp|gif FOLDER [FORMAT]"
+                             " [--budget-mb MB]\n"
                              "       bench_batch_commands make FOLDER [N]\n");
         return 2;
     }
-    const QString command = QString::fromLocal8Bit(argv[1]);
+    const bool webp = std::strcmp(argv[1], "webp") == 0;
+    const QString command = webp ? QStringLiteral("convert") : QString::fromLocal8Bit(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     if (command == QLatin1String("make")) return make_images(folder, argc > 3 ? std::atoi(argv[3]) : 32);
 
@@ -163,6 +178,7 @@ int main(int argc, char** argv) {
         d._on_accept();
         // The dialog's first choice unless FORMAT names another.
         const QString label = command == QLatin1String("gif") ? QStringLiteral("GIF")
+                              : webp                          ? QStringLiteral("WebP")
                               : argc > 3                      ? QString::fromLocal8Bit(argv[3])
                                                               : *d.result_format();
         working = QStringLiteral("Converting %1 image(s) to %2…").arg(paths.size()).arg(label);
@@ -219,6 +235,10 @@ int main(int argc, char** argv) {
     longest_gap = 0;
     tick.restart();
 
+    // The budget the batch reads at its start, and what the process holds
+    // before it (the window, the libraries).
+    const qint64 budget_mb = script_support::batch_budget_bytes() >> 20;
+    const long start_rss_mb = bench::rss_kb() / 1024;
     QElapsedTimer timer;
     timer.start();
     since_start.start();
@@ -246,8 +266,10 @@ int main(int argc, char** argv) {
                    .arg(peer_before_ms)
                    .arg(peer_after_ms)
                    .arg(longest_gap_at));
-    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8")
-                   .arg(command == QLatin1String("convert") && argc > 3 ? command + QLatin1Char('_') + QString::fromLocal8Bit(argv[3]) : command)
+    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8 start_rss_mb=%11 budget_mb=%10")
+                   .arg(webp ? QStringLiteral("webp")
+                        : command == QLatin1String("convert") && argc > 3 ? command + QLatin1Char('_') + QString::fromLocal8Bit(argv[3])
+                                                                        : command)
                    .arg(paths.size())
                    .arg(report.ok)
                    .arg(report.fail)
@@ -255,6 +277,8 @@ int main(int argc, char** argv) {
                    .arg(peer_ms)
                    .arg(stall)
                    .arg(peak_rss_mb())
-                   .arg(double(ms) / double(std::max<qint64>(1, peer_ms)), 0, 'f', 2));
+                   .arg(double(ms) / double(std::max<qint64>(1, peer_ms)), 0, 'f', 2)
+                   .arg(budget_mb)
+                   .arg(start_rss_mb));
     return 0;
 }

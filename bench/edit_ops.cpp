@@ -1,23 +1,29 @@
 // The edit session's one-shot operations, the noise estimate and the first
 // save on a 24-megapixel image made in memory, each beside its libvips peer
-// run in the same process on the same pixels (libvips' default concurrency).
+// run in the same process on the same pixels (libvips' default concurrency);
+// the upscale's peer is the command `vips resize in.v out.v 2 --kernel
+// lanczos3` on the same pixels, in its own process with libvips' vector code.
 //
 //   bench_edit_ops
 //
-// Best of 3 for each. Last line: <op>_ms=A <op>_peer_ms=B ... rss_mb=M.
+// Best of 3 for each. Last line: <op>_ms=A <op>_peer_ms=B ... upscale_same=1|0 rss_mb=M
+// (upscale_same: the upscale is libvips' own enlargement byte for byte).
 #include "app/imagemgr/edit_session.h"
 #include "app/imagemgr/noise_detect.h"
 #include "app/imagemgr/ops/ops_deblur.h"
+#include "app/imagemgr/pixel_ops.h"
 #include "bench/bench_support.h"
 #include "tools/image_encode.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -63,8 +69,20 @@ int main(int argc, char** argv) {
                     best_ms([&] { bench::render(in.rot(VIPS_ANGLE_D270)); })});
     rows.push_back({"denoise_light", best_ms([&] { s.apply_denoise_light(); }, fresh),
                     best_ms([&] { bench::render(in.rank(3, 3, 4)); })});
-    rows.push_back({"upscale_2x", best_ms([&] { s.apply_upscale_2x(); }, fresh),
-                    best_ms([&] { bench::render(in.resize(2.0, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3))); })});
+    QTemporaryDir vdir;
+    const QString vin = vdir.filePath(QStringLiteral("in.v")), vout = vdir.filePath(QStringLiteral("out.v"));
+    in.vipssave(vin.toLocal8Bit().constData());
+    rows.push_back({"upscale_2x", best_ms([&] { s.apply_upscale_2x(); }, fresh), best_ms([&] {
+                        QProcess::execute(QStringLiteral("vips"),
+                                          {"resize", vin, vout, "2", "--kernel", "lanczos3"});
+                    })});
+    // The own loops give libvips' own enlargement byte for byte.
+    fresh();
+    s.apply_upscale_2x();
+    const QImage theirs = pixel_ops::detail::resize_with_libvips(base, 2 * w, 2 * h);
+    bool upscale_same = theirs.size() == s.preview().size() && theirs.format() == s.preview().format();
+    for (int y = 0; upscale_same && y < theirs.height(); ++y)
+        upscale_same = std::memcmp(theirs.constScanLine(y), s.preview().constScanLine(y), size_t(theirs.width()) * 3) == 0;
     const VImage sepia = VImage::new_matrixv(3, 3, 0.393, 0.769, 0.189, 0.349, 0.686, 0.168, 0.272, 0.534, 0.131);
     rows.push_back({"sepia", best_ms([&] { s.apply_sepia(); }, fresh),
                     best_ms([&] { bench::render(in.recomb(sepia).cast(VIPS_FORMAT_UCHAR)); })});
@@ -108,7 +126,7 @@ int main(int argc, char** argv) {
     QString last;
     for (const Row& r : rows)
         last += QStringLiteral("%1_ms=%2 %1_peer_ms=%3 ").arg(QLatin1String(r.name)).arg(r.ms, 0, 'f', 1).arg(r.peer_ms, 0, 'f', 1);
-    last += QStringLiteral("rss_mb=%1").arg(bench::rss_kb() / 1024);
+    last += QStringLiteral("upscale_same=%1 rss_mb=%2").arg(upscale_same ? 1 : 0).arg(bench::rss_kb() / 1024);
     std::printf("%s\n", qPrintable(last));
     return 0;
 }

@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
     EditSession s;
     s.load_from_pil(base, QStringLiteral("/tmp/bench.jpg"));
 
-    const double tuning_ms = median_ms(runs, [&] { s.preview = s.apply_tuning_on_image(base, tuning); });
+    const double tuning_ms = median_ms(runs, [&] { s.set_live_preview(s.apply_tuning_on_image(base, tuning)); });
     const double tuning_commit_ms = median_ms(runs, [&] { s.commit_tuning(base, tuning); });
-    const double rotate_ms = median_ms(runs, [&] { s.preview = s.rotate_on_image(base, 5.0); });
+    const double rotate_ms = median_ms(runs, [&] { s.set_live_preview(s.rotate_on_image(base, 5.0)); });
     const double rotate_commit_ms = median_ms(runs, [&] { s.commit_rotate(base, 5.0); });
 
     // libvips over the same memory: brightness/contrast as `linear`, colour
@@ -86,12 +86,12 @@ int main(int argc, char** argv) {
     EditSession m;
     m.load_from_pil(base, QStringLiteral("/tmp/bench.jpg"));
     for (int i = 0; i < 50; ++i) {
-        const QImage drag_base = m.preview;
+        const QImage drag_base = m.preview();
         m.commit_tuning(drag_base, TuningValues{{"Exposure", 1 + (i % 3)}});
     }
     const double rss_mb = bench::rss_kb() / 1024.0;
     const double image_mb = double(w) * h * 3 / (1024.0 * 1024.0);
-    std::printf("image_mb=%.1f undo_entries=%d\n", image_mb, int(m._undo.size()));
+    std::printf("image_mb=%.1f undo_entries=%d\n", image_mb, int(m.undo_stack().size()));
     std::printf("tuning_ms=%.1f tuning_commit_ms=%.1f rotate_ms=%.1f rotate_commit_ms=%.1f vips_tuning_ms=%.1f "
                 "vips_rotate_ms=%.1f rss_mb=%.0f\n",
                 tuning_ms, tuning_commit_ms, rotate_ms, rotate_commit_ms, vips_tuning_ms, vips_rotate_ms, rss_mb);

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
 
     PhotoViewer* v = w.viewer;
     auto idle_on = [v](const QString& path) {
-        return [v, path] { return !v->busy() && v->edit_session.ready() && v->edit_session.path == path; };
+        return [v, path] { return !v->busy() && v->edit_session.ready() && v->edit_session.path() == path; };
     };
 
     const double open_ms = measure("open", {{[&] { w.open_viewer(big[0], big, 0); }, idle_on(big[0])},
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
                              [v] { return v->edit_session.dirty() && !v->busy(); }}});
     const double denoise_ms =
         measure("denoise", {{[&] { v->tools->btn_denoise->click(); },
-                             [v] { return v->edit_session._undo.size() == 2 && !v->busy(); }}});
+                             [v] { return v->edit_session.undo_stack().size() == 2 && !v->busy(); }}});
     v->tools->btn_cancel->click();
     spin_until([v] { return !v->busy(); });
     v->btn_back->click();

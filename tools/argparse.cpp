@@ -4,7 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <optional>
 
 namespace argparse {
@@ -72,12 +71,6 @@ QStringList wrap(const QString& text, int width) {
     return lines;
 }
 
-void write_text(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 }  // namespace
 
 Parser::Parser(QString prog, QString description) : _prog(std::move(prog)), _description(std::move(description)) {
@@ -101,6 +94,14 @@ void Parser::add_option(const QString& name, Kind kind, const QVariant& default_
     o.help = help;
     o.choices = choices;
     _options.push_back(o);
+}
+
+void Parser::set_range(const QString& name, std::optional<int> min, std::optional<int> max) {
+    for (Option& o : _options) {
+        if (o.name != name) continue;
+        o.min = min;
+        o.max = max;
+    }
 }
 
 void Parser::add_flag(const QString& name, const QString& dest, bool value, const QString& help) {
@@ -318,8 +319,8 @@ Result Parser::parse(const QStringList& args) const {
                 if (item.explicit_value)
                     throw BadCommandLine{QStringLiteral("argument %1: ignored explicit argument %2").arg(arg_name, quoted(*item.explicit_value))};
                 if (o.is_help) {
-                    write_text(stdout, format_help());
-                    result.exit_status = 0;
+                    // Help that cannot be written is a failed run.
+                    result.exit_status = platform::write_output_text(format_help()) ? 0 : 1;
                     return result;
                 }
                 values.set(o.dest, o.flag_value);
@@ -338,12 +339,21 @@ Result Parser::parse(const QStringList& args) const {
             if (o.kind == Kind::Integer) {
                 const auto v = to_integer(raw);
                 if (!v) throw BadCommandLine{QStringLiteral("argument %1: invalid int value: %2").arg(arg_name, quoted(raw))};
+                if ((o.min && *v < *o.min) || (o.max && *v > *o.max)) {
+                    const QString range = o.min && o.max ? QStringLiteral("%1 to %2").arg(*o.min).arg(*o.max)
+                                          : o.min   ? QStringLiteral("%1 or more").arg(*o.min)
+                                                    : QStringLiteral("%1 or less").arg(*o.max);
+                    throw BadCommandLine{QStringLiteral("argument %1: %2 is out of range (%3)").arg(arg_name, raw.trimmed(), range)};
+                }
                 value = *v;
             } else if (o.kind == Kind::Real) {
                 const auto v = to_real(raw);
                 if (!v) throw BadCommandLine{QStringLiteral("argument %1: invalid float value: %2").arg(arg_name, quoted(raw))};
                 value = *v;
             } else {
+                // An empty path would quietly mean the current folder.
+                if (o.kind == Kind::Path && raw.isEmpty())
+                    throw BadCommandLine{QStringLiteral("argument %1: empty path (name a folder; \".\" is the current one)").arg(arg_name)};
                 value = raw;
             }
             if (!o.choices.isEmpty() && !o.choices.contains(value.toString())) {
@@ -367,7 +377,7 @@ Result Parser::parse(const QStringList& args) const {
         result.values = values;
         return result;
     } catch (const BadCommandLine& bad) {
-        write_text(stderr, format_usage() + _prog + QStringLiteral(": error: ") + bad.message + QLatin1Char('\n'));
+        platform::write_error_text(format_usage() + _prog + QStringLiteral(": error: ") + bad.message + QLatin1Char('\n'));
         result.run = false;
         result.exit_status = 2;
         return result;

@@ -3,16 +3,20 @@
 // usage, help and error texts users of these scripts already know: long
 // options with "=value" or next-argument values, unique prefixes, flag pairs
 // writing one destination (last one wins), required options, choices, integer
-// and decimal values and -h/--help.
+// and decimal values and -h/--help. Paths must not be empty and integers may
+// be held to a range: either is refused as a bad command line.
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace argparse {
 
-enum class Kind { Text, Integer, Real, Flag };
+// Path: text that names a file or folder; an empty one is refused rather
+// than taken as the current folder.
+enum class Kind { Text, Path, Integer, Real, Flag };
 
 // The parsed options, by destination name.
 class Values {
@@ -45,6 +49,8 @@ public:
     // name without its dashes. `choices` are compared after conversion.
     void add_option(const QString& name, Kind kind, const QVariant& default_value = {}, bool required = false,
                     const QString& help = {}, const QStringList& choices = {}, const QString& dest = {});
+    // Holds an integer option's value to `min`..`max` (either end open).
+    void set_range(const QString& name, std::optional<int> min, std::optional<int> max = std::nullopt);
     // Switch that stores `value` into `dest`.
     void add_flag(const QString& name, const QString& dest, bool value, const QString& help = {});
     // Default of a destination, used when no option writes it.
@@ -70,6 +76,8 @@ private:
         bool required = false;
         QString help;
         QStringList choices;
+        std::optional<int> min;
+        std::optional<int> max;
         bool flag_value = false;
         bool is_help = false;
     };

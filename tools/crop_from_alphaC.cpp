@@ -266,10 +266,10 @@ int main(const QStringList& argv) {
         using argparse::Kind;
         argparse::Parser parser(script_support::prog_name(argv),
                                 QStringLiteral("Morel Unified Crop: alpha bbox + RGB corner trim (outputs cropped/ only)"));
-        parser.add_option(QStringLiteral("--workdir"), Kind::Text, {}, true, QStringLiteral("Job folder"));
-        parser.add_option(QStringLiteral("--in_subdir"), Kind::Text, QStringLiteral("renamed_resized"), false,
+        parser.add_option(QStringLiteral("--workdir"), Kind::Path, {}, true, QStringLiteral("Job folder"));
+        parser.add_option(QStringLiteral("--in_subdir"), Kind::Path, QStringLiteral("renamed_resized"), false,
                           QStringLiteral("Input subfolder under workdir"));
-        parser.add_option(QStringLiteral("--out_subdir"), Kind::Text, QStringLiteral("cropped"), false,
+        parser.add_option(QStringLiteral("--out_subdir"), Kind::Path, QStringLiteral("cropped"), false,
                           QStringLiteral("Output subfolder under workdir (JPG only)"));
         parser.add_option(QStringLiteral("--alpha_thresh"), Kind::Integer, 18, false,
                           QStringLiteral("Ignore faint haze in alpha (default 18)"));
@@ -291,6 +291,8 @@ int main(const QStringList& argv) {
         parser.add_option(QStringLiteral("--pad"), Kind::Integer, 6, false,
                           QStringLiteral("Padding px added back after trim (default 6)"));
         parser.add_option(QStringLiteral("--jpg_quality"), Kind::Integer, 95, false, QStringLiteral("JPG quality (default 95)"));
+        parser.set_range(QStringLiteral("--pad"), 0);
+        parser.set_range(QStringLiteral("--jpg_quality"), image_io::JPEG_QUALITY_MIN, image_io::JPEG_QUALITY_MAX);
         parser.add_flag_pair(QStringLiteral("--skip_existing"), QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), true);
         const argparse::Result parsed = parser.parse(argv.mid(1));
         if (!parsed.run) return parsed.exit_status;

@@ -99,10 +99,12 @@ void process_one(const QString& p, const QString& out_png_dir, const QString& ou
 int main(const QStringList& argv) {
     return script_support::run(argv, [&]() -> int {
         argparse::Parser parser(script_support::prog_name(argv), QStringLiteral("Crop2 (alpha-based) for BG-removed outputs."));
-        parser.add_option(QStringLiteral("--in_dir"), argparse::Kind::Text, {}, true,
+        parser.add_option(QStringLiteral("--in_dir"), argparse::Kind::Path, {}, true,
                           QStringLiteral("Folder containing BG-removed PNG files."));
         parser.add_option(QStringLiteral("--pad"), argparse::Kind::Integer, DEFAULT_PAD, false,
                           QStringLiteral("Padding around bbox."));
+        // A negative padding would cut into the object.
+        parser.set_range(QStringLiteral("--pad"), 0);
         const argparse::Result parsed = parser.parse(argv.mid(1));
         if (!parsed.run) return parsed.exit_status;
 

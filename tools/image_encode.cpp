@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <semaphore>
 
 using vips::VImage;
 
@@ -153,7 +154,26 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
     return suffix_lower == QLatin1String(".webp") ? without_webp_exif(bytes) : bytes;
 }
 
+namespace {
+
+// A file's write and flush run in the kernel without giving way to other
+// threads, so a batch whose every worker writes at once can keep the window's
+// thread off every core for a hundred milliseconds and more. A few writers at
+// once keep the disk as busy; the other workers encode meanwhile.
+constexpr std::ptrdiff_t kWritersAtOnce = 4;
+
+std::counting_semaphore<kWritersAtOnce>& writers() {
+    static std::counting_semaphore<kWritersAtOnce> pool(kWritersAtOnce);
+    return pool;
+}
+
+}  // namespace
+
 void commit(const QString& path, const QByteArray& bytes) {
+    writers().acquire();
+    const struct Release {
+        ~Release() { writers().release(); }
+    } release;
     QString error;
     if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error)) throw Error(error);
 }

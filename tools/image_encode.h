@@ -12,6 +12,10 @@ namespace image_io {
 
 enum class Subsampling { Chroma420, Chroma444 };
 
+// The JPEG qualities the encoder takes; the scripts refuse any other.
+constexpr int JPEG_QUALITY_MIN = 1;
+constexpr int JPEG_QUALITY_MAX = 100;
+
 // Baseline JPEG. Quality is clamped to 1..100. Without `keep_exif` no metadata
 // is written except the comment block of a JPEG source; with it the image's
 // metadata (EXIF with it) goes to the encoder. With `optimize` the Huffman
@@ -38,7 +42,8 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
 // Creates or replaces `path` with `bytes` through the platform's one write (a
 // temporary sibling, flushed, renamed over it in one step); on failure `path`
 // is as it was, nothing is left behind and an Error naming the file and the
-// cause is thrown.
+// cause is thrown. A few commits run at once in the process; the others wait
+// their turn (a batch's workers never all sit in the kernel together).
 void commit(const QString& path, const QByteArray& bytes);
 
 }  // namespace image_io

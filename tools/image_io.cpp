@@ -1,4 +1,5 @@
 #include "tools/image_io.h"
+#include "tools/jpeg_markers.h"
 #include "tools/jpeg_rows.h"
 #include "tools/lanczos_reduce.h"
 
@@ -157,6 +158,39 @@ void require_within_pixel_limit(const QString& path, qint64 w, qint64 h) {
     if (!exceeds_pixel_limit(w, h)) return;
     const QString cause = too_large_cause(w, h);
     throw Error(path + QStringLiteral(": ") + cause, cause);
+}
+
+namespace {
+
+// Where the markers of a JPEG's first scan have to lie for it to count as a
+// baseline file of one scan; a file whose headers run longer counts its full
+// size.
+constexpr qint64 kJpegHeadersReadBytes = 1024 * 1024;
+
+// True when the JPEG at `path` is sequential (baseline or extended Huffman)
+// and its first scan holds every component, so that it has no other scan:
+// only then does libjpeg decode it without a buffer of the whole picture's
+// coefficients. A progressive file, a sequential one of several scans and
+// one whose markers cannot be read all need that buffer.
+bool single_scan_sequential_jpeg(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const std::optional<jpeg_markers::Markers> m = jpeg_markers::walk(file.read(kJpegHeadersReadBytes));
+    if (!m) return false;
+    const bool sequential = m->frame.marker == 0xC0 || m->frame.marker == 0xC1;
+    return sequential && !m->frame.components.empty() && m->scan.components.size() == m->frame.components.size();
+}
+
+}  // namespace
+
+void require_decodable(const QString& path, const VImage& head, int shrink) {
+    const qint64 w = head.width(), h = head.height();
+    if (!exceeds_pixel_limit(w, h)) return;
+    if (shrink > 1 && is_jpeg(head) && single_scan_sequential_jpeg(path)) {
+        // libjpeg's scaled size rounds up.
+        if (!exceeds_pixel_limit((w + shrink - 1) / shrink, (h + shrink - 1) / shrink)) return;
+    }
+    require_within_pixel_limit(path, w, h);
 }
 
 QString cause_of(const VError& e) { return vips_message(e); }
@@ -336,8 +370,11 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
         // every time, instead of somewhere inside a later pipeline whose
         // failed tiles a save may not report. Its size is known from the
         // header, before any pixel is decoded.
+        // The limit weighs the full size (see require_decodable), which a
+        // header opened at a reduced scale no longer tells.
+        if (shrink > 1) require_decodable(path, open_header(path), shrink);
         const VImage head = open_header(path, shrink);
-        require_within_pixel_limit(path, head.width(), head.height());
+        if (shrink <= 1) require_decodable(path, head);
         return decode_on_this_thread(head);
     } catch (const VError& e) {
         fail(path, e);
@@ -563,11 +600,7 @@ Thumbnail thumbnail(const QString& path, int box) {
         // Scaled in the stored frame, turned afterwards.
         const Size stored_target = in_stored_frame(target, orientation);
         const int shrink = target == up ? 1 : jpeg_shrink_for(head, stored_target);
-        const qint64 decoded_w = (qint64(head.width()) + shrink - 1) / shrink;
-        const qint64 decoded_h = (qint64(head.height()) + shrink - 1) / shrink;
-        if (exceeds_pixel_limit(decoded_w, decoded_h))
-            throw Error(path + QStringLiteral(": ") + too_large_cause(head.width(), head.height()),
-                        too_large_cause(head.width(), head.height()));
+        require_decodable(path, head, shrink);
         // A picture without alpha is scaled by the wide loops as it decodes,
         // and made opaque afterwards.
         if (target != up && !head.has_alpha()) {

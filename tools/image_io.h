@@ -100,8 +100,18 @@ Size resize_target(Size size, int max_side, bool prevent_upscale = true);
 // DCT-scaled image (1/2, 1/4, 1/8).
 vips::VImage open_header(const QString& path, int shrink = 1);
 
+// The one pixel-limit check before any decode, whole or reduced, of the file
+// at `path` opened as `head` at full size (open_header without a shrink), to
+// be decoded at 1/`shrink`: throws require_within_pixel_limit's Error, naming
+// the full size, when the decode would hold more than kMaxPixels. The full
+// size counts at every scale (a progressive JPEG keeps every coefficient of
+// the picture, and the other formats have no reduced decode), except for a
+// baseline JPEG of one scan decoded at a DCT scale, whose decoder holds only
+// rows of the reduced size: there the reduced size counts.
+void require_decodable(const QString& path, const vips::VImage& head, int shrink = 1);
+
 // Decodes `path` whole into memory on the calling thread. A picture over
-// kMaxPixels (at the decoded scale) is refused from its header. Any decoder
+// kMaxPixels is refused from its header by require_decodable. Any decoder
 // warning (truncated data, a header that claims more than the file holds)
 // fails, every time, with an Error naming the file; nothing shared between
 // threads decides it. (`sequential` is no longer used.)

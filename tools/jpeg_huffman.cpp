@@ -343,7 +343,9 @@ std::optional<Table> optimal_table(const std::array<std::uint64_t, 257>& counts)
 
 std::optional<QByteArray> optimized(const QByteArray& jpeg) {
     const std::optional<jpeg_markers::Markers> mk = jpeg_markers::walk(jpeg);
-    if (!mk || !mk->huffman_ok) return std::nullopt;
+    // Every table whole: libjpeg refuses a DQT or DHT segment whose length
+    // does not hold its tables exactly.
+    if (!mk || !mk->huffman_ok || !mk->quant_ok) return std::nullopt;
     const u8* const file = reinterpret_cast<const u8*>(jpeg.constData());
     const u8* const file_end = file + jpeg.size();
 
@@ -354,7 +356,7 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
         if (seg.offset != at) return std::nullopt;  // fill bytes
         // Progressive, lossless, arithmetic, hierarchical or a stray restart.
         if ((m >= 0xC2 && m <= 0xCF && m != 0xC4) || (m >= 0xD0 && m <= 0xD9) || m < 0xC0 || m == 0xFF ||
-            m == 0xDC || m == 0xDE || m == 0xDF)
+            m == 0xDC || m == 0xDE || m == 0xDF || (m >= 0xF0 && m <= 0xFD))
             return std::nullopt;
         if (m == 0xDD && seg.length != 4) return std::nullopt;
         at = seg.offset + 2 + seg.length;
@@ -369,6 +371,9 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
     int vmax = 1;
     for (const jpeg_markers::FrameComponent& f : frame.components) {
         if (f.h < 1 || f.h > 4 || f.v < 1 || f.v > 4) return std::nullopt;
+        // Its quantisation table is one a DQT defined.
+        const auto defines = [&](const jpeg_markers::QuantTable& q) { return q.slot == f.tq; };
+        if (f.tq > 3 || std::none_of(mk->quant.begin(), mk->quant.end(), defines)) return std::nullopt;
         hmax = std::max(hmax, f.h);
         vmax = std::max(vmax, f.v);
     }
@@ -387,10 +392,11 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
     Scan scan;
     scan.restart = mk->restart_interval;
     std::vector<bool> seen(size_t(nf), false);
-    for (const jpeg_markers::ScanComponent& c : sos.components) {
-        size_t i = 0;
-        while (i < size_t(nf) && frame.components[i].id != c.id) ++i;
-        if (i == size_t(nf) || seen[i]) return std::nullopt;
+    for (size_t i = 0; i < sos.components.size(); ++i) {
+        const jpeg_markers::ScanComponent& c = sos.components[i];
+        // The scan codes the components in the frame's order, as libjpeg
+        // asks of a single scan of them all.
+        if (frame.components[i].id != c.id || seen[i]) return std::nullopt;
         seen[i] = true;
         ScanComponent sc;
         sc.dc = c.td;
@@ -425,6 +431,12 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
     for (size_t cls = 0; cls < 2; ++cls)
         for (size_t slot = 0; slot < 4; ++slot) {
             if (tables[cls][slot].has_value() != used[cls][slot]) return std::nullopt;
+            // A DC symbol is a count of bits, 15 at most: libjpeg refuses
+            // a DC table with any other.
+            if (cls == 0 && tables[cls][slot] &&
+                std::any_of(tables[cls][slot]->values.begin(), tables[cls][slot]->values.end(),
+                            [](u8 v) { return v > 15; }))
+                return std::nullopt;
             if (tables[cls][slot] && !decoders[cls][slot].build(*tables[cls][slot])) return std::nullopt;
         }
 

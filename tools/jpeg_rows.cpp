@@ -1,5 +1,6 @@
 #include "tools/jpeg_rows.h"
 
+#include "app/platform/file_reads.h"
 #include "tools/image_io.h"
 
 #include <QFile>
@@ -8,8 +9,8 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -49,10 +50,7 @@ void init_source(j_decompress_ptr) {}
 
 boolean fill_input_buffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
-    ssize_t got;
-    do {
-        got = ::read(src->fd, src->buffer, kBufferSize);
-    } while (got < 0 && errno == EINTR);
+    const long long got = platform::read_some(src->fd, src->buffer, kBufferSize);
     if (got <= 0) ERREXIT(cinfo, JERR_INPUT_EOF);
     src->mgr.next_input_byte = src->buffer;
     src->mgr.bytes_in_buffer = size_t(got);
@@ -80,10 +78,14 @@ struct Reader::State {
     Failure failure{};
     Source source{};
     bool created = false;
+    // Bytes of a caller's row: fewer than libjpeg's own where its scaled
+    // width rounds up and libvips' rounds down (the last column dropped).
+    size_t row_bytes = 0;
+    std::vector<unsigned char> wide;  // libjpeg's rows, when wider
 
     ~State() {
         if (created) jpeg_destroy_decompress(&cinfo);
-        if (source.fd >= 0) ::close(source.fd);
+        platform::close_file(source.fd);
     }
 
     [[noreturn]] void throw_failure() const {
@@ -111,15 +113,21 @@ bool decompress(jpeg_decompress_struct* cinfo, Failure* failure) {
     return true;
 }
 
-bool scanlines(jpeg_decompress_struct* cinfo, Failure* failure, unsigned char* const* rows, int count) {
+// With `wide`, rows are decoded there (16 of libjpeg's width) and the first
+// `row_bytes` of each copied out.
+bool scanlines(jpeg_decompress_struct* cinfo, Failure* failure, unsigned char* const* rows, int count,
+               unsigned char* wide, size_t row_bytes) {
     if (setjmp(failure->jump)) return false;
+    const size_t stride = size_t(cinfo->output_width) * 3;
     int done = 0;
     while (done < count) {
         JSAMPROW at[16];
         const int n = std::min(16, count - done);
-        for (int i = 0; i < n; ++i) at[i] = rows[done + i];
+        for (int i = 0; i < n; ++i) at[i] = wide ? wide + size_t(i) * stride : rows[done + i];
         const JDIMENSION got = jpeg_read_scanlines(cinfo, at, JDIMENSION(n));
         if (got == 0) ERREXIT(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EOF);
+        if (wide)
+            for (JDIMENSION i = 0; i < got; ++i) std::memcpy(rows[done + int(i)], at[i], row_bytes);
         done += int(got);
     }
     return true;
@@ -133,7 +141,7 @@ Reader::~Reader() = default;
 std::unique_ptr<Reader> Reader::open(const QString& path, int shrink, int w, int h) {
     auto state = std::make_unique<State>();
     state->path = path;
-    state->source.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    state->source.fd = platform::open_for_reading(path);
     if (state->source.fd < 0) return nullptr;  // libvips opens it and names the cause
     jpeg_decompress_struct* cinfo = &state->cinfo;
     cinfo->err = jpeg_std_error(&state->failure.mgr);
@@ -149,17 +157,26 @@ std::unique_ptr<Reader> Reader::open(const QString& path, int shrink, int w, int
     cinfo->src = &state->source.mgr;
     // The header was read by libvips already; anything odd here goes back to it.
     if (!start(cinfo, &state->failure, shrink)) return nullptr;
+    // libjpeg rounds a scaled size up where libvips rounds it down; its rows
+    // are then libvips' with one more column (dropped here) and one more row
+    // (never read).
+    const auto fits = [&](JDIMENSION ours, JDIMENSION full, int wanted) {
+        return int(ours) == wanted || (shrink > 1 && int(full) / shrink == wanted && int(ours) == wanted + 1);
+    };
     const bool plain = cinfo->num_components == 3 &&
                        (cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB) &&
-                       cinfo->out_color_space == JCS_RGB && int(cinfo->output_width) == w &&
-                       int(cinfo->output_height) == h && cinfo->output_components == 3;
+                       cinfo->out_color_space == JCS_RGB && fits(cinfo->output_width, cinfo->image_width, w) &&
+                       fits(cinfo->output_height, cinfo->image_height, h) && cinfo->output_components == 3;
     if (!plain) return nullptr;
+    state->row_bytes = size_t(w) * 3;
+    if (int(cinfo->output_width) != w) state->wide.resize(size_t(cinfo->output_width) * 3 * 16);
     if (!decompress(cinfo, &state->failure)) state->throw_failure();
     return std::unique_ptr<Reader>(new Reader(std::move(state)));
 }
 
 void Reader::read(unsigned char* const* rows, int count) {
-    if (!scanlines(&_state->cinfo, &_state->failure, rows, count)) _state->throw_failure();
+    unsigned char* wide = _state->wide.empty() ? nullptr : _state->wide.data();
+    if (!scanlines(&_state->cinfo, &_state->failure, rows, count, wide, _state->row_bytes)) _state->throw_failure();
 }
 
 }  // namespace jpeg_rows

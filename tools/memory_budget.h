@@ -2,12 +2,33 @@
 // A byte budget shared by worker threads: work that holds much memory waits
 // until what it needs fits next to what the others hold. Work larger than the
 // whole budget runs when nothing else holds any, so nothing waits for ever.
+// The size of every batch's budget comes from one rule, read from the machine
+// at the start of the batch.
+#include "app/platform/machine_memory.h"
+
 #include <QtGlobal>
 
 #include <condition_variable>
 #include <mutex>
 
 namespace script_support {
+
+// The least a batch is given where the machine has it to spare.
+inline constexpr qint64 kBudgetFloorBytes = qint64(1792) << 20;  // 1.75 GB
+
+// What a batch may hold at once on a machine with `m`: a quarter of its
+// physical memory, at least kBudgetFloorBytes, and never more than half of
+// what is available (where the system says). Unknown physical memory gives
+// the floor.
+qint64 batch_budget_bytes(const platform::MemoryFigures& m);
+
+// The same for this machine now; call once at the start of a batch. A figure
+// forced with force_batch_budget_bytes() stands in for the rule.
+qint64 batch_budget_bytes();
+
+// Makes batch_budget_bytes() give `bytes` from now on (<= 0: the rule again).
+// For benchmarks that measure a batch within a given budget.
+void force_batch_budget_bytes(qint64 bytes);
 
 class MemoryBudget {
 public:

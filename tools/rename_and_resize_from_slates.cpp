@@ -23,8 +23,6 @@ namespace {
 
 std::atomic<bool> g_shrink_on_load{true};
 
-constexpr qint64 kProgressiveBudgetBytes = qint64(1) << 30;
-
 void out(const QString& line) { script_support::print_line(line); }
 
 enum class Count { Slates, NoLot, Skipped };
@@ -113,8 +111,8 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
     const bool shrink = g_shrink_on_load.load();
     std::vector<std::unique_ptr<platform::PendingFile>> temps(jobs.size());
     // Progressive JPEGs hold their whole picture's coefficients while they
-    // decode; they wait for each other to stay within this.
-    script_support::MemoryBudget progressive(kProgressiveBudgetBytes);
+    // decode; they wait for each other to stay within the machine's batch budget.
+    script_support::MemoryBudget progressive(script_support::batch_budget_bytes());
 
     script_support::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
         const Step& step = steps[jobs[size_t(j)]];
@@ -300,12 +298,13 @@ void process_rename_resize_from_slates(const QStringList& files, const QString& 
 
 argparse::Parser make_parser(const QString& prog) {
     argparse::Parser parser(prog);
-    parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true,
+    parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Path, {}, true,
                       QStringLiteral("Working folder containing input/ etc."));
     parser.add_option(QStringLiteral("--mode"), argparse::Kind::Text, QStringLiteral("rename_resize"), false, {},
                       {QStringLiteral("rename_resize"), QStringLiteral("resize_only"), QStringLiteral("rename_only")});
     parser.add_option(QStringLiteral("--max_side"), argparse::Kind::Integer, 1600);
     parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
+    parser.set_range(QStringLiteral("--jpg_quality"), image_io::JPEG_QUALITY_MIN, image_io::JPEG_QUALITY_MAX);
     parser.add_flag_pair(QStringLiteral("--skip_existing"), QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), true,
                          QStringLiteral("Skip writing outputs that already exist (default)."),
                          QStringLiteral("Overwrite outputs even if they already exist."));

@@ -1,6 +1,7 @@
 #include "tools/rename_only_from_slates.h"
 
 #include "tools/argparse.h"
+#include "tools/image_encode.h"
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
 
@@ -13,8 +14,9 @@ QStringList iter_input_files(const QString& input_dir) {
 int main(const QStringList& argv) {
     return script_support::run(argv, [&]() -> int {
         argparse::Parser parser(script_support::prog_name(argv));
-        parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Text, {}, true);
+        parser.add_option(QStringLiteral("--workdir"), argparse::Kind::Path, {}, true);
         parser.add_option(QStringLiteral("--jpg_quality"), argparse::Kind::Integer, 92);
+        parser.set_range(QStringLiteral("--jpg_quality"), image_io::JPEG_QUALITY_MIN, image_io::JPEG_QUALITY_MAX);
         parser.add_flag_pair(QStringLiteral("--skip_existing"), QStringLiteral("--no_skip_existing"), QStringLiteral("skip_existing"), true);
         const argparse::Result parsed = parser.parse(argv.mid(1));
         if (!parsed.run) return parsed.exit_status;

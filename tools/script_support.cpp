@@ -17,7 +17,12 @@
 
 namespace script_support {
 
-void print_line(const QString& line) { platform::print_output_line(platform::escaped_controls(line)); }
+void print_line(const QString& line) {
+    // A run whose lines are lost (a full disk, a reader gone) stops: its
+    // caller could not tell what it did.
+    if (!platform::print_output_line(platform::escaped_controls(line)))
+        throw ScriptError(QStringLiteral("Cannot write to ") + platform::console_failure());
+}
 
 void print_error(const QString& line) { platform::print_error_line(platform::escaped_controls(line)); }
 
@@ -25,7 +30,8 @@ int run(const QStringList& argv, const std::function<int()>& body, bool defer_mo
     try {
         if (defer_modules) image_io::init_deferring_modules(argv.value(0));
         else image_io::init(argv.value(0));
-        return body();
+        const int status = body();
+        return status == 0 && !platform::console_failure().isEmpty() ? 1 : status;
     } catch (const ScriptError& e) {
         print_error(e.text());
     } catch (const image_io::Error& e) {

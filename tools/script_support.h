@@ -29,7 +29,9 @@ int run(const QStringList& argv, const std::function<int()>& body, bool defer_mo
 // error (print_error), flushed. Control characters, which a file name or a
 // path may hold (a line break, a carriage return, an escape), are written as
 // platform::escaped_controls writes them: one line stays one line and never
-// moves the terminal's cursor. Everything else is written as it is.
+// moves the terminal's cursor. Everything else is written as it is. A line
+// print_line cannot write is a ScriptError; a body that returns 0 after any
+// failed write to standard output or error ends with status 1 in run().
 void print_line(const QString& line);
 void print_error(const QString& line);
 

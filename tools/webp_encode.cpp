@@ -3,8 +3,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "app/platform/memory_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,28 +48,16 @@ Picture new_picture(int w, int h) {
 // has passed can be given back while it runs.
 class Plane {
 public:
-    explicit Plane(size_t bytes) : _size(std::max<size_t>(bytes, 1)) {
-        void* p = mmap(nullptr, _size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw VError("webp: out of memory");
-        _base = static_cast<uint8_t*>(p);
+    explicit Plane(size_t bytes) try : _pages(bytes) {
+    } catch (const std::bad_alloc&) {
+        throw VError("webp: out of memory");
     }
-    ~Plane() { munmap(_base, _size); }
-    Plane(const Plane&) = delete;
-    Plane& operator=(const Plane&) = delete;
-    uint8_t* data() const { return _base; }
+    uint8_t* data() const { return _pages.data(); }
     // Gives back the whole pages among the first `bytes`.
-    void release(size_t bytes) {
-        static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        const size_t upto = std::min(bytes, _size) / page * page;
-        if (upto <= _released) return;
-        madvise(_base + _released, upto - _released, MADV_DONTNEED);
-        _released = upto;
-    }
+    void release(size_t bytes) { _pages.release(bytes); }
 
 private:
-    size_t _size;
-    uint8_t* _base = nullptr;
-    size_t _released = 0;
+    platform::ReleasablePages _pages;
 };
 
 struct Planes {

@@ -1,6 +1,9 @@
 #include "app/core/paths.h"
 
 #include "app/platform/console.h"
+#include "app/platform/file_kind.h"
+#include "app/platform/file_moves.h"
+#include "app/platform/flushes.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/file_times.h"
 #include "app/platform/safe_files.h"
@@ -10,14 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace paths {
 
 namespace {
 
 struct PathTable {
-    QString app_folder, app_local_folder, prefs_dir, prefs_file, log_dir, temp_dir, thumb_dir,
-        history_dir, history_file, model_dir;
+    QString app_folder, state_folder, cache_folder, prefs_file, visual_editor_settings, log_dir, history_file,
+        image_manager_state, temp_dir;
 };
 
 QString join(const QString& base, const QString& name) {
@@ -26,45 +30,29 @@ QString join(const QString& base, const QString& name) {
 
 const PathTable& table() {
     static const PathTable t = [] {
+        const QString name = QString::fromLatin1(PROGRAM_FOLDER_NAME);
         PathTable p;
-        p.app_folder = join(platform::roaming_base_dir(), QStringLiteral("MorelImageTool"));
-        p.app_local_folder = join(platform::local_base_dir(), QStringLiteral("MorelImageTool"));
-        p.prefs_dir = join(p.app_folder, QStringLiteral("prefs"));
-        p.prefs_file = join(p.prefs_dir, QStringLiteral("settings.json"));
-        p.log_dir = join(p.app_folder, QStringLiteral("logs"));
-        p.temp_dir = join(p.app_folder, QStringLiteral("temp"));
-        p.thumb_dir = join(join(p.app_folder, QStringLiteral("cache")), QStringLiteral("thumbnails"));
-        p.history_dir = join(p.app_folder, QStringLiteral("history"));
-        p.history_file = join(p.history_dir, QStringLiteral("recent.json"));
-        p.model_dir = join(p.app_local_folder, QStringLiteral("models"));
+        p.app_folder = join(platform::config_home(), name);
+        p.state_folder = join(platform::state_home(), name);
+        p.cache_folder = join(platform::cache_home(), name);
+        p.prefs_file = join(p.app_folder, QStringLiteral("settings.json"));
+        p.visual_editor_settings = join(p.app_folder, QStringLiteral("visual_editor.ini"));
+        p.log_dir = join(p.state_folder, QStringLiteral("logs"));
+        p.history_file = join(p.state_folder, QStringLiteral("recent.json"));
+        p.image_manager_state = join(p.state_folder, QStringLiteral("image_manager_state.json"));
+        p.temp_dir = join(p.cache_folder, QStringLiteral("temp"));
         return p;
     }();
     return t;
 }
 
-}  // namespace
-
-const QString& APP_FOLDER() { return table().app_folder; }
-const QString& APP_LOCAL_FOLDER() { return table().app_local_folder; }
-const QString& PREFS_DIR() { return table().prefs_dir; }
-const QString& PREFS_FILE() { return table().prefs_file; }
-const QString& LOG_DIR() { return table().log_dir; }
-const QString& TEMP_DIR() { return table().temp_dir; }
-const QString& THUMB_DIR() { return table().thumb_dir; }
-const QString& HISTORY_DIR() { return table().history_dir; }
-const QString& HISTORY_FILE() { return table().history_file; }
-const QString& MODEL_DIR() { return table().model_dir; }
-
-void ensure_dirs() {
-    for (const QString& dir : {PREFS_DIR(), LOG_DIR(), TEMP_DIR(), THUMB_DIR(), HISTORY_DIR(), MODEL_DIR()}) {
-        QString error;
-        if (!platform::make_dirs(dir, &error))
-            platform::print_error_line(QStringLiteral("[paths] WARNING: could not create ") + dir + QStringLiteral(": ") + error);
-    }
+void warn(const QString& text) {
+    platform::print_error_line(QStringLiteral("[paths] WARNING: ") + text);
 }
 
-void clear_temp() {
-    QDir temp(TEMP_DIR());
+// Removes what is older than TEMP_KEEP_HOURS directly inside `dir`.
+void clear_old_entries(const QString& dir) {
+    QDir temp(dir);
     if (!temp.exists()) return;
     const QFileInfoList entries =
         temp.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -79,6 +67,97 @@ void clear_temp() {
             QDir(entry.absoluteFilePath()).removeRecursively();
         }
     }
+}
+
+// Moves one earlier file to its present place unless something is there
+// already. The folders whose names changed are noted for one flush each.
+void move_one(const QString& from, const QString& to, QSet<QString>& touched) {
+    const QFileInfo source(from);
+    if (!source.isFile() || source.isSymLink()) return;
+    if (platform::exists_or_link(to)) return;  // the present file wins; the earlier one stays
+    QString error;
+    if (!platform::make_dirs(QFileInfo(to).absolutePath(), &error)) {
+        warn(QStringLiteral("could not move ") + from + QStringLiteral(" to ") + to + QStringLiteral(": ") + error);
+        return;
+    }
+    if (!platform::move_file(from, to, platform::TargetMode::NoReplace, &error)) {
+        if (platform::exists_or_link(to)) return;  // another process moved it meanwhile
+        warn(QStringLiteral("could not move ") + from + QStringLiteral(" to ") + to + QStringLiteral(": ") + error);
+        return;
+    }
+    touched.insert(QFileInfo(to).absolutePath());
+    touched.insert(source.absolutePath());
+}
+
+// Removes `dir` when it is an empty folder (never anything inside it).
+void remove_if_empty(const QString& dir) {
+    QDir().rmdir(dir);
+}
+
+}  // namespace
+
+const QString& APP_FOLDER() { return table().app_folder; }
+const QString& STATE_FOLDER() { return table().state_folder; }
+const QString& CACHE_FOLDER() { return table().cache_folder; }
+const QString& PREFS_DIR() { return table().app_folder; }
+const QString& PREFS_FILE() { return table().prefs_file; }
+const QString& VISUAL_EDITOR_SETTINGS_FILE() { return table().visual_editor_settings; }
+const QString& LOG_DIR() { return table().log_dir; }
+const QString& HISTORY_DIR() { return table().state_folder; }
+const QString& HISTORY_FILE() { return table().history_file; }
+const QString& IMAGE_MANAGER_STATE_FILE() { return table().image_manager_state; }
+const QString& TEMP_DIR() { return table().temp_dir; }
+
+void move_earlier_files() {
+    const QString roaming = platform::earlier_roaming_base_dir();
+    const QString old_app = join(roaming, QStringLiteral("MorelImageTool"));
+    const QString old_local = join(platform::earlier_local_base_dir(), QStringLiteral("MorelImageTool"));
+    const QString old_state = join(roaming, QStringLiteral("Morel-Image-Tool"));
+    const QString old_editor = join(roaming, QStringLiteral("Morel"));
+    QSet<QString> touched;
+
+    // Where a file system folds letter case the earlier folder may be the present one.
+    if (!platform::same_file(old_app, APP_FOLDER())) {
+        move_one(join(old_app, QStringLiteral("prefs/settings.json")), PREFS_FILE(), touched);
+        move_one(join(old_app, QStringLiteral("history/recent.json")), HISTORY_FILE(), touched);
+        const QString old_logs = join(old_app, QStringLiteral("logs"));
+        for (const QFileInfo& entry : QDir(old_logs).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            move_one(entry.absoluteFilePath(), join(LOG_DIR(), entry.fileName()), touched);
+        // Scratch files are not kept: what a running earlier version may still
+        // use stays until it is old.
+        const QString old_temp = join(old_app, QStringLiteral("temp"));
+        clear_old_entries(old_temp);
+        for (const QString& dir : {join(old_app, QStringLiteral("prefs")), join(old_app, QStringLiteral("history")),
+                                   old_logs, old_temp, join(old_app, QStringLiteral("cache/thumbnails")),
+                                   join(old_app, QStringLiteral("cache")), old_app,
+                                   join(old_local, QStringLiteral("models")), old_local})
+            remove_if_empty(dir);
+    }
+    move_one(join(old_state, QStringLiteral("image_manager_state.json")), IMAGE_MANAGER_STATE_FILE(), touched);
+    remove_if_empty(old_state);
+    move_one(join(old_editor, QStringLiteral("VisualEditor.ini")), VISUAL_EDITOR_SETTINGS_FILE(), touched);
+    remove_if_empty(old_editor);
+
+    // Both the new names and the removed ones survive a crash.
+    for (const QString& dir : touched) platform::flush_folder(dir);
+    if (!touched.isEmpty()) {
+        for (const QString& base : {roaming, platform::earlier_local_base_dir(), platform::config_home(),
+                                    platform::state_home()})
+            platform::flush_folder(base);
+    }
+}
+
+void ensure_dirs() {
+    move_earlier_files();
+    for (const QString& dir : {PREFS_DIR(), LOG_DIR(), TEMP_DIR(), HISTORY_DIR()}) {
+        QString error;
+        if (!platform::make_dirs(dir, &error))
+            platform::print_error_line(QStringLiteral("[paths] WARNING: could not create ") + dir + QStringLiteral(": ") + error);
+    }
+}
+
+void clear_temp() {
+    clear_old_entries(TEMP_DIR());
 }
 
 void purge_old_logs() {

@@ -185,7 +185,7 @@ void Pipeline::_start_log() {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     _log_file = QDir(_folders.logs).filePath(QStringLiteral("run_") + stamp + QStringLiteral(".txt"));
     _log(QStringLiteral("=== Morel Image Tool Run ==="));
-    _log(QStringLiteral("Workdir: ") + _folders.root);
+    _log(QStringLiteral("Workdir: ") + platform::escaped_controls(_folders.root));
     _log(QString());
 }
 
@@ -226,7 +226,10 @@ QString Pipeline::_run_bat(const QString& bat_filename, const QString& workdir, 
     if (!QFileInfo::exists(root)) fail(QStringLiteral("Missing workdir: ") + root);
 
     bat_runner::StepHooks hooks;
-    hooks.starting = [this](const QString& command_line) { _log(QStringLiteral("> Running: ") + command_line); };
+    // The project path may hold a line break or an escape; the log keeps one line per entry.
+    hooks.starting = [this](const QString& command_line) {
+        _log(QStringLiteral("> Running: ") + platform::escaped_controls(command_line));
+    };
     hooks.should_kill = [this] { return _kill_was_requested(); };
     const bat_runner::StepRun run = bat_runner::run_step_script(bat_path, root, extra_args, hooks);
     const QString& output = run.output;

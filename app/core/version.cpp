@@ -12,7 +12,7 @@ const char* const SUPPORT_EMAIL = MOREL_SUPPORT_EMAIL;
 const char* const HELP_EMAIL = MOREL_HELP_EMAIL;
 const char* const WEBSITE_URL = MOREL_WEBSITE_URL;
 const char* const DONATE_ALT_URL = MOREL_DONATE_ALT_URL;
-const char* const ICON_PATH = "assets/morel.ico";
+const char* const ICON_PATH = ":/morel/morel.ico";
 const char* const DESCRIPTION = "Professional image preparation for auctions, estates, and online catalogs.";
 
 }  // namespace version

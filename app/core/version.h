@@ -17,6 +17,7 @@ extern const char* const HELP_EMAIL;
 extern const char* const WEBSITE_URL;
 // The product's page at the second donation service, inserted as it stands.
 extern const char* const DONATE_ALT_URL;
+// The program icon among its built-in resources.
 extern const char* const ICON_PATH;
 extern const char* const DESCRIPTION;
 

@@ -80,77 +80,87 @@ bool TuningValues::contains(const QString& key) const {
     return false;
 }
 
-void EditSession::load_from_pil(const QImage& pil_rgb, const QString& new_path) {
-    QImage loaded = own_rgb(pil_rgb);
-    path = new_path;
-    original = loaded;
-    preview = loaded;
+void EditSession::load(QImage picture, const QString& new_path, std::optional<platform::FileStamp> stamp,
+                       const QString& damaged) {
+    // A decoded picture is taken over as it is: sessions never change an
+    // image in place, so sharing it with the caller is safe.
+    QImage rgb = picture.format() == QImage::Format_RGB888 ? std::move(picture) : pixel_ops::to_rgb(picture);
+    _file.remember(new_path, std::move(stamp));
+    _original = rgb;
+    _preview = std::move(rgb);
     _undo.clear();
-    tuning = TuningValues();
-    damaged.clear();
-    loaded_stamp = platform::file_stamp(new_path);
+    _tuning = TuningValues();
+    _damaged = damaged;
+}
+
+void EditSession::load_from_pil(const QImage& pil_rgb, const QString& new_path) {
+    load(own_rgb(pil_rgb), new_path, new_path.isEmpty() ? std::nullopt : platform::file_stamp(new_path));
+}
+
+void EditSession::rename_path(const QString& from, const QString& to) {
+    if (!from.isEmpty() && path() == from) _file.renamed(to);
 }
 
 void EditSession::_push_undo() {
-    if (preview.isNull()) return;
-    _undo.emplace_back(preview);
+    if (_preview.isNull()) return;
+    _undo.emplace_back(_preview);
 }
 
 void EditSession::undo() {
     if (_undo.empty()) return;
-    preview = std::move(_undo.back().preview);
+    _preview = std::move(_undo.back().preview);
     _undo.pop_back();
 }
 
 void EditSession::cancel() {
-    if (original.isNull()) return;
-    preview = original;
+    if (_original.isNull()) return;
+    _preview = _original;
     _undo.clear();
-    tuning = TuningValues();
+    _tuning = TuningValues();
 }
 
 void EditSession::record(QImage before, QImage after) {
     _undo.emplace_back(std::move(before));
-    preview = std::move(after);
+    _preview = std::move(after);
 }
 
 void EditSession::apply_auto_contrast() {
-    if (preview.isNull()) return;
-    record(preview, pixel_ops::auto_contrast(preview, 0));
+    if (_preview.isNull()) return;
+    record(_preview, pixel_ops::auto_contrast(_preview, 0));
 }
 
 void EditSession::apply_auto_color() {
     std::fputs("EditSession apply_auto_color running\n", stdout);
     std::fflush(stdout);
-    if (preview.isNull()) return;
-    QImage img = pixel_ops::auto_contrast(preview, 0);
+    if (_preview.isNull()) return;
+    QImage img = pixel_ops::auto_contrast(_preview, 0);
     img = pixel_ops::colour(img, 1.1);
     img = pixel_ops::contrast(img, 1.06);
-    record(preview, std::move(img));
+    record(_preview, std::move(img));
 }
 
 void EditSession::apply_auto_enhance() {
-    if (preview.isNull()) return;
-    QImage img = pixel_ops::auto_contrast(preview, 0);
+    if (_preview.isNull()) return;
+    QImage img = pixel_ops::auto_contrast(_preview, 0);
     img = pixel_ops::colour(img, 1.12);
     img = pixel_ops::contrast(img, 1.1);
     img = pixel_ops::sharpness(img, 1.05);
-    record(preview, std::move(img));
+    record(_preview, std::move(img));
 }
 
 void EditSession::apply_sharpen_light() {
-    if (preview.isNull()) return;
-    record(preview, pixel_ops::sharpness(preview, 1.18));
+    if (_preview.isNull()) return;
+    record(_preview, pixel_ops::sharpness(_preview, 1.18));
 }
 
 void EditSession::do_auto_levels(double cutoff_percent) {
-    if (preview.isNull()) return;
-    record(preview, ops_basic::auto_levels(preview, whole(cutoff_percent, QStringLiteral("Cut-off"))));
+    if (_preview.isNull()) return;
+    record(_preview, ops_basic::auto_levels(_preview, whole(cutoff_percent, QStringLiteral("Cut-off"))));
 }
 
 void EditSession::do_auto_white_balance(double strength) {
-    if (preview.isNull()) return;
-    record(preview, ops_basic::auto_white_balance(preview, real(strength, QStringLiteral("Strength"))));
+    if (_preview.isNull()) return;
+    record(_preview, ops_basic::auto_white_balance(_preview, real(strength, QStringLiteral("Strength"))));
 }
 
 QImage EditSession::highlight_recovery_on_image(const QImage& base_img, double amount) const {
@@ -158,7 +168,7 @@ QImage EditSession::highlight_recovery_on_image(const QImage& base_img, double a
 }
 
 void EditSession::commit_highlight_recovery(const QImage& base_img, double amount) {
-    if (preview.isNull()) return;
+    if (_preview.isNull()) return;
     // An amount of 0 or less hands back the base itself: keep the stored image RGB.
     QImage after = pixel_ops::to_rgb(highlight_recovery_on_image(base_img, amount));
     record(pixel_ops::to_rgb(base_img), std::move(after));
@@ -173,10 +183,10 @@ QImage EditSession::fill_light_on_image(const QImage& base_img, double value) co
 }
 
 bool EditSession::commit_fill_light(const QImage& base_img, double value) {
-    if (preview.isNull()) return false;
+    if (_preview.isNull()) return false;
     const int v = whole(value, QStringLiteral("Fill light"));
     if (v == 0) {
-        preview = pixel_ops::to_rgb(base_img);
+        _preview = pixel_ops::to_rgb(base_img);
         return false;
     }
     QImage after = fill_light_on_image(base_img, v);
@@ -191,10 +201,10 @@ QImage EditSession::rotate_on_image(const QImage& base_img, double degrees) cons
 }
 
 bool EditSession::commit_rotate(const QImage& base_img, double degrees) {
-    if (preview.isNull()) return false;
+    if (_preview.isNull()) return false;
     real(degrees, QStringLiteral("Angle"));
     if (std::fabs(degrees) < 0.000001) {
-        preview = pixel_ops::to_rgb(base_img);
+        _preview = pixel_ops::to_rgb(base_img);
         return false;
     }
     QImage after = rotate_on_image(base_img, degrees);
@@ -217,7 +227,7 @@ QImage EditSession::apply_tuning_on_image(const QImage& base_img, const TuningVa
 }
 
 bool EditSession::commit_tuning(const QImage& base_img, const TuningValues& values) {
-    if (preview.isNull()) return false;
+    if (_preview.isNull()) return false;
     bool all_zero = true;
     for (const auto& [key, value] : values.entries())
         if (whole(value, key) != 0) {
@@ -228,14 +238,14 @@ bool EditSession::commit_tuning(const QImage& base_img, const TuningValues& valu
         QImage base = pixel_ops::to_rgb(base_img);
         TuningValues zeroed;
         for (const auto& e : values.entries()) zeroed.set(e.first, 0.0);
-        preview = std::move(base);
-        tuning = std::move(zeroed);
+        _preview = std::move(base);
+        _tuning = std::move(zeroed);
         return false;
     }
     QImage after = apply_tuning_on_image(base_img, values);
     TuningValues kept = values;
     record(pixel_ops::to_rgb(base_img), std::move(after));
-    tuning = std::move(kept);
+    _tuning = std::move(kept);
     return true;
 }
 
@@ -244,12 +254,12 @@ QImage EditSession::crop_on_image(const QImage& base_img, const CropBox& box) co
 }
 
 bool EditSession::commit_crop(const QImage& base_img, const CropBox& box) {
-    if (preview.isNull()) return false;
+    if (_preview.isNull()) return false;
     if (box.right <= box.left || box.bottom <= box.top) return false;
     QImage after = crop_on_image(base_img, box);
     // A box wholly outside the image leaves nothing to keep.
     if (after.isNull()) return false;
-    record(preview, std::move(after));
+    record(_preview, std::move(after));
     return true;
 }
 
@@ -275,12 +285,12 @@ QFont watermark_font(int px) {
 }  // namespace
 
 bool EditSession::apply_text_watermark(const QString& text) {
-    if (preview.isNull()) return false;
+    if (_preview.isNull()) return false;
     const QString stamp = text.trimmed();
     if (stamp.isEmpty()) return false;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw pixel_ops::ImageError("Text needs the application's fonts");
-    QImage canvas = pixel_ops::to_rgb(preview).copy();
+    QImage canvas = pixel_ops::to_rgb(_preview).copy();
     if (canvas.isNull()) throw pixel_ops::ImageError("Not enough memory to copy the image");
     const int w = canvas.width(), h = canvas.height();
     const int s = std::min(w, h);
@@ -306,61 +316,61 @@ bool EditSession::apply_text_watermark(const QString& text) {
         painter.setPen(QColor(255, 255, 255));
         painter.drawText(QPoint(x, y + fm.ascent()), stamp);
     }
-    record(preview, std::move(canvas));
+    record(_preview, std::move(canvas));
     return true;
 }
 
 void EditSession::apply_denoise_light() {
-    if (preview.isNull()) return;
-    record(preview, pixel_ops::median3x3(preview));
+    if (_preview.isNull()) return;
+    record(_preview, pixel_ops::median3x3(_preview));
 }
 
 void EditSession::apply_upscale_2x() {
-    if (preview.isNull()) return;
-    const qint64 w = qint64(preview.width()) * 2, h = qint64(preview.height()) * 2;
+    if (_preview.isNull()) return;
+    const qint64 w = qint64(_preview.width()) * 2, h = qint64(_preview.height()) * 2;
     // The one pixel limit: a picture above it could be saved but never opened again.
     if (image_io::exceeds_pixel_limit(w, h))
         throw pixel_ops::ImageError(
             (QStringLiteral("2x upscale refused: ") + image_io::too_large_cause(w, h)).toStdString());
-    record(preview, pixel_ops::resize_lanczos(preview, int(w), int(h)));
+    record(_preview, pixel_ops::resize_lanczos(_preview, int(w), int(h)));
 }
 
 void EditSession::apply_rotate_left() {
-    if (preview.isNull()) return;
-    record(preview, ops_transform::rotate_left(preview));
+    if (_preview.isNull()) return;
+    record(_preview, ops_transform::rotate_left(_preview));
 }
 
 void EditSession::apply_rotate_right() {
-    if (preview.isNull()) return;
-    record(preview, ops_transform::rotate_right(preview));
+    if (_preview.isNull()) return;
+    record(_preview, ops_transform::rotate_right(_preview));
 }
 
 void EditSession::apply_flip_h() {
-    if (preview.isNull()) return;
-    record(preview, ops_transform::flip_horizontal(preview));
+    if (_preview.isNull()) return;
+    record(_preview, ops_transform::flip_horizontal(_preview));
 }
 
 void EditSession::apply_flip_v() {
-    if (preview.isNull()) return;
-    record(preview, ops_transform::flip_vertical(preview));
+    if (_preview.isNull()) return;
+    record(_preview, ops_transform::flip_vertical(_preview));
 }
 
 void EditSession::apply_deblur_light() {
-    if (preview.isNull()) return;
-    record(preview, ops_deblur::deblur_light(preview));
+    if (_preview.isNull()) return;
+    record(_preview, ops_deblur::deblur_light(_preview));
 }
 
 void EditSession::apply_bg_cleanup() {
-    if (preview.isNull()) return;
-    record(preview, ops_bg_cleanup::bg_cleanup_light(preview));
+    if (_preview.isNull()) return;
+    record(_preview, ops_bg_cleanup::bg_cleanup_light(_preview));
 }
 
 void EditSession::apply_black_and_white() {
     if (!ready()) return;
-    record(preview, fx_effects::apply_black_and_white(preview));
+    record(_preview, fx_effects::apply_black_and_white(_preview));
 }
 
 void EditSession::apply_sepia() {
     if (!ready()) return;
-    record(preview, fx_effects::apply_sepia(preview));
+    record(_preview, fx_effects::apply_sepia(_preview));
 }

@@ -15,7 +15,7 @@
 #include <QImage>
 #include <QString>
 
-#include "app/platform/file_identity.h"
+#include "app/platform/opened_file.h"
 
 #include <optional>
 #include <utility>
@@ -65,25 +65,41 @@ public:
 
     EditSession() = default;
 
-    QString path;
-    QImage original;
-    QImage preview;
-    std::vector<UndoState> _undo;
-    TuningValues tuning;
+    // The image file being edited (empty for none), with its stamp as it was
+    // read: a file another program has since saved anew is never written over.
+    const QString& path() const { return _file.path(); }
+    // The image as loaded, or as last saved.
+    const QImage& original() const { return _original; }
+    // The working image: what the viewer shows and what saving writes.
+    const QImage& preview() const { return _preview; }
+    const std::vector<UndoState>& undo_stack() const { return _undo; }
+    // The values of the last tuning commit.
+    const TuningValues& tuning() const { return _tuning; }
     // The decoder's cause when the image came from a damaged file (shown from
     // a lenient decode); such an image is never saved over its file.
-    QString damaged;
-    // The file as it was when the session started (or last saved): a file
-    // another program has since saved anew is never written over.
-    std::optional<platform::FileStamp> loaded_stamp;
+    const QString& damaged() const { return _damaged; }
 
-    bool ready() const { return !preview.isNull() && !original.isNull() && !path.isEmpty(); }
+    bool ready() const { return !_preview.isNull() && !_original.isNull() && !path().isEmpty(); }
     bool dirty() const { return !_undo.empty(); }
     bool can_undo() const { return dirty(); }
 
-    // Starts a session on `pil_rgb` (any format; converted to RGB, alpha
-    // dropped); `damaged` is cleared.
+    // Starts a session on `picture` decoded from `path`, taking the picture
+    // over without a copy (converted to 8-bit RGB when it is not; it must own
+    // its pixels). `stamp` is the file's stamp taken before its bytes were
+    // read; `damaged` the decoder's cause for a lenient decode, else empty.
+    // The one way a session starts: undo stack and tuning emptied.
+    void load(QImage picture, const QString& path, std::optional<platform::FileStamp> stamp,
+              const QString& damaged = QString());
+    // load() of a copy of `pil_rgb` (any format; alpha dropped), with the
+    // file's stamp as it is now.
     void load_from_pil(const QImage& pil_rgb, const QString& path);
+    // Nothing loaded, no file.
+    void clear() { *this = EditSession(); }
+    // The file was renamed: the session names it `to` from now on.
+    void rename_path(const QString& from, const QString& to);
+    // A slider's preview shown while it is dragged (nothing recorded; the
+    // commit on release records the step from the base it was given).
+    void set_live_preview(QImage image) { _preview = std::move(image); }
     // Records the current working image (nothing when there is none).
     void _push_undo();
     void undo();
@@ -135,23 +151,31 @@ public:
 
     // The backup of `path`: "<folder>/.morel_originals/<file name>", or empty.
     QString get_original_path() const;
-    // Copies the file's bytes to its backup once; never replaces anything,
-    // never writes through a symbolic link; failures are silent.
+    // Keeps the file's first state in its backup (platform::backup_once_into:
+    // a fresh one when the backup there belongs to another picture); never
+    // replaces anything, never writes through a symbolic link; failures are
+    // silent.
     void _ensure_backup_once();
-    // The same backup, with its outcome: true when a backup of `path` exists
-    // afterwards (made now or before); false with `error` naming the file and
-    // the cause when it could not be made.
+    // The same backup, with its outcome: true when the backup of `path` as it
+    // now is exists afterwards (made now or before); false with `error`
+    // naming the file and the cause when it could not be made.
     bool backup_once(QString* error = nullptr);
+    // Why the working image may not be written over `path` now ("Cannot save
+    // '<file>': <cause>"): a damaged picture, or a file changed on disk since
+    // it was opened. Empty when a save may go ahead.
+    QString save_refusal() const;
     // Writes the working image over `path` (encoder by the extension, one
-    // durable replace that keeps the file's permissions). On failure the file,
-    // `original`, `preview` and the undo stack stay as they were. `silent`
-    // changes nothing here. Not ready: nothing is written, {false, ""}. A
-    // damaged image is refused with an error naming the file and the cause.
+    // durable replace that keeps the file's permissions), after its backup.
+    // On failure the file, `original`, `preview` and the undo stack stay as
+    // they were. `silent` changes nothing here. Not ready: nothing is
+    // written, {false, ""}. What save_refusal names is refused.
     FileResult save_overwrite(bool silent = false);
-    // True when a backup exists (and neither it nor its folder is a link).
+    // True when the file has a backup that belongs to it as it now is (its
+    // record matches; neither the backup nor its folder is a link).
     bool can_revert() const;
-    // Puts the backup's bytes back over `path` and empties the session (not
-    // ready until loaded again). On failure nothing changes.
+    // Puts that backup's bytes back over `path` and empties the session (not
+    // ready until loaded again; `path` stays). A file changed on disk since it
+    // was opened is refused. On failure nothing changes.
     FileResult revert_overwrite();
 
     // The encoded bytes of `img` for the format `path`'s extension names.
@@ -161,4 +185,11 @@ private:
     // Pushes `before` and makes `after` the working image; nothing changes
     // when the push fails.
     void record(QImage before, QImage after);
+
+    platform::OpenedFile _file;
+    QImage _original;
+    QImage _preview;
+    std::vector<UndoState> _undo;
+    TuningValues _tuning;
+    QString _damaged;
 };

@@ -2,10 +2,9 @@
 // image, saving the working image over the file, and reverting to the backup.
 #include "app/imagemgr/edit_session.h"
 
-#include "app/imagemgr/ops/file_ops.h"
 #include "app/imagemgr/pixel_ops.h"
+#include "app/platform/backups.h"
 #include "app/platform/console.h"
-#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/safe_files.h"
 
@@ -19,16 +18,11 @@ namespace {
 
 const QString kOriginalsDir = QStringLiteral(".morel_originals");
 
-QString originals_dir_of(const QString& path) { return QFileInfo(path).path() + QLatin1Char('/') + kOriginalsDir; }
-
 QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
 }  // namespace
 
-QString EditSession::get_original_path() const {
-    if (path.isEmpty()) return {};
-    return originals_dir_of(path) + QLatin1Char('/') + QFileInfo(path).fileName();
-}
+QString EditSession::get_original_path() const { return platform::backup_path(path(), kOriginalsDir); }
 
 void EditSession::_ensure_backup_once() {
     // A failure does not stop the save here; the viewer asks before it saves.
@@ -37,12 +31,12 @@ void EditSession::_ensure_backup_once() {
 }
 
 bool EditSession::backup_once(QString* error) {
-    if (path.isEmpty()) return false;
+    if (path().isEmpty()) return false;
     // The same durable, exclusive backup as the batch operations make, never
     // through a link.
     QString cause;
-    if (!imagemgr::ops::backup_once_into(path, kOriginalsDir, &cause).isEmpty()) return true;
-    if (error) *error = QStringLiteral("Could not back up %1: %2").arg(quoted(path), cause);
+    if (!platform::backup_once_into(path(), kOriginalsDir, &cause).isEmpty()) return true;
+    if (error) *error = QStringLiteral("Could not back up %1: %2").arg(quoted(path()), cause);
     return false;
 }
 
@@ -72,39 +66,56 @@ QByteArray EditSession::encode_for_path(const QImage& img, const QString& target
     return bytes;
 }
 
+QString EditSession::save_refusal() const {
+    if (!_damaged.isEmpty())
+        return QStringLiteral("Cannot save %1: the picture is damaged (%2); the file is left as it is")
+            .arg(quoted(path()), _damaged);
+    if (_file.changed_on_disk())
+        return QStringLiteral("Cannot save %1: the file was changed on disk since it was opened; the file is left as "
+                              "it is")
+            .arg(quoted(path()));
+    return {};
+}
+
+namespace {
+
+// Records `bytes` as written over `file` beside its backup; the stamp to
+// remember. A file another program saved right after gets a stamp that
+// matches no file: the next save asks for it to be opened anew.
+platform::FileStamp stamp_as_written(const QString& file, const QByteArray& bytes) {
+    return platform::note_rewritten(file, kOriginalsDir, bytes).value_or(platform::FileStamp{});
+}
+
+}  // namespace
+
 FileResult EditSession::save_overwrite(bool silent) {
     Q_UNUSED(silent);  // the session never talks to the user either way
     if (!ready()) return {};
-    if (!damaged.isEmpty())
-        return {false, QStringLiteral("Cannot save %1: the picture is damaged (%2); the file is left as it is")
-                           .arg(quoted(path), damaged)};
-    if (const auto now = platform::file_stamp(path); loaded_stamp && now && *now != *loaded_stamp)
-        return {false, QStringLiteral("Cannot save %1: the file was changed on disk since it was opened; the file "
-                                      "is left as it is")
-                           .arg(quoted(path))};
+    if (const QString refused = save_refusal(); !refused.isEmpty()) return {false, refused};
     QString error;
     // Encode first: a file that cannot be encoded is left alone, backup included.
-    const QByteArray bytes = encode_for_path(preview, path, &error);
+    const QByteArray bytes = encode_for_path(_preview, path(), &error);
     if (bytes.isEmpty()) return {false, error};
     _ensure_backup_once();
-    if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error))
-        return {false, QStringLiteral("Cannot save %1: %2").arg(quoted(path), error)};
-    original = preview;
+    if (!platform::commit_file(path(), bytes, platform::CommitMode::Replace, &error))
+        return {false, QStringLiteral("Cannot save %1: %2").arg(quoted(path()), error)};
+    _file.remember(path(), stamp_as_written(path(), bytes));
+    _original = _preview;
     _undo.clear();
-    loaded_stamp = platform::file_stamp(path);
     return {true, {}};
 }
 
-bool EditSession::can_revert() const {
-    const QString backup = get_original_path();
-    if (backup.isEmpty()) return false;
-    if (QFileInfo(originals_dir_of(path)).isSymLink()) return false;
-    const QFileInfo info(backup);
-    return info.exists() && !info.isSymLink();
-}
+bool EditSession::can_revert() const { return !platform::matching_backup(path(), kOriginalsDir).isEmpty(); }
 
 FileResult EditSession::revert_overwrite() {
-    if (path.isEmpty() || !can_revert()) return {};
+    if (path().isEmpty()) return {};
+    // Only the picture shown is reverted: a file saved anew elsewhere since
+    // (or gone, or a folder now) is left as it is.
+    if (_file.changed_on_disk())
+        return {false, QStringLiteral("Cannot revert %1: the file was changed on disk since it was opened; the file "
+                                      "is left as it is")
+                           .arg(quoted(path()))};
+    if (!can_revert()) return {};
     const QString backup = get_original_path();
     QFile in(backup);
     if (!in.open(QIODevice::ReadOnly))
@@ -113,11 +124,12 @@ FileResult EditSession::revert_overwrite() {
     if (in.error() != QFileDevice::NoError)
         return {false, QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString())};
     QString error;
-    if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error))
-        return {false, QStringLiteral("Cannot revert %1: %2").arg(quoted(path), error)};
+    if (!platform::commit_file(path(), bytes, platform::CommitMode::Replace, &error))
+        return {false, QStringLiteral("Cannot revert %1: %2").arg(quoted(path()), error)};
+    _file.remember(path(), stamp_as_written(path(), bytes));
     _undo.clear();
-    tuning = TuningValues();
-    original = QImage();
-    preview = QImage();
+    _tuning = TuningValues();
+    _original = QImage();
+    _preview = QImage();
     return {true, {}};
 }

@@ -117,7 +117,12 @@ ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* paren
         _on_thumb_done(p, img);
         if (sections.find(feed_panel::parent_folder(p))) _mark_landed(p, true);
     });
-    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int) { _mark_landed(p, false); });
+    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int, const QString& error) {
+        // The tile keeps its placeholder and says why.
+        if (FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(p)); sec && sec->is_built())
+            sec->set_item_failure(p, thumbs::failure_cause(p, error));
+        _mark_landed(p, false);
+    });
     thumb_size = 160;
     scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -452,6 +457,7 @@ void ImageFeedPanel::_on_thumb_done(const QString& path, const QImage& image) {
     FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(path));
     if (!sec || !sec->is_built()) return;
     sec->set_item_icon(path, QPixmap::fromImage(image));
+    sec->set_item_failure(path, QString());
 }
 
 void ImageFeedPanel::_on_tile_clicked(const QString& clicked_path, const QStringList& media_paths) {

@@ -393,6 +393,12 @@ void FolderSectionWidget::set_item_icon(const QString& path, const QIcon& icon) 
     item->setIcon(icon);
 }
 
+void FolderSectionWidget::set_item_failure(const QString& path, const QString& cause) {
+    QListWidgetItem* item = _items_by_path.value(path, nullptr);
+    if (!item || kind_of(item) != KIND_IMAGE) return;
+    item->setToolTip(cause.isEmpty() ? shown_path(path) : shown_path(path) + QStringLiteral("\n\n") + cause);
+}
+
 QIcon FolderSectionWidget::_video_icon(const QPixmap& placeholder_pm) {
     if (!_video_icon_cache) _video_icon_cache = thumbs::video_icon(placeholder_pm);
     return *_video_icon_cache;

@@ -76,6 +76,9 @@ public:
     // Only an image tile recorded under exactly `path` changes.
     void set_item_icon(const QString& path, const QPixmap& pixmap);
     void set_item_icon(const QString& path, const QIcon& icon);
+    // Why the image tile of `path` has no thumbnail, shown below its path in
+    // its tooltip; an empty `cause` gives the plain tooltip back.
+    void set_item_failure(const QString& path, const QString& cause);
     QIcon _video_icon(const QPixmap& placeholder_pm);
     // The file's icon at thumbnail size, upright, cached per path.
     QIcon _icon_for_path(const QString& path);

@@ -56,9 +56,9 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
         else _on_thumb_done(p, img);
         Q_EMIT thumbnail_reported(p, true);
     });
-    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int) {
-        if (_reloading.remove(p)) _on_reloaded(p, QImage());
-        else _on_thumb_fail(p);
+    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int, const QString& error) {
+        if (_reloading.remove(p)) _on_reloaded(p, QImage(), error);
+        else _on_thumb_fail(p, error);
         Q_EMIT thumbnail_reported(p, false);
     });
 
@@ -313,9 +313,14 @@ void FolderViewPanel::_on_thumb_done(const QString& path, const QImage& image) {
     QListWidgetItem* item = _item_map.value(path, nullptr);
     if (!item) return;
     item->setIcon(QIcon(QPixmap::fromImage(image)));
+    item->setToolTip(path);
 }
 
-void FolderViewPanel::_on_thumb_fail(const QString&) {}
+void FolderViewPanel::_on_thumb_fail(const QString& path, const QString& error) {
+    QListWidgetItem* item = _item_map.value(path, nullptr);
+    if (!item) return;
+    item->setToolTip(path + QStringLiteral("\n\n") + thumbs::failure_cause(path, error));
+}
 
 // ---- icons and tile size ---------------------------------------------------
 
@@ -348,12 +353,13 @@ void FolderViewPanel::_set_tile_icons(const QStringList& paths) {
     _queue->set_waiting(_nearest_first(std::move(requests)));
 }
 
-void FolderViewPanel::_on_reloaded(const QString& path, const QImage& image) {
+void FolderViewPanel::_on_reloaded(const QString& path, const QImage& image, const QString& error) {
     QListWidgetItem* item = _item_map.value(path, nullptr);
     if (!item) return;
     const QIcon icon(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     _thumb_cache.insert(path, icon);
     item->setIcon(icon);
+    item->setToolTip(image.isNull() ? path + QStringLiteral("\n\n") + thumbs::failure_cause(path, error) : path);
 }
 
 void FolderViewPanel::clear_thumbnail_cache() {

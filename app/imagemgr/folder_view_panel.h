@@ -103,7 +103,8 @@ public:
     void set_thumb_size(int px);
     void _apply_thumb_size();
     void _on_thumb_done(const QString& path, const QImage& image);
-    void _on_thumb_fail(const QString& path);
+    // The tile keeps its placeholder; its tooltip names the cause.
+    void _on_thumb_fail(const QString& path, const QString& error = {});
     // Forgets the thumbnails not yet started (a closing window).
     void drop_pending_thumbnails();
     // Thumbnails of the current listing that have not reported yet, and those
@@ -177,7 +178,7 @@ private:
     // Takes over from the waiting requests of the listing or an earlier call.
     void _set_tile_icons(const QStringList& paths);
     // A result of _set_tile_icons.
-    void _on_reloaded(const QString& path, const QImage& image);
+    void _on_reloaded(const QString& path, const QImage& image, const QString& error = {});
 
     ThumbQueue* _queue = nullptr;
     // A new listing's requests until its jobs start (the next turn); each

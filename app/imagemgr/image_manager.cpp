@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     const auto splash =
         startup::show_startup_splash(app, QString::fromUtf8(version::APP_NAME) + QStringLiteral(" — Image Manager"));
 
-    // This process may start before the launcher ever made the log folder.
+    // This process may start before the launcher ever moved the earlier
+    // files or made the log folder.
+    paths::move_earlier_files();
     platform::make_dirs(paths::LOG_DIR());
     startup::open_daily_log(QStringLiteral("morel_imgmgr_"));
 

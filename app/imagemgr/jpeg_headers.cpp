@@ -56,14 +56,24 @@ bool parse(const QByteArray& data, Frame* f) {
     const auto* p = reinterpret_cast<const uchar*>(data.constData());
     for (const jpeg_markers::Segment& seg : mk->segments) {
         if (seg.length == 0) return false;  // a restart out of place
+        // Only the segments a baseline file holds; the JPEG library refuses
+        // reserved and extension markers.
+        const std::uint8_t m = seg.marker;
+        if (!(m == 0xC0 || m == 0xC1 || m == 0xC4 || m == 0xDA || m == 0xDB || m == 0xDD || (m >= 0xE0 && m <= 0xEF) ||
+              m == 0xFE))
+            return false;
         // Restarts are the stripes' business.
-        if (seg.marker == 0xDD && be16(p + seg.offset + 4) != 0) return false;
+        if (seg.marker == 0xDD && (seg.length != 4 || be16(p + seg.offset + 4) != 0)) return false;
     }
     const jpeg_markers::Frame& fr = mk->frame;
     // Progressive, lossless or arithmetic coded go to a decoder that knows them.
     if (fr.marker != 0xC0 && fr.marker != 0xC1) return false;
     f->count = int(fr.components.size());
     if (fr.precision != 8 || (f->count != 1 && f->count != 3)) return false;
+    // The JPEG library takes a frame or scan header only at its exact length.
+    if (mk->segments[size_t(fr.segment)].length != 8 + 3 * f->count ||
+        mk->segments.back().length != 6 + 2 * int(mk->scan.components.size()))
+        return false;
     f->height = fr.height;
     f->width = fr.width;
     if (f->width <= 0 || f->height <= 0) return false;
@@ -79,6 +89,9 @@ bool parse(const QByteArray& data, Frame* f) {
         if (k.h < 1 || k.h > 4 || k.v < 1 || k.v > 4 || k.tq > 3) return false;
     }
     for (const jpeg_markers::QuantTable& t : mk->quant) {
+        // A quantiser of 0 is no valid table; the JPEG library's pixels for
+        // one are its IDCT's overflow, nothing to match.
+        if (std::find(t.values.begin(), t.values.end(), std::uint16_t(0)) != t.values.end()) return false;
         for (int k = 0; k < 64; ++k) f->quant[size_t(t.slot)][size_t(kZigzag[size_t(k)])] = t.values[size_t(k)];
         f->quant_defined[size_t(t.slot)] = true;
     }
@@ -93,14 +106,21 @@ bool parse(const QByteArray& data, Frame* f) {
     std::array<Component, 3> ordered;
     for (int c = 0; c < ns; ++c) {
         const jpeg_markers::ScanComponent& in = scan.components[size_t(c)];
-        const auto it = std::find(ids.begin(), ids.begin() + f->count, in.id);
-        if (it == ids.begin() + f->count) return false;
-        Component k = f->comp[size_t(it - ids.begin())];
+        // One scan of every component codes them in the frame's order; the
+        // JPEG library refuses any other.
+        if (in.id != ids[size_t(c)]) return false;
+        Component k = f->comp[size_t(c)];
         k.td = in.td;
         k.ta = in.ta;
         if (k.td > 3 || k.ta > 3 || !f->dc[size_t(k.td)].defined || !f->ac[size_t(k.ta)].defined ||
             !f->quant_defined[size_t(k.tq)])
             return false;
+        // A DC symbol counts the bits of a difference, 15 at most; the JPEG
+        // library refuses a DC table with any other.
+        for (const jpeg_markers::HuffmanTable& t : mk->huffman)
+            if (t.cls == 0 && t.slot == k.td &&
+                std::any_of(t.values.begin(), t.values.end(), [](std::uint8_t v) { return v > 15; }))
+                return false;
         ordered[size_t(c)] = k;
     }
     for (int c = 0; c < ns; ++c)

@@ -111,6 +111,11 @@ bool unstuff(const QByteArray& data, qsizetype from, int threads, std::unique_pt
         }
     }
     if (end + 1 < n && p[end + 1] >= 0xD0 && p[end + 1] <= 0xD7) return false;
+    // One scan, so the picture ends right after it (fill bytes allowed):
+    // anything else is a file the JPEG library refuses or warns about.
+    qsizetype marker = end;
+    while (marker + 1 < n && p[marker + 1] == 0xFF) ++marker;
+    if (marker + 1 >= n || p[marker + 1] != 0xD9) return false;
     constexpr qsizetype kSlack = 1024;
     out->reset(new uint8_t[size_t(size + kSlack)]);
     uint8_t* d = out->get();
@@ -162,6 +167,10 @@ struct Scan {
     std::array<const Huffman*, 3> dc{}, ac{};
     std::array<int, 3> side{};        // of a decoded block
     std::array<int, 3> q0{};          // the DC quantiser
+    // Each coefficient's quantiser, in coding order: a dequantised value
+    // beyond what 8-bit samples can make is damage, whose pixels the JPEG
+    // library leaves to its IDCT's overflow.
+    std::array<std::array<int, 64>, 3> q{};
     // Each coded AC coefficient's share (dequantised, in sixteenths) of each
     // pixel of the block, by place in coding order; `useful` is false for
     // those that average out at the scale.
@@ -190,6 +199,13 @@ inline int symbol(const Huffman& h, uint64_t w, int* len) {
         }
     }
     return -1;
+}
+
+// 8-bit samples make DCT coefficients of at most 1024 either way; a
+// quantised one may round past that by half its quantiser. Twice that is
+// no picture's.
+inline bool out_of_range(int64_t coefficient, int quantiser) {
+    return std::abs(coefficient) * quantiser > 2048 + quantiser;
 }
 
 inline int extend(uint64_t v, int s) {
@@ -225,7 +241,7 @@ uint64_t decode_block(const Scan& s, int c, uint64_t pos, float* acc, int* dc, b
                 continue;
             }
             k += run;
-            if (k > 63) return kBad;
+            if (k > 63 || out_of_range(value, s.q[size_t(c)][size_t(k)])) return kBad;
             if (useful[size_t(k)]) {
                 const float* wk = weight + k * P;
                 for (int i = 0; i < P; ++i) acc[i] += float(value) * wk[i];
@@ -245,8 +261,10 @@ uint64_t decode_block(const Scan& s, int c, uint64_t pos, float* acc, int* dc, b
         }
         k += r;
         if (k > 63 || z > 10) return kBad;
+        const int coefficient = extend((w << len) >> (64 - z), z);
+        if (out_of_range(coefficient, s.q[size_t(c)][size_t(k)])) return kBad;
         if (useful[size_t(k)]) {
-            const auto v = float(extend((w << len) >> (64 - z), z));
+            const auto v = float(coefficient);
             const float* wk = weight + k * P;
             for (int i = 0; i < P; ++i) acc[i] += v * wk[i];
             *ac = true;
@@ -318,6 +336,31 @@ bool step(const Scan& s, Chunk& c, std::vector<Record>& recs) {
     case 2: return step_with<4>(s, c, recs, comp);
     case 4: return step_with<16>(s, c, recs, comp);
     default: return step_with<64>(s, c, recs, comp);
+    }
+}
+
+// Where the block starting at `pos` ends, or kBad.
+uint64_t block_end(const Scan& s, int b, uint64_t pos) {
+    const int comp = s.comp[size_t(b)];
+    int dc = 0;
+    bool ac = false;
+    switch (s.side[size_t(comp)]) {
+    case 1: {
+        float acc[1];
+        return decode_block<1>(s, comp, pos, acc, &dc, &ac);
+    }
+    case 2: {
+        float acc[4];
+        return decode_block<4>(s, comp, pos, acc, &dc, &ac);
+    }
+    case 4: {
+        float acc[16];
+        return decode_block<16>(s, comp, pos, acc, &dc, &ac);
+    }
+    default: {
+        float acc[64];
+        return decode_block<64>(s, comp, pos, acc, &dc, &ac);
+    }
     }
 }
 
@@ -421,6 +464,7 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
         const int n = plane.n;
         s.side[size_t(c)] = n;
         s.q0[size_t(c)] = f.quant[size_t(comp.tq)][0];
+        for (int z = 0; z < 64; ++z) s.q[size_t(c)][size_t(z)] = f.quant[size_t(comp.tq)][size_t(kZigzag[size_t(z)])];
         std::vector<float>& weight = s.weight[size_t(c)];
         weight.assign(size_t(64 * n * n), 0.0f);
         for (int z = 1; z < 64; ++z) {
@@ -503,6 +547,15 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
             j = size_t(c.target);
         }
         for (size_t i = j + 1; i < chunks.size(); ++i) chunks[i].used = 0;
+        // The last block ends the data, but for the bits that fill its byte:
+        // whole bytes more are data the JPEG library would warn about.
+        const Chunk* last = nullptr;
+        for (size_t i = 0; i <= j; ++i)
+            if (chunks[i].used > 0) last = &chunks[i];
+        if (!last) return {};
+        const Record& rec = last->recs[last->first + size_t(last->used) - 1];
+        const uint64_t data_end = block_end(s, rec.b, rec.pos);
+        if (data_end == kBad || s.bits - data_end >= 8) return {};
     }
 
     // Each chunk's blocks into the planes, their DC parts added.
@@ -528,6 +581,10 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
             const int64_t bx = (mcu % mcus_x) * comp.h + s.bx[rec.b];
             const int64_t by = (mcu / mcus_x) * comp.v + s.by[rec.b];
             pred[size_t(ci)] += rec.dc;
+            if (out_of_range(pred[size_t(ci)], s.q0[size_t(ci)])) {
+                out_of_step = true;
+                return;
+            }
             Plane& p = planes[size_t(ci)];
             const int n = p.n;
             uint8_t* out = p.px.get() + by * n * p.stride + bx * n;

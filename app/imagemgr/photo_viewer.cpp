@@ -267,7 +267,7 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     lbl_busy->setVisible(false);
     lbl_damaged = new ElidedLabel;
     lbl_damaged->setObjectName(QStringLiteral("DamagedLabel"));
-    lbl_damaged->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    lbl_damaged->setStyleSheet(QStringLiteral("color: #b71c1c; background: #ffebee; padding: 1px 6px; border-radius: 4px;"));
     lbl_damaged->setVisible(false);
     top->addSpacing(10);
     top->addWidget(new QLabel(QStringLiteral("Zoom:")));
@@ -562,8 +562,12 @@ void PhotoViewer::_show_current() {
     const QString progress = QStringLiteral("Opening ") + QFileInfo(path).fileName() + QStringLiteral("…");
     // A large JPEG is painted first from a decode at the largest DCT scale
     // that still covers the fitted size; the whole picture follows.
+    // The fitted size in device pixels: a scaled screen shows the first look sharp.
+    const double dpr = view->devicePixelRatioF();
+    const QSize fitted = _fitted_size(header.size);
+    const QSize fitted_device(int(std::ceil(fitted.width() * dpr)), int(std::ceil(fitted.height() * dpr)));
     const int scale =
-        pixels > kInlinePixels && header.jpeg ? viewer_decode::reduced_scale(header.size, _fitted_size(header.size)) : 1;
+        pixels > kInlinePixels && header.jpeg ? viewer_decode::reduced_scale(header.size, fitted_device) : 1;
     const auto live = _live_show;
     const int generation = _show_generation;
     _whole_pending = true;
@@ -681,12 +685,11 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
     view->set_zoom_ceiling(400);
     _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, pic.display)));
     _retire(std::make_shared<const EditSession>(edit_session));
-    if (!_guarded(path, [&] { _load_session(pic.rgb, path); })) {
+    if (!_guarded(path, [&] { edit_session.load(std::move(pic.rgb), path, pic.stamp, pic.damaged); })) {
         _update_nav_buttons();
         _sync_edit_buttons();
         return;
     }
-    edit_session.damaged = pic.damaged;
     if (!pic.damaged.isEmpty()) {
         lbl_info->setText(lbl_info->full_text() + QStringLiteral("  |  damaged: ") + pic.damaged);
         lbl_damaged->setText(QStringLiteral("Damaged: ") + pic.damaged);
@@ -767,27 +770,12 @@ void PhotoViewer::_sync_busy() {
     Q_EMIT busyChanged(busy_now);
 }
 
-// What load_from_pil does, without its defensive copy: `rgb` is a new RGB
-// image that nobody else holds, and sessions never change images in place.
-void PhotoViewer::_load_session(const QImage& rgb, const QString& path) {
-    if (rgb.isNull() || rgb.format() != QImage::Format_RGB888) {
-        edit_session.load_from_pil(rgb, path);
-        return;
-    }
-    edit_session.path = path;
-    edit_session.original = rgb;
-    edit_session.preview = rgb;
-    edit_session._undo.clear();
-    edit_session.tuning = TuningValues();
-    edit_session.damaged.clear();
-}
-
 // The noise badge is estimated on a worker so that the picture shows first;
 // a result for an image no longer shown is dropped.
 void PhotoViewer::_start_noise_estimate() {
     const int generation = ++_noise_generation;
     tools->set_noise_level(QStringLiteral("—"), 0.0);
-    const QImage img = edit_session.preview;
+    const QImage img = edit_session.preview();
     QPointer<PhotoViewer> guard(this);
     _noise_pool->start([img, generation, guard] {
         const auto [label, score] = noise_detect::estimate_noise_level(img);
@@ -867,16 +855,13 @@ void PhotoViewer::next_image() {
 void PhotoViewer::rename_path(const QString& from, const QString& to) {
     for (QString& p : _paths)
         if (p == from) p = to;
-    if (edit_session.path == from) edit_session.path = to;
+    edit_session.rename_path(from, to);
 }
 
 void PhotoViewer::reload_current() {
     if (_paths.isEmpty() || _index < 0 || _index >= _paths.size()) return;
     _qt_current_img = QImage();
-    edit_session.path.clear();
-    edit_session.original = QImage();
-    edit_session.preview = QImage();
-    edit_session._undo.clear();
+    edit_session.clear();
     _show_current();
 }
 

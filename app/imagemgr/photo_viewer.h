@@ -135,7 +135,7 @@ public:
     void next_image();
     void fit_to_window();
     // The file whose image the edit session holds; empty when none.
-    QString session_path() const { return edit_session.path; }
+    QString session_path() const { return edit_session.path(); }
     // True while work for the viewer runs on its worker.
     bool busy() const { return _jobs > 0; }
     // Why the entry on show could not be shown ("<file>: <cause>"); empty otherwise.
@@ -231,7 +231,6 @@ private:
     void _show_current();
     void _set_pixmap(const QPixmap& px);
     static QImage _qimage_to_pil_rgb(const QImage& img);
-    void _load_session(const QImage& rgb, const QString& path);
     QString _info_text(const QString& path) const;
     // " (2 of 8)" for the entry on show.
     QString _position_text() const;

@@ -181,6 +181,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
 
 Picture decode(const QString& path, int scale) {
     Picture p;
+    p.stamp = platform::file_stamp(path);
     const Header h = read_header(path);
     if (!h.error.isEmpty()) {
         p.error = h.error;
@@ -188,7 +189,20 @@ Picture decode(const QString& path, int scale) {
     }
     p.full_size = h.size;
     p.scale = h.jpeg && scale > 1 ? scale : 1;
-    if (p.scale > 1) return first_look(path, p.scale, p.full_size);
+    if (p.scale > 1) {
+        // Strict at the reduced scale too: a damaged file is an error here,
+        // never a picture the lenient first look would have filled in.
+        try {
+            const vips::VImage img = image_io::upright(image_io::load(path, p.scale));
+            p.display = display_form(image_io::to_qimage(image_io::to_rgb8(img)));
+            if (!p.ok()) p.error = path + QStringLiteral(": not enough memory to decode the image");
+        } catch (const image_io::Error& e) {
+            p.error = e.text();
+        } catch (const vips::VError& e) {
+            p.error = image_io::describe(path, e);
+        }
+        return p;
+    }
     if (h.strict) {
         try {
             strict_decode(path, &p);

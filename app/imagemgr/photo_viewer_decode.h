@@ -5,9 +5,13 @@
 // strictly (a truncated file or a lying header fails); such a failure is
 // shown from Qt's lenient decode as "damaged" and must never be saved over
 // the file. What the image library cannot read is left to Qt.
+#include "app/platform/file_identity.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace viewer_decode {
 
@@ -35,6 +39,9 @@ struct Picture {
     int scale = 1;    // 1 for a whole decode, else the DCT reduction used
     QString error;    // "<file>: <cause>" when nothing can be shown
     QString damaged;  // the strict decoder's cause when `display` comes from a lenient decode
+    // The file's stamp taken before its bytes were read (whole decodes only):
+    // a change while they were read counts as a change since it was opened.
+    std::optional<platform::FileStamp> stamp;
     bool ok() const { return !display.isNull(); }
 };
 

@@ -23,16 +23,16 @@ void PhotoViewer::_warn_failure(const QString& what, const QString& cause) {
 }
 
 bool PhotoViewer::_refuse_damaged() {
-    if (edit_session.damaged.isEmpty()) return false;
+    if (edit_session.damaged().isEmpty()) return false;
     platform::ui().warning(this, QStringLiteral("Edit refused"),
-                           edit_session.path + QStringLiteral(": the picture is damaged (") + edit_session.damaged +
+                           edit_session.path() + QStringLiteral(": the picture is damaged (") + edit_session.damaged() +
                                QStringLiteral("); it is not edited or saved, and the file is left as it is."));
     return true;
 }
 
 namespace {
 // Pixels of the session's working image: what decides where an edit runs.
-qint64 pixels_of(const EditSession& s) { return qint64(s.preview.width()) * s.preview.height(); }
+qint64 pixels_of(const EditSession& s) { return qint64(s.preview().width()) * s.preview().height(); }
 }  // namespace
 
 void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSession&)> op,
@@ -41,17 +41,17 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
     // an image in place, so the worker may read them while this thread shows them.
     auto copy = std::make_shared<EditSession>(edit_session);
     _run(pixels_of(edit_session), progress, [copy, op = std::move(op), after = std::move(after)]() -> Landing {
-        const qint64 before = copy->preview.cacheKey();
+        const qint64 before = copy->preview().cacheKey();
         try {
             op(*copy);
         } catch (const std::exception& e) {
             const QString cause = QString::fromUtf8(e.what());
-            return [cause](PhotoViewer& v) { v._warn_failure(v.edit_session.path, cause); };
+            return [cause](PhotoViewer& v) { v._warn_failure(v.edit_session.path(), cause); };
         }
         // The pixmap's form is made here too, so the interface thread only
         // hands the picture over; a save leaves the picture as it is.
-        const bool changed = copy->preview.cacheKey() != before;
-        auto display = std::make_shared<QImage>(changed ? viewer_decode::display_form(copy->preview) : QImage());
+        const bool changed = copy->preview().cacheKey() != before;
+        auto display = std::make_shared<QImage>(changed ? viewer_decode::display_form(copy->preview()) : QImage());
         return [copy, display, after](PhotoViewer& v) {
             v._retire(std::make_shared<const EditSession>(std::exchange(v.edit_session, std::move(*copy))));
             if (!display->isNull()) v._show_display(std::move(*display));
@@ -61,7 +61,7 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
 }
 
 void PhotoViewer::_show_session_picture(bool fit) {
-    const QImage preview = edit_session.preview;
+    const QImage preview = edit_session.preview();
     if (preview.isNull()) return;
     if (!edit_session.dirty() && !_qt_current_img.isNull()) {
         _update_preview_from_session();
@@ -71,7 +71,7 @@ void PhotoViewer::_show_session_picture(bool fit) {
     _run(pixels_of(edit_session), QStringLiteral("Working…"), [preview, fit]() -> Landing {
         auto display = std::make_shared<QImage>(viewer_decode::display_form(preview));
         return [display, fit, key = preview.cacheKey()](PhotoViewer& v) {
-            if (v.edit_session.preview.cacheKey() != key) return;
+            if (v.edit_session.preview().cacheKey() != key) return;
             v._show_display(std::move(*display));
             if (fit) v.fit_to_window();
         };
@@ -162,9 +162,9 @@ void PhotoViewer::_crop_apply() {
     const std::optional<QRect> rect = _cropper->current_rect();
     if (!rect || rect->isNull() || rect->width() < 5 || rect->height() < 5) return;
     const CropBox box = *_map_rect_to_image(*rect);
-    if (edit_session.preview.isNull() || busy() || _refuse_damaged()) return;
-    const QImage base = edit_session.preview;
-    if (!_guarded(edit_session.path, [&] { edit_session.commit_crop(base, box); })) return;
+    if (edit_session.preview().isNull() || busy() || _refuse_damaged()) return;
+    const QImage base = edit_session.preview();
+    if (!_guarded(edit_session.path(), [&] { edit_session.commit_crop(base, box); })) return;
     tools->clear_crop_size_text();
     _crop_cancel();
     _update_preview_from_session();
@@ -177,7 +177,7 @@ void PhotoViewer::_crop_apply() {
 void PhotoViewer::_text_apply(const QString& text) {
     if (!edit_session.ready() || busy() || _refuse_damaged()) return;
     bool changed = false;
-    if (!_guarded(edit_session.path, [&] { changed = edit_session.apply_text_watermark(text); })) return;
+    if (!_guarded(edit_session.path(), [&] { changed = edit_session.apply_text_watermark(text); })) return;
     if (!changed) return;
     _update_preview_from_session();
     _sync_edit_buttons();
@@ -218,9 +218,9 @@ void PhotoViewer::_rotate_and_save(bool left) {
     if (!edit_session.ready()) return;
     // Only the entry on screen: after a failed decode the session still holds
     // the previous file, which must not be rotated in its stead.
-    if (!pix_item || edit_session.path != get_current_path() || busy()) return;
+    if (!pix_item || edit_session.path() != get_current_path() || busy()) return;
     if (_refuse_damaged()) return;
-    const QString path = edit_session.path;
+    const QString path = edit_session.path();
     _save_edit(
         [left](EditSession& s) { left ? s.apply_rotate_left() : s.apply_rotate_right(); }, true,
         [this, path] {
@@ -231,12 +231,17 @@ void PhotoViewer::_rotate_and_save(bool left) {
 
 void PhotoViewer::_save_edit(const std::function<void(EditSession&)>& edit, bool silent,
                              const std::function<void()>& on_saved, bool without_backup) {
-    const QString path = edit_session.path;
+    const QString path = edit_session.path();
     auto saved = std::make_shared<FileResult>();
     auto no_backup = std::make_shared<QString>();
     _run_edit(
         QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
         [edit, silent, without_backup, saved, no_backup, path](EditSession& s) {
+            // A file that may not be saved over is not backed up either.
+            if (const QString refused = s.save_refusal(); !refused.isEmpty()) {
+                *saved = {false, refused};
+                return;
+            }
             // The original goes first: a file whose backup cannot be made is
             // not rewritten unless the user says so. Where no file is (gone,
             // or a folder now), there is nothing to keep; the save tells.
@@ -283,12 +288,12 @@ void PhotoViewer::_ai_remove_bg() {
 // Redisplay and quick fixes ---------------------------------------------------------------
 
 void PhotoViewer::_update_preview_from_session(bool live) {
-    if (edit_session.preview.isNull()) return;
+    if (edit_session.preview().isNull()) return;
     QPixmap px;
     if (!live && !edit_session.dirty() && !_qt_current_img.isNull())
         px = QPixmap::fromImage(_qt_current_img);
     else
-        px = QPixmap::fromImage(edit_session.preview);
+        px = QPixmap::fromImage(edit_session.preview());
     _set_pixmap(px);
     if (pix_item) view->centerOn(pix_item);
 }
@@ -312,14 +317,14 @@ void PhotoViewer::_apply_auto_white_balance() { _quick_fix([](EditSession& s) { 
 // Slider protocol -----------------------------------------------------------------------------
 
 void PhotoViewer::_fill_pressed() {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
     _fill_dragging = true;
-    _fill_base = edit_session.preview;
+    _fill_base = edit_session.preview();
 }
 
 void PhotoViewer::_fill_changed_preview(int value) {
     if (!edit_session.ready() || !_fill_dragging || _fill_base.isNull()) return;
-    if (!_guarded(edit_session.path, [&] { edit_session.preview = edit_session.fill_light_on_image(_fill_base, value); }))
+    if (!_guarded(edit_session.path(), [&] { edit_session.set_live_preview(edit_session.fill_light_on_image(_fill_base, value)); }))
         return;
     _update_preview_from_session(true);
 }
@@ -332,51 +337,48 @@ void PhotoViewer::_fill_released_commit() {
     }
     const int value = tools->current_fill_value();
     const QImage base = _fill_base;
-    edit_session.preview = base;
+    edit_session.set_live_preview(base);
     _fill_dragging = false;
     _fill_base = QImage();
-    _guarded(edit_session.path, [&] { edit_session.commit_fill_light(base, value); });
+    _guarded(edit_session.path(), [&] { edit_session.commit_fill_light(base, value); });
     _update_preview_from_session();
     _sync_edit_buttons();
 }
 
 void PhotoViewer::_highlight_changed_preview(int value) {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
-    if (_highlight_base.isNull()) _highlight_base = edit_session.preview;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
+    if (_highlight_base.isNull()) _highlight_base = edit_session.preview();
     _highlight_value = value;
     const double amount = std::clamp(_highlight_value / 100.0, 0.0, 1.0);
-    if (!_guarded(edit_session.path, [&] {
-            edit_session.preview = edit_session.highlight_recovery_on_image(_highlight_base, amount);
+    if (!_guarded(edit_session.path(), [&] {
+            edit_session.set_live_preview(edit_session.highlight_recovery_on_image(_highlight_base, amount));
         }))
         return;
     _update_preview_from_session(true);
 }
 
 void PhotoViewer::_highlight_commit() {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
-    const QImage base = _highlight_base.isNull() ? edit_session.preview : _highlight_base;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
+    const QImage base = _highlight_base.isNull() ? edit_session.preview() : _highlight_base;
     const double amount = std::clamp(_highlight_value / 100.0, 0.0, 1.0);
-    QImage result;
-    if (!_guarded(edit_session.path, [&] { result = edit_session.highlight_recovery_on_image(base, amount); })) return;
-    edit_session._undo.emplace_back(base);
-    edit_session.preview = result;
+    if (!_guarded(edit_session.path(), [&] { edit_session.commit_highlight_recovery(base, amount); })) return;
     _highlight_base = QImage();
     _update_preview_from_session();
     _sync_edit_buttons();
 }
 
 void PhotoViewer::_straight_pressed() {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
     _straight_dragging = true;
-    _straight_base = edit_session.preview;
+    _straight_base = edit_session.preview();
     view->set_grid_enabled(true);
 }
 
 void PhotoViewer::_straight_changed_preview(int value) {
     if (!edit_session.ready() || !_straight_dragging || _straight_base.isNull()) return;
     const double degrees = value / 100.0 * 5.0;
-    if (!_guarded(edit_session.path,
-                  [&] { edit_session.preview = edit_session.rotate_on_image(_straight_base, degrees); }))
+    if (!_guarded(edit_session.path(),
+                  [&] { edit_session.set_live_preview(edit_session.rotate_on_image(_straight_base, degrees)); }))
         return;
     _update_preview_from_session(true);
 }
@@ -390,11 +392,11 @@ void PhotoViewer::_straight_released_commit() {
     }
     const double degrees = tools->current_straight_value() / 100.0 * 5.0;
     const QImage base = _straight_base;
-    edit_session.preview = base;
+    edit_session.set_live_preview(base);
     _straight_dragging = false;
     _straight_base = QImage();
     view->set_grid_enabled(false);
-    _guarded(edit_session.path, [&] { edit_session.commit_rotate(base, degrees); });
+    _guarded(edit_session.path(), [&] { edit_session.commit_rotate(base, degrees); });
     _update_preview_from_session();
     _sync_edit_buttons();
 }
@@ -402,18 +404,18 @@ void PhotoViewer::_straight_released_commit() {
 void PhotoViewer::_straight_reset() { view->set_grid_enabled(false); }
 
 void PhotoViewer::_tune_pressed(const QString& /*name*/) {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
     _tune_dragging = true;
-    _tune_base = edit_session.preview;
+    _tune_base = edit_session.preview();
     _tune_working = tools->get_tuning_values();
 }
 
 void PhotoViewer::_tune_changed_preview(const QString& name, int value) {
-    if (!edit_session.ready() || edit_session.preview.isNull()) return;
+    if (!edit_session.ready() || edit_session.preview().isNull()) return;
     if (!_tune_dragging || _tune_base.isNull()) _tune_pressed(name);
     _tune_working.set(name, value);
-    if (!_guarded(edit_session.path,
-                  [&] { edit_session.preview = edit_session.apply_tuning_on_image(_tune_base, _tune_working); }))
+    if (!_guarded(edit_session.path(),
+                  [&] { edit_session.set_live_preview(edit_session.apply_tuning_on_image(_tune_base, _tune_working)); }))
         return;
     _update_preview_from_session(true);
 }
@@ -427,11 +429,11 @@ void PhotoViewer::_tune_released_commit(const QString& /*name*/) {
     }
     const TuningValues values = tools->get_tuning_values();
     const QImage base = _tune_base;
-    edit_session.preview = base;
+    edit_session.set_live_preview(base);
     _tune_dragging = false;
     _tune_base = QImage();
     _tune_working = TuningValues();
-    _guarded(edit_session.path, [&] { edit_session.commit_tuning(base, values); });
+    _guarded(edit_session.path(), [&] { edit_session.commit_tuning(base, values); });
     _update_preview_from_session();
     _sync_edit_buttons();
 }
@@ -453,7 +455,7 @@ void PhotoViewer::_sync_edit_buttons() {
 void PhotoViewer::_apply_save() {
     if (!edit_session.ready() || busy()) return;
     if (_refuse_damaged()) return;
-    const QString path = edit_session.path;
+    const QString path = edit_session.path();
     _save_edit({}, false, [this, path] {
         Q_EMIT fileSaved(path);
         _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
@@ -495,11 +497,14 @@ void PhotoViewer::_apply_revert() {
     if (answer != QMessageBox::Yes) return;
     const FileResult result = edit_session.revert_overwrite();
     if (!result.ok) {
-        ui.warning(this, QStringLiteral("Revert"), QStringLiteral("Revert failed."));
+        // The cause too: the file and why it was left as it is.
+        ui.warning(this, QStringLiteral("Revert"),
+                   result.error.isEmpty() ? QStringLiteral("Revert failed.")
+                                          : QStringLiteral("Revert failed.\n\n") + result.error);
         return;
     }
     _drop_drag_state();
-    Q_EMIT fileSaved(edit_session.path);
+    Q_EMIT fileSaved(edit_session.path());
     _show_current();
 }
 

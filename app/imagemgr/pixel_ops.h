@@ -100,9 +100,19 @@ std::array<std::array<qint64, 256>, 3> histograms(const QImage& rgb);
 // 3x3 median of each channel, edge pixels repeated beyond the border.
 QImage median3x3(const QImage& img);
 
-// Exactly `w` x `h` pixels with Lanczos3 resampling (libvips). Grey images
-// stay grey (Format_Grayscale8), everything else becomes RGB.
+// Exactly `w` x `h` pixels with Lanczos3 resampling (libvips' result). Grey
+// images stay grey (Format_Grayscale8), everything else becomes RGB. An
+// enlargement by exactly 2 runs in own row loops on all cores.
 QImage resize_lanczos(const QImage& img, int w, int h);
+
+namespace detail {
+// resize_lanczos through libvips itself; `src` RGB888 or Grayscale8.
+QImage resize_with_libvips(const QImage& src, int w, int h);
+// `src` (RGB888 or Grayscale8) at twice its size in the own loops, as
+// libvips gives it; a null image where the loops do not match libvips on
+// this system (checked once per format) or the format is another.
+QImage enlarge_2x(const QImage& src);
+}  // namespace detail
 
 // GIF bytes of `img` (libvips; Qt has no GIF writer). Throws ImageError.
 QByteArray encode_gif(const QImage& img);

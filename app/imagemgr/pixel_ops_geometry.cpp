@@ -80,10 +80,7 @@ vips::VImage as_vips(const QImage& src, QByteArray& packed) {
 
 }  // namespace
 
-QImage resize_lanczos(const QImage& img, int w, int h) {
-    if (img.isNull()) return {};
-    if (w <= 0 || h <= 0) throw ImageError(QStringLiteral("Cannot resize to %1 × %2").arg(w).arg(h).toStdString());
-    const QImage src = img.format() == QImage::Format_Grayscale8 ? img : to_rgb(img);
+QImage detail::resize_with_libvips(const QImage& src, int w, int h) {
     const int bands = src.format() == QImage::Format_Grayscale8 ? 1 : 3;
     try {
         QByteArray packed;
@@ -105,6 +102,17 @@ QImage resize_lanczos(const QImage& img, int w, int h) {
     } catch (const vips::VError& e) {
         throw ImageError(image_io::cause_of(e).toStdString());
     }
+}
+
+QImage resize_lanczos(const QImage& img, int w, int h) {
+    if (img.isNull()) return {};
+    if (w <= 0 || h <= 0) throw ImageError(QStringLiteral("Cannot resize to %1 × %2").arg(w).arg(h).toStdString());
+    const QImage src = img.format() == QImage::Format_Grayscale8 ? img : to_rgb(img);
+    if (qint64(w) == 2 * qint64(src.width()) && qint64(h) == 2 * qint64(src.height())) {
+        QImage out = detail::enlarge_2x(src);
+        if (!out.isNull()) return out;
+    }
+    return detail::resize_with_libvips(src, w, h);
 }
 
 QByteArray encode_gif(const QImage& img) {

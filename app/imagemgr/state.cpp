@@ -1,6 +1,7 @@
 #include "app/imagemgr/state.h"
 
 #include "app/core/json_text.h"
+#include "app/core/paths.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
@@ -41,10 +42,10 @@ QString _default_library_root() {
 }
 
 QString _app_state_path() {
-    const QString folder = QDir(platform::roaming_base_dir()).filePath(QStringLiteral("Morel-Image-Tool"));
+    const QString& path = paths::IMAGE_MANAGER_STATE_FILE();
     QString error;
-    if (!platform::make_dirs(folder, &error)) throw std::runtime_error(error.toStdString());
-    return QDir(folder).filePath(QStringLiteral("image_manager_state.json"));
+    if (!platform::make_dirs(QFileInfo(path).absolutePath(), &error)) throw std::runtime_error(error.toStdString());
+    return path;
 }
 
 ImageManagerState ImageManagerState::load() {

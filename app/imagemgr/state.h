@@ -1,9 +1,8 @@
 #pragma once
 // The image manager's persisted state: the library root and the No-Scan
-// folders, kept in "image_manager_state.json" in the folder
-// "Morel-Image-Tool" under the per-user config base (APPDATA when set, else
-// the XDG config home). Interface thread only; the file is not locked and the
-// last writer wins.
+// folders, kept in paths::IMAGE_MANAGER_STATE_FILE (the program's state
+// folder). Interface thread only; the file is not locked and the last writer
+// wins.
 #include <QSet>
 #include <QString>
 #include <QStringList>

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
@@ -12,6 +13,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -49,7 +52,8 @@ namespace {
 class ThumbReport : public QObject {
     Q_OBJECT
 Q_SIGNALS:
-    void reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok);
+    // `error` is empty when the thumbnail was made.
+    void reported(quint64 generation, const QString& path, const QImage& image, int tag, const QString& error);
     void jobs_dropped();
 };
 
@@ -103,17 +107,21 @@ public:
                 ++_shared->decoding;
             }
             QImage image;
+            QString error;
             try {
-                image = thumbs::make_thumbnail(next.path, next.size_px);
+                image = thumbs::make_thumbnail(next.path, next.size_px, &error);
             } catch (const std::exception& e) {
                 qWarning("thumbnail of %s: %s", qPrintable(next.path), e.what());
                 image = QImage();
+                error = next.path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
             }
             {
                 const std::lock_guard lock(_shared->mutex);
                 --_shared->decoding;
             }
-            Q_EMIT _shared->report->reported(generation, next.path, image, next.tag, !image.isNull());
+            if (image.isNull() && error.isEmpty()) error = next.path + QStringLiteral(": no thumbnail could be made");
+            if (!image.isNull()) error.clear();
+            Q_EMIT _shared->report->reported(generation, next.path, image, next.tag, error);
         }
     }
 
@@ -184,15 +192,16 @@ void ThumbQueue::_start_jobs() {
     for (int i = 0; i < start; ++i) _pool->start(new Job(_shared));
 }
 
-void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok) {
+void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QImage& image, int tag,
+                              const QString& error) {
     {
         const std::lock_guard lock(_shared->mutex);
         if (generation == _shared->generation) _shared->taken = std::max(0, _shared->taken - 1);
     }
-    if (ok)
+    if (error.isEmpty())
         Q_EMIT done(path, image, tag);
     else
-        Q_EMIT fail(path, tag);
+        Q_EMIT fail(path, tag, error);
 }
 
 // ---- thumbnails ----------------------------------------------------------------
@@ -208,7 +217,18 @@ QSize fit_size(QSize size, int box) {
     return QSize(box, static_cast<int>(box * h / w));
 }
 
+namespace {
+// Written on the interface thread by init(), read by the decoding threads.
+std::atomic<double> g_device_pixel_ratio{1.0};
+}  // namespace
+
+double device_pixel_ratio() {
+    return g_device_pixel_ratio.load(std::memory_order_relaxed);
+}
+
 void init() {
+    if (const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        g_device_pixel_ratio.store(std::max(1.0, app->devicePixelRatio()), std::memory_order_relaxed);
     static std::once_flag once;
     std::call_once(once, [] {
         // Many thumbnails decode at once on the pool; init gives each one
@@ -251,7 +271,7 @@ int exif_orientation(const vips::VImage& img) {
 // `target`, turned upright, then scaled smoothly by Qt: the same result as
 // Qt's own scaled read, at a fraction of a full decode. libvips' resampling
 // runs without its vector code in this program, which made it the slower part.
-QImage jpeg_thumbnail(const vips::VSource& source, const vips::VImage& head, QSize target) {
+QImage jpeg_thumbnail(const vips::VSource& source, const QString& path, const vips::VImage& head, QSize target) {
     const image_io::Size up = image_io::upright_size(head);
     const bool turned = up.w != head.width();
     const int need_w = turned ? target.height() : target.width();
@@ -259,6 +279,7 @@ QImage jpeg_thumbnail(const vips::VSource& source, const vips::VImage& head, QSi
     int shrink = 8;
     // The loader's reduced size rounds down; a side that rounds to 0 is no picture.
     while (shrink > 1 && (head.width() / shrink < need_w || head.height() / shrink < need_h)) shrink /= 2;
+    image_io::require_decodable(path, head, shrink);
     // A picture stored upright streams from the decoder into the one buffer;
     // one to turn is decoded whole first.
     const bool stored_upright = exif_orientation(head) == 1;
@@ -284,7 +305,10 @@ QImage vips_thumbnail(const vips::VSource& source, const QString& path, int box,
             if (error) *error = QStringLiteral("no picture fits a %1 pixel box").arg(box);
             return {};
         }
-        if (image_io::is_jpeg(head)) return jpeg_thumbnail(source, head, target);
+        if (image_io::is_jpeg(head)) return jpeg_thumbnail(source, path, head, target);
+        // Whole: no other loader here decodes at a reduced scale that bounds
+        // what it holds (a GIF's frame, a PNG's rows at their full width).
+        image_io::require_decodable(path, head);
         // Any decoder warning fails the thumbnail, as it fails the viewer: a
         // header that claims more than the file holds would otherwise decode
         // to a made-up black picture. From a source, only the option string
@@ -314,6 +338,11 @@ QImage qt_thumbnail(const QString& path, int box, QString* error) {
         return {};
     }
     const QSize size = reader.size();
+    // Qt's readers here decode whole before they scale.
+    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) {
+        if (error) *error = path + QStringLiteral(": ") + image_io::too_large_cause(size.width(), size.height());
+        return {};
+    }
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
         const QSize target = at_least_one_pixel(fit_size(size, box));
         if (target.isEmpty()) return {};
@@ -332,7 +361,9 @@ QImage qt_thumbnail(const QString& path, int box, QString* error) {
 
 }  // namespace
 
-QImage make_thumbnail(const QString& path, int size_px, QString* error) {
+namespace {
+
+QImage decode_thumbnail(const QString& path, int size_px, QString* error) {
     try {
         init();
         // A FIFO or a device would block the open (or never end).
@@ -358,6 +389,22 @@ QImage make_thumbnail(const QString& path, int size_px, QString* error) {
     return {};
 }
 
+}  // namespace
+
+QImage make_thumbnail(const QString& path, int size_px, QString* error) {
+    // Device pixels for the tile's logical size, so that a scaled screen
+    // shows the thumbnail sharp rather than enlarged.
+    const double dpr = device_pixel_ratio();
+    QImage img = decode_thumbnail(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px, error);
+    if (!img.isNull()) img.setDevicePixelRatio(dpr);
+    return img;
+}
+
+QString failure_cause(const QString& path, const QString& error) {
+    const QString named = path + QStringLiteral(": ");
+    return error.startsWith(named) ? error.mid(named.size()) : error;
+}
+
 QIcon thumbnail_icon(const QString& path, int size_px) {
     // Tile size and upright, as the jobs decode: a full-size read costs the
     // whole picture per tile and shows portraits on their side.
@@ -371,8 +418,8 @@ QIcon video_icon(const QPixmap& placeholder) {
         QPainter painter(&pix);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(60, 60, 60, 150));
-        const double w = pix.width();
-        const double h = pix.height();
+        const double w = pix.deviceIndependentSize().width();
+        const double h = pix.deviceIndependentSize().height();
         const QPolygon triangle({QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.35)),
                                  QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.65)),
                                  QPoint(static_cast<int>(w * 0.68), static_cast<int>(h * 0.5))});

@@ -75,13 +75,14 @@ public:
 
 Q_SIGNALS:
     void done(const QString& path, const QImage& image, int tag);
-    void fail(const QString& path, int tag);
+    // `error` names the file and why it gave no thumbnail (see make_thumbnail).
+    void fail(const QString& path, int tag, const QString& error);
 
 private:
     struct Shared;
     class Job;
     void _start_jobs();
-    void _on_reported(quint64 generation, const QString& path, const QImage& image, int tag, bool ok);
+    void _on_reported(quint64 generation, const QString& path, const QImage& image, int tag, const QString& error);
 
     QThreadPool* const _pool;
     std::shared_ptr<Shared> _shared;
@@ -93,18 +94,29 @@ namespace thumbs {
 // Call it on the interface thread before the first job: its start-up loads
 // modules under the dynamic loader's lock, which would otherwise hold up the
 // interface thread's own thread creation for a few hundred milliseconds.
+// Each call also takes the screens' device pixel ratio for the thumbnails
+// decoded after it.
 void init();
+
+// The device pixel ratio thumbnails are decoded for (1 before init()).
+double device_pixel_ratio();
 
 // The size a w × h picture gets in a box × box square: aspect kept, the
 // fraction dropped (64-bit arithmetic), small pictures enlarged. A side can
 // come out 0 for extremely elongated pictures.
 QSize fit_size(QSize size, int box);
 
-// Decodes `path` upright at fit_size of its upright size: libvips thumbnail
-// (shrink-on-load for JPEG, WebP, HEIF) where libvips has a loader, else Qt's
-// reader (BMP). A null image when the file cannot be read; `error` then holds
-// the cause. Safe to call from any thread.
+// Decodes `path` upright at fit_size of its upright size for a box of
+// `size_px` logical pixels: that many times device_pixel_ratio() device
+// pixels, the image tagged with the ratio. libvips thumbnail (shrink-on-load
+// for JPEG, WebP, HEIF) where libvips has a loader, else Qt's reader (BMP). A
+// null image when the file cannot be read; `error` then holds the cause. Safe
+// to call from any thread.
 QImage make_thumbnail(const QString& path, int size_px, QString* error = nullptr);
+
+// The cause in make_thumbnail's `error` for `path`, without the file name
+// in front: what a tile's tooltip shows below the path.
+QString failure_cause(const QString& path, const QString& error);
 
 // make_thumbnail as a tile icon (an empty icon when unreadable). Interface thread.
 QIcon thumbnail_icon(const QString& path, int size_px);

@@ -23,7 +23,7 @@ void flash_button(QPushButton* btn, int ms) {
     if (pending == 0) btn->setProperty(kRestoreProp, btn->styleSheet());
     const QString restore = btn->property(kRestoreProp).toString();
     btn->setProperty(kPendingProp, pending + 1);
-    btn->setStyleSheet(restore + QStringLiteral("\nQPushButton{background-color:#cfe8ff; border:1px solid #7aa7d9;}"));
+    btn->setStyleSheet(restore + QStringLiteral("\nQPushButton{background-color:#cfe8ff; color:#0d2a4a; border:1px solid #7aa7d9;}"));
     // The button is the timer's context: a destroyed button drops the restore.
     QTimer::singleShot(ms, btn, [btn] {
         const int left = btn->property(kPendingProp).toInt() - 1;

@@ -145,7 +145,7 @@ void ViewerToolsPanel::set_noise_level(const QString& label, double score) {
 }
 
 void ViewerToolsPanel::_flash_btn(QPushButton* btn) {
-    btn->setStyleSheet(QStringLiteral("QPushButton{background:#cfe8ff;}"));
+    btn->setStyleSheet(QStringLiteral("QPushButton{background:#cfe8ff; color:#0d2a4a;}"));
     // The button is the context: a destroyed button drops its restore.
     QTimer::singleShot(120, btn, [btn] { btn->setStyleSheet(QString()); });
 }

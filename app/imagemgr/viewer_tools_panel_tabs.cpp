@@ -2,6 +2,7 @@
 #include "app/imagemgr/viewer_tools_panel.h"
 
 #include "app/core/version.h"
+#include "app/ui/styles/file_styles.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -17,8 +18,14 @@
 
 namespace {
 
-const QString kTitleStyle = QStringLiteral("font-weight:700; font-size:13px; color:#222;");
-const QString kCaptionStyle = QStringLiteral("color:#555; font-weight:600;");
+// Titles and captions sit on the tab page, which follows the palette.
+const QString kTitleStyle = QStringLiteral("font-weight:700; font-size:13px; color: palette(window-text);");
+QString caption_style() {
+    return QStringLiteral("color:%1; font-weight:600;").arg(file_styles::muted_window_text(0.3).name());
+}
+QString note_style() {
+    return QStringLiteral("color:%1;").arg(file_styles::muted_window_text(0.4).name());
+}
 
 QVBoxLayout* page_layout(QWidget* page) {
     auto* lay = new QVBoxLayout(page);
@@ -111,21 +118,21 @@ QWidget* ViewerToolsPanel::_build_tab_basic() {
         lay->addWidget(b);
 
     lay->addWidget(_hline());
-    lbl_fill = styled_label(QStringLiteral("Fill Light: 0"), kCaptionStyle);
+    lbl_fill = styled_label(QStringLiteral("Fill Light: 0"), caption_style());
     lay->addWidget(lbl_fill);
     fill_slider = make_slider(-100, 100, 2, 10, 20);
     btn_fill_zero = zero_button(QStringLiteral("Reset Fill Light to 0"));
     add_slider_row(lay, fill_slider, btn_fill_zero);
 
     lay->addWidget(_hline());
-    lbl_highlight = styled_label(QStringLiteral("Highlight Recovery: 0"), kCaptionStyle);
+    lbl_highlight = styled_label(QStringLiteral("Highlight Recovery: 0"), caption_style());
     lay->addWidget(lbl_highlight);
     highlight_slider = make_slider(0, 100, 2, 10, 20);
     btn_highlight_zero = zero_button(QStringLiteral("Reset Highlight Recovery to 0"));
     add_slider_row(lay, highlight_slider, btn_highlight_zero);
 
     lay->addWidget(_hline());
-    lbl_straight = styled_label(QStringLiteral("Straighten: 0"), kCaptionStyle);
+    lbl_straight = styled_label(QStringLiteral("Straighten: 0"), caption_style());
     lay->addWidget(lbl_straight);
     straight_slider = make_slider(-100, 100, 1, 10, 20);
     btn_straight_zero = zero_button(QStringLiteral("Reset Straighten to 0"));
@@ -199,7 +206,7 @@ QWidget* ViewerToolsPanel::_build_tab_tuning() {
     _tune_sliders.clear();
     _tune_labels.clear();
     for (const QString& name : TUNE_NAMES()) {
-        QLabel* caption = styled_label(name + QStringLiteral(": 0"), kCaptionStyle);
+        QLabel* caption = styled_label(name + QStringLiteral(": 0"), caption_style());
         QSlider* slider = make_slider(-100, 100, 1, 10, 50);
         _watch_slider(
             slider, [this, name] { Q_EMIT tunePressed(name); }, [this, name] { Q_EMIT tuneReleased(name); });
@@ -260,8 +267,8 @@ QWidget* ViewerToolsPanel::_build_tab_tools() {
     auto* page = new QWidget;
     auto* lay = page_layout(page);
     lay->addWidget(styled_label(QStringLiteral("Tools"), kTitleStyle));
-    lay->addWidget(styled_label(QStringLiteral("Crop"), kCaptionStyle));
-    lbl_crop_size = styled_label(QStringLiteral("Crop: —"), QStringLiteral("color:#666;"));
+    lay->addWidget(styled_label(QStringLiteral("Crop"), caption_style()));
+    lbl_crop_size = styled_label(QStringLiteral("Crop: —"), note_style());
     lay->addWidget(lbl_crop_size);
 
     auto* preset_row = new QHBoxLayout;
@@ -281,7 +288,7 @@ QWidget* ViewerToolsPanel::_build_tab_tools() {
     lay->addWidget(btn_crop_cancel);
     lay->addWidget(_hline());
 
-    lay->addWidget(styled_label(QStringLiteral("Rotate / Flip"), kCaptionStyle));
+    lay->addWidget(styled_label(QStringLiteral("Rotate / Flip"), caption_style()));
     btn_rotate_left =
         _make_flash_button(QStringLiteral("Rotate Left 90°"), "btnRotateLeft", &ViewerToolsPanel::rotateLeft);
     btn_rotate_right =
@@ -291,16 +298,16 @@ QWidget* ViewerToolsPanel::_build_tab_tools() {
     for (QPushButton* b : {btn_rotate_left, btn_rotate_right, btn_flip_h, btn_flip_v}) lay->addWidget(b);
     lay->addWidget(_hline());
 
-    lay->addWidget(styled_label(QStringLiteral("Quick Enhance (Optional)"), kCaptionStyle));
+    lay->addWidget(styled_label(QStringLiteral("Quick Enhance (Optional)"), caption_style()));
     btn_deblur = _make_flash_button(QStringLiteral("De-blur (Light)"), "btnDeblur", &ViewerToolsPanel::deblurLight);
     lay->addWidget(btn_deblur);
     lay->addWidget(_hline());
 
-    lay->addWidget(styled_label(QStringLiteral("Text / Watermark"), kCaptionStyle));
+    lay->addWidget(styled_label(QStringLiteral("Text / Watermark"), caption_style()));
     // The hint is longer than the panel is wide: it stands whole above the
     // field, which keeps a short placeholder.
     const QString hint = QStringLiteral("Enter caption/watermark text (bottom-right)");
-    QLabel* watermark_hint = styled_label(hint, QStringLiteral("color:#666;"));
+    QLabel* watermark_hint = styled_label(hint, note_style());
     watermark_hint->setWordWrap(true);
     lay->addWidget(watermark_hint);
     txt_watermark = new QLineEdit;
@@ -335,7 +342,7 @@ QWidget* ViewerToolsPanel::_build_tab_ai() {
     btn_upscale = _make_flash_button(QStringLiteral("Upscale 2x"), "btnUpscale", &ViewerToolsPanel::upscale2x);
 
     auto* noise_row = new QHBoxLayout;
-    noise_row->addWidget(styled_label(QStringLiteral("Noise Level:"), kCaptionStyle));
+    noise_row->addWidget(styled_label(QStringLiteral("Noise Level:"), caption_style()));
     lbl_noise_level = styled_label(
         QStringLiteral("—"),
         QStringLiteral("color:#888; font-weight:700; padding: 2px 8px;border-radius:4px; background:#f0f0f0;"));
@@ -362,7 +369,7 @@ QWidget* ViewerToolsPanel::_build_tab_ai() {
                              QStringLiteral(" in your browser where you can upload and process images."));
     note2->setTextFormat(Qt::PlainText);
     note2->setWordWrap(true);
-    note2->setStyleSheet(QStringLiteral("color:#666;"));
+    note2->setStyleSheet(note_style());
     lay->addWidget(note2);
     lay->addStretch(1);
     return page;

@@ -1,4 +1,5 @@
 #include "app/imagemgr/window.h"
+#include "app/ui/startup.h"
 
 #include "app/imagemgr/feed_panel.h"
 #include "app/imagemgr/folder_view_panel.h"
@@ -9,7 +10,9 @@
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/search/controller.h"
 #include "app/imagemgr/search/search_results_panel.h"
+#include "app/imagemgr/thumb_worker.h"
 #include "app/ui/elided_label.h"
+#include "app/ui/styles/file_styles.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
@@ -35,13 +38,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
 using tooltips::TOOLTIPS;
 
 ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(QString::fromUtf8(version::APP_NAME) + QStringLiteral(" — Image Manager"));
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1300, 900);
@@ -129,7 +133,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     chk_include_subfolders->setChecked(true);
     chk_include_subfolders->setEnabled(false);
     auto* lbl_thumb = new QLabel(QStringLiteral("Thumbs:"));
-    lbl_thumb->setStyleSheet(QStringLiteral("color: #666;"));
+    lbl_thumb->setStyleSheet(QStringLiteral("color: %1;").arg(file_styles::muted_window_text(0.4).name()));
     sld_thumb = new QSlider(Qt::Horizontal);
     sld_thumb->setMinimum(90);
     sld_thumb->setMaximum(260);
@@ -137,7 +141,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     sld_thumb->setFixedWidth(180);
     connect(sld_thumb, &QSlider::valueChanged, this, &ImageManagerWindow::on_thumb_size_changed);
     lbl_status = new ElidedLabel(QStringLiteral("Tip: Click “Load Folders” (right side) when you’re ready."));
-    lbl_status->setStyleSheet(QStringLiteral("color:#444;"));
+    lbl_status->setStyleSheet(QStringLiteral("color:%1;").arg(file_styles::muted_window_text(0.25).name()));
     // A status leads with what happened (a command's counts), details and
     // paths trail: the tail gives way, the whole text is in the tooltip.
     lbl_status->set_elide_mode(Qt::ElideRight);
@@ -218,7 +222,11 @@ QSize ImageManagerWindow::initial_size(const QRect& available) {
 }
 
 QPixmap ImageManagerWindow::_make_placeholder(int size) {
-    QPixmap pix(size, size);
+    // Drawn in device pixels, as the thumbnails that replace it.
+    thumbs::init();
+    const double dpr = thumbs::device_pixel_ratio();
+    QPixmap pix(int(std::ceil(size * dpr)), int(std::ceil(size * dpr)));
+    pix.setDevicePixelRatio(dpr);
     pix.fill(QColor(QStringLiteral("#f2f2f2")));
     QPainter painter(&pix);
     painter.setPen(QPen(QColor(QStringLiteral("#c8c8c8")), 1));

@@ -4,6 +4,7 @@
 
 #include "app/ui/last_column_fit.h"
 #include "app/ui/modals.h"
+#include "app/ui/startup.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
 #include "tools/dir_printer/exporters.h"
@@ -101,7 +102,7 @@ DirectoryPrinterDialog::DirectoryPrinterDialog(QWidget* parent, const QString& j
     : QDialog(parent), _job_root(job_root), _reader(std::shared_ptr<const platform::DirReader>(
                                                  &platform::system_dir_reader(), [](const platform::DirReader*) {})) {
     // From the program's folder, so the icon does not depend on the working folder.
-    setWindowIcon(QIcon(QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(version::ICON_PATH)));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(QStringLiteral("Directory Printer"));
     if (QScreen* s = screen()) resize(dialog_size_for(s->availableGeometry()));
 
@@ -168,7 +169,9 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
     };
     const auto _sec = [side_lay](QWidget* widget) {
         widget->setObjectName(QStringLiteral("sec"));
-        widget->setStyleSheet(QStringLiteral("QWidget#sec { background: #ffffff; border-bottom: 1px solid #eee; }"));
+        // White sections: their check boxes and choices bring their text colour.
+        widget->setStyleSheet(QStringLiteral("QWidget#sec { background: #ffffff; border-bottom: 1px solid #eee; }"
+                                             "QWidget#sec QCheckBox, QWidget#sec QRadioButton { color: #222222; }"));
         side_lay->addWidget(widget);
     };
 
@@ -384,7 +387,8 @@ QWidget* DirectoryPrinterDialog::_build_col_panel() {
     auto* panel = new QWidget;
     panel->setFixedWidth(190);
     panel->setObjectName(QStringLiteral("colpanel"));
-    panel->setStyleSheet(QStringLiteral("QWidget#colpanel { background: #ffffff; }"));
+    panel->setStyleSheet(QStringLiteral("QWidget#colpanel { background: #ffffff; }"
+                                        "QWidget#colpanel QCheckBox { color: #222222; }"));
     auto* lay = new QVBoxLayout(panel);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);

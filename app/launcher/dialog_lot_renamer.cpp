@@ -1,10 +1,12 @@
 #include "app/launcher/dialog_lot_renamer.h"
+#include "app/ui/startup.h"
 
 #include "app/platform/file_kind.h"
 #include "app/platform/path_identity.h"
 #include "app/ui/modals.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
+#include "tools/image_io.h"
 #include "tools/rename_preview.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,7 +62,7 @@ QSize ImagePreviewDialog::largest_size_for(const QSize& available) {
 }
 
 ImagePreviewDialog::ImagePreviewDialog(const QString& path, QWidget* parent) : QDialog(parent) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(QFileInfo(path).fileName());
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -68,7 +71,12 @@ ImagePreviewDialog::ImagePreviewDialog(const QString& path, QWidget* parent) : Q
     QSize largest(800, 600);
     if (QScreen* s = screen()) largest = largest_size_for(s->availableGeometry().size());
 
-    const QImage image(path);
+    // Decoded whole: a picture over the image layer's limit is refused from
+    // its header, as a file that cannot be read.
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) return;
+    const QImage image = reader.read();
     if (image.isNull()) return;
     const QPixmap pix = QPixmap::fromImage(image).scaled(largest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
@@ -306,7 +314,9 @@ QString LotRenamerDialog::_refused_note(int refused) const {
 
 void LotRenamerDialog::_set_status(const QString& text, bool warn) {
     status->setText(text);
-    status->setStyleSheet(warn ? QStringLiteral("color:#b00020;") : QStringLiteral("color:#333;"));
+    // A warning brings its own light background; the plain line follows the palette.
+    status->setStyleSheet(warn ? QStringLiteral("color:#b00020; background:#fdecea;")
+                               : QStringLiteral("color: palette(window-text);"));
 }
 
 // ---------------------------------------------------------------- image preview handlers

@@ -54,19 +54,23 @@ public:
     std::shared_ptr<std::atomic<bool>> cancel_flag() const { return _cancelled; }
 
     // The thumbnail of one file: upright, its longer side `box` (Qt's
-    // KeepAspectRatio size), null when the file cannot be read.
-    static QImage make_thumbnail(const QString& path, int box);
+    // KeepAspectRatio size), null when the file cannot be read, with the
+    // cause (without the file name) in `error`. A picture over the image
+    // layer's pixel limit is refused from its header.
+    static QImage make_thumbnail(const QString& path, int box, QString* error = nullptr);
 
 public Q_SLOTS:
     void run();
 
 Q_SIGNALS:
-    void thumbnail_ready(int row, const QImage& image);
+    // `error`: why `image` is null (empty when it is not).
+    void thumbnail_ready(int row, const QImage& image, const QString& error);
     void finished();
 
 private:
     QStringList _files;
     int _thumb_size = 0;
+    double _device_pixel_ratio = 1.0;  // the screens' when made: thumbnails are decoded for it
     QThreadPool* _pool = nullptr;
     std::shared_ptr<std::atomic<bool>> _cancelled = std::make_shared<std::atomic<bool>>(false);
 };
@@ -108,7 +112,8 @@ public:
     void _on_thumb_size_changed(int value);
     void _stop_thumb_thread();
     void _start_thumb_thread();
-    void _on_thumbnail_ready(int row, const QImage& image, quint64 load);
+    // A row without a picture says why in its thumbnail cell's tooltip.
+    void _on_thumbnail_ready(int row, const QImage& image, quint64 load, const QString& error = {});
     void _on_thumb_thread_done(quint64 load);
     QIcon _thumb_icon_for(const QString& path) const;
     bool thumb_load_running() const { return !_thumb_thread.isNull(); }

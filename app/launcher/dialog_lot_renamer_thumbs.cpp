@@ -4,6 +4,8 @@
 #include "tools/image_io.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <cstring>
@@ -20,17 +23,24 @@
 // ---------------------------------------------------------------- worker
 
 ThumbnailWorker::ThumbnailWorker(const QStringList& files, int thumb_size, QThreadPool* pool)
-    : _files(files), _thumb_size(thumb_size), _pool(pool) {}
+    : _files(files), _thumb_size(thumb_size), _pool(pool) {
+    if (const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        _device_pixel_ratio = std::max(1.0, app->devicePixelRatio());
+}
 
-QImage ThumbnailWorker::make_thumbnail(const QString& path, int box) {
+QImage ThumbnailWorker::make_thumbnail(const QString& path, int box, QString* error) {
     image_io::init(QString());
+    const auto refuse = [&](const QString& cause) {
+        if (error) *error = cause;
+        return QImage();
+    };
     const QByteArray name = QFile::encodeName(path);
     if (vips_foreign_find_load(name.constData())) {
         // Decoded small by the image library; a damaged file gives no picture.
         try {
             const image_io::Thumbnail t = image_io::thumbnail(path, box);
             QImage img(t.size.w, t.size.h, QImage::Format_RGBA8888);
-            if (img.isNull()) return {};
+            if (img.isNull()) return refuse(QStringLiteral("not enough memory for the thumbnail"));
             const qsizetype row_bytes = qsizetype(t.size.w) * 4;
             for (int y = 0; y < t.size.h; ++y)
                 std::memcpy(img.scanLine(y), t.rgba.constData() + y * row_bytes, size_t(row_bytes));
@@ -38,13 +48,19 @@ QImage ThumbnailWorker::make_thumbnail(const QString& path, int box) {
             if (std::max(img.width(), img.height()) != box)
                 img = img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        } catch (const image_io::Error&) {
-            return {};
+        } catch (const image_io::Error& e) {
+            return refuse(e.cause());
         }
     }
-    // A format only Qt reads.
-    const QImage full(path);
-    if (full.isNull()) return {};
+    vips_error_clear();
+    // A format only Qt reads, decoded whole: refused from its header when
+    // it is over the limit.
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height()))
+        return refuse(image_io::too_large_cause(size.width(), size.height()));
+    const QImage full = reader.read();
+    if (full.isNull()) return refuse(reader.errorString());
     return full.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -55,11 +71,13 @@ namespace {
 struct LoadState {
     QStringList files;
     int box = 0;
+    double dpr = 1.0;  // decoded at box x dpr device pixels, tagged with it
     std::shared_ptr<std::atomic<bool>> cancelled;
     std::atomic<int> next{0};
     std::mutex mutex;
     std::condition_variable ready;
     std::vector<QImage> results;
+    std::vector<QString> errors;
     std::vector<char> done;
 };
 
@@ -68,10 +86,14 @@ void decode_until_done(const std::shared_ptr<LoadState>& state) {
         if (state->cancelled->load()) return;
         const int i = state->next.fetch_add(1);
         if (i >= state->files.size()) return;
-        QImage image = ThumbnailWorker::make_thumbnail(state->files.at(i), state->box);
+        QString error;
+        QImage image = ThumbnailWorker::make_thumbnail(
+            state->files.at(i), state->dpr > 1.0 ? int(std::ceil(state->box * state->dpr)) : state->box, &error);
+        if (!image.isNull()) image.setDevicePixelRatio(state->dpr);
         {
             const std::lock_guard lock(state->mutex);
             state->results[size_t(i)] = std::move(image);
+            state->errors[size_t(i)] = std::move(error);
             state->done[size_t(i)] = 1;
         }
         state->ready.notify_all();
@@ -86,8 +108,10 @@ void ThumbnailWorker::run() {
         auto state = std::make_shared<LoadState>();
         state->files = _files;
         state->box = _thumb_size;
+        state->dpr = _device_pixel_ratio;
         state->cancelled = _cancelled;
         state->results.resize(size_t(count));
+        state->errors.resize(size_t(count));
         state->done.assign(size_t(count), 0);
         // Many small images at once: each decodes on its own task, with one
         // libvips thread (image_io::init).
@@ -98,15 +122,17 @@ void ThumbnailWorker::run() {
         // Results go out in row order; the cancel flag is looked at while waiting.
         for (int i = 0; i < count && !_cancelled->load(); ++i) {
             QImage image;
+            QString error;
             {
                 std::unique_lock lock(state->mutex);
                 while (!state->done[size_t(i)] && !_cancelled->load())
                     state->ready.wait_for(lock, std::chrono::milliseconds(20));
                 if (!state->done[size_t(i)]) break;
                 image = std::move(state->results[size_t(i)]);
+                error = std::move(state->errors[size_t(i)]);
             }
             if (_cancelled->load()) break;
-            Q_EMIT thumbnail_ready(i, image);
+            Q_EMIT thumbnail_ready(i, image, error);
         }
     }
     Q_EMIT finished();
@@ -155,7 +181,9 @@ void LotRenamerDialog::_start_thumb_thread() {
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &ThumbnailWorker::run);
     connect(worker, &ThumbnailWorker::thumbnail_ready, this,
-            [this, load](int row, const QImage& image) { _on_thumbnail_ready(row, image, load); });
+            [this, load](int row, const QImage& image, const QString& error) {
+                _on_thumbnail_ready(row, image, load, error);
+            });
     connect(worker, &ThumbnailWorker::finished, thread, &QThread::quit);
     connect(worker, &ThumbnailWorker::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -166,12 +194,13 @@ void LotRenamerDialog::_start_thumb_thread() {
     thread->start();
 }
 
-void LotRenamerDialog::_on_thumbnail_ready(int row, const QImage& image, quint64 load) {
+void LotRenamerDialog::_on_thumbnail_ready(int row, const QImage& image, quint64 load, const QString& error) {
     if (load != _thumb_load) return;  // a stopped load
     QTableWidgetItem* item = table->item(row, 2);
     if (!item) return;
     const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     item->setIcon(icon);
+    item->setToolTip(image.isNull() ? error : QString());
     if (row < files.size()) _thumb_cache.insert(QString::number(thumb_size) + u'|' + files.at(row), icon);
 }
 

@@ -123,6 +123,38 @@ QStringList script_argv(const QStringList& argv, const ParsedArgs& parsed) {
     return QStringList{argv.value(0)} + parsed.unrecognised;
 }
 
+QString missing_display(const QStringList& args, const QProcessEnvironment& env) {
+    QString requested = env.value(QStringLiteral("QT_QPA_PLATFORM"));
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == QStringLiteral("-platform") || args[i] == QStringLiteral("--platform")) requested = args[i + 1];
+    }
+    const bool x11 = !env.value(QStringLiteral("DISPLAY")).isEmpty();
+    const bool wayland = !env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    // A list ("wayland;xcb") is tried in order; options follow a colon.
+    QStringList candidates;
+    for (const QString& entry : requested.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        candidates << entry.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (candidates.isEmpty()) {
+        if (x11 || wayland) return {};
+    } else {
+        for (const QString& name : std::as_const(candidates)) {
+            if (name == QStringLiteral("xcb")) {
+                if (x11) return {};
+            } else if (name.startsWith(QStringLiteral("wayland"))) {
+                if (wayland) return {};
+            } else {
+                return {};  // offscreen, minimal, a framebuffer, VNC: no display server needed
+            }
+        }
+    }
+    return QStringLiteral(
+        "%1 needs a display to open its windows, and none is set (no DISPLAY or WAYLAND_DISPLAY%2). "
+        "Start it from a desktop session. The batch scripts run without one: "
+        "--launch=rename_resize --help, --launch=crop2 --help.")
+        .arg(QString::fromUtf8(version::APP_NAME),
+             requested.isEmpty() ? QString() : QStringLiteral(" for the platform \"%1\"").arg(requested));
+}
+
 QString usage_text(const QString& program, const QString& error) {
     const QString prog = QFileInfo(program).fileName();
     return QStringLiteral("usage: %1 [--launch LAUNCH]\n%1: error: %2").arg(prog, error);
@@ -140,7 +172,16 @@ int main(int argc, char** argv) {
     // Camera-sized images exceed Qt's default reading limit.
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
 
-    switch (target_for(parsed.value)) {
+    const Target target = target_for(parsed.value);
+    if (target != Target::Crop2 && target != Target::Slates) {
+        const QString why = missing_display(argv_list.mid(1), QProcessEnvironment::systemEnvironment());
+        if (!why.isEmpty()) {
+            platform::print_error_line(QFileInfo(argv_list.value(0)).fileName() + QStringLiteral(": ") + why);
+            return 1;
+        }
+    }
+
+    switch (target) {
     case Target::ImageManager:
         return run_tool([&] { return image_manager::main(argc, argv); });
     case Target::VisualEditor:

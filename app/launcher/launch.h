@@ -3,6 +3,7 @@
 // tool (image manager, visual editor, one of the two scripts) or runs the
 // launcher. The parse and the dispatch table are pure functions so they can be
 // checked without starting anything.
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,13 @@ Target target_for(const QString& value);
 // entry did not recognise.
 QStringList script_argv(const QStringList& argv, const ParsedArgs& parsed);
 
+// Why the window processes cannot start here, or empty when they can: the
+// window system Qt would connect to (`-platform` among `args`, else
+// QT_QPA_PLATFORM, else the desktop's X11 or Wayland) has no display named in
+// `env`. Checked before anything is created, so a start without a desktop
+// ends with this text and status 1 instead of Qt's abort.
+QString missing_display(const QStringList& args, const QProcessEnvironment& env);
+
 // The usage text printed (with `error`) when `--launch` lacks a value.
 QString usage_text(const QString& program, const QString& error);
 
@@ -50,7 +58,8 @@ void show_launcher_window(QWidget& window, QSplashScreen& splash, const std::fun
 
 // The whole program: dispatch, then the tool or the launcher. Returns the
 // process exit status (2 for a missing launch value, 1 for an error that
-// escaped a tool or the launcher's start-up).
+// escaped a tool or the launcher's start-up, or for a window process with no
+// display).
 int main(int argc, char** argv);
 
 }  // namespace launch

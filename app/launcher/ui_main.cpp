@@ -1,4 +1,5 @@
 #include "app/launcher/ui_main.h"
+#include "app/ui/startup.h"
 
 #include "app/ui/modals.h"
 #include "app/core/prefs.h"
@@ -34,7 +35,7 @@ using namespace ui_main_text;
 
 namespace {
 
-// Base button looks; UI_MAIN_STYLES follows and wins where both match alike.
+// Base button looks; ui_main_styles() follows and wins where both match alike.
 const QString BASE_STYLES = QStringLiteral(
     "QPushButton { background-color: #2d89ef; color: white; border-radius: 6px; padding: 6px 12px; "
     "font-weight: 500; }\n"
@@ -86,13 +87,13 @@ QLabel* centred_label(const QString& text, const QString& object_name) {
 }  // namespace
 
 MainWindow::MainWindow() : QMainWindow(nullptr) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(WINDOW_TITLE);
     _set_initial_size();
 
     _image_manager_proc = nullptr;
     _visual_editor_proc = nullptr;
-    setStyleSheet(BASE_STYLES + QStringLiteral("\n") + ui_main_styles::UI_MAIN_STYLES);
+    setStyleSheet(BASE_STYLES + QStringLiteral("\n") + ui_main_styles::ui_main_styles(palette()));
 
     project_root.clear();
     folders.reset();

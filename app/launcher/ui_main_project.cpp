@@ -159,7 +159,7 @@ void MainWindow::handle_drop(const QStringList& paths) {
         platform::ui().information(this, QStringLiteral("Select Project Root"),
                                    QStringLiteral("First choose a Project Root folder (this is your job folder).\n"
                                                   "Then drop images/folders and they will be copied into "
-                                                  "ProjectRoot\\input\\."));
+                                                  "ProjectRoot/input/."));
         const QString chosen =
             platform::ui().existing_directory(this, QStringLiteral("Select Project Root Folder"), QString());
         if (chosen.isEmpty()) return;

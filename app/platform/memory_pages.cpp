@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -58,6 +59,22 @@ void PageMapper::wait() {
         if (t.joinable()) t.join();
     }
     _threads.clear();
+}
+
+ReleasablePages::ReleasablePages(std::size_t bytes) : _size(std::max<std::size_t>(bytes, 1)) {
+    void* p = mmap(nullptr, _size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    _base = static_cast<unsigned char*>(p);
+}
+
+ReleasablePages::~ReleasablePages() { munmap(_base, _size); }
+
+void ReleasablePages::release(std::size_t bytes) {
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t upto = std::min(bytes, _size) / page * page;
+    if (upto <= _released) return;
+    madvise(_base + _released, upto - _released, MADV_DONTNEED);
+    _released = upto;
 }
 
 }  // namespace platform

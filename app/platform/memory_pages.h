@@ -29,4 +29,26 @@ private:
     std::vector<std::thread> _threads;
 };
 
+// A zero-filled buffer in pages of its own, whose front can be given back to
+// the system while the rest is still in use (an encoder's input planes,
+// released as its pass leaves their rows). Throws std::bad_alloc when the
+// system refuses the memory.
+class ReleasablePages {
+public:
+    explicit ReleasablePages(std::size_t bytes);
+    ~ReleasablePages();
+    ReleasablePages(const ReleasablePages&) = delete;
+    ReleasablePages& operator=(const ReleasablePages&) = delete;
+
+    unsigned char* data() const { return _base; }
+    // Gives back the whole pages among the first `bytes`; they read as zero
+    // afterwards.
+    void release(std::size_t bytes);
+
+private:
+    std::size_t _size;
+    unsigned char* _base = nullptr;
+    std::size_t _released = 0;
+};
+
 }  // namespace platform

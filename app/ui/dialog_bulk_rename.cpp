@@ -230,7 +230,7 @@ QSize AdvancedRenameDialog::minimum_size_for(const QSize& available) {
 }
 
 AdvancedRenameDialog::AdvancedRenameDialog(QWidget* parent, const QString& job_root_text) : QDialog(parent) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setWindowTitle(TITLE);
     if (QScreen* s = screen()) setMinimumSize(minimum_size_for(s->availableGeometry().size()));
 

@@ -24,7 +24,7 @@ namespace {
 const QString SECTION_CAPTION_STYLE = QStringLiteral(
     "color: #888; font-size: 10px; font-weight: 700;letter-spacing: 1px; padding: 10px 0 4px 0;");
 const QString GROUP_HEADER_STYLE = QStringLiteral(
-    "color: #aaa; font-size: 10px; font-weight: 700;letter-spacing: 1px; padding: 10px 14px 3px 14px;");
+    "color: #888; font-size: 10px; font-weight: 700;letter-spacing: 1px; padding: 10px 14px 3px 14px;");
 const QString ACTIVE_ITEM_STYLE = QStringLiteral("background: #e6f4f5; border-left: 3px solid #00838f;");
 const QString ACTIVE_LABEL_STYLE =
     QStringLiteral("font-size: 12px; padding: 2px 0; color: #00636b; font-weight: 600;");

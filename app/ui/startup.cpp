@@ -4,6 +4,7 @@
 #include "app/platform/console.h"
 #include "app/core/version.h"
 #include "app/platform/exception_text.h"
+#include "app/ui/styles/file_styles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPalette>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -70,6 +72,15 @@ QString resolve_base_folder() {
     return resolve_base_folder(is_packaged_build(), exe_dir, QStringLiteral(MOREL_SOURCE_DIR));
 }
 
+// ---- assets ----
+
+QIcon app_icon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/morel/icons/morelimagetool_%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 // ---- splash ----
 
 namespace {
@@ -111,7 +122,7 @@ QImage render_splash(const QString& title, const QString& logo_path) {
 }
 
 std::unique_ptr<QSplashScreen> show_startup_splash(QApplication& app, const QString& title) {
-    const QString logo = QDir(resolve_base_folder()).filePath(QStringLiteral("assets/morel_splash2.png"));
+    const QString logo = QString::fromLatin1(SPLASH_LOGO_RESOURCE);
     auto splash = std::make_unique<QSplashScreen>(QPixmap::fromImage(render_splash(title, logo)),
                                                   Qt::WindowStaysOnTopHint);
     splash->show();
@@ -261,7 +272,14 @@ void print_uncaught(const error_reporting::ErrorInfo& error) {
     }
 }
 
-MorelApplication::MorelApplication(int& argc, char** argv) : QApplication(argc, argv), _handler(print_uncaught) {}
+MorelApplication::MorelApplication(int& argc, char** argv) : QApplication(argc, argv), _handler(print_uncaught) {
+    // The desktop matches the windows to the installed entry and its icon by this name.
+    setDesktopFileName(QStringLiteral(MOREL_APP_ID));
+    setWindowIcon(app_icon());
+    QPalette palette = QApplication::palette();
+    file_styles::mend_placeholder_text(palette);
+    if (palette != QApplication::palette()) QApplication::setPalette(palette);
+}
 
 void MorelApplication::set_uncaught_handler(Handler handler) {
     _handler = handler ? std::move(handler) : Handler(print_uncaught);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QIcon>
 #include <QImage>
 #include <QSplashScreen>
 #include <QString>
@@ -30,6 +31,15 @@ bool is_packaged_build(bool built_packaged, const QString& program_path);
 QString resolve_base_folder();
 QString resolve_base_folder(bool packaged, const QString& executable_dir, const QString& source_dir);
 
+// ---- assets ----
+
+// The program's pictures are built into it, so a window finds them whatever
+// the current folder and wherever the program is installed.
+inline constexpr const char* SPLASH_LOGO_RESOURCE = ":/morel/morel_splash2.png";
+
+// The program's icon at every size it is drawn (16 to 256 px), for windows.
+QIcon app_icon();
+
 // ---- splash ----
 
 constexpr int SPLASH_WIDTH = 600;
@@ -40,8 +50,7 @@ constexpr int SPLASH_HEIGHT = 300;
 // title, "Version " + APP_VERSION and "Loading...".
 QImage render_splash(const QString& title, const QString& logo_path);
 
-// Draws the splash with the logo "assets/morel_splash2.png" under the base
-// folder, shows it on top of other windows and lets `app` paint it once.
+// Draws the splash with the built-in logo (SPLASH_LOGO_RESOURCE), shows it on top of other windows and lets `app` paint it once.
 // The caller hands it to close_splash_when_shown.
 std::unique_ptr<QSplashScreen> show_startup_splash(QApplication& app, const QString& title);
 

@@ -1,9 +1,10 @@
 #include "app/ui/ui_seam.h"
 
+#include "app/ui/session_bus.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QPushButton>
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
@@ -131,21 +132,25 @@ bool DesktopUiSeam::open_url(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-bool DesktopUiSeam::reveal_in_file_manager(const QString& path) {
+void DesktopUiSeam::reveal_in_file_manager(const QString& path, std::function<void(bool shown)> done) {
     const QFileInfo info(path);
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    const QString folder = info.isDir() ? absolute : QFileInfo(absolute).absolutePath();
+    auto open_folder = [folder, done] { done(QDesktopServices::openUrl(QUrl::fromLocalFile(folder))); };
+    if (!info.isFile()) {
+        open_folder();
+        return;
+    }
     // The freedesktop file-manager interface selects the file; without it, open
     // the folder. The URI travels as one typed argument, whatever it holds.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (info.isFile() && bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
-        if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return true;
-    }
-    const QString folder = info.isDir() ? absolute : QFileInfo(absolute).absolutePath();
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
+    call_session_bus(call, [done, open_folder](bool answered) {
+        if (answered) done(true);
+        else open_folder();
+    });
 }
 
 // ---- recording fake ----
@@ -159,6 +164,8 @@ void RecordingUiSeam::reset() {
     colors.clear();
     box_answers.clear();
     desktop_answer = true;
+    hold_reveals = false;
+    held_reveals.clear();
 }
 
 int RecordingUiSeam::count(const QString& kind) const {
@@ -227,9 +234,14 @@ bool RecordingUiSeam::open_url(const QUrl& url) {
     return desktop_answer;
 }
 
-bool RecordingUiSeam::reveal_in_file_manager(const QString& path) {
+void RecordingUiSeam::reveal_in_file_manager(const QString& path, std::function<void(bool shown)> done) {
     calls.append({QStringLiteral("reveal_in_file_manager"), {path}});
-    return desktop_answer;
+    if (hold_reveals) held_reveals.append(std::move(done));
+    else done(desktop_answer);
+}
+
+void RecordingUiSeam::answer_reveal(bool shown) {
+    if (!held_reveals.isEmpty()) held_reveals.takeFirst()(shown);
 }
 
 QColor RecordingUiSeam::color(QWidget*, const QColor& initial, const QString& title) {

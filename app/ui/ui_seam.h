@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 
 namespace platform {
@@ -65,8 +67,9 @@ public:
     // Opens a URL (web page or mail link) or a local file with its default program.
     virtual bool open_url(const QUrl& url) = 0;
     // Shows the file in the desktop's file manager (its folder where the file
-    // manager cannot select a file).
-    virtual bool reveal_in_file_manager(const QString& path) = 0;
+    // manager cannot select a file). Returns at once, never waiting on the
+    // desktop; `done` runs later on this thread with whether it was shown.
+    virtual void reveal_in_file_manager(const QString& path, std::function<void(bool shown)> done) = 0;
 
     // A colour chooser without an alpha channel; an invalid colour when the
     // user cancels. A box with fixed rich text of the program's own (never
@@ -105,7 +108,7 @@ public:
     QString get_text(QWidget* parent, const QString& title, const QString& label, const QString& text,
                      bool* ok) override;
     bool open_url(const QUrl& url) override;
-    bool reveal_in_file_manager(const QString& path) override;
+    void reveal_in_file_manager(const QString& path, std::function<void(bool shown)> done) override;
     QColor color(QWidget* parent, const QColor& initial, const QString& title) override;
     void rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) override;
     CustomBoxAnswer custom_box(QWidget* parent, const CustomBox& box) override;
@@ -132,6 +135,12 @@ public:
     QList<QColor> colors;           // answers of color (accepted)
     QList<CustomBoxAnswer> box_answers;  // answers of custom_box
     bool desktop_answer = true;          // of open_url and reveal_in_file_manager
+    // When set, reveal_in_file_manager keeps its `done` here instead of
+    // answering at once, so a test can answer late (answer_reveal).
+    bool hold_reveals = false;
+    QList<std::function<void(bool)>> held_reveals;
+    // Answers the oldest held reveal_in_file_manager.
+    void answer_reveal(bool shown);
 
     // Forgets the recorded calls and every queued answer.
     void reset();
@@ -153,7 +162,7 @@ public:
     QString get_text(QWidget* parent, const QString& title, const QString& label, const QString& text,
                      bool* ok) override;
     bool open_url(const QUrl& url) override;
-    bool reveal_in_file_manager(const QString& path) override;
+    void reveal_in_file_manager(const QString& path, std::function<void(bool shown)> done) override;
     QColor color(QWidget* parent, const QColor& initial, const QString& title) override;
     void rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) override;
     CustomBoxAnswer custom_box(QWidget* parent, const CustomBox& box) override;

@@ -1,7 +1,8 @@
 #include "app/visual_editor/window.h"
+#include "app/ui/startup.h"
 
 #include "app/ui/ui_seam.h"
-#include "app/platform/user_dirs.h"
+#include "app/core/paths.h"
 #include "app/visual_editor/autosave.h"
 #include "app/visual_editor/canvas.h"
 #include "app/visual_editor/constants.h"
@@ -57,15 +58,14 @@ QSize starting_window_size(const std::optional<QSize>& available) {
 }
 
 VisualEditorWindow::VisualEditorWindow() : QMainWindow(nullptr) {
-    setWindowIcon(QIcon(QStringLiteral("assets/morel.ico")));
+    setWindowIcon(startup::app_icon());
     setObjectName(APP_OBJECT_NAME);
     setWindowTitle(APP_TITLE);
     std::optional<QSize> available;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
     resize(starting_window_size(available));
-    // An INI file in the per-user config folder, like every other per-user file.
-    _settings = std::make_unique<QSettings>(
-        QDir(platform::roaming_base_dir()).filePath(QStringLiteral("Morel/VisualEditor.ini")), QSettings::IniFormat);
+    // An INI file in the program's config folder, beside its other settings.
+    _settings = std::make_unique<QSettings>(paths::VISUAL_EDITOR_SETTINGS_FILE(), QSettings::IniFormat);
     _build_ui();
     _build_menu();
     _wire_signals();

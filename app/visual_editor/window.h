@@ -4,7 +4,7 @@
 // menus and the autosave timer, and wires them together. Dialogs and boxes go
 // through the desktop seam; the New Canvas dialog through a replaceable hook.
 #include "app/visual_editor/canvas_scene.h"
-#include "app/visual_editor/opened_file.h"
+#include "app/platform/opened_file.h"
 #include "app/visual_editor/tools.h"
 
 #include <QMainWindow>
@@ -194,7 +194,7 @@ private:
     // What a save or a flattening command leaves unusable while it runs.
     QActionGroup* _document_actions = nullptr;
     // The document's file as last opened or saved here.
-    OpenedFile _opened_file;
+    platform::OpenedFile _opened_file;
     bool _save_names_file = false;
     bool _close_after_work = false;
 };

@@ -1,7 +1,10 @@
 #include "support/hostile_files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QtEndian>
 
 #include <fcntl.h>
@@ -29,6 +32,42 @@ void append_chunk(QByteArray& png, const char* type, const QByteArray& data) {
 }
 
 }  // namespace
+
+QByteArray gif_claiming(int w, int h) {
+    QByteArray gif("GIF89a");
+    const auto put16 = [&gif](int v) { gif.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+    put16(w);
+    put16(h);
+    gif.append(char(0x80)).append('\0').append('\0');  // a global table of 2 colours
+    gif.append(QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+    gif.append(char(0x2c));  // the frame, over the whole screen
+    put16(0);
+    put16(0);
+    put16(w);
+    put16(h);
+    gif.append('\0');
+    // LZW of minimum code size 2: a clear code and the end code, nothing between.
+    gif.append(QByteArray("\x02\x01\x2c\x00", 4));
+    gif.append(char(0x3b));
+    return gif;
+}
+
+QByteArray jpeg_claiming(int w, int h, bool progressive) {
+    QImage small(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) small.setPixel(x, y, qRgb(x * 16, y * 16, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(small)) return {};
+    const qsizetype sof = bytes.indexOf(QByteArray(progressive ? "\xff\xc2" : "\xff\xc0", 2));
+    if (sof < 0) return {};
+    qToBigEndian<quint16>(quint16(h), bytes.data() + sof + 5);
+    qToBigEndian<quint16>(quint16(w), bytes.data() + sof + 7);
+    return bytes;
+}
 
 QByteArray black_png(int w, int h) { return short_png(w, h, h); }
 

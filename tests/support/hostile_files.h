@@ -14,6 +14,13 @@ QByteArray black_png(int w, int h);
 // that claims more than the file holds.
 QByteArray short_png(int w, int h, int rows);
 
+// A GIF of a few dozen bytes whose screen and only frame claim `w` x `h`
+// pixels (at most 65535 a side), with no pixel data behind them.
+QByteArray gif_claiming(int w, int h);
+// A small JPEG (Qt's encoder; progressive or baseline of one scan) whose
+// frame header claims `w` x `h` pixels over the data of a 16 x 16 picture.
+QByteArray jpeg_claiming(int w, int h, bool progressive);
+
 // Peak resident memory of this process so far, in bytes.
 qint64 peak_rss_bytes();
 // The same for the largest child process waited for so far.

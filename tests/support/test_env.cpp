@@ -83,6 +83,7 @@ void isolate_user_folders() {
     set("XDG_CONFIG_HOME", QStringLiteral("home/.config"));
     set("XDG_DATA_HOME", QStringLiteral("home/.local/share"));
     set("XDG_CACHE_HOME", QStringLiteral("home/.cache"));
+    set("XDG_STATE_HOME", QStringLiteral("home/.local/state"));
     set("HOME", QStringLiteral("home"));
     // Temporary folders of the test and of the programs it starts.
     set("TMPDIR", QStringLiteral("tmp"));

@@ -9,7 +9,8 @@
 
 namespace testenv {
 
-// Points APPDATA, LOCALAPPDATA, the XDG folders, HOME and TMPDIR at a fresh
+// Points APPDATA, LOCALAPPDATA (where earlier versions kept their files), the
+// XDG folders, HOME and TMPDIR at a fresh
 // temporary folder, which goes with everything in it when the process ends:
 // every temporary folder of the test and of the programs it starts lies
 // inside, so nothing is left behind even where a test could not remove its

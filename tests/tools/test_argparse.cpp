@@ -72,6 +72,15 @@ void TestArgparse::parse_data() {
     QTest::newRow("flag_with_value") << QStringList{"--workdir", "W", "--skip_existing=1"} << 2
                                      << "prog: error: argument --skip_existing: ignored explicit argument '1'" << ""
                                      << 0 << false << false;
+    // An empty path would be the current folder; a quality the encoder would change is refused.
+    const QString empty_path = QStringLiteral("prog: error: argument --workdir: empty path (name a folder; \".\" is the current one)");
+    QTest::newRow("empty_workdir") << QStringList{"--workdir", ""} << 2 << empty_path << "" << 0 << false << false;
+    QTest::newRow("empty_workdir_equals") << QStringList{"--workdir="} << 2 << empty_path << "" << 0 << false << false;
+    for (const char* q : {"0", "-5", "101"})
+        QTest::newRow(qPrintable(QStringLiteral("quality_%1").arg(q)))
+            << QStringList{"--workdir", "W", "--jpg_quality", q} << 2
+            << QStringLiteral("prog: error: argument --jpg_quality: %1 is out of range (1 to 100)").arg(q) << "" << 0
+            << false << false;
     QTest::newRow("help_short") << QStringList{"-h"} << 0 << "" << "" << 0 << false << false;
     QTest::newRow("help_prefix_after_values") << QStringList{"--max_side", "3", "--he"} << 0 << "" << "" << 0 << false
                                               << false;

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void crop2_early_exits();
     void crop2_refuses_undecodable_names();
     void crop2_shows_control_characters_escaped();
+    void crop2_bad_command_line_data();
     void crop2_bad_command_line();
     void unified_project_run_then_skip();
     void unified_alpha_cases_data();
@@ -131,12 +132,6 @@ void TestCropScripts::crop2_boxes_data() {
     QTest::newRow("pad_clamped_at_top_left") << 255 << "24" << "OK   p.png" << QList<int>{35, 45, 4};
     // The padding arithmetic never overflows: a huge one clamps to the image.
     QTest::newRow("largest_pad_clamps_to_the_image") << 255 << "2147483647" << "OK   p.png" << QList<int>{64, 48, 4};
-    QTest::newRow("most_negative_pad") << 255 << "-2147483648"
-                                       << "FAIL p.png: invalid crop box (64, 48, 0, 0) for a 64 x 48 image"
-                                       << QList<int>{};
-    QTest::newRow("negative_pad_inverts_box") << 255 << "-3"
-                                              << "FAIL p.png: invalid crop box (13, 23, 8, 18) for a 64 x 48 image"
-                                              << QList<int>{};
 }
 
 void TestCropScripts::crop2_boxes() {
@@ -194,18 +189,30 @@ void TestCropScripts::crop2_early_exits() {
     QCOMPARE(empty.out, QStringList{"No PNG or JPG files found in: " + QFileInfo(_in).canonicalFilePath()});
     QCOMPARE(fixtures::entries(_in), (QStringList{"cropped_jpg", "cropped_png", "old.png"}));
 
-    // An empty folder text is the current folder.
+    // An empty folder text is refused, not taken as the current folder.
     const fixtures::Run here = crop2({"--in_dir", ""}, _in);
-    QCOMPARE(here.status, 0);
-    QCOMPARE(here.out, QStringList{"No PNG or JPG files found in: " + QFileInfo(_in).canonicalFilePath()});
+    QCOMPARE(here.status, 2);
+    QCOMPARE(here.out, QStringList());
+    QCOMPARE(fixtures::entries(_in), (QStringList{"cropped_jpg", "cropped_png", "old.png"}));
+}
+
+void TestCropScripts::crop2_bad_command_line_data() {
+    QTest::addColumn<QString>("pad");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not a number") << "wide" << "argument --pad: invalid int value: 'wide'";
+    // A negative padding would cut into the object.
+    QTest::newRow("negative") << "-3" << "argument --pad: -3 is out of range (0 or more)";
+    QTest::newRow("most negative") << "-2147483648" << "argument --pad: -2147483648 is out of range (0 or more)";
 }
 
 void TestCropScripts::crop2_bad_command_line() {
-    const fixtures::Run r = crop2({"--in_dir", _in, "--pad", "wide"});
+    QFETCH(QString, pad);
+    QFETCH(QString, error);
+    fixtures::write_png(_in + QStringLiteral("/p.png"), rgba(64, 48, 10, 20, 6, 4));
+    const fixtures::Run r = crop2({"--in_dir", _in, "--pad", pad});
     QCOMPARE(r.status, 2);
-    QCOMPARE(r.err.trimmed().split(QLatin1Char('\n')).last(),
-             QStringLiteral("morelimagetool: error: argument --pad: invalid int value: 'wide'"));
-    QCOMPARE(fixtures::entries(_in), QStringList());
+    QCOMPARE(r.err.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("morelimagetool: error: ") + error);
+    QCOMPARE(fixtures::entries(_in), QStringList{"p.png"});
 }
 
 void TestCropScripts::unified_project_run_then_skip() {

@@ -3,6 +3,7 @@
 // a started batch come from.
 #include "support/hostile_files.h"
 #include "support/test_env.h"
+#include "tools/image_encode.h"
 #include "tools/image_io.h"
 
 #include <QImage>
@@ -215,6 +216,8 @@ private Q_SLOTS:
     void thumbnail_is_never_enlarged();
     void thumbnail_of_a_damaged_file_fails();
     void cut_png_names_its_cause();
+    void cut_jpeg_fails_every_decode_data();
+    void cut_jpeg_fails_every_decode();
     void empty_file_says_it_is_empty_data();
     void empty_file_says_it_is_empty();
     void orientations_data();
@@ -226,6 +229,10 @@ private Q_SLOTS:
     void shrink_on_load_keeps_quality_data();
     void shrink_on_load_keeps_quality();
     void thumbnail_too_large_to_decode_whole_is_refused();
+    void pixel_limit_weighs_what_the_decoder_holds_data();
+    void pixel_limit_weighs_what_the_decoder_holds();
+    void thumbnail_of_a_crafted_header_is_refused_data();
+    void thumbnail_of_a_crafted_header_is_refused();
     void header_facts_data();
     void header_facts();
 };
@@ -298,6 +305,56 @@ void TestImageIo::thumbnail_of_a_damaged_file_fails() {
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(path, 100));
     testenv::write_file(dir.filePath("text.jpg"), "not an image");
     QVERIFY_THROWS_EXCEPTION(image_io::Error, image_io::thumbnail(dir.filePath("text.jpg"), 100));
+}
+
+// A JPEG cut short fails each way the program decodes one, whatever the
+// scale, orientation or streaming, and names the file: never a picture
+// with a grey or repeated bottom.
+void TestImageIo::cut_jpeg_fails_every_decode_data() {
+    QTest::addColumn<QString>("decode");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<double>("kept");
+    for (const char* decode : {"open", "open upright", "streamed then encoded", "scaled", "scaled, any format streamed",
+                               "script output resized", "script output resized without shrink",
+                               "script output full size", "thumbnail"})
+        for (const int orientation : {1, 6})
+            for (const double kept : {0.5, 0.97}) {
+                QTest::addRow("%s, orientation %d, %d%% kept", decode, orientation, int(kept * 100))
+                    << QString::fromLatin1(decode) << orientation << kept;
+            }
+}
+
+void TestImageIo::cut_jpeg_fails_every_decode() {
+    QFETCH(QString, decode);
+    QFETCH(int, orientation);
+    QFETCH(double, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut photo.jpg"));
+    write_photo(path, 640, 480, orientation);
+    const QByteArray whole = testenv::read_file(path);
+    testenv::write_file(path, whole.left(qsizetype(whole.size() * kept)));
+    const auto half = [](image_io::Size s) { return image_io::Size{s.w / 2, s.h / 2}; };
+    try {
+        if (decode == QLatin1String("open")) image_io::open(path);
+        else if (decode == QLatin1String("open upright")) image_io::open_upright(path);
+        else if (decode == QLatin1String("streamed then encoded"))
+            image_io::encode_jpeg(image_io::open_upright_streamed(path).pixels, 85);
+        else if (decode == QLatin1String("scaled"))
+            image_io::encode_jpeg(image_io::open_upright_scaled(path, half).pixels, 85);
+        else if (decode == QLatin1String("scaled, any format streamed"))
+            image_io::encode_jpeg(image_io::open_upright_scaled(path, half, true).pixels, 85);
+        else if (decode == QLatin1String("script output resized")) image_io::load_output_image(path, true, 200, true, true);
+        else if (decode == QLatin1String("script output resized without shrink"))
+            image_io::load_output_image(path, true, 200, true, false);
+        else if (decode == QLatin1String("script output full size")) image_io::load_output_image(path, false, 0, true);
+        else image_io::thumbnail(path, 100);
+        QFAIL("a cut JPEG decoded");
+    } catch (const image_io::Error& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(path), e.what());
+    } catch (const vips::VError& e) {
+        // A streamed decode fails inside the encoder that pulls it.
+        QVERIFY2(decode.contains(QLatin1String("stream")) || decode.startsWith(QLatin1String("scaled")), e.what());
+    }
 }
 
 // A PNG cut after its header chunk fails in the decoder with nothing in
@@ -471,6 +528,86 @@ void TestImageIo::thumbnail_too_large_to_decode_whole_is_refused() {
         QFAIL("no error");
     } catch (const image_io::Error& e) {
         QCOMPARE(e.text(), path + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+    }
+}
+
+void TestImageIo::pixel_limit_weighs_what_the_decoder_holds_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("shrink");
+    QTest::addColumn<bool>("refused");
+    // 250 000 000 pixels exactly, then one more (1681 x 148721).
+    QTest::newRow("png at the limit") << "png" << 25000 << 10000 << 1 << false;
+    QTest::newRow("png one pixel past") << "png" << 148721 << 1681 << 1 << true;
+    // No reduced decode bounds what a PNG or a GIF holds.
+    QTest::newRow("png of 4x the limit, asked at 1/2") << "png" << 50000 << 20000 << 2 << true;
+    QTest::newRow("gif of 65535 x 65535") << "gif" << 65535 << 65535 << 1 << true;
+    // A baseline JPEG of one scan holds only the rows of its reduced size,
+    // which round up.
+    QTest::newRow("baseline, 1/2 at the limit") << "baseline" << 50000 << 20000 << 2 << false;
+    QTest::newRow("baseline, 1/2 rounds up to the limit") << "baseline" << 49999 << 19999 << 2 << false;
+    QTest::newRow("baseline, 1/2 a column past") << "baseline" << 50001 << 20000 << 2 << true;
+    QTest::newRow("baseline, whole") << "baseline" << 50000 << 20000 << 1 << true;
+    QTest::newRow("baseline, 1/8") << "baseline" << 65500 << 65500 << 8 << false;
+    // A progressive one keeps every coefficient: its full size counts.
+    QTest::newRow("progressive at the limit") << "progressive" << 20000 << 12500 << 1 << false;
+    QTest::newRow("progressive, 1/2") << "progressive" << 50000 << 20000 << 2 << true;
+    QTest::newRow("progressive, 1/8") << "progressive" << 65500 << 65500 << 8 << true;
+}
+
+// The one check before every decode, on headers alone: nothing is decoded.
+void TestImageIo::pixel_limit_weighs_what_the_decoder_holds() {
+    QFETCH(QString, kind);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, shrink);
+    QFETCH(bool, refused);
+    image_io::init(QString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("claims." + QString(kind == "png" || kind == "gif" ? kind : "jpg"));
+    const QByteArray bytes = kind == "png"   ? png_claiming(w, h)
+                             : kind == "gif" ? testenv::gif_claiming(w, h)
+                                             : testenv::jpeg_claiming(w, h, kind == "progressive");
+    QVERIFY(!bytes.isEmpty());
+    testenv::write_file(path, bytes);
+    const VImage head = image_io::open_header(path);
+    QCOMPARE(head.width(), w);
+    QCOMPARE(head.height(), h);
+    try {
+        image_io::require_decodable(path, head, shrink);
+        QVERIFY2(!refused, "not refused");
+    } catch (const image_io::Error& e) {
+        QVERIFY2(refused, qPrintable(e.text()));
+        // The message names the full size, whatever the scale.
+        QCOMPARE(e.text(), path + QStringLiteral(": image too large (%1 x %2 pixels; at most 250 megapixels)")
+                                      .arg(w)
+                                      .arg(h));
+    }
+}
+
+void TestImageIo::thumbnail_of_a_crafted_header_is_refused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("side");
+    QTest::newRow("35-byte gif") << "tiny.gif" << testenv::gif_claiming(65535, 65535) << 65535;
+    QTest::newRow("progressive jpeg") << "tiny.jpg" << testenv::jpeg_claiming(65500, 65500, true) << 65500;
+}
+
+// What the lot renamer's thumbnails decode: such a header would take the
+// whole picture's memory at any reduced scale.
+void TestImageIo::thumbnail_of_a_crafted_header_is_refused() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, side);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    testenv::write_file(path, bytes);
+    try {
+        image_io::thumbnail(path, 150);
+        QFAIL("no error");
+    } catch (const image_io::Error& e) {
+        QCOMPARE(e.cause(), QStringLiteral("image too large (%1 x %1 pixels; at most 250 megapixels)").arg(side));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tools/image_encode.h"
 #include "tools/jpeg_huffman.h"
 
+#include <QImage>
 #include <QtTest>
 
 #include <cstdio>
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void encode_jpeg_writes_the_optimised_file();
     void refuses_what_it_does_not_understand_data();
     void refuses_what_it_does_not_understand();
+    void refuses_what_libjpeg_refuses_data();
+    void refuses_what_libjpeg_refuses();
 };
 
 void TestJpegHuffman::same_file_as_optimised_coding_data() {
@@ -284,6 +287,52 @@ void TestJpegHuffman::refuses_what_it_does_not_understand() {
         QVERIFY(rst > sos);
         bytes.remove(rst, 2);
     }
+    QVERIFY(!jpeg_huffman::optimized(bytes).has_value());
+}
+
+// Files whose entropy-coded data decodes to the end exactly, but whose
+// headers libjpeg refuses: re-coding one would pass a broken file off as a
+// good one.
+void TestJpegHuffman::refuses_what_libjpeg_refuses_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* c : {"undefined quantisation table", "quantisation segment one byte long", "DC symbol above 15",
+                          "scan lists the components in another order"})
+        QTest::newRow(c) << QString(c);
+}
+
+void TestJpegHuffman::refuses_what_libjpeg_refuses() {
+    QFETCH(QString, change);
+    // 4:4:4, so that both colour components share their tables and trading
+    // their places in the scan leaves the coded data as it was.
+    QByteArray bytes = saved(picture(QStringLiteral("photo"), 96, 64).copy_memory(), 85, false, false, 0, false);
+    QVERIFY(jpeg_huffman::optimized(bytes).has_value());
+    QVERIFY(!QImage::fromData(bytes, "JPEG").isNull());
+    const qsizetype sof = bytes.indexOf("\xff\xc0");
+    const qsizetype sos = bytes.indexOf("\xff\xda");
+    QVERIFY(sof > 0 && sos > sof);
+    if (change == "undefined quantisation table") {
+        bytes[sof + 12] = char(9);  // the first component's table
+    } else if (change == "quantisation segment one byte long") {
+        const qsizetype dqt = bytes.indexOf("\xff\xdb");
+        const int len = (uchar(bytes[dqt + 2]) << 8) | uchar(bytes[dqt + 3]);
+        bytes[dqt + 2] = char((len + 1) >> 8);
+        bytes[dqt + 3] = char((len + 1) & 0xFF);
+        bytes.insert(dqt + 2 + len, char(0));
+    } else if (change == "DC symbol above 15") {
+        // The first DC table's last symbol, a size no coefficient of this
+        // picture has, so the data decodes as before.
+        const qsizetype dht = bytes.indexOf("\xff\xc4");
+        QCOMPARE(uchar(bytes[dht + 4]) >> 4, 0);
+        int n = 0;
+        for (int i = 0; i < 16; ++i) n += uchar(bytes[dht + 5 + i]);
+        bytes[dht + 21 + n - 1] = char(16);
+    } else {
+        QCOMPARE(int(uchar(bytes[sos + 4])), 3);
+        const QByteArray second = bytes.mid(sos + 7, 2);
+        bytes.replace(sos + 7, 2, bytes.mid(sos + 9, 2));
+        bytes.replace(sos + 9, 2, second);
+    }
+    QVERIFY2(QImage::fromData(bytes, "JPEG").isNull(), "libjpeg reads the changed file");
     QVERIFY(!jpeg_huffman::optimized(bytes).has_value());
 }
 

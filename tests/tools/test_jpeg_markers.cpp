@@ -39,6 +39,8 @@ private Q_SLOTS:
     void walks_data();
     void walks();
     void describes();
+    void tables_at_their_boundary_data();
+    void tables_at_their_boundary();
 };
 
 void TestJpegMarkers::walks_data() {
@@ -66,6 +68,17 @@ void TestJpegMarkers::walks_data() {
     QTest::newRow("scan before the frame") << kSoi + kSos + kSof + kData << QByteArray() << 0;
     QTest::newRow("short frame") << kSoi + seg(0xC0, bytes({8, 0, 8, 0, 16, 2, 1, 0x21, 0})) + kSos + kData << QByteArray() << 0;
     QTest::newRow("not a JPEG") << bytes({0x89, 'P', 'N', 'G'}) + kSof + kSos << QByteArray() << 0;
+    // Each length at its boundary: a segment that ends the file exactly is
+    // whole; one byte more than the file holds is a cut file.
+    QTest::newRow("scan header ends the file") << kSoi + kSof + kSos << bytes({0xC0, 0xDA})
+                                               << int((kSoi + kSof + kSos).size());
+    QTest::newRow("scan header one byte past the end") << kSoi + kSof + kSos.chopped(1) << QByteArray() << 0;
+    QTest::newRow("frame one byte short of its components")
+        << kSoi + seg(0xC0, kSof.mid(4).chopped(1)) + kSos + kData << QByteArray() << 0;
+    QTest::newRow("restart interval one byte short") << kSoi + kSof + seg(0xDD, bytes({0})) + kSos + kData
+                                                     << QByteArray() << 0;
+    QTest::newRow("scan one byte short of its components")
+        << kSoi + kSof + seg(0xDA, kSos.mid(4).chopped(1)) + kData << QByteArray() << 0;
     QTest::newRow("junk between segments") << kSoi + kSof + bytes({0}) + kSos + kData << QByteArray() << 0;
 }
 
@@ -128,6 +141,41 @@ void TestJpegMarkers::describes() {
     QVERIFY(bad);
     QVERIFY(!bad->huffman_ok);
     QCOMPARE(bad->huffman.size(), size_t(1));
+}
+
+// A table whose segment holds exactly its bytes is read; one byte short is a
+// damaged table, never read on into the next segment's bytes.
+void TestJpegMarkers::tables_at_their_boundary_data() {
+    QTest::addColumn<int>("marker");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("tables");
+    const QByteArray dc = kDht.mid(4, 19);  // one DC table: 1 + 16 counts + 2 values
+    QTest::newRow("huffman whole") << 0xC4 << dc << true << 1;
+    QTest::newRow("huffman one value short") << 0xC4 << dc.chopped(1) << false << 0;
+    QTest::newRow("huffman counts cut") << 0xC4 << dc.left(16) << false << 0;
+    QTest::newRow("huffman second table one value short") << 0xC4 << kDht.mid(4).chopped(1) << false << 1;
+    const QByteArray q8 = bytes({0x00}) + QByteArray(64, 9);
+    const QByteArray q16 = bytes({0x10}) + QByteArray(128, 1);
+    QTest::newRow("8-bit quantisation whole") << 0xDB << q8 << true << 1;
+    QTest::newRow("8-bit quantisation one value short") << 0xDB << q8.chopped(1) << false << 0;
+    QTest::newRow("16-bit quantisation whole") << 0xDB << q16 << true << 1;
+    QTest::newRow("16-bit quantisation one byte short") << 0xDB << q16.chopped(1) << false << 0;
+}
+
+void TestJpegMarkers::tables_at_their_boundary() {
+    QFETCH(int, marker);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ok);
+    QFETCH(int, tables);
+    // The next segment's bytes follow, so a read one byte too far would find one.
+    const std::optional<jpeg_markers::Markers> mk = jpeg_markers::walk(kSoi + seg(marker, body) + kSof + kSos + kData);
+    QVERIFY(mk);
+    const bool huffman = marker == 0xC4;
+    QCOMPARE(huffman ? mk->huffman_ok : mk->quant_ok, ok);
+    QCOMPARE(int(huffman ? mk->huffman.size() : mk->quant.size()), tables);
+    if (huffman && tables > 0) QCOMPARE(mk->huffman[0].values, (std::vector<std::uint8_t>{4, 5}));
+    if (!huffman && tables > 0) QCOMPARE(int(mk->quant[0].values[63]), marker == 0xDB && body.size() == 65 ? 9 : 257);
 }
 
 QTEST_GUILESS_MAIN(TestJpegMarkers)

@@ -56,19 +56,27 @@ private Q_SLOTS:
     void same_pixels_as_libvips_data() {
         QTest::addColumn<int>("shrink");
         QTest::addColumn<int>("strip");
-        QTest::newRow("full scale, strips of 64") << 1 << 64;
-        QTest::newRow("half, strips of 7") << 2 << 7;
-        QTest::newRow("quarter, one row at a time") << 4 << 1;
-        QTest::newRow("eighth, strips of 64") << 8 << 64;
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("full scale, strips of 64") << 1 << 64 << 336 << 248;
+        QTest::newRow("half, strips of 7") << 2 << 7 << 336 << 248;
+        QTest::newRow("quarter, one row at a time") << 4 << 1 << 336 << 248;
+        QTest::newRow("eighth, strips of 64") << 8 << 64 << 336 << 248;
+        // libvips rounds a scaled size down, libjpeg up: the same rows, less
+        // libjpeg's last column and row.
+        QTest::newRow("half of an odd size") << 2 << 7 << 337 << 249;
+        QTest::newRow("quarter, width rounded") << 4 << 16 << 339 << 248;
+        QTest::newRow("eighth, height rounded") << 8 << 3 << 336 << 251;
+        QTest::newRow("eighth of 6001 x 4001 in small") << 8 << 64 << 601 << 401;
     }
 
     void same_pixels_as_libvips() {
         QFETCH(int, shrink);
         QFETCH(int, strip);
+        QFETCH(int, w);
+        QFETCH(int, h);
         const QString file = path("a.jpg");
-        // A size every scale divides: libvips rounds a scaled size down, libjpeg up,
-        // and the reader leaves the others to libvips.
-        testenv::write_file(file, jpeg_of(testenv::photo_like(336, 248, 30)));
+        testenv::write_file(file, jpeg_of(testenv::photo_like(w, h, 30)));
         const VImage theirs = libvips_open(file, shrink);
         const QByteArray ours = read_all(file, shrink, theirs.width(), theirs.height(), strip);
         QVERIFY(!ours.isEmpty());
@@ -113,7 +121,7 @@ private Q_SLOTS:
         QTest::newRow("grey") << 0;
         QTest::newRow("CMYK") << 1;
         QTest::newRow("size other than expected") << 2;
-        QTest::newRow("a scaled size libjpeg rounds up") << 3;
+        QTest::newRow("a scaled size one more than libjpeg's") << 3;
     }
 
     void other_jpegs_are_left_to_libvips() {
@@ -125,8 +133,10 @@ private Q_SLOTS:
         const QString file = path("c.jpg");
         testenv::write_file(file, jpeg_of(img));
         if (kind == 3) {
-            const VImage theirs = libvips_open(file, 2);
-            QVERIFY(!jpeg_rows::Reader::open(file, 2, theirs.width(), theirs.height()));
+            // 65 / 2 is 32 to libvips and 33 to libjpeg; 34 is neither.
+            QVERIFY(jpeg_rows::Reader::open(file, 2, 32, 24));
+            QVERIFY(!jpeg_rows::Reader::open(file, 2, 34, 24));
+            QVERIFY(!jpeg_rows::Reader::open(file, 1, 64, 48));
             return;
         }
         QVERIFY(!jpeg_rows::Reader::open(file, 1, kind == 2 ? 65 : 64, 48));

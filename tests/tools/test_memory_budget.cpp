@@ -1,5 +1,6 @@
 // The byte budget of the script workers: holds that fit go at once, one that
-// does not waits for a release, one larger than the whole budget runs alone.
+// does not waits for a release, one larger than the whole budget runs alone;
+// and the rule that sizes every batch's budget from the machine's memory.
 #include "support/test_env.h"
 #include "tools/memory_budget.h"
 
@@ -9,6 +10,13 @@
 #include <thread>
 
 using script_support::MemoryBudget;
+
+namespace {
+
+constexpr qint64 kMB = qint64(1) << 20;
+constexpr qint64 kGB = qint64(1) << 30;
+
+}  // namespace
 
 class TestMemoryBudget : public QObject {
     Q_OBJECT
@@ -58,6 +66,45 @@ private Q_SLOTS:
         QCOMPARE(held_early, qint64(50));
         QVERIFY(got);
         QCOMPARE(budget.held(), qint64(0));
+    }
+
+    // The machine's figures given: a small machine gets the floor or less, a
+    // large one a quarter of its memory, and never more than half of what is
+    // free of others' use.
+    void budget_follows_the_machine_data() {
+        QTest::addColumn<qint64>("physical");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<qint64>("expected");
+        const qint64 floor = script_support::kBudgetFloorBytes;
+        QTest::newRow("4 GB laptop, 3 GB free: half of the free, under the floor")
+            << 4 * kGB << 3 * kGB << 1536 * kMB;
+        QTest::newRow("4 GB laptop, nearly all free: the floor") << 4 * kGB << 3900 * kMB << floor;
+        QTest::newRow("8 GB, 7 GB free: a quarter") << 8 * kGB << 7 * kGB << 2 * kGB;
+        QTest::newRow("24 GB workstation, 16 GB free: a quarter") << 24 * kGB << 16 * kGB << 6 * kGB;
+        QTest::newRow("24 GB workstation, 8 GB free: half of the free") << 24 * kGB << 8 * kGB << 4 * kGB;
+        QTest::newRow("64 GB, 60 GB free: a quarter") << 64 * kGB << 60 * kGB << 16 * kGB;
+        QTest::newRow("nearly nothing free") << 64 * kGB << 200 * kMB << 100 * kMB;
+        QTest::newRow("nothing known: the floor") << qint64(0) << qint64(0) << floor;
+        QTest::newRow("only the free known") << qint64(0) << 2 * kGB << 1 * kGB;
+    }
+    void budget_follows_the_machine() {
+        QFETCH(qint64, physical);
+        QFETCH(qint64, available);
+        QFETCH(qint64, expected);
+        QCOMPARE(script_support::batch_budget_bytes(platform::MemoryFigures{physical, available}), expected);
+    }
+
+    // A forced figure stands in for the machine's until it is lifted.
+    void a_forced_budget_stands_in_for_the_rule() {
+        const qint64 machine = script_support::batch_budget_bytes(platform::memory_figures());
+        script_support::force_batch_budget_bytes(1 * kGB);
+        const qint64 forced = script_support::batch_budget_bytes();
+        script_support::force_batch_budget_bytes(0);
+        QCOMPARE(forced, 1 * kGB);
+        QVERIFY(machine > 0);
+        // The machine's own figures again (read afresh: within what is free now).
+        QVERIFY(script_support::batch_budget_bytes() <= std::max(script_support::kBudgetFloorBytes,
+                                                                  platform::memory_figures().physical / 4));
     }
 };
 

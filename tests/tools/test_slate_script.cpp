@@ -2,7 +2,9 @@
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "script_fixtures.h"
+#include "app/platform/console.h"
 #include "app/platform/file_names.h"
+#include "app/platform/flushes.h"
 #include "tools/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 
@@ -22,11 +24,19 @@ const bool g_is_script_child = [] {
     QStringList args{QStringLiteral("morelimagetool")};
     const QString raw = qEnvironmentVariable("MOREL_SLATE_ARGS");
     if (!raw.isEmpty()) args += raw.split(QChar(0x1f));
+    // With MOREL_SLATE_STEPS set, each output put in place and each folder
+    // flush is told on standard output, in order with the script's own lines.
+    if (qEnvironmentVariableIsSet("MOREL_SLATE_STEPS"))
+        platform::testing::set_disk_step_hook([](platform::testing::DiskStep step) {
+            if (step == platform::testing::DiskStep::Place) platform::print_output_line(QStringLiteral("#placed"));
+            if (step == platform::testing::DiskStep::Folder) platform::print_output_line(QStringLiteral("#folder"));
+        });
     std::exit(rename_and_resize_from_slates::main(args));
 }();
 
-fixtures::Run slate(const QStringList& args, const QString& working_dir = QString()) {
+fixtures::Run slate(const QStringList& args, const QString& working_dir = QString(), bool tell_steps = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (tell_steps) env.insert(QStringLiteral("MOREL_SLATE_STEPS"), QStringLiteral("1"));
     env.insert(QStringLiteral("MOREL_SLATE_ARGS"), args.join(QChar(0x1f)));
     return fixtures::run(QCoreApplication::applicationFilePath(), args, env, working_dir);
 }
@@ -81,10 +91,12 @@ private Q_SLOTS:
     void damaged_input_never_passes_data();
     void damaged_input_never_passes();
     void missing_input_folder();
-    void empty_workdir_is_the_current_folder();
+    void empty_workdir_is_refused();
     void duplicate_base_names_data();
     void duplicate_base_names();
     void long_list_keeps_list_order();
+    void output_line_follows_its_folder_flush_data();
+    void output_line_follows_its_folder_flush();
     void twins_match_the_slate_script();
     void twins_refuse_slate_options_data();
     void twins_refuse_slate_options();
@@ -540,12 +552,14 @@ void TestSlateScript::missing_input_folder() {
     QVERIFY(!file.err.isEmpty());
 }
 
-void TestSlateScript::empty_workdir_is_the_current_folder() {
+// An empty working folder is refused, not taken as the current folder.
+void TestSlateScript::empty_workdir_is_refused() {
     fixtures::write_image(_work + QStringLiteral("/input/a.jpg"), 40, 30);
     const fixtures::Run r = slate({"--workdir", "", "--mode", "resize_only"}, _work);
-    QCOMPARE(r.status, 0);
-    QCOMPARE(r.out.value(0), QStringLiteral("Mode=resize_only | Found 1 file(s) in input"));
-    QCOMPARE(fixtures::entries(_work + QStringLiteral("/resized")), QStringList{"a.jpg"});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QStringList());
+    QVERIFY2(r.err.contains("argument --workdir: empty path"), qPrintable(r.err));
+    QCOMPARE(fixtures::entries(_work), QStringList{"input"});
 }
 
 void TestSlateScript::duplicate_base_names_data() {
@@ -566,6 +580,43 @@ void TestSlateScript::duplicate_base_names() {
     QTEST(r.out.mid(1, 2), "lines");
     QTEST(size_of(_work + QStringLiteral("/resized/photo.jpg")).value(0), "width");
     QCOMPARE(fixtures::entries(_work + QStringLiteral("/resized")), QStringList{"photo.jpg"});
+}
+
+// A picture's line says its output is safely on disk: it never comes before
+// the flush of the folder its output was put in.
+void TestSlateScript::output_line_follows_its_folder_flush_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<int>("outputs");  // resize only writes the slate too
+    QTest::newRow("rename and resize") << QStringLiteral("rename_resize") << QStringLiteral("ITEM  ") << 8;
+    QTest::newRow("resize only") << QStringLiteral("resize_only") << QStringLiteral("OK   ") << 9;
+    QTest::newRow("rename only") << QStringLiteral("rename_only") << QStringLiteral("ITEM  ") << 8;
+}
+
+void TestSlateScript::output_line_follows_its_folder_flush() {
+    QFETCH(QString, mode);
+    QFETCH(QString, done);
+    QFETCH(int, outputs);
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("IMG_0001-101.jpg"), 40, 30);
+    for (int i = 2; i <= 9; ++i) fixtures::write_image(in + QStringLiteral("IMG_000%1.jpg").arg(i), 64 * i, 48);
+    const fixtures::Run run = slate({QStringLiteral("--workdir"), _work, QStringLiteral("--mode"), mode}, {}, true);
+    QCOMPARE(run.status, 0);
+    bool unflushed = false;
+    int placed = 0, told = 0;
+    for (const QString& line : run.out) {
+        if (line == QLatin1String("#placed")) {
+            unflushed = true;
+            ++placed;
+        } else if (line == QLatin1String("#folder")) {
+            unflushed = false;
+        } else if (line.startsWith(done)) {
+            QVERIFY2(!unflushed, qPrintable(QStringLiteral("told before its folder was flushed: ") + line));
+            ++told;
+        }
+    }
+    QCOMPARE(placed, outputs);
+    QCOMPARE(told, outputs);
 }
 
 void TestSlateScript::long_list_keeps_list_order() {

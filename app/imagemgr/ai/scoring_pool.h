@@ -16,7 +16,7 @@
 namespace imagemgr::ai {
 
 // Workers for scoring `paths`: one image decoded whole plus its grey copy
-// each, as many as keep the batch near 1.5 GB.
+// each, as many as keep the batch within the machine's batch budget.
 int scoring_workers(const QStringList& paths);
 
 template <typename T>

@@ -1,6 +1,7 @@
 // The Feature Reference window's two tables: display text only.
 #include "app/ui/help/page_form.h"
 #include "app/imagemgr/help/morel_feature_reference.h"
+#include "app/imagemgr/desktop_texts.h"
 
 namespace feature_reference {
 
@@ -23,7 +24,7 @@ QList<Section> SECTIONS() {
           r("No-Scan folders", "Mark folders that library scans skip"),
           r("Manage No-Scan", "Review and clear every No-Scan folder in one dialog"),
           r("Thumbnail size slider", "Resize thumbnails in the grid from 90px to 260px"),
-          r("Open in Explorer", "Open the current folder in the file manager"),
+          Row{imagemgr::open_in_file_manager_text(), QStringLiteral("Open the current folder in the file manager")},
           r("Sort by name / date modified / file size", "Ascending or descending"),
           r("Refresh folders", "Rescan the library root for new or removed folders")}},
         {QStringLiteral("Search"),
@@ -112,7 +113,7 @@ QList<Section> SECTIONS() {
          {r("Open", ""), r("Open With…", ""), r("Open in Viewer (View & Edit)", ""),
           r("Rotate Right / Rotate Left", ""), r("Rename…", ""), r("Move to Folder…", ""), r("Copy to Folder…", ""),
           r("Resize…", ""), r("Compress…", ""), r("Resize & Compress…", ""), r("Convert Format…", ""),
-          r("Show in Explorer", ""), r("Properties", ""), r("Delete…", "")}},
+          Row{imagemgr::show_in_file_manager_text(), QString()}, r("Properties", ""), r("Delete…", "")}},
         {QStringLiteral("Performance & Architecture"),
          {r("Async thumbnail loading", "Thumbnails load in the background without freezing the window"),
           r("Thumbnail cache", "Thumbnails are stored so folders open fast the next time"),

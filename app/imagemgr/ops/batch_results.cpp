@@ -5,7 +5,9 @@
 #include "app/platform/path_identity.h"
 #include "tools/image_io.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -47,6 +49,34 @@ void SourceSet::refuse_overwrite(const QString& dst) const {
     if (_keys.contains(platform::path_key(platform::canonical_or_clean(dst))))
         throw image_io::Error(dst + QStringLiteral(": the output would replace a source image"),
                               QStringLiteral("the output would replace a source image"));
+}
+
+void give_free_names(const QStringList& sources, std::vector<QString>& outputs, QSet<QString> taken,
+                     bool free_on_disk) {
+    QHash<QString, QString> output_of_source;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        QString& out = outputs[i];
+        if (out.isEmpty()) continue;
+        const QString source = platform::path_key(platform::canonical_or_clean(sources[qsizetype(i)]));
+        if (const auto it = output_of_source.constFind(source); it != output_of_source.constEnd()) {
+            out = *it;
+            continue;
+        }
+        if (taken.contains(platform::path_key(out))) {
+            const QFileInfo info(out);
+            const QString stem = platform::file_stem(info.fileName());
+            const QString suffix = platform::file_suffix(info.fileName());
+            for (int n = 2;; ++n) {
+                const QString candidate = info.dir().filePath(stem + QStringLiteral(" (%1)").arg(n) + suffix);
+                if (taken.contains(platform::path_key(candidate))) continue;
+                if (free_on_disk && (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())) continue;
+                out = candidate;
+                break;
+            }
+        }
+        taken.insert(platform::path_key(out));
+        output_of_source.insert(source, out);
+    }
 }
 
 BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& results, bool list_folder_on_failure,

@@ -36,6 +36,17 @@ private:
     QSet<QString> _keys;
 };
 
+// Gives the outputs of one run names that never meet, in list order: an
+// output whose name an earlier item of the run took (or that is one of
+// `taken`, path keys of files the run writes or reads) gets the first free
+// numbered name beside it, "photo (2).jpg", "photo (3).jpg" and so on, so
+// every written file is one item's. With `free_on_disk` a numbered name is
+// also passed over while a file of that name exists. An item whose source
+// (`sources[i]`) came earlier in the list keeps that item's output: it writes
+// the same picture again. Empty outputs stay empty.
+void give_free_names(const QStringList& sources, std::vector<QString>& outputs, QSet<QString> taken = {},
+                     bool free_on_disk = false);
+
 // Counts, the folders (each once, ascending; a folder counts only with an
 // item written into it unless `list_folder_on_failure`) and the errors.
 // Items whose `started` flag is 0 count as cancelled only.

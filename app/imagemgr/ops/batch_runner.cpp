@@ -1,7 +1,9 @@
 #include "app/imagemgr/ops/batch_runner.h"
 
 #include "app/platform/file_kind.h"
+#include "app/platform/machine_memory.h"
 #include "tools/image_io.h"
+#include "tools/memory_budget.h"
 
 #include <QHash>
 
@@ -69,7 +71,7 @@ int workers_for_streamed(const QStringList& paths, double streamed, double whole
 int workers_for_held_bytes(double largest_bytes, int cap) {
     if (cap <= 0) cap = image_io::worker_count(true);
     if (largest_bytes <= 0) return cap;
-    return std::clamp(int(kBatchBudgetBytes / largest_bytes), 1, cap);
+    return int(std::clamp(double(script_support::batch_budget_bytes()) / largest_bytes, 1.0, double(cap)));
 }
 
 namespace {
@@ -150,6 +152,9 @@ std::vector<char> run_chains(const std::vector<std::vector<int>>& chains, int n,
             }
             changed.notify_all();
             for (int i : chains[size_t(c)]) run_item(i);
+            // What the chain held goes back to the system before its share
+            // of the budget goes to the next: the budget counts real memory.
+            if (!need.empty()) platform::release_free_memory();
             {
                 std::lock_guard lock(mutex);
                 --running;
@@ -189,7 +194,15 @@ std::vector<char> run_within_budget(const std::vector<QStringList>& keys, const 
     std::vector<double> need;
     need.reserve(chains.size());
     for (const auto& chain : chains) need.push_back(need_of(chain));
-    return run_chains(chains, int(keys.size()), need, budget, job, workers, control);
+    // No more threads than chains that can ever run at once: an idle worker
+    // still holds the buffers of its last picture.
+    std::vector<double> smallest = need;
+    std::sort(smallest.begin(), smallest.end());
+    int fit = 0;
+    for (double total = 0; fit < int(smallest.size()) && total + smallest[size_t(fit)] <= budget; ++fit)
+        total += smallest[size_t(fit)];
+    if (workers <= 0) workers = image_io::worker_count(true);
+    return run_chains(chains, int(keys.size()), need, budget, job, std::clamp(fit, 1, workers), control);
 }
 
 }  // namespace imagemgr::ops

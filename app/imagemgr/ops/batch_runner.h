@@ -30,9 +30,6 @@ struct BatchControl {
 std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job,
                                 int workers = 0, const BatchControl* control = nullptr);
 
-// What the images of a batch may hold at once, together.
-inline constexpr double kBatchBudgetBytes = 1.5 * 1024 * 1024 * 1024;
-
 // The same for items that each hold much memory while they run: item i holds
 // `held[i]` bytes. Chains start largest first, each as soon as it fits in
 // `budget` beside the chains running (at once when none runs), on at most
@@ -67,8 +64,9 @@ inline constexpr double kStreamedWebpHeldBytesPerPixel = 5.0;
 inline constexpr double kGifHeldBytesPerPixel = 16.0;
 
 // Workers for a batch that may hold `bytes_per_pixel` per pixel of its largest
-// image at once: as many as keep the batch near 1.5 GB, at least one, at most
-// `cap` (<= 0: the image layer's count for full-size images).
+// image at once: as many as keep the batch within the machine's batch budget
+// (script_support::batch_budget_bytes, read now), at least one, at most `cap`
+// (<= 0: the image layer's count for full-size images).
 int workers_for_images(const QStringList& paths, double bytes_per_pixel = kHeldBytesPerPixel, int cap = 0);
 // The same for a batch whose largest image holds `largest_bytes` at once.
 int workers_for_held_bytes(double largest_bytes, int cap = 0);

@@ -48,11 +48,15 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
     for (int i = 0; i < n; ++i) {
         const QString& p = paths[i];
         const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
-        keys[size_t(i)] << platform::path_key(p);
         if (!QFileInfo(p).isFile() || !_SUPPORTED.contains(ext)) continue;
         subfolders[size_t(i)] = QFileInfo(p).dir().filePath(folder_name);
         outputs[size_t(i)] = _compute_output_path(p, subfolders[size_t(i)], settings.convert_png_to_jpeg);
-        keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
+    }
+    // logo.png made logo.jpg beside logo.jpg's own copy: the second gets a name of its own.
+    give_free_names(paths, outputs);
+    for (int i = 0; i < n; ++i) {
+        keys[size_t(i)] << platform::path_key(paths[i]);
+        if (!outputs[size_t(i)].isEmpty()) keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
     }
 
     const std::vector<char> started = run_in_chains(keys, [&](int i) {

@@ -7,6 +7,7 @@
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
 #include "tools/image_encode.h"
+#include "tools/memory_budget.h"
 #include "tools/webp_encode.h"
 
 #include <QDir>
@@ -125,15 +126,13 @@ constexpr double kTurnedJpegBytesPerPixel = 3.0;
 // The encoder's token buffers hold about 21 bytes per byte of the WebP they
 // become, and grow with the detail in the picture, which the JPEG's own size
 // tells only roughly: 5 bytes per JPEG byte measured on smooth 24 MP
-// pictures, 14 on camera-like ones with sensor noise; the larger holds.
-constexpr double kWebpTokenBytesPerJpegByte = 14.5;
+// pictures, 14 on camera-like ones with sensor noise, and with what the
+// rest of the encode holds beside them about 16 (a 6.7 MB camera-like JPEG
+// holds 110 MB at its peak); the larger holds.
+constexpr double kWebpTokenBytesPerJpegByte = 16.0;
 // A progressive JPEG keeps all its coefficients in the decoder while it is
 // encoded (5.75 bytes a pixel measured at 24 MP).
 constexpr double kProgressiveJpegBytesPerPixel = 6.0;
-
-// The WebP estimates are measured peaks rather than rough figures, so a WebP
-// batch may go nearer the 2 GB limit than the other batches.
-constexpr double kWebpBudgetBytes = 1.75 * 1024 * 1024 * 1024;
 
 // What an image holds while it is written as WebP, by the path it takes (read
 // from its header): streamed or decoded whole, direct encoder or libvips'
@@ -221,11 +220,15 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
     const QString folder_name = _subfolder_name(fmt_label);
     for (int i = 0; i < n; ++i) {
         const QFileInfo info(paths[i]);
-        keys[size_t(i)] << platform::path_key(paths[i]);
         if (!info.isFile()) continue;
         outputs[size_t(i)] = info.dir().filePath(folder_name + QLatin1Char('/') +
                                                  platform::file_stem(info.fileName()) + format->extension);
-        keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
+    }
+    // photo.bmp and photo.tif both become photo.jpg: the second gets a name of its own.
+    give_free_names(paths, outputs);
+    for (int i = 0; i < n; ++i) {
+        keys[size_t(i)] << platform::path_key(paths[i]);
+        if (!outputs[size_t(i)].isEmpty()) keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
     }
     const auto job = [&](int i) {
         ItemResult& r = results[size_t(i)];
@@ -266,7 +269,8 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
     const int cap = image_io::worker_count(false);
     const std::vector<char> started =
         format->encoder == QLatin1String("WEBP")
-            ? run_within_budget(keys, _webp_held(paths), kWebpBudgetBytes, job, cap, control)
+            ? run_within_budget(keys, _webp_held(paths), double(script_support::batch_budget_bytes()), job, cap,
+                                control)
             : run_in_chains(keys, job, workers(paths, format->encoder), control);
     return gather(paths, results, /*list_folder_on_failure=*/false, &started);
 }

@@ -3,6 +3,7 @@
 #include "app/imagemgr/ops/batch_results.h"
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/file_ops.h"
+#include "app/platform/backups.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "tools/image_encode.h"
@@ -45,14 +46,20 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
 }
 
 // Rewrites one image in place; throws what fails, naming the file. Nothing
-// is written unless its first state is safe in the backup folder.
-void resize_one(const QString& path, const ResizeSettings& settings) {
+// is written unless its first state is safe in the backup folder. Through a
+// link, the picture it leads to is rewritten, its backup and its change
+// check taken on it, and the link stays a link.
+void resize_one(const QString& listed, const ResizeSettings& settings) {
+    const QString path = platform::canonical_or_clean(listed);
     const auto before = platform::file_stamp(path);
     const QByteArray bytes = resized_bytes(path, settings);
     if (bytes.isEmpty()) return;
     back_up_before_rewrite(path, MOREL_ORIGINALS_DIRNAME);
     refuse_if_changed(path, before);
     image_io::commit(path, bytes);
+    // Its backup stays its first state; a record that cannot be written only
+    // costs a fresh backup at the next rewrite.
+    platform::note_rewritten(path, MOREL_ORIGINALS_DIRNAME, bytes);
 }
 
 }  // namespace
@@ -62,7 +69,8 @@ OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings
     image_io::init_untrusted_blocked();
     std::vector<QStringList> keys;
     keys.reserve(size_t(paths.size()));
-    for (const QString& p : paths) keys.push_back({platform::path_key(p)});
+    // A link and the file it leads to are one picture.
+    for (const QString& p : paths) keys.push_back({platform::path_key(platform::canonical_or_clean(p))});
     std::vector<ItemResult> results(size_t(paths.size()));
     // An image is held decoded (a JPEG at its reduced scale where allowed)
     // plus its small result: up to one per core, as memory allows.

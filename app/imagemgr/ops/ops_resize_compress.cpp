@@ -4,6 +4,7 @@
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/compress_steps.h"
 #include "app/imagemgr/ops/file_ops.h"
+#include "app/platform/backups.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
@@ -53,7 +54,11 @@ double held_bytes(const QString& path, const ResizeCompressSettings& settings) {
     }
 }
 
-void process(const QString& path, const ResizeCompressSettings& settings) {
+// `listed` is the path as selected; through a link, the picture it leads to
+// is rewritten (its backup and its change check taken on it) and the link
+// stays a link. A PNG converted to JPEG writes `jpeg_target`.
+void process(const QString& listed, const QString& jpeg_target, const ResizeCompressSettings& settings) {
+    const QString path = platform::canonical_or_clean(listed);
     const QString ext = platform::file_suffix_lower(QFileInfo(path).fileName());
     const CompressSettings& c = settings.compress;
     const auto before = platform::file_stamp(path);
@@ -73,13 +78,18 @@ void process(const QString& path, const ResizeCompressSettings& settings) {
 
     back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
     if (png_to_jpeg) {
-        const QString target = jpeg_sibling(path);
-        if (QFileInfo::exists(target)) back_up_before_rewrite(target, MOREL_ORIG_COMPRESS_DIRNAME);
+        const QString target = platform::canonical_or_clean(jpeg_target);
+        const bool replaced = QFileInfo::exists(target);
+        if (replaced) back_up_before_rewrite(target, MOREL_ORIG_COMPRESS_DIRNAME);
         image_io::commit(target, bytes);
+        if (replaced) platform::note_rewritten(target, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
         return;
     }
     refuse_if_changed(path, before);
     image_io::commit(path, bytes);
+    // Its backup stays its first state; a record that cannot be written only
+    // costs a fresh backup at the next rewrite.
+    platform::note_rewritten(path, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
 }
 
 }  // namespace
@@ -89,12 +99,21 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
     image_io::init_untrusted_blocked();
     const int n = int(paths.size());
     std::vector<QStringList> keys(static_cast<size_t>(n));
+    std::vector<QString> jpeg_targets(static_cast<size_t>(n));
+    // Every source is rewritten or read by the run: a converted PNG never
+    // lands on one, nor on a file another PNG of the run wrote.
+    QSet<QString> sources;
+    for (const QString& p : paths) sources.insert(platform::path_key(platform::canonical_or_clean(p)));
     for (int i = 0; i < n; ++i) {
-        const QString& p = paths[i];
-        keys[size_t(i)] << platform::path_key(p);
-        const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
+        const QString ext = platform::file_suffix_lower(QFileInfo(paths[i]).fileName());
         if (_PNG_EXTS.contains(ext) && settings.compress.convert_png_to_jpeg)
-            keys[size_t(i)] << platform::path_key(jpeg_sibling(p));
+            jpeg_targets[size_t(i)] = jpeg_sibling(paths[i]);
+    }
+    give_free_names(paths, jpeg_targets, sources, /*free_on_disk=*/true);
+    for (int i = 0; i < n; ++i) {
+        // A link and the file it leads to are one picture.
+        keys[size_t(i)] << platform::path_key(platform::canonical_or_clean(paths[i]));
+        if (!jpeg_targets[size_t(i)].isEmpty()) keys[size_t(i)] << platform::path_key(jpeg_targets[size_t(i)]);
     }
     double largest = 0;
     for (int i = 0; i < n; ++i)
@@ -110,7 +129,7 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
             r.error = p + QStringLiteral(": not a supported image type");
             return;
         }
-        guard_item(r, p, [&] { process(p, settings); });
+        guard_item(r, p, [&] { process(p, jpeg_targets[size_t(i)], settings); });
     }, workers_for_held_bytes(largest, image_io::worker_count(false)), control);
     const BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
     if (errors) *errors = outcome.errors;

@@ -1,10 +1,10 @@
 #include "app/imagemgr/ops/os_open.h"
 
 #include "app/imagemgr/desktop_texts.h"
+#include "app/ui/session_bus.h"
 #include "app/ui/ui_seam.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
@@ -15,33 +15,22 @@ namespace imagemgr::ops {
 
 namespace {
 
-// Long enough for a file manager started on demand by the bus; the interface
-// thread waits at most this long before falling back.
-constexpr int kBusTimeoutMs = 5000;
-
-bool call_session(const QDBusMessage& message) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    const QDBusMessage reply = bus.call(message, QDBus::Block, kBusTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
 class SessionDesktop : public DesktopBus {
 public:
-    bool show_item_properties(const QString& uri) override {
+    void show_item_properties(const QString& uri, Done done) override {
         QDBusMessage m = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
         m << QStringList{uri} << QString();
-        return call_session(m);
+        platform::call_session_bus(m, std::move(done));
     }
 
-    bool open_uri_with_chooser(const QString& uri) override {
+    void open_uri_with_chooser(const QString& uri, Done done) override {
         QDBusMessage m = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
             QStringLiteral("org.freedesktop.portal.OpenURI"), QStringLiteral("OpenURI"));
         m << QString() << uri << QVariantMap{{QStringLiteral("ask"), true}};
-        return call_session(m);
+        platform::call_session_bus(m, std::move(done));
     }
 };
 
@@ -87,12 +76,16 @@ bool open_properties(const QString& path) {
 bool open_properties(const QString& path, DesktopBus& bus) {
     const QString absolute = existing_or_say(path, QStringLiteral("Properties"));
     if (absolute.isEmpty()) return false;
-    if (bus.show_item_properties(file_uri(absolute))) return true;
-    // The seam shows the item selected in the file manager, else opens its folder.
-    if (platform::ui().reveal_in_file_manager(absolute)) return true;
-    say(QStringLiteral("Properties"), absolute,
-        QStringLiteral("This desktop offers no Properties sheet and no file manager to show it in."));
-    return false;
+    bus.show_item_properties(file_uri(absolute), [absolute](bool taken) {
+        if (taken) return;
+        // The seam shows the item selected in the file manager, else opens its folder.
+        platform::ui().reveal_in_file_manager(absolute, [absolute](bool shown) {
+            if (!shown)
+                say(QStringLiteral("Properties"), absolute,
+                    QStringLiteral("This desktop offers no Properties sheet and no file manager to show it in."));
+        });
+    });
+    return true;
 }
 
 bool open_with_dialog(const QString& path) {
@@ -102,8 +95,10 @@ bool open_with_dialog(const QString& path) {
 bool open_with_dialog(const QString& path, DesktopBus& bus) {
     const QString absolute = existing_or_say(path, QStringLiteral("Open With"));
     if (absolute.isEmpty()) return false;
-    if (bus.open_uri_with_chooser(file_uri(absolute))) return true;
-    return open_default(absolute);
+    bus.open_uri_with_chooser(file_uri(absolute), [absolute](bool taken) {
+        if (!taken) open_default(absolute);
+    });
+    return true;
 }
 
 bool show_in_file_manager(const QString& path) {
@@ -111,14 +106,20 @@ bool show_in_file_manager(const QString& path) {
     const QString absolute = existing_or_say(path, title);
     if (absolute.isEmpty()) return false;
     const QFileInfo info(absolute);
+    const auto no_file_manager = [title, absolute] {
+        say(title, absolute, QStringLiteral("No file manager is set on this desktop."));
+    };
     if (info.isDir()) {
         if (platform::ui().open_url(QUrl::fromLocalFile(absolute))) return true;
-    } else {
-        if (platform::ui().reveal_in_file_manager(absolute)) return true;
-        if (platform::ui().open_url(QUrl::fromLocalFile(info.absolutePath()))) return true;
+        no_file_manager();
+        return false;
     }
-    say(title, absolute, QStringLiteral("No file manager is set on this desktop."));
-    return false;
+    const QString folder = info.absolutePath();
+    platform::ui().reveal_in_file_manager(absolute, [folder, no_file_manager](bool shown) {
+        if (shown || platform::ui().open_url(QUrl::fromLocalFile(folder))) return;
+        no_file_manager();
+    });
+    return true;
 }
 
 }  // namespace imagemgr::ops

@@ -2,6 +2,7 @@
 #include "app/imagemgr/ui_fx.h"
 
 #include "app/imagemgr/desktop_texts.h"
+#include "app/imagemgr/thumb_worker.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QHBoxLayout>
@@ -259,7 +260,11 @@ void SearchResultsPanel::_context_menu(const QPoint& pos) {
 }
 
 std::optional<QPixmap> SearchResultsPanel::_make_thumb_pixmap(const QString& path) const {
-    const QPixmap pm(path);
-    if (pm.isNull()) return std::nullopt;
-    return pm.scaled(_thumb_size, _thumb_size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    // Decoded small and upright by the thumbnail job's own decode, which
+    // refuses a picture over the pixel limit from its header; twice the
+    // size, so that the shorter side of a usual photo still covers the cell.
+    const QImage img = thumbs::make_thumbnail(path, 2 * _thumb_size);
+    if (img.isNull()) return std::nullopt;
+    return QPixmap::fromImage(img).scaled(_thumb_size, _thumb_size, Qt::KeepAspectRatioByExpanding,
+                                          Qt::SmoothTransformation);
 }

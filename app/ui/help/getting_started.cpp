@@ -23,7 +23,7 @@ QString get_getting_started_text() {
         "<h2>Your First Job &mdash; Step by Step</h2>\n"
         "<h2>Step 1 &mdash; Select a Job Folder</h2>\n"
         "<p>Click <b>Select Root Folder</b> at the top of the main screen and choose or create one folder per job "
-        "(for example <b>C:\\AuctionJobs\\Sale_June</b>). The tool creates an <b>input</b> subfolder in it, and "
+        "(for example <b>~/AuctionJobs/Sale_June</b>). The tool creates an <b>input</b> subfolder in it, and "
         "other subfolders as each step runs.</p>\n"
         "<h2>Step 2 &mdash; Add Your Images</h2>\n<p>There are three ways:</p>\n");
     c += list({QStringLiteral("Drag and drop image files or a folder onto the drop zone."),

@@ -19,7 +19,7 @@ QString image_manager_content(bool launcher) {
         "<h2>Getting Started</h2>\n"
         "<h2>1 &mdash; Set the Library Root</h2>\n"
         "<p>The first time, click <b>Set Library Root&hellip;</b> in the toolbar and choose the top-level folder "
-        "that holds all your images (for example <b>C:\\Users\\You\\Pictures</b>). It becomes the library root, "
+        "that holds all your images (for example <b>~/Pictures</b>). It becomes the library root, "
         "and everything below it can be browsed from the left sidebar.</p>\n");
     c += tip(QStringLiteral("The library root is set once and remembered from one run to the next. Use "
                             "<b>Change&hellip;</b> in the library bar at the top to switch to another root later."));

@@ -13,7 +13,9 @@ QString get_terms_text();
 QString get_release_notes_text();
 
 // One open-source component of this build, as the About page, the License
-// page and the Terms' third-party section name it. Qt comes first.
+// page and the Terms' third-party section name it. Qt comes first. This is
+// the one list of what the program is made of: a test holds it against the
+// libraries on the program's link line.
 struct Component {
     const char* name;
     const char* licence;       // as the License page states it
@@ -22,6 +24,10 @@ struct Component {
     const char* description;   // what it does for the program (License page)
     const char* licence_text;  // the published text, HTML-escaped; or nullptr
     const char* licence_url;   // where the text is published, when not reproduced
+    // The component's libraries as the linker names them ("vips vips-cpp"
+    // for libvips.so and libvips-cpp.so), space-separated; empty for one
+    // compiled into the program or reached only through another.
+    const char* link_names;
 };
 QList<Component> components();
 

@@ -43,7 +43,7 @@ QString get_license_text() {
                         "terms applying to your own files. The Qt libraries are linked dynamically and can be "
                         "replaced by a compatible version.</p>\n<p class=\"comp-desc\">Full license text: ") +
          self_link(QString::fromUtf8(qt.licence_url)) + QStringLiteral("<br>\nQt source code: ") +
-         self_link(QStringLiteral("https://code.qt.io/cgit/qt/")) + QStringLiteral("</p>\n</div>\n<h2>Image Processing</h2>\n");
+         self_link(QStringLiteral("https://code.qt.io/cgit/qt/")) + QStringLiteral("</p>\n</div>\n<h2>Libraries</h2>\n");
     for (qsizetype i = 1; i < list.size(); ++i) {
         const Component& c = list[i];
         p += QStringLiteral("<div class=\"comp\">\n<p class=\"comp-name\">") + QString::fromUtf8(c.name) +

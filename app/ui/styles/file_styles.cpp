@@ -1,5 +1,11 @@
 #include "app/ui/styles/file_styles.h"
 
+#include <QApplication>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
 namespace file_styles {
 
 const QString TOOLS_PANEL_STYLES = QStringLiteral(R"(/* Base button look (Viewer Tools Panel) */
@@ -9,6 +15,7 @@ QPushButton {
     border: 1px solid #cfcfcf;
     border-radius: 6px;
     background: #f7f7f7;
+    color: #202124;
     font-weight: 600;
     min-height: 15;
     icon-size: 16px;
@@ -170,6 +177,7 @@ QPushButton[morel_flash="true"],
 QPushButton[morel_flash="true"]:hover,
 QPushButton[morel_flash="true"]:pressed {
     background-color: #cfe8ff;
+    color: #0d2a4a;
     border: 1px solid #7aa7d9;
 }
 
@@ -271,8 +279,8 @@ QPushButton[morel_role="tool"]:pressed {
 
 /* Tabs */
 QTabWidget::pane {
-    border: 1px solid #cfcfcf;
-    background: #f5f5f5;
+    border: 1px solid palette(mid);
+    background: palette(window);
 }
 QTabBar::tab {
     background: #e0e0e0;
@@ -336,6 +344,39 @@ QScrollBar::sub-page:horizontal {
     background: transparent;
 }
 )");
+
+QColor blend(const QColor& a, const QColor& b, double towards_b) {
+    const auto mix = [towards_b](int x, int y) { return int(x + (y - x) * towards_b + 0.5); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+namespace {
+double luminance(const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+void mend_placeholder_text(QPalette& palette) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor base = palette.color(group, QPalette::Base);
+        // Placeholder colours come translucent: what shows is the blend over the base.
+        const QColor shown = blend(base, palette.color(group, QPalette::PlaceholderText),
+                                   palette.color(group, QPalette::PlaceholderText).alphaF());
+        if (contrast(shown, base) >= 3.0) continue;
+        palette.setColor(group, QPalette::PlaceholderText, blend(palette.color(group, QPalette::Text), base, 0.4));
+    }
+}
+
+QColor muted_window_text(double towards_window) {
+    const QPalette palette = QApplication::palette();
+    return blend(palette.color(QPalette::Active, QPalette::WindowText),
+                 palette.color(QPalette::Active, QPalette::Window), towards_window);
+}
 
 QString help_css() {
     return QStringLiteral(R"(

@@ -93,7 +93,8 @@ constexpr TooltipEntry ENTRIES[] = {
     {u"im_tools_denoise", u"Reduce grain and noise in the image"},
     {u"im_tools_upscale", u"Upscale image 2x using AI"},
     {u"im_tools_remove_bg", u"Remove the background using AI (creates a transparent PNG)"},
-    {u"im_tools_apply", u"Apply edits to the image (does not save to disk)"},
+    {u"im_tools_apply", u"Write the edits over the image file now; its first state is kept once, in the "
+                        u"\".morel_originals\" folder beside it (Revert brings it back)"},
     {u"im_tools_cancel", u"Cancel all pending edits"},
     {u"im_tools_undo", u"Undo the last applied edit"},
     {u"im_search_open_folder", u"Open this image's folder in the Image Manager"},

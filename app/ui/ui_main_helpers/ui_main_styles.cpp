@@ -1,18 +1,23 @@
 #include "app/ui/ui_main_helpers/ui_main_styles.h"
 
+#include "app/ui/styles/file_styles.h"
+
 namespace ui_main_styles {
+
+namespace {
 
 // sectionBox, sectionNote, toolSubtitle, bgSourceCombo and QPushButton.card
 // match no widget of the launcher today; they stay for sections that use them.
-const QString UI_MAIN_STYLES = QStringLiteral(R"(QFrame#sectionBox {
-    background: #f7f7f7;
-    border: 1px solid #d8d8d8;
+// %1: notes and descriptions; %2: the drop zone's smallest note.
+const char* const kSheet = R"(QFrame#sectionBox {
+    background: palette(alternate-base);
+    border: 1px solid palette(mid);
     border-radius: 8px;
 }
 QLabel#sectionTitle {
     font-size: 14px;
     font-weight: 700;
-    color: #222222;
+    color: palette(window-text);
     padding: 0px;
     margin: 0px;
 }
@@ -22,19 +27,19 @@ QLabel#sectionTitle {
 }
 QLabel#sectionNote {
     font-size: 12px;
-    color: #666666;
+    color: %1;
 }
 QLabel#toolSubtitle {
     font-size: 12px;
-    color: #666666;
+    color: %1;
 }
 QComboBox#bgSourceCombo {
     min-width: 140px;
     max-width: 180px;
 }
 #card {
-    background: #ffffff;
-    border: 1px solid #d8d8d8;
+    background: palette(alternate-base);
+    border: 1px solid palette(mid);
     border-radius: 6px;
 }
 QPushButton.card {
@@ -43,39 +48,40 @@ QPushButton.card {
 }
 QLabel#statusLabel {
     font-size: 14px;
-    color: #222222;
+    color: palette(window-text);
 }
 #toolCard {
-    background: #ffffff;
-    border: 1px solid #d8d8d8;
+    background: palette(alternate-base);
+    border: 1px solid palette(mid);
     border-radius: 6px;
 }
 #toolCardTitle {
     font-size: 14px;
     font-weight: 600;
+    color: palette(text);
 }
 #toolCardDesc {
     font-size: 12px;
-    color: #666666;
+    color: %1;
 }
 #dropZone {
-    background: #fafafa;
-    border: 2px dashed #c8c8c8;
+    background: palette(alternate-base);
+    border: 2px dashed palette(mid);
     border-radius: 8px;
     min-height: 150px;
 }
 #dropZoneText {
     font-size: 15px;
     font-weight: 500;
-    color: #333333;
+    color: palette(text);
 }
 #dropZoneOrText {
     font-size: 12px;
-    color: #666666;
+    color: %1;
 }
 #dropZoneNote {
     font-size: 11px;
-    color: #777777;
+    color: %2;
 }
 #dropZoneHitArea {
     background: transparent;
@@ -85,7 +91,7 @@ QLabel#statusLabel {
 }
 QPushButton#helpLink {
     background-color: transparent;
-    color: #333333;
+    color: palette(window-text);
     border: 1px solid transparent;
     border-radius: 6px;
     padding: 2px 6px;
@@ -95,15 +101,27 @@ QPushButton#helpLink {
     font-weight: 500;
 }
 QPushButton#helpLink:hover {
-    background-color: #f5f5f5;
-    color: #111111;
-    border: 1px solid #e0e0e0;
+    background-color: palette(button);
+    color: palette(button-text);
+    border: 1px solid palette(mid);
 }
 QPushButton#helpLink:pressed {
-    background-color: #eeeeee;
-    color: #000000;
-    border: 1px solid #d6d6d6;
+    background-color: palette(midlight);
+    color: palette(button-text);
+    border: 1px solid palette(mid);
 }
-)");
+)";
+
+}  // namespace
+
+QColor muted_text(const QPalette& palette, double towards_base) {
+    return file_styles::blend(palette.color(QPalette::Active, QPalette::Text),
+                              palette.color(QPalette::Active, QPalette::AlternateBase), towards_base);
+}
+
+QString ui_main_styles(const QPalette& palette) {
+    // On black text over white these give the design's #666666 and #777777.
+    return QString::fromLatin1(kSheet).arg(muted_text(palette, 0.4).name(), muted_text(palette, 0.467).name());
+}
 
 }  // namespace ui_main_styles

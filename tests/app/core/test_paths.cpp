@@ -21,57 +21,58 @@ class TestPaths : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void layout_is_built_from_the_base_folders() {
-        const QString roaming = qEnvironmentVariable("APPDATA");
-        const QString local = qEnvironmentVariable("LOCALAPPDATA");
-        QCOMPARE(paths::APP_FOLDER(), roaming + "/MorelImageTool");
-        QCOMPARE(paths::APP_LOCAL_FOLDER(), local + "/MorelImageTool");
-        QCOMPARE(paths::PREFS_FILE(), roaming + "/MorelImageTool/prefs/settings.json");
-        QCOMPARE(paths::HISTORY_FILE(), roaming + "/MorelImageTool/history/recent.json");
-        QCOMPARE(paths::THUMB_DIR(), roaming + "/MorelImageTool/cache/thumbnails");
-        QCOMPARE(paths::MODEL_DIR(), local + "/MorelImageTool/models");
+    void layout_follows_the_freedesktop_folders() {
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+        const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+        QCOMPARE(paths::PREFS_FILE(), config + "/morelimagetool/settings.json");
+        QCOMPARE(paths::VISUAL_EDITOR_SETTINGS_FILE(), config + "/morelimagetool/visual_editor.ini");
+        QCOMPARE(paths::LOG_DIR(), state + "/morelimagetool/logs");
+        QCOMPARE(paths::HISTORY_FILE(), state + "/morelimagetool/recent.json");
+        QCOMPARE(paths::IMAGE_MANAGER_STATE_FILE(), state + "/morelimagetool/image_manager_state.json");
+        QCOMPARE(paths::TEMP_DIR(), cache + "/morelimagetool/temp");
         // Computing the paths creates nothing.
         QVERIFY(!QFileInfo::exists(paths::APP_FOLDER()));
+        QVERIFY(!QFileInfo::exists(paths::STATE_FOLDER()));
     }
 
-    void base_folders_fall_back_to_xdg_data() {
+    void base_folders_fall_back_to_the_home_folder() {
         QFETCH(QByteArray, var);
-        QFETCH(QByteArray, xdg_var);
         QFETCH(QString, home_sub);
-        const QByteArray saved = qgetenv(var), saved_xdg = qgetenv(xdg_var);
-        const bool roaming = var == "APPDATA";
-        auto base = [&] { return roaming ? platform::roaming_base_dir() : platform::local_base_dir(); };
-
-        qputenv(var, "/tmp/explicit");
-        QCOMPARE(base(), QStringLiteral("/tmp/explicit"));
-        qunsetenv(var);
-        qputenv(xdg_var, "/tmp/xdg");
+        const QByteArray saved = qgetenv(var);
+        auto base = [&] {
+            if (var == "XDG_CONFIG_HOME") return platform::config_home();
+            if (var == "XDG_STATE_HOME") return platform::state_home();
+            if (var == "XDG_CACHE_HOME") return platform::cache_home();
+            return platform::data_home();
+        };
+        qputenv(var, "/tmp/xdg/");
         QCOMPARE(base(), QStringLiteral("/tmp/xdg"));
-        qunsetenv(xdg_var);
+        qputenv(var, "relative/is/ignored");
         QCOMPARE(base(), QDir::homePath() + home_sub);
-
+        qunsetenv(var);
+        QCOMPARE(base(), QDir::homePath() + home_sub);
         qputenv(var, saved);
-        qputenv(xdg_var, saved_xdg);
     }
-    void base_folders_fall_back_to_xdg_data_data() {
+    void base_folders_fall_back_to_the_home_folder_data() {
         QTest::addColumn<QByteArray>("var");
-        QTest::addColumn<QByteArray>("xdg_var");
         QTest::addColumn<QString>("home_sub");
-        QTest::newRow("roaming") << QByteArray("APPDATA") << QByteArray("XDG_CONFIG_HOME") << "/.config";
-        QTest::newRow("local") << QByteArray("LOCALAPPDATA") << QByteArray("XDG_DATA_HOME") << "/.local/share";
+        QTest::newRow("config") << QByteArray("XDG_CONFIG_HOME") << "/.config";
+        QTest::newRow("state") << QByteArray("XDG_STATE_HOME") << "/.local/state";
+        QTest::newRow("cache") << QByteArray("XDG_CACHE_HOME") << "/.cache";
+        QTest::newRow("data") << QByteArray("XDG_DATA_HOME") << "/.local/share";
     }
 
     void ensure_dirs_makes_the_layout_and_warns_per_refused_folder() {
-        QDir(paths::APP_FOLDER()).removeRecursively();
-        QDir().mkpath(paths::APP_FOLDER());
+        for (const QString& dir : {paths::APP_FOLDER(), paths::STATE_FOLDER(), paths::CACHE_FOLDER()})
+            QDir(dir).removeRecursively();
         testenv::write_file(paths::PREFS_DIR(), "a plain file where the folder belongs");
         testenv::StderrCapture err;
         paths::ensure_dirs();
         const QStringList lines = err.text().split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines[0].startsWith("[paths] WARNING: could not create " + paths::PREFS_DIR() + ": "));
-        for (const QString& dir : {paths::LOG_DIR(), paths::TEMP_DIR(), paths::THUMB_DIR(), paths::HISTORY_DIR(),
-                                   paths::MODEL_DIR()})
+        for (const QString& dir : {paths::LOG_DIR(), paths::TEMP_DIR(), paths::HISTORY_DIR()})
             QVERIFY2(QFileInfo(dir).isDir(), qPrintable(dir));
 
         QFile::remove(paths::PREFS_DIR());
@@ -80,6 +81,74 @@ private Q_SLOTS:
         paths::ensure_dirs();
         QCOMPARE(again.text(), QString());
         QVERIFY(QFileInfo(paths::PREFS_DIR()).isDir());
+        // Nothing but the program's own folders under the base folders.
+        QCOMPARE(QDir(qEnvironmentVariable("XDG_CACHE_HOME") + "/morelimagetool").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"temp"});
+    }
+
+    // Earlier versions kept everything under APPDATA (else the config home):
+    // one start moves each file to its present place and leaves no empty
+    // folder behind; a file already at its new place is never replaced.
+    void earlier_files_are_moved_once() {
+        for (const QString& dir : {paths::APP_FOLDER(), paths::STATE_FOLDER(), paths::CACHE_FOLDER()})
+            QDir(dir).removeRecursively();
+        const QString roaming = qEnvironmentVariable("APPDATA");
+        const QString local = qEnvironmentVariable("LOCALAPPDATA");
+        const QString old_app = roaming + "/MorelImageTool";
+        testenv::write_file(old_app + "/prefs/settings.json", "{\"prefs\": 1}");
+        testenv::write_file(old_app + "/history/recent.json", "[\"/p\"]");
+        testenv::write_file(old_app + "/logs/morel_2026-01-01.log", "old log");
+        testenv::write_file(old_app + "/logs/morel_2026-01-02.log", "older copy");
+        testenv::write_file(old_app + "/temp/scratch.tmp", "s");
+        set_age_days(old_app + "/temp/scratch.tmp", 2);
+        QVERIFY(QDir().mkpath(old_app + "/cache/thumbnails"));
+        QVERIFY(QDir().mkpath(local + "/MorelImageTool/models"));
+        testenv::write_file(roaming + "/Morel-Image-Tool/image_manager_state.json", "{\"library_root\": \"/l\"}");
+        testenv::write_file(roaming + "/Morel/VisualEditor.ini", "[General]\n");
+        // Already at its new place from a later start: it stays as it is.
+        testenv::write_file(paths::LOG_DIR() + "/morel_2026-01-02.log", "present");
+
+        testenv::StderrCapture err;
+        paths::ensure_dirs();
+        QCOMPARE(err.text(), QString());
+
+        QCOMPARE(testenv::read_file(paths::PREFS_FILE()), QByteArray("{\"prefs\": 1}"));
+        QCOMPARE(testenv::read_file(paths::HISTORY_FILE()), QByteArray("[\"/p\"]"));
+        QCOMPARE(testenv::read_file(paths::LOG_DIR() + "/morel_2026-01-01.log"), QByteArray("old log"));
+        QCOMPARE(testenv::read_file(paths::LOG_DIR() + "/morel_2026-01-02.log"), QByteArray("present"));
+        QCOMPARE(testenv::read_file(paths::IMAGE_MANAGER_STATE_FILE()), QByteArray("{\"library_root\": \"/l\"}"));
+        QCOMPARE(testenv::read_file(paths::VISUAL_EDITOR_SETTINGS_FILE()), QByteArray("[General]\n"));
+        // The one file that could not go stays, with the folders that hold it.
+        QCOMPARE(testenv::read_file(old_app + "/logs/morel_2026-01-02.log"), QByteArray("older copy"));
+        QCOMPARE(QDir(old_app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"logs"});
+        QCOMPARE(QDir(roaming).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"MorelImageTool"});
+        QVERIFY(!QFileInfo::exists(local + "/MorelImageTool"));
+
+        // A second start finds nothing more to do.
+        testenv::StderrCapture again;
+        paths::ensure_dirs();
+        QCOMPARE(again.text(), QString());
+        QCOMPARE(testenv::read_file(paths::LOG_DIR() + "/morel_2026-01-02.log"), QByteArray("present"));
+        QDir(old_app).removeRecursively();
+    }
+
+    // A file that cannot be moved stays where it is and is named.
+    void earlier_file_that_cannot_move_stays() {
+        for (const QString& dir : {paths::APP_FOLDER(), paths::STATE_FOLDER(), paths::CACHE_FOLDER()})
+            QDir(dir).removeRecursively();
+        const QString old_file = qEnvironmentVariable("APPDATA") + "/MorelImageTool/prefs/settings.json";
+        testenv::write_file(old_file, "keep me");
+        // A plain file where the new folder belongs.
+        testenv::write_file(paths::APP_FOLDER(), "in the way");
+        testenv::StderrCapture err;
+        paths::move_earlier_files();
+        const QString text = err.text();
+        QVERIFY2(text.startsWith("[paths] WARNING: could not move " + old_file + " to " + paths::PREFS_FILE() + ": "),
+                 qPrintable(text));
+        QCOMPARE(testenv::read_file(old_file), QByteArray("keep me"));
+        QFile::remove(paths::APP_FOLDER());
+        QDir(qEnvironmentVariable("APPDATA") + "/MorelImageTool").removeRecursively();
     }
 
     void clear_temp_removes_only_old_entries_without_following_links() {

@@ -271,6 +271,25 @@ private Q_SLOTS:
         QCOMPARE(got_errors, fill(errors, root, bats));
     }
 
+    // A line break or an escape in the project path is written escaped, so
+    // the run log keeps one entry per line and never moves a terminal's cursor.
+    void control_characters_in_the_project_path_are_escaped() {
+        QTemporaryDir tmp;
+        const QString base = QDir(tmp.path()).canonicalPath();
+        const QString bats = base + QStringLiteral("/bats");
+        const QString root = base + QStringLiteral("/job\nnext\x1b[2J");
+        QVERIFY(QDir().mkpath(root));
+        write_script(bats + QStringLiteral("/RUN_RENAME_ONLY.sh"), "echo renamed");
+        Recorder rec;
+        Pipeline pipeline(folders_for(root), 1600, 24, bats);
+        pipeline.run_steps({QStringLiteral("rename_only")}, rec.progress_cb(), rec.status_cb(), [] { return false; });
+        const QString shown = base + QStringLiteral("/job\\x0anext\\x1b[2J");
+        const QStringList log = lines_of(testenv::read_file(pipeline.log_file()));
+        QCOMPARE(log.value(1), QStringLiteral("Workdir: ") + shown);
+        QCOMPARE(log.value(4), QStringLiteral("> Running: /bin/sh ") + bats + QStringLiteral("/RUN_RENAME_ONLY.sh ") + shown +
+                                   QStringLiteral(" --skip_existing"));
+    }
+
     void no_steps_touches_nothing() {
         QTemporaryDir tmp;
         const QString root = tmp.path();

@@ -56,8 +56,8 @@ private Q_SLOTS:
         s.undo();
         s.cancel();
         s._push_undo();
-        QVERIFY(s.preview.isNull());
-        QVERIFY(s._undo.empty());
+        QVERIFY(s.preview().isNull());
+        QVERIFY(s.undo_stack().empty());
     }
 
     void load_converts_data() {
@@ -77,29 +77,31 @@ private Q_SLOTS:
         EditSession s = loaded(input);
         QVERIFY(s.ready());
         QVERIFY(!s.dirty());
-        QCOMPARE(s.original.format(), QImage::Format_RGB888);
-        QCOMPARE(s.preview.format(), QImage::Format_RGB888);
-        QCOMPARE(s.original.size(), QSize(3, 2));
-        QCOMPARE(s.preview.pixel(2, 1), expected);
-        QCOMPARE(s.path, kPath);
+        QCOMPARE(s.original().format(), QImage::Format_RGB888);
+        QCOMPARE(s.preview().format(), QImage::Format_RGB888);
+        QCOMPARE(s.original().size(), QSize(3, 2));
+        QCOMPARE(s.preview().pixel(2, 1), expected);
+        QCOMPARE(s.path(), kPath);
     }
 
     void copies_are_independent() {
         QImage mine = fixtures::solid(4, 4, 10, 20, 30);
         EditSession s = loaded(mine);
         mine.setPixel(0, 0, qRgb(255, 0, 0));
-        QCOMPARE(s.original.pixel(0, 0), qRgb(10, 20, 30));
-        QCOMPARE(s.preview.pixel(0, 0), qRgb(10, 20, 30));
+        QCOMPARE(s.original().pixel(0, 0), qRgb(10, 20, 30));
+        QCOMPARE(s.preview().pixel(0, 0), qRgb(10, 20, 30));
         // A caller's buffer wrapped in a QImage is copied too.
         std::vector<uchar> buffer(3 * 2 * 1, 9);
         EditSession t;
         t.load_from_pil(QImage(buffer.data(), 2, 1, 6, QImage::Format_RGB888), kPath);
         buffer[0] = 200;
-        QCOMPARE(t.preview.pixel(0, 0), qRgb(9, 9, 9));
+        QCOMPARE(t.preview().pixel(0, 0), qRgb(9, 9, 9));
         // The pushed entry keeps its own pixels when the working image changes.
         s._push_undo();
-        s.preview.setPixel(1, 1, qRgb(0, 0, 0));
-        QCOMPARE(s._undo.back().preview.pixel(1, 1), qRgb(10, 20, 30));
+        QImage changed = s.preview();
+        changed.setPixel(1, 1, qRgb(0, 0, 0));
+        s.set_live_preview(changed);
+        QCOMPARE(s.undo_stack().back().preview.pixel(1, 1), qRgb(10, 20, 30));
     }
 
     void three_changes_three_undos() {
@@ -108,27 +110,27 @@ private Q_SLOTS:
         s.apply_auto_enhance();
         s.apply_sharpen_light();
         s.do_auto_white_balance();
-        QCOMPARE(int(s._undo.size()), 3);
+        QCOMPARE(int(s.undo_stack().size()), 3);
         QVERIFY(s.dirty());
         s.undo();
         s.undo();
         QVERIFY(s.can_undo());
         s.undo();
-        QVERIFY(same_pixels(s.preview, img));
+        QVERIFY(same_pixels(s.preview(), img));
         QVERIFY(!s.dirty());
         s.undo();
-        QVERIFY(same_pixels(s.preview, img));
+        QVERIFY(same_pixels(s.preview(), img));
     }
 
     void cancel_restores_original() {
         EditSession s = loaded(fixtures::pattern(8, 8));
         s.apply_auto_contrast();
-        s.commit_tuning(s.preview, seven(10, 0, 0, 0, 0, 0, 0));
+        s.commit_tuning(s.preview(), seven(10, 0, 0, 0, 0, 0, 0));
         s.cancel();
-        QVERIFY(same_pixels(s.preview, s.original));
-        QVERIFY(s._undo.empty());
-        QVERIFY(s.tuning.isEmpty());
-        QCOMPARE(s.path, kPath);
+        QVERIFY(same_pixels(s.preview(), s.original()));
+        QVERIFY(s.undo_stack().empty());
+        QVERIFY(s.tuning().isEmpty());
+        QCOMPARE(s.path(), kPath);
     }
 
     void fixes_on_uniform_grey_data() {
@@ -151,10 +153,10 @@ private Q_SLOTS:
             default: t->do_auto_white_balance(); break;
             }
         }
-        QVERIFY(same_pixels(s.preview, grey));
-        QCOMPARE(int(s._undo.size()), 1);
+        QVERIFY(same_pixels(s.preview(), grey));
+        QCOMPARE(int(s.undo_stack().size()), 1);
         QVERIFY(!empty.dirty());
-        QVERIFY(empty.preview.isNull());
+        QVERIFY(empty.preview().isNull());
     }
 
     void auto_color_diagnostic_line() {
@@ -166,9 +168,9 @@ private Q_SLOTS:
         const QImage img = fixtures::pattern(16, 9, 3);
         EditSession s = loaded(img);
         s.apply_auto_enhance();
-        QVERIFY(!same_pixels(s.preview, img));
+        QVERIFY(!same_pixels(s.preview(), img));
         s.undo();
-        QVERIFY(same_pixels(s.preview, img));
+        QVERIFY(same_pixels(s.preview(), img));
     }
 
     void auto_levels_cutoff_data() {
@@ -189,7 +191,7 @@ private Q_SLOTS:
         const QList<int> at{0, 4, 4 + 98, 199, 2};  // positions of those levels in the row
         for (int i = 0; i < in.size(); ++i) {
             QCOMPARE(fixtures::grey_levels(levels).pixel(at[i], 0) & 0xff, uint(in[i]));
-            QCOMPARE(level(s.preview, at[i], 0, 1), out[i]);
+            QCOMPARE(level(s.preview(), at[i], 0, 1), out[i]);
         }
     }
 
@@ -197,8 +199,8 @@ private Q_SLOTS:
         const QImage img = fixtures::pattern(5, 5);
         EditSession s = loaded(img);
         s.do_auto_white_balance(0.0);
-        QCOMPARE(int(s._undo.size()), 1);
-        QVERIFY(same_pixels(s.preview, img));
+        QCOMPARE(int(s.undo_stack().size()), 1);
+        QVERIFY(same_pixels(s.preview(), img));
     }
 
     void fill_light_data() {
@@ -218,8 +220,8 @@ private Q_SLOTS:
         EditSession s;
         QCOMPARE(s.fill_light_on_image(fixtures::grey_levels(in), value), fixtures::grey_levels(out));
         EditSession t = loaded(fixtures::grey_levels(in));
-        QCOMPARE(t.commit_fill_light(t.preview, value), value != 0.0);
-        QVERIFY(same_pixels(t.preview, fixtures::grey_levels(out)));
+        QCOMPARE(t.commit_fill_light(t.preview(), value), value != 0.0);
+        QVERIFY(same_pixels(t.preview(), fixtures::grey_levels(out)));
     }
 
     void zero_commits_record_nothing_data() {
@@ -232,13 +234,13 @@ private Q_SLOTS:
         QFETCH(int, kind);
         const QImage base = fixtures::pattern(12, 8);
         EditSession s = loaded(base);
-        s.preview = fixtures::solid(12, 8, 1, 1, 1);  // a preview shown during the drag
+        s.set_live_preview(fixtures::solid(12, 8, 1, 1, 1));  // a preview shown during the drag
         const bool changed = kind == 0   ? s.commit_fill_light(base, 0.6)
                              : kind == 1 ? s.commit_rotate(base, -0.0000009)
                                          : s.commit_tuning(base, seven(0, 0, 0, 0, 0, 0, 0));
         QVERIFY(!changed);
-        QVERIFY(s._undo.empty());
-        QVERIFY(same_pixels(s.preview, base));
+        QVERIFY(s.undo_stack().empty());
+        QVERIFY(same_pixels(s.preview(), base));
     }
 
     void commits_with_nothing_loaded() {
@@ -248,8 +250,8 @@ private Q_SLOTS:
         QVERIFY(!s.commit_rotate(base, 2));
         QVERIFY(!s.commit_tuning(base, seven(5, 0, 0, 0, 0, 0, 0)));
         s.commit_highlight_recovery(base, 0.5);
-        QVERIFY(s._undo.empty());
-        QVERIFY(s.preview.isNull());
+        QVERIFY(s.undo_stack().empty());
+        QVERIFY(s.preview().isNull());
         // Previews work without a loaded image.
         QCOMPARE(s.rotate_on_image(base, 3).size(), base.size());
     }
@@ -264,7 +266,7 @@ private Q_SLOTS:
             QCOMPARE(turned.pixel(c), qRgb(255, 255, 255));
         EditSession t = loaded(base);
         QVERIFY(t.commit_rotate(base, 0.5));
-        QCOMPARE(int(t._undo.size()), 1);
+        QCOMPARE(int(t.undo_stack().size()), 1);
     }
 
     void highlight_recovery_preview() {
@@ -287,21 +289,21 @@ private Q_SLOTS:
         QFETCH(int, kind);
         EditSession s = loaded(fixtures::pattern(30, 20));
         s.apply_auto_contrast();
-        const QImage base = s.preview.copy();
+        const QImage base = s.preview().copy();
         for (int v = 10; v <= 40; v += 10) {
-            s.preview = kind == 0   ? s.fill_light_on_image(base, v)
+            s.set_live_preview(kind == 0   ? s.fill_light_on_image(base, v)
                         : kind == 1 ? s.rotate_on_image(base, v / 10.0)
                         : kind == 2 ? s.apply_tuning_on_image(base, seven(v, v, v, v, v, v, v))
-                                    : s.highlight_recovery_on_image(base, v / 100.0);
+                                    : s.highlight_recovery_on_image(base, v / 100.0));
         }
         if (kind == 0) QVERIFY(s.commit_fill_light(base, 40));
         if (kind == 1) QVERIFY(s.commit_rotate(base, 4.0));
         if (kind == 2) QVERIFY(s.commit_tuning(base, seven(40, 40, 40, 40, 40, 40, 40)));
         if (kind == 3) s.commit_highlight_recovery(base, 0.4);
-        QCOMPARE(int(s._undo.size()), 2);
-        QVERIFY(!same_pixels(s.preview, base));
+        QCOMPARE(int(s.undo_stack().size()), 2);
+        QVERIFY(!same_pixels(s.preview(), base));
         s.undo();
-        QVERIFY(same_pixels(s.preview, base));
+        QVERIFY(same_pixels(s.preview(), base));
     }
 
     void tuning_commit_data() {
@@ -326,22 +328,22 @@ private Q_SLOTS:
         const QImage base = fixtures::pattern(10, 6);
         EditSession s = loaded(base);
         QCOMPARE(s.commit_tuning(base, values), changed);
-        QCOMPARE(int(s._undo.size()), changed ? 1 : 0);
-        QCOMPARE(s.tuning, stored);
-        QCOMPARE(same_pixels(s.preview, base), pixels_same);
+        QCOMPARE(int(s.undo_stack().size()), changed ? 1 : 0);
+        QCOMPARE(s.tuning(), stored);
+        QCOMPARE(same_pixels(s.preview(), base), pixels_same);
         if (changed) {
             s.undo();
-            QVERIFY(same_pixels(s.preview, base));
-            QCOMPARE(s.tuning, stored);  // undo leaves the committed values
+            QVERIFY(same_pixels(s.preview(), base));
+            QCOMPARE(s.tuning(), stored);  // undo leaves the committed values
         }
     }
 
     void tuning_keeps_insertion_order() {
         EditSession s = loaded(fixtures::pattern(4, 4));
         const TuningValues v{{"Shadows", 0}, {"Exposure", 0}, {"Contrast", 0}};
-        s.commit_tuning(s.preview, v);
-        QCOMPARE(s.tuning.entries().front().first, QStringLiteral("Shadows"));
-        QCOMPARE(s.tuning.entries().back().first, QStringLiteral("Contrast"));
+        s.commit_tuning(s.preview(), v);
+        QCOMPARE(s.tuning().entries().front().first, QStringLiteral("Shadows"));
+        QCOMPARE(s.tuning().entries().back().first, QStringLiteral("Contrast"));
     }
 
     void tuning_previews_data() {
@@ -373,9 +375,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, s.commit_tuning(base, bad));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, s.commit_rotate(base, std::nan("")));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, s.commit_fill_light(base, std::nan("")));
-        QVERIFY(s._undo.empty());
-        QVERIFY(s.tuning.isEmpty());
-        QVERIFY(same_pixels(s.preview, base));
+        QVERIFY(s.undo_stack().empty());
+        QVERIFY(s.tuning().isEmpty());
+        QVERIFY(same_pixels(s.preview(), base));
     }
 };
 

@@ -1,5 +1,7 @@
 // Saving, the one-time backup and revert, in temporary folders.
 #include "app/imagemgr/edit_session.h"
+#include "app/platform/backups.h"
+#include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 #include "support/test_env.h"
 
@@ -47,14 +49,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Photo p = make_photo(dir.filePath("photo.png"));
         p.session.apply_flip_h();
-        p.session.tuning.set("Exposure", 12);
+        QVERIFY(p.session.commit_tuning(p.session.preview(), {{"Exposure", 12}}));
         const FileResult r = p.session.save_overwrite();
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), p.bytes);
-        QVERIFY(same_pixels(QImage(p.path), p.session.preview));
+        QVERIFY(same_pixels(QImage(p.path), p.session.preview()));
         QVERIFY(!p.session.dirty());
-        QVERIFY(same_pixels(p.session.original, p.session.preview));
-        QCOMPARE(p.session.tuning.value("Exposure"), 12.0);  // a save keeps the tuning
+        QVERIFY(same_pixels(p.session.original(), p.session.preview()));
+        QCOMPARE(p.session.tuning().value("Exposure"), 12.0);  // a save keeps the tuning
         QVERIFY(p.session.can_revert());
         // Later saves, in this session or a new one, keep the first state.
         p.session.apply_flip_v();
@@ -101,10 +103,90 @@ private Q_SLOTS:
         QVERIFY(p.session.save_overwrite().ok);
     }
 
+    void changed_since_opening_is_refused_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("backed_up");
+        QTest::newRow("rewritten in place, no backup yet") << "rewrite" << false;
+        QTest::newRow("rewritten in place, backup there") << "rewrite" << true;
+        QTest::newRow("replaced by another file, backup there") << "replace" << true;
+    }
+
+    void changed_since_opening_is_refused() {
+        // The stamp is taken when the picture is opened: the very first save
+        // of a session, with the backup from an earlier one, refuses too.
+        QFETCH(QString, how);
+        QFETCH(bool, backed_up);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("photo.png");
+        testenv::write_file(path, png_bytes(fixtures::pattern(16, 12, 1)));
+        if (backed_up) {
+            EditSession earlier;
+            earlier.load_from_pil(QImage(path), path);
+            earlier.apply_flip_h();
+            QVERIFY(earlier.save_overwrite().ok);
+        }
+        const QByteArray backup_before = testenv::read_file(originals(dir.path()) + "/photo.png");
+        EditSession s;
+        s.load_from_pil(QImage(path), path);
+        const QByteArray newer = png_bytes(fixtures::pattern(20, 10, 7));
+        if (how == "rewrite") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(newer);
+        } else {
+            testenv::write_file(dir.filePath("saved.tmp"), newer);
+            QVERIFY(QFile::remove(path) && QFile::rename(dir.filePath("saved.tmp"), path));
+        }
+        s.apply_rotate_right();
+        const FileResult r = s.save_overwrite();
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, "Cannot save '" + path +
+                              "': the file was changed on disk since it was opened; the file is left as it is");
+        QCOMPARE(testenv::read_file(path), newer);
+        QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), backup_before);
+        // Nor is it reverted over.
+        if (backed_up) {
+            QVERIFY(!s.revert_overwrite().ok);
+            QCOMPARE(testenv::read_file(path), newer);
+        }
+    }
+
+    void a_new_picture_under_an_old_name_gets_its_own_backup() {
+        // A shoot copied over an edited one: Revert must bring back the new
+        // photo's first state, never the old photo over it.
+        QTemporaryDir dir;
+        Photo old_photo = make_photo(dir.filePath("photo.png"), 1);
+        old_photo.session.apply_flip_h();
+        QVERIFY(old_photo.session.save_overwrite().ok);
+        const QByteArray shoot = png_bytes(fixtures::pattern(16, 12, 9));
+        testenv::write_file(dir.filePath("copied.tmp"), shoot);
+        QVERIFY(QFile::remove(old_photo.path) && QFile::rename(dir.filePath("copied.tmp"), old_photo.path));
+
+        EditSession s;
+        s.load_from_pil(QImage(old_photo.path), old_photo.path);
+        QVERIFY(!s.can_revert());  // the backup there is the old photo's
+        s.apply_sepia();
+        QVERIFY(s.save_overwrite().ok);
+        QCOMPARE(testenv::read_file(s.get_original_path()), shoot);
+        QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.older-1.png"), old_photo.bytes);
+        QVERIFY(s.can_revert());
+        QVERIFY(s.revert_overwrite().ok);
+        QCOMPARE(testenv::read_file(old_photo.path), shoot);
+        // Reverted, it is still the picture its backup belongs to.
+        s.load_from_pil(QImage(old_photo.path), old_photo.path);
+        QVERIFY(s.can_revert());
+        s.apply_flip_v();
+        QVERIFY(s.save_overwrite().ok);
+        QCOMPARE(testenv::read_file(s.get_original_path()), shoot);
+        QVERIFY(!QFileInfo::exists(originals(dir.path()) + "/photo.older-2.png"));
+    }
+
     void older_backup_is_left_alone() {
         QTemporaryDir dir;
         Photo p = make_photo(dir.filePath("photo.png"));
+        // The in-place resize kept its first state and recorded its own write.
         testenv::write_file(originals(dir.path()) + "/photo.png", "resize backup");
+        QVERIFY(platform::note_rewritten(p.path, ".morel_originals", p.bytes));
         p.session.apply_flip_h();
         QVERIFY(p.session.save_overwrite().ok);
         QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), QByteArray("resize backup"));
@@ -142,7 +224,7 @@ private Q_SLOTS:
         no_path.load_from_pil(fixtures::pattern(3, 3), QString());
         QVERIFY(!no_path.save_overwrite().ok);
         EditSession empty;
-        empty.path = p.path;
+        empty.load(QImage(), p.path, std::nullopt);  // a file but no picture
         const FileResult r = empty.save_overwrite();
         QVERIFY(!r.ok);
         QVERIFY(r.error.isEmpty());
@@ -172,7 +254,7 @@ private Q_SLOTS:
         }
         p.session.apply_flip_h();
         QVERIFY(p.session.save_overwrite().ok);
-        QVERIFY(same_pixels(QImage(p.path), p.session.preview));
+        QVERIFY(same_pixels(QImage(p.path), p.session.preview()));
         QVERIFY(!p.session.can_revert());
         const QByteArray saved = testenv::read_file(p.path);
         QVERIFY(!p.session.revert_overwrite().ok);
@@ -197,13 +279,13 @@ private Q_SLOTS:
         EditSession s;
         s.load_from_pil(fixtures::pattern(6, 4), path);
         s.apply_rotate_right();
-        const QImage edited = s.preview;
+        const QImage edited = s.preview();
         const FileResult r = s.save_overwrite();
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(path), qPrintable(r.error));
-        QCOMPARE(int(s._undo.size()), 1);
-        QVERIFY(same_pixels(s.preview, edited));
-        QVERIFY(!same_pixels(s.original, edited));
+        QCOMPARE(int(s.undo_stack().size()), 1);
+        QVERIFY(same_pixels(s.preview(), edited));
+        QVERIFY(!same_pixels(s.original(), edited));
         if (name == "folder.png") QVERIFY(QFileInfo(path + "/inside").isDir());
         else QCOMPARE(testenv::read_file(path), QByteArray("old bytes"));
     }
@@ -239,7 +321,7 @@ private Q_SLOTS:
         QVERIFY2(r.ok, qPrintable(r.error));
         const QImage back(path);
         QCOMPARE(back.size(), QSize(8, 6));
-        if (lossless) QVERIFY(same_pixels(back, s.preview));
+        if (lossless) QVERIFY(same_pixels(back, s.preview()));
     }
 
     void revert_data() {
@@ -258,7 +340,7 @@ private Q_SLOTS:
             QVERIFY(p.session.save_overwrite().ok);
         }
         p.session.apply_sepia();
-        p.session.tuning.set("Tint", 4);
+        QVERIFY(p.session.commit_tuning(p.session.preview(), {{"Tint", 4}}));
         const QByteArray before = testenv::read_file(p.path);
         const FileResult r = p.session.revert_overwrite();
         QCOMPARE(r.ok, with_backup);
@@ -271,8 +353,8 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(p.path), p.bytes);
         QVERIFY(!p.session.ready());
         QVERIFY(!p.session.dirty());
-        QVERIFY(p.session.tuning.isEmpty());
-        QCOMPARE(p.session.path, p.path);
+        QVERIFY(p.session.tuning().isEmpty());
+        QCOMPARE(p.session.path(), p.path);
         QVERIFY(p.session.can_revert());
         QCOMPARE(testenv::read_file(p.session.get_original_path()), p.bytes);
         // Not ready: edits and saves do nothing until the file is loaded again.
@@ -280,19 +362,31 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(p.path), p.bytes);
     }
 
+    void revert_write_failure_changes_nothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the write fails before the rename") << "write";
+        QTest::newRow("a folder now in the file's place") << "folder";
+    }
     void revert_write_failure_changes_nothing() {
+        QFETCH(QString, how);
         QTemporaryDir dir;
         Photo p = make_photo(dir.filePath("photo.png"));
         QVERIFY(p.session.save_overwrite().ok);
         p.session.apply_flip_h();
-        // The file's place is taken by a folder: the write must fail.
-        QVERIFY(QFile::remove(p.path));
-        QVERIFY(QDir().mkpath(p.path + "/inside"));
+        const QByteArray saved = testenv::read_file(p.path);
+        if (how == "write") platform::testing::fail_before_rename(true);
+        if (how == "folder") {
+            QVERIFY(QFile::remove(p.path));
+            QVERIFY(QDir().mkpath(p.path + "/inside"));
+        }
         const FileResult r = p.session.revert_overwrite();
+        platform::testing::fail_before_rename(false);
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(p.path), qPrintable(r.error));
         QVERIFY(p.session.ready());
-        QCOMPARE(int(p.session._undo.size()), 1);
+        QCOMPARE(int(p.session.undo_stack().size()), 1);
+        if (how == "write") QCOMPARE(testenv::read_file(p.path), saved);
+        if (how == "folder") QVERIFY(QFileInfo(p.path + "/inside").isDir());
     }
 };
 

@@ -40,9 +40,9 @@ private Q_SLOTS:
         const QImage base = fixtures::pattern(40, 30);
         EditSession s = loaded(base);
         QCOMPARE(s.commit_crop(base, box), changed);
-        QCOMPARE(int(s._undo.size()), changed ? 1 : 0);
-        QVERIFY(!s.preview.isNull());
-        QVERIFY(same_pixels(s.preview, changed ? base.copy(kept) : base));
+        QCOMPARE(int(s.undo_stack().size()), changed ? 1 : 0);
+        QVERIFY(!s.preview().isNull());
+        QVERIFY(same_pixels(s.preview(), changed ? base.copy(kept) : base));
         EditSession empty;
         QVERIFY(!empty.commit_crop(base, box));
     }
@@ -66,8 +66,8 @@ private Q_SLOTS:
         const QImage base = fixtures::solid(size.width(), size.height(), 40, 160, 90);
         EditSession s = loaded(base);
         QVERIFY(s.apply_text_watermark(QStringLiteral("  Morel  ")));
-        QCOMPARE(int(s._undo.size()), 1);
-        const QImage& out = s.preview;
+        QCOMPARE(int(s.undo_stack().size()), 1);
+        const QImage& out = s.preview();
         const int right = size.width() - pad + margin, bottom = size.height() - pad + margin;
         QCOMPARE(out.pixel(right, bottom), qRgb(0, 0, 0));
         QCOMPARE(out.pixel(right + 1, bottom), base.pixel(0, 0));
@@ -103,8 +103,8 @@ private Q_SLOTS:
         const QImage base = fixtures::pattern(50, 40);
         EditSession s = loaded(base);
         QVERIFY(!s.apply_text_watermark(text));
-        QVERIFY(s._undo.empty());
-        QVERIFY(same_pixels(s.preview, base));
+        QVERIFY(s.undo_stack().empty());
+        QVERIFY(same_pixels(s.preview(), base));
         EditSession empty;
         QVERIFY(!empty.apply_text_watermark("text"));
     }
@@ -112,28 +112,28 @@ private Q_SLOTS:
     void watermark_twice_same_place() {
         EditSession s = loaded(fixtures::pattern(400, 300));
         QVERIFY(s.apply_text_watermark("Hi"));
-        const QImage once = s.preview;
+        const QImage once = s.preview();
         QVERIFY(s.apply_text_watermark("Hi"));
-        QCOMPARE(int(s._undo.size()), 2);
-        QVERIFY(same_pixels(s.preview, once));
+        QCOMPARE(int(s.undo_stack().size()), 2);
+        QVERIFY(same_pixels(s.preview(), once));
         QVERIFY(s.apply_text_watermark(QString(200, QLatin1Char('W'))));  // wider than the image
     }
 
     void upscale_and_undo() {
         EditSession s = loaded(fixtures::pattern(100, 75));
         s.apply_upscale_2x();
-        QCOMPARE(s.preview.size(), QSize(200, 150));
+        QCOMPARE(s.preview().size(), QSize(200, 150));
         s.apply_upscale_2x();
-        QCOMPARE(s.preview.size(), QSize(400, 300));
-        QCOMPARE(s.preview.format(), QImage::Format_RGB888);
-        QCOMPARE(int(s._undo.size()), 2);
+        QCOMPARE(s.preview().size(), QSize(400, 300));
+        QCOMPARE(s.preview().format(), QImage::Format_RGB888);
+        QCOMPARE(int(s.undo_stack().size()), 2);
         s.undo();
         s.undo();
-        QVERIFY(same_pixels(s.preview, s.original));
+        QVERIFY(same_pixels(s.preview(), s.original()));
         // Lanczos keeps a flat colour flat, odd widths included.
         EditSession flat = loaded(fixtures::solid(7, 5, 30, 60, 90));
         flat.apply_upscale_2x();
-        QVERIFY(same_pixels(flat.preview, fixtures::solid(14, 10, 30, 60, 90)));
+        QVERIFY(same_pixels(flat.preview(), fixtures::solid(14, 10, 30, 60, 90)));
     }
 
     // Above the one pixel limit (250 megapixels) doubled: refused with the
@@ -146,7 +146,7 @@ private Q_SLOTS:
     void upscale_too_large_changes_nothing() {
         QFETCH(QSize, size);
         EditSession s = loaded(fixtures::solid(size.width(), size.height(), 1, 1, 1));
-        const QImage before = s.preview;
+        const QImage before = s.preview();
         try {
             s.apply_upscale_2x();
             QFAIL("not refused");
@@ -156,8 +156,8 @@ private Q_SLOTS:
                          .arg(size.width() * 2)
                          .arg(size.height() * 2));
         }
-        QVERIFY(s._undo.empty());
-        QCOMPARE(s.preview.constBits(), before.constBits());
+        QVERIFY(s.undo_stack().empty());
+        QCOMPARE(s.preview().constBits(), before.constBits());
     }
 
     void one_shots_data() {
@@ -192,18 +192,18 @@ private Q_SLOTS:
         };
         EditSession s = loaded(base);
         run(s);
-        QCOMPARE(s.preview.size(), size);
-        QCOMPARE(int(s._undo.size()), 1);
+        QCOMPARE(s.preview().size(), size);
+        QCOMPARE(int(s.undo_stack().size()), 1);
         s.undo();
-        QVERIFY(same_pixels(s.preview, base));
+        QVERIFY(same_pixels(s.preview(), base));
         // Not ready (no path): only black and white and sepia refuse.
         EditSession no_path = loaded(base, QString());
         run(no_path);
-        QCOMPARE(int(no_path._undo.size()), op >= 7 ? 0 : 1);
+        QCOMPARE(int(no_path.undo_stack().size()), op >= 7 ? 0 : 1);
         EditSession empty;
         run(empty);
-        QVERIFY(empty._undo.empty());
-        QVERIFY(empty.preview.isNull());
+        QVERIFY(empty.undo_stack().empty());
+        QVERIFY(empty.preview().isNull());
     }
 
     void denoise_median() {
@@ -212,13 +212,13 @@ private Q_SLOTS:
         img.setPixel(2, 2, qRgb(250, 0, 250));
         EditSession s = loaded(img);
         s.apply_denoise_light();
-        QVERIFY(same_pixels(s.preview, fixtures::solid(6, 6, 50, 50, 50)));
+        QVERIFY(same_pixels(s.preview(), fixtures::solid(6, 6, 50, 50, 50)));
         QImage band = fixtures::solid(6, 6, 10, 10, 10);
         for (int y = 0; y < 6; ++y)
             for (int x = 2; x < 4; ++x) band.setPixel(x, y, qRgb(200, 200, 200));
         EditSession t = loaded(band);
         t.apply_denoise_light();
-        QVERIFY(same_pixels(t.preview, band));
+        QVERIFY(same_pixels(t.preview(), band));
         QVERIFY(same_pixels(pixel_ops::median3x3(fixtures::solid(1, 1, 4, 5, 6)), fixtures::solid(1, 1, 4, 5, 6)));
     }
 };

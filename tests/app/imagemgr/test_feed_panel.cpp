@@ -428,6 +428,35 @@ private Q_SLOTS:
         QVERIFY(!old);
     }
 
+    // Headers that claim a picture no decode may hold (a 35-byte GIF, a
+    // progressive JPEG of 1 KB) are refused from the header: their tiles keep
+    // the placeholder, do not count as loaded, and say why in the tooltip; a
+    // good picture beside them loads.
+    void oversized_headers_keep_the_placeholder_with_the_cause() {
+        QTemporaryDir dir;
+        QVERIFY(picture(dir.filePath("a/good.jpg"), 64, 32));
+        testenv::write_file(dir.filePath("a/huge.gif"), testenv::gif_claiming(65535, 65535));
+        testenv::write_file(dir.filePath("a/huge.jpg"), testenv::jpeg_claiming(65500, 65500, true));
+        ImageFeedPanel p(placeholder);
+        p.resize(1200, 900);
+        p.show();
+        p.rebuild_all_folders_feed(dir.path(), {});
+        QTRY_VERIFY_WITH_TIMEOUT(p.tiles_in_view().tiles == 3 && p.tiles_in_view().reported == 3, 30000);
+        QTRY_COMPARE(p.running_thumbnail_count(), 0);
+        QCOMPARE(p.loaded_thumbnail_count(), 1);
+        const FolderSectionWidget* a = p.sections.value(dir.filePath("a"));
+        QVERIFY(a);
+        const auto tile = [&](const QString& name) { return a->_items_by_path.value(dir.filePath("a/" + name)); };
+        const qint64 placeholder_key = tile("huge.gif")->icon().cacheKey();
+        QCOMPARE(tile("huge.jpg")->icon().cacheKey(), placeholder_key);
+        QVERIFY(tile("good.jpg")->icon().cacheKey() != placeholder_key);
+        QCOMPARE(tile("good.jpg")->toolTip(), dir.filePath("a/good.jpg"));
+        QCOMPARE(tile("huge.gif")->toolTip(),
+                 dir.filePath("a/huge.gif") + "\n\nimage too large (65535 x 65535 pixels; at most 250 megapixels)");
+        QCOMPARE(tile("huge.jpg")->toolTip(),
+                 dir.filePath("a/huge.jpg") + "\n\nimage too large (65500 x 65500 pixels; at most 250 megapixels)");
+    }
+
     // Real jobs: the tiles in view get thumbnails; videos get no job; a page
     // cleared with jobs under way takes no harm.
     void thumbnails_in_view_load() {

@@ -317,6 +317,35 @@ private Q_SLOTS:
         QCOMPARE(reported, (QStringList{two.filePath("b0.png"), two.filePath("b1.png"), two.filePath("b2.png")}));
     }
 
+    // Headers that claim a picture no decode may hold keep the placeholder
+    // and name the cause in the tooltip, below the path the tile is found by.
+    void oversized_headers_keep_the_placeholder_with_the_cause() {
+        QTemporaryDir dir;
+        QVERIFY(imgfix::write_split(dir.filePath("a.png"), 20, 10));
+        testenv::write_file(dir.filePath("b.gif"), testenv::gif_claiming(65535, 65535));
+        testenv::write_file(dir.filePath("c.jpg"), testenv::jpeg_claiming(65500, 65500, true));
+        FolderViewPanel panel(placeholder);
+        QHash<QString, bool> reported;
+        connect(&panel, &FolderViewPanel::thumbnail_reported, this,
+                [&reported](const QString& path, bool ok) { reported.insert(path, ok); });
+        panel.open_folder(dir.path());
+        const qint64 placeholder_key = panel.list->item(1)->icon().cacheKey();
+        wait_idle(panel);
+        QTRY_COMPARE(reported.size(), 3);
+        QCOMPARE(reported.value(dir.filePath("a.png")), true);
+        QCOMPARE(reported.value(dir.filePath("b.gif")), false);
+        QCOMPARE(reported.value(dir.filePath("c.jpg")), false);
+        QVERIFY(panel.list->item(0)->icon().cacheKey() != placeholder_key);
+        QCOMPARE(panel.list->item(0)->toolTip(), dir.filePath("a.png"));
+        QCOMPARE(panel.list->item(1)->icon().cacheKey(), placeholder_key);
+        QCOMPARE(panel.list->item(2)->icon().cacheKey(), placeholder_key);
+        QCOMPARE(panel.list->item(1)->toolTip(),
+                 dir.filePath("b.gif") + "\n\nimage too large (65535 x 65535 pixels; at most 250 megapixels)");
+        QCOMPARE(panel.list->item(2)->toolTip(),
+                 dir.filePath("c.jpg") + "\n\nimage too large (65500 x 65500 pixels; at most 250 megapixels)");
+        QCOMPARE(panel._get_item_path(panel.list->item(2)), dir.filePath("c.jpg"));
+    }
+
     void tile_size_and_video_icon_data() {
         QTest::addColumn<int>("px");
         QTest::addColumn<QPoint>("inside");

@@ -175,6 +175,46 @@ private Q_SLOTS:
         QVERIFY(sof > 0);
         twelve[sof + 4] = 12;
         QTest::newRow("12-bit") << twelve << 2;
+        // Headers the JPEG library refuses, over data that decodes as before.
+        QByteArray reordered = camera;
+        const qsizetype sos = reordered.indexOf("\xFF\xDA");
+        QVERIFY(sos > 0 && uchar(reordered[sos + 4]) == 3 && reordered[sos + 8] == reordered[sos + 10]);
+        const QByteArray cb = reordered.mid(sos + 7, 2);
+        reordered.replace(sos + 7, 2, reordered.mid(sos + 9, 2));
+        reordered.replace(sos + 9, 2, cb);
+        QTest::newRow("scan lists the components in another order") << reordered << 2;
+        QByteArray dc16 = camera;
+        const qsizetype dht = dc16.indexOf("\xFF\xC4");
+        QVERIFY(dht > 0 && uchar(dc16[dht + 4]) >> 4 == 0);
+        int symbols = 0;
+        for (int i = 0; i < 16; ++i) symbols += uchar(dc16[dht + 5 + i]);
+        dc16[dht + 21 + symbols - 1] = char(16);
+        QTest::newRow("DC symbol above 15") << dc16 << 2;
+        // The data decodes whole, but more follows it before the end, which
+        // the JPEG library warns about or refuses.
+        QTest::newRow("bytes left over after the last block")
+            << QByteArray(camera).insert(camera.size() - 2, QByteArray(16, '\x55')) << 2;
+        QTest::newRow("a frame between the data and the end")
+            << QByteArray(camera).insert(camera.size() - 2, camera.mid(camera.indexOf("\xFF\xC0"), 19)) << 2;
+        QTest::newRow("no end marker") << camera.chopped(2) << 2;
+        // A DC quantiser no encoder writes: what the library makes of it is
+        // its IDCT's overflow.
+        QByteArray loud = camera;
+        const qsizetype dqt = loud.indexOf("\xFF\xDB");
+        QVERIFY(dqt > 0 && uchar(loud[dqt + 4]) == 0);
+        loud[dqt + 5] = char(255);
+        QTest::newRow("DC quantiser past any picture") << loud << 2;
+        // Header lengths the JPEG library refuses: a scan header longer than its
+        // components, a frame header longer than its components.
+        QByteArray long_scan = camera;
+        long_scan[sos + 3] = char(uchar(long_scan[sos + 3]) + 2);
+        long_scan.insert(sos + 14, QByteArray(2, '\0'));
+        QTest::newRow("scan header longer than its components") << long_scan << 2;
+        QByteArray long_frame = camera;
+        const qsizetype frame_at = long_frame.indexOf("\xFF\xC0");
+        long_frame[frame_at + 3] = char(uchar(long_frame[frame_at + 3]) + 1);
+        long_frame.insert(frame_at + 19, char(0));
+        QTest::newRow("frame header longer than its components") << long_frame << 2;
         QTest::newRow("cut short") << camera.left(camera.size() * 2 / 3) << 2;
         QTest::newRow("cut in the headers") << camera.left(400) << 2;
         QByteArray broken = camera;

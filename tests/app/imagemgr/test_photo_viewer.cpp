@@ -3,6 +3,7 @@
 #include "app/imagemgr/viewer_tools_panel.h"
 #include "app/ui/ui_seam.h"
 #include "image_fixtures.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
@@ -413,8 +414,8 @@ private Q_SLOTS:
         testenv::write_file(path("exif.jpg"), jpeg_with_orientation(img, 6));
         PhotoViewer v;
         v.open_single(path("exif.jpg"));
-        QCOMPARE(v.edit_session.preview.size(), QSize(20, 40));
-        const QColor top = v.edit_session.preview.pixelColor(10, 5);
+        QCOMPARE(v.edit_session.preview().size(), QSize(20, 40));
+        const QColor top = v.edit_session.preview().pixelColor(10, 5);
         QVERIFY2(top.red() > 200 && top.blue() < 60, qPrintable(top.name()));
     }
 
@@ -427,7 +428,7 @@ private Q_SLOTS:
         write_png(path("alpha.png"), img);
         PhotoViewer v;
         v.open_single(path("alpha.png"));
-        const QImage& p = v.edit_session.preview;
+        const QImage& p = v.edit_session.preview();
         QCOMPARE(p.format(), QImage::Format_RGB888);
         QCOMPARE(p.pixelColor(0, 0), QColor(200, 10, 20));
         QCOMPARE(p.pixelColor(1, 0), QColor(5, 250, 6));
@@ -473,7 +474,7 @@ private Q_SLOTS:
         QCOMPARE(QImage(path("turn.png")).size(), QSize(20, 40));
         QVERIFY(QFileInfo::exists(path(".morel_originals/turn.png")));
         QVERIFY(!v.edit_session.dirty());
-        QCOMPARE(v.edit_session.preview.size(), QSize(20, 40));
+        QCOMPARE(v.edit_session.preview().size(), QSize(20, 40));
     }
 
     void slideshow() {
@@ -606,7 +607,7 @@ private Q_SLOTS:
         QCOMPARE(v.tools->lbl_crop_size->text(), QStringLiteral("Crop: 99 × 99 px"));
         v.tools->cbo_crop->setCurrentText("Free");
         v.tools->btn_crop_apply->click();
-        QCOMPARE(v.edit_session.preview.size(), QSize(99, 99));
+        QCOMPARE(v.edit_session.preview().size(), QSize(99, 99));
         QVERIFY(v.edit_session.dirty());
         QVERIFY(!v._cropper->is_active());
         QCOMPARE(v.tools->lbl_crop_size->text(), QStringLiteral("Crop: —"));
@@ -625,24 +626,24 @@ private Q_SLOTS:
         write_png(path("fill.png"), fixtures::pattern(30, 20));
         PhotoViewer v;
         v.open_single(path("fill.png"));
-        const QImage original = v.edit_session.preview;
+        const QImage original = v.edit_session.preview();
         // Neutral release: base back, no undo entry.
         Q_EMIT v.tools->fillLightPressed();
         Q_EMIT v.tools->fillLightReleased();
         QVERIFY(!v.edit_session.dirty());
-        QVERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
         // A change without a press neither previews nor commits.
         v.tools->fill_slider->setValue(40);
-        QVERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
         Q_EMIT v.tools->fillLightPressed();
         v.tools->fill_slider->setValue(60);
         QVERIFY(!v.edit_session.dirty());
-        QVERIFY(!fixtures::same_pixels(v.edit_session.preview, original));
+        QVERIFY(!fixtures::same_pixels(v.edit_session.preview(), original));
         Q_EMIT v.tools->fillLightReleased();
-        QCOMPARE(int(v.edit_session._undo.size()), 1);
+        QCOMPARE(int(v.edit_session.undo_stack().size()), 1);
         QVERIFY(v.tools->btn_undo->isEnabled());
         v.tools->btn_undo->click();
-        QVERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
         QVERIFY(!v.tools->btn_undo->isEnabled());
     }
 
@@ -650,29 +651,29 @@ private Q_SLOTS:
         write_png(path("tune.png"), fixtures::pattern(30, 20));
         PhotoViewer v;
         v.open_single(path("tune.png"));
-        const QImage original = v.edit_session.preview;
+        const QImage original = v.edit_session.preview();
         Q_EMIT v.tools->straightenPressed();
         QVERIFY(v.view->grid_enabled());
         v.tools->straight_slider->setValue(40);
         Q_EMIT v.tools->straightenReleased();
         QVERIFY(!v.view->grid_enabled());
-        QCOMPARE(int(v.edit_session._undo.size()), 1);
+        QCOMPARE(int(v.edit_session.undo_stack().size()), 1);
         // A tuning change by key starts a drag without a press; all-zero release adds nothing.
         auto* exposure = v.tools->_tune_sliders.front().second;
         exposure->setValue(30);
         QVERIFY(v._tune_dragging);
         exposure->setValue(0);
         Q_EMIT v.tools->tuneReleased("Exposure");
-        QCOMPARE(int(v.edit_session._undo.size()), 1);
+        QCOMPARE(int(v.edit_session.undo_stack().size()), 1);
         QVERIFY(!v._tune_dragging);
         // Highlight release without a value: one entry, image unchanged.
-        const QImage before = v.edit_session.preview;
+        const QImage before = v.edit_session.preview();
         Q_EMIT v.tools->highlightRecoveryReleased();
-        QCOMPARE(int(v.edit_session._undo.size()), 2);
-        QVERIFY(fixtures::same_pixels(v.edit_session.preview, before));
+        QCOMPARE(int(v.edit_session.undo_stack().size()), 2);
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), before));
         v.tools->btn_undo->click();
         v.tools->btn_undo->click();
-        QVERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
     }
 
     // A drag's base never outlives the image or the undo: Undo in the middle
@@ -692,7 +693,7 @@ private Q_SLOTS:
         QVERIFY(!v._fill_dragging);
         Q_EMIT v.tools->fillLightReleased();
         QVERIFY(!v.edit_session.dirty());
-        QCOMPARE(v.edit_session.preview.size(), QSize(30, 20));
+        QCOMPARE(v.edit_session.preview().size(), QSize(30, 20));
     }
 
     void button_table() {
@@ -707,7 +708,7 @@ private Q_SLOTS:
         QCOMPARE(state(), (QList<bool>{false, false, false, false}));
         v.tools->btn_rotate_left->click();
         QCOMPARE(state(), (QList<bool>{true, true, true, false}));
-        QCOMPARE(v.edit_session.preview.size(), QSize(20, 30));
+        QCOMPARE(v.edit_session.preview().size(), QSize(20, 30));
         QVERIFY(v.lbl_info->full_text().contains("  |  30×20 px  |  "));
         v.tools->btn_apply->click();
         QCOMPARE(state(), (QList<bool>{false, false, false, true}));
@@ -748,8 +749,95 @@ private Q_SLOTS:
         seam.buttons << QMessageBox::Yes;
         v.btn_revert->click();
         QCOMPARE(testenv::read_file(path("rev.png")), first);
-        QCOMPARE(v.edit_session.preview.size(), QSize(30, 20));
+        QCOMPARE(v.edit_session.preview().size(), QSize(30, 20));
         QVERIFY(v.edit_session.ready() && !v.edit_session.dirty());
+    }
+
+    // Every save of a session goes through, not only the first of the process.
+    void every_save_goes_through_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Apply on a picture, then on the next") << "apply";
+        QTest::newRow("Rotate Right on two pictures in turn") << "rotate";
+        QTest::newRow("Apply after Revert") << "revert";
+    }
+    void every_save_goes_through() {
+        QFETCH(QString, how);
+        const QString a = path("turn-" + how + "-a.png"), b = path("turn-" + how + "-b.png");
+        write_png(a, fixtures::pattern(30, 20, 1));
+        write_png(b, fixtures::pattern(30, 20, 2));
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        const auto turn_and_apply = [&] {
+            v.tools->btn_rotate_right->click();
+            QTRY_VERIFY(v.edit_session.dirty() && !v.busy());
+            v.tools->btn_apply->click();
+            QTRY_VERIFY(!v.busy());
+        };
+        if (how == "rotate") {
+            // As the folder view's and the feed's Rotate Right do.
+            for (const QString& file : {a, b}) {
+                v.rotate_file(file, false);
+                QTRY_VERIFY(!v.busy() && v.edit_session.path() == file && v.edit_session.ready());
+            }
+        } else {
+            v.open_images({a, b});
+            turn_and_apply();
+            if (how == "revert") {
+                seam.buttons << QMessageBox::Yes;
+                v.btn_revert->click();
+                QTRY_VERIFY(v.edit_session.ready() && !v.busy());
+                QCOMPARE(QImage(a).size(), QSize(30, 20));
+                turn_and_apply();
+            }
+            v.next_image();
+            QTRY_VERIFY(v.edit_session.path() == b && v.edit_session.ready() && !v.busy());
+            turn_and_apply();
+        }
+        for (const platform::RecordingUiSeam::Call& call : seam.calls)
+            QVERIFY2(call.icon != QMessageBox::Warning, qPrintable(call.args.join(" | ")));
+        QCOMPARE(QImage(a).size(), QSize(20, 30));
+        QCOMPARE(QImage(b).size(), QSize(20, 30));
+        QVERIFY(!v.edit_session.dirty());
+    }
+
+    // A picture saved anew by another program after the viewer opened it
+    // (its backup there from an earlier session) is never written over, from
+    // the first save on.
+    void file_saved_elsewhere_after_opening_is_left_alone() {
+        const QString file = path("elsewhere.png");
+        write_png(file, fixtures::pattern(30, 20, 4));
+        {
+            PhotoViewer earlier;
+            earlier.open_single(file);
+            earlier.tools->btn_flip_h->click();
+            earlier.tools->btn_apply->click();
+            QTRY_VERIFY(!earlier.busy() && !earlier.edit_session.dirty());
+        }
+        const QString backup = dir.filePath(".morel_originals/elsewhere.png");
+        const QByteArray first = testenv::read_file(backup);
+        QVERIFY(!first.isEmpty());
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v.open_single(file);
+        QTRY_VERIFY(v.edit_session.ready() && !v.busy());
+        write_png(file, fixtures::pattern(40, 10, 5));  // another program's save, in place
+        const QByteArray theirs = testenv::read_file(file);
+        v.tools->btn_rotate_right->click();
+        QTRY_VERIFY(v.edit_session.dirty() && !v.busy());
+        v.tools->btn_apply->click();
+        QTRY_VERIFY(!v.busy());
+        QCOMPARE(SEAM_LAST(seam, "message").args.at(1),
+                 "Cannot save '" + file + "': the file was changed on disk since it was opened; the file is left as it is");
+        QCOMPARE(testenv::read_file(file), theirs);
+        QCOMPARE(testenv::read_file(backup), first);
+        QVERIFY(v.edit_session.dirty());
+        // The backup there is another picture's: Revert never puts it over theirs.
+        seam.buttons << QMessageBox::Yes;
+        v._apply_revert();
+        QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Revert", "No original backup found for this image."}));
+        QCOMPARE(testenv::read_file(file), theirs);
     }
 
     // When the original cannot be backed up (a plain file where the backup
@@ -833,16 +921,28 @@ private Q_SLOTS:
 
     // A header that declares more than the limit is refused before any
     // decode: the reason shows, memory stays small, nothing can be edited.
+    void too_large_picture_refused_from_its_header_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("png") << "huge.png" << png_declaring(40000, 40000) << "40000 x 40000";
+        QTest::newRow("35-byte gif") << "huge.gif" << testenv::gif_claiming(65535, 65535) << "65535 x 65535";
+        QTest::newRow("progressive jpeg") << "huge.jpg" << testenv::jpeg_claiming(65500, 65500, true)
+                                          << "65500 x 65500";
+    }
     void too_large_picture_refused_from_its_header() {
-        testenv::write_file(path("huge.png"), png_declaring(40000, 40000));
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, size);
+        testenv::write_file(path(name), bytes);
         write_png(path("fine.png"), fixtures::solid(30, 20, 1, 2, 3));
         PhotoViewer v;
-        v.open_images({path("fine.png"), path("huge.png")}, 1);
+        v.open_images({path("fine.png"), path(name)}, 1);
         const QString reason =
-            path("huge.png") + QStringLiteral(": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+            path(name) + QStringLiteral(": image too large (%1 pixels; at most 250 megapixels)").arg(size);
         QCOMPARE(v.unreadable_reason(), reason);
         QCOMPARE(scene_text(v), reason);
-        QVERIFY(v.lbl_info->full_text().startsWith(QStringLiteral("huge.png  |  ")));
+        QVERIFY(v.lbl_info->full_text().startsWith(name + QStringLiteral("  |  ")));
         QVERIFY(!v.pix_item && !v.busy());
         QVERIFY(!v.edit_session.ready());
         QVERIFY2(peak_rss_mb() < 500, qPrintable(QString::number(peak_rss_mb())));
@@ -961,7 +1061,7 @@ private Q_SLOTS:
         QCOMPARE(v.lbl_info->full_text(), QStringLiteral("pipe.jpg  |  not a regular file    (2 of 3)"));
         QVERIFY(!v.pix_item && !v.edit_session.ready());
         v.next_image();
-        QCOMPARE(v.edit_session.preview.size(), QSize(8, 6));
+        QCOMPARE(v.edit_session.preview().size(), QSize(8, 6));
         v.rotate_left_and_save();
         v.prev_image();
         v.rotate_left_and_save();  // the FIFO: nothing to rotate, nothing opened
@@ -979,16 +1079,16 @@ private Q_SLOTS:
         PhotoViewer v;
         v.open_single(cut);
         QVERIFY(v.pix_item);
-        QVERIFY(!v.edit_session.damaged.isEmpty());
-        QVERIFY2(v.lbl_info->full_text().contains(QStringLiteral("  |  damaged: ") + v.edit_session.damaged),
+        QVERIFY(!v.edit_session.damaged().isEmpty());
+        QVERIFY2(v.lbl_info->full_text().contains(QStringLiteral("  |  damaged: ") + v.edit_session.damaged()),
                  qPrintable(v.lbl_info->full_text()));
         // Said beside the slideshow controls too, where no field cuts it.
         QVERIFY(v.lbl_damaged->isVisibleTo(&v));
-        QCOMPARE(v.lbl_damaged->text(), QStringLiteral("Damaged: ") + v.edit_session.damaged);
+        QCOMPARE(v.lbl_damaged->text(), QStringLiteral("Damaged: ") + v.edit_session.damaged());
         const auto refused = [&](int n) {
             QCOMPARE(seam.count("message"), n);
             const QString text = SEAM_LAST(seam, "message").args.value(1);
-            QVERIFY2(text.contains(cut) && text.contains(v.edit_session.damaged), qPrintable(text));
+            QVERIFY2(text.contains(cut) && text.contains(v.edit_session.damaged()), qPrintable(text));
         };
         v.tools->btn_rotate_left->click();
         refused(1);
@@ -1009,7 +1109,7 @@ private Q_SLOTS:
         // A whole picture shown next says nothing of damage.
         write_jpeg(path("whole.jpg"), fixtures::pattern(160, 120));
         v.open_single(path("whole.jpg"));
-        QVERIFY(v.pix_item && v.edit_session.damaged.isEmpty());
+        QVERIFY(v.pix_item && v.edit_session.damaged().isEmpty());
         QVERIFY(!v.lbl_damaged->isVisibleTo(&v));
     }
 
@@ -1067,12 +1167,12 @@ private Q_SLOTS:
         QCOMPARE(v.view->zoom_pct(), 12);
         QCOMPARE(v.view->zoom_ceiling(), 400);
         QVERIFY(!v.edit_session.dirty());
-        QCOMPARE(v.edit_session.preview.size(), QSize(1600, 1200));
+        QCOMPARE(v.edit_session.preview().size(), QSize(1600, 1200));
         // Edits now act on the whole picture, on the worker.
         v.tools->btn_rotate_left->click();
         QVERIFY(v.busy());
         QTRY_VERIFY(!v.busy());
-        QCOMPARE(v.edit_session.preview.size(), QSize(1200, 1600));
+        QCOMPARE(v.edit_session.preview().size(), QSize(1200, 1600));
         QCOMPARE(v.pix_item->pixmap().size(), QSize(1200, 1600));
     }
 
@@ -1109,7 +1209,7 @@ private Q_SLOTS:
         QTRY_VERIFY(saved.count() == 1 && v.edit_session.ready() && !v.busy());
         QCOMPARE(saved.at(0).at(0).toString(), big);
         QCOMPARE(QImage(big).size(), QSize(1000, 1200));
-        QCOMPARE(v.edit_session.preview.size(), QSize(1000, 1200));
+        QCOMPARE(v.edit_session.preview().size(), QSize(1000, 1200));
         v.tools->btn_rotate_left->click();
         QTRY_VERIFY(v.edit_session.dirty() && !v.busy());
         v.tools->btn_apply->click();
@@ -1132,13 +1232,13 @@ private Q_SLOTS:
         v.tools->btn_cancel->click();
         QTRY_VERIFY(!v.busy());
         QVERIFY(!v.edit_session.dirty());
-        QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), v.edit_session.preview));
+        QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), v.edit_session.preview()));
         // Stepping on while an edit runs: its result is dropped.
         v.tools->btn_flip_h->click();
         QVERIFY(v.busy());
         v.next_image();
         QTRY_VERIFY(!v.busy());
-        QCOMPARE(v.edit_session.path, path("next.png"));
+        QCOMPARE(v.edit_session.path(), path("next.png"));
         QVERIFY(!v.edit_session.dirty());
     }
 

@@ -1,10 +1,13 @@
-// Shared pixel primitives: rounding, tables, scalings, rotation, and that
-// splitting rows over threads never changes a value.
+// Shared pixel primitives: rounding, tables, scalings, rotation, the 2x
+// enlargement's own loops against libvips, and that splitting rows over
+// threads never changes a value.
 #include "app/imagemgr/pixel_ops.h"
 #include "image_fixtures.h"
 #include "support/test_env.h"
 
 #include <QThreadPool>
+
+#include <cstring>
 
 using namespace pixel_ops;
 using fixtures::level;
@@ -212,6 +215,53 @@ private Q_SLOTS:
         QCOMPARE(level(out, 20, 8, 0), 255);
         QCOMPARE(level(out, 33, 20, 0), 0);
         QCOMPARE(level(out, 20, 32, 0), 0);
+    }
+
+    // The 2x enlargement runs in own loops and gives libvips' result byte for
+    // byte: odd sizes, one-pixel edges, grey, an alpha channel dropped, and
+    // full black and white among the noise where the sums overshoot.
+    void enlarge_2x_is_libvips_result_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("format");
+        const int rgb = QImage::Format_RGB888, grey = QImage::Format_Grayscale8, argb = QImage::Format_ARGB32;
+        QTest::newRow("rgb 1x1") << 1 << 1 << rgb;
+        QTest::newRow("rgb 2x3") << 2 << 3 << rgb;
+        QTest::newRow("rgb 3x2") << 3 << 2 << rgb;
+        QTest::newRow("rgb 5x4") << 5 << 4 << rgb;
+        QTest::newRow("rgb 1x9") << 1 << 9 << rgb;
+        QTest::newRow("rgb 701x499, rows on threads") << 701 << 499 << rgb;
+        QTest::newRow("grey 1x1") << 1 << 1 << grey;
+        QTest::newRow("grey 7x5") << 7 << 5 << grey;
+        QTest::newRow("grey 640x481, rows on threads") << 640 << 481 << grey;
+        QTest::newRow("argb 9x7, alpha dropped") << 9 << 7 << argb;
+        QTest::newRow("argb 333x211") << 333 << 211 << argb;
+    }
+    void enlarge_2x_is_libvips_result() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(int, format);
+        QImage img = fixtures::pattern(w, h, w + h).convertToFormat(QImage::Format(format));
+        quint32 s = 99u + quint32(w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                s = s * 1103515245u + 12345u;
+                if ((s >> 28) == 0) img.setPixel(x, y, (s >> 27) & 1 ? qRgba(255, 255, 255, 40) : qRgba(0, 0, 0, 200));
+            }
+        const QImage src = img.format() == QImage::Format_Grayscale8 ? img : to_rgb(img);
+        const QImage own = detail::enlarge_2x(src);
+        QVERIFY2(!own.isNull(), "the own loops do not match libvips here");
+        const QImage out = resize_lanczos(img, 2 * w, 2 * h);
+        const QImage theirs = detail::resize_with_libvips(src, 2 * w, 2 * h);
+        QCOMPARE(out.format(), theirs.format());
+        QCOMPARE(out.size(), QSize(2 * w, 2 * h));
+        const int bands = src.format() == QImage::Format_Grayscale8 ? 1 : 3;
+        for (int y = 0; y < 2 * h; ++y) {
+            QVERIFY2(std::memcmp(own.constScanLine(y), theirs.constScanLine(y), size_t(2 * w * bands)) == 0,
+                     qPrintable(QStringLiteral("own loops, row %1").arg(y)));
+            QVERIFY2(std::memcmp(out.constScanLine(y), theirs.constScanLine(y), size_t(2 * w * bands)) == 0,
+                     qPrintable(QStringLiteral("resize_lanczos, row %1").arg(y)));
+        }
     }
 
     void alpha_dropped_not_composited() {

@@ -11,24 +11,21 @@ class TestImageManagerState : public QObject {
     Q_OBJECT
 
     static QString state_file() {
-        return qEnvironmentVariable("APPDATA") + "/Morel-Image-Tool/image_manager_state.json";
+        return qEnvironmentVariable("XDG_STATE_HOME") + "/morelimagetool/image_manager_state.json";
     }
     static QString home() { return testenv::sandbox_root() + "/home"; }
 
 private Q_SLOTS:
     void init() { QFile::remove(state_file()); }
 
-    void file_place_follows_appdata() {
-        const QByteArray appdata = qgetenv("APPDATA");
+    void file_lies_in_the_state_folder() {
+        QDir(QFileInfo(state_file()).absolutePath()).removeRecursively();
         ImageManagerState::load();
-        QVERIFY(QFileInfo(qEnvironmentVariable("APPDATA") + "/Morel-Image-Tool").isDir());
+        QVERIFY(QFileInfo(state_file()).absoluteDir().exists());
         QVERIFY(!QFileInfo::exists(state_file()));
-        qunsetenv("APPDATA");
-        const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Morel-Image-Tool/image_manager_state.json";
-        QCOMPARE(imagemgr::_app_state_path(), xdg);
+        QCOMPARE(imagemgr::_app_state_path(), state_file());
         ImageManagerState{"/r", {}}.save();
-        QVERIFY(QFileInfo::exists(xdg));
-        qputenv("APPDATA", appdata);
+        QVERIFY(QFileInfo::exists(state_file()));
     }
 
     void default_root_is_pictures_when_present() {

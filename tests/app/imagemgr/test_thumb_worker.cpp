@@ -1,5 +1,6 @@
 #include "app/imagemgr/thumb_worker.h"
 #include "fixtures.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "tools/image_io.h"
 
@@ -195,6 +196,39 @@ private Q_SLOTS:
         }
         reported.sort();
         QCOMPARE(reported, files);
+    }
+
+    void oversized_headers_fail_with_the_cause_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("35-byte gif") << "huge.gif" << testenv::gif_claiming(65535, 65535) << "65535 x 65535";
+        QTest::newRow("progressive jpeg") << "huge.jpg" << testenv::jpeg_claiming(65500, 65500, true)
+                                          << "65500 x 65500";
+        QTest::newRow("png") << "huge.png" << testenv::black_png(40000, 40000) << "40000 x 40000";
+    }
+    // What the folder view and the feed get for a header whose picture no
+    // decode may hold: a failure with the pixel limit's cause, decided from
+    // the header (the decode of such a file takes gigabytes).
+    void oversized_headers_fail_with_the_cause() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, size);
+        QVERIFY(!bytes.isEmpty());
+        testenv::write_file(path(name), bytes);
+        ThumbQueue queue(QThreadPool::globalInstance());
+        QSignalSpy done(&queue, &ThumbQueue::done);
+        QSignalSpy fail(&queue, &ThumbQueue::fail);
+        queue.set_waiting({{path(name), 160, 7}});
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() + fail.count() > 0, 30000);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(fail.count(), 1);
+        QCOMPARE(fail.at(0).at(0).toString(), path(name));
+        QCOMPARE(fail.at(0).at(1).toInt(), 7);
+        const QString error = fail.at(0).at(2).toString();
+        QCOMPARE(thumbs::failure_cause(path(name), error),
+                 QStringLiteral("image too large (%1 pixels; at most 250 megapixels)").arg(size));
+        QCOMPARE(error, path(name) + ": " + thumbs::failure_cause(path(name), error));
     }
 };
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 namespace {
-const QString kRule = QStringLiteral("\nQPushButton{background-color:#cfe8ff; border:1px solid #7aa7d9;}");
+const QString kRule = QStringLiteral("\nQPushButton{background-color:#cfe8ff; color:#0d2a4a; border:1px solid #7aa7d9;}");
 
 // Runs the event loop until `pred` holds (bounded by a generous limit).
 template <typename Pred>

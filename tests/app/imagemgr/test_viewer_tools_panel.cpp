@@ -21,7 +21,7 @@ using tooltips::TOOLTIPS;
 
 namespace {
 
-const QString kFlash = QStringLiteral("QPushButton{background:#cfe8ff;}");
+const QString kFlash = QStringLiteral("QPushButton{background:#cfe8ff; color:#0d2a4a;}");
 
 QStringList own_signals(const QMetaObject* mo) {
     QStringList out;
@@ -425,14 +425,14 @@ private Q_SLOTS:
             v.open_single(file);
             QTRY_VERIFY(v.edit_session.ready());
             wheel(slider_by_name(*v.tools, "Exposure"), 3);
-            const QImage shown = v.edit_session.preview;
+            const QImage shown = v.edit_session.preview();
             QVERIFY(!fixtures::same_pixels(shown, original));
             if (apply) {
                 v.tools->btn_apply->click();
                 QTRY_VERIFY(fixtures::same_pixels(QImage(file), shown));
             } else {
                 v.tools->btn_cancel->click();
-                QTRY_VERIFY(fixtures::same_pixels(v.edit_session.preview, original));
+                QTRY_VERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
                 QVERIFY(fixtures::same_pixels(QImage(file), original));
                 QCOMPARE(slider_by_name(*v.tools, "Exposure")->value(), 0);
             }

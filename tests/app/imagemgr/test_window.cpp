@@ -32,7 +32,7 @@
 
 namespace {
 
-QString state_file() { return qEnvironmentVariable("APPDATA") + "/Morel-Image-Tool/image_manager_state.json"; }
+QString state_file() { return qEnvironmentVariable("XDG_STATE_HOME") + "/morelimagetool/image_manager_state.json"; }
 
 void write_state(const QString& root, const QStringList& noscan = {}) {
     imagemgr::ImageManagerState{root, noscan}.save();

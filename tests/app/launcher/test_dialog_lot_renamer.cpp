@@ -2,6 +2,7 @@
 // start state, marks, preview, apply, undo, row deletion, thumbnails.
 #include "app/launcher/dialog_lot_renamer.h"
 #include "app/ui/ui_seam.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void minimum_size();
     void thumb_size_steps_data();
     void thumb_size_steps();
+    void oversized_headers_are_refused_with_the_cause_data();
+    void oversized_headers_are_refused_with_the_cause();
     void listing_options_list_once_after_a_burst();
     void preview_of_one_mark();
     void mark_refuses_unsafe_lot_data();
@@ -194,7 +197,7 @@ void TestDialogLotRenamer::start_without_job_root() {
         QCOMPARE(d.table->columnCount(), 8);
         QVERIFY(!d._load_timer->isActive());
         QCOMPARE(d.status->text(), QStringLiteral("Choose a valid folder to preview."));
-        QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#333;"));
+        QCOMPARE(d.status->styleSheet(), QStringLiteral("color: palette(window-text);"));
         QCOMPARE(d.digits_spin->value(), 2);
         QCOMPARE(d.digits_spin->minimum(), 1);
         QCOMPARE(d.digits_spin->maximum(), 6);
@@ -222,7 +225,7 @@ void TestDialogLotRenamer::start_with_job_root() {
     QCOMPARE(d.table->columnWidth(2), 158);
     QCOMPARE(d._selected_row(), std::optional<int>(0));
     QCOMPARE(d.status->text(), QStringLiteral("Mark at least one row as Lot Start (select row → enter lot # → Mark)."));
-    QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#333;"));
+    QCOMPARE(d.status->styleSheet(), QStringLiteral("color: palette(window-text);"));
     QCOMPARE(checks(d.table), (QList<bool>{false, false, false}));
     QCOMPARE(d._lot_cards_folder(dir.filePath("input")), dir.path() + QStringLiteral("/lot_cards"));
     wait_for_thumbs(d);
@@ -271,6 +274,42 @@ void TestDialogLotRenamer::thumb_size_steps() {
     // An image of 100 x 50 fills the box's width.
     const QImage thumb = ThumbnailWorker::make_thumbnail(dir.filePath("a.jpg"), expected);
     QCOMPARE(thumb.size(), QSize(expected, expected / 2));
+}
+
+void TestDialogLotRenamer::oversized_headers_are_refused_with_the_cause_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("side");
+    // GIFs are not listed; their thumbnail is refused all the same.
+    QTest::newRow("35-byte gif") << "b.gif" << testenv::gif_claiming(65535, 65535) << 65535;
+    QTest::newRow("progressive jpeg") << "b.jpg" << testenv::jpeg_claiming(65500, 65500, true) << 65500;
+}
+
+// A header claiming a picture no decode may hold: the row shows no picture
+// and says why, and the preview shows nothing; a good row beside it loads.
+void TestDialogLotRenamer::oversized_headers_are_refused_with_the_cause() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, side);
+    QTemporaryDir dir;
+    make_image(dir.filePath("a.jpg"), 100, 50);
+    testenv::write_file(dir.filePath(name), bytes);
+    const QString cause = QStringLiteral("image too large (%1 x %1 pixels; at most 250 megapixels)").arg(side);
+    QString error;
+    QVERIFY(ThumbnailWorker::make_thumbnail(dir.filePath(name), 150, &error).isNull());
+    QCOMPARE(error, cause);
+    LotRenamerDialog d;
+    d.folder_edit->setText(dir.path());
+    d.load_files(false);
+    wait_for_thumbs(d);
+    QCoreApplication::processEvents();
+    QVERIFY(!ImagePreviewDialog(dir.filePath(name)).has_image());
+    if (name.endsWith(".gif")) return;
+    QCOMPARE(d.table->rowCount(), 2);
+    QVERIFY(!d.table->item(0, 2)->icon().isNull());
+    QVERIFY(d.table->item(0, 2)->toolTip().isEmpty());
+    QVERIFY(d.table->item(1, 2)->icon().isNull());
+    QCOMPARE(d.table->item(1, 2)->toolTip(), cause);
 }
 
 void TestDialogLotRenamer::listing_options_list_once_after_a_burst() {
@@ -325,7 +364,7 @@ void TestDialogLotRenamer::preview_of_one_mark() {
     d.table->selectRow(2);
     d.btn_unmark->click();
     QVERIFY(d.lot_starts().isEmpty());
-    QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#b00020;"));
+    QCOMPARE(d.status->styleSheet(), QStringLiteral("color:#b00020; background:#fdecea;"));
     QCOMPARE(column(d.table, 6), (QStringList{"", "", "", "", "", ""}));
     QCOMPARE(seam.calls.size(), 0);
 }

@@ -183,6 +183,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("APPDATA", home.path() + "/roaming");
         env.insert("LOCALAPPDATA", home.path() + "/local");
+        env.insert("XDG_STATE_HOME", home.path() + "/state");
         env.insert("HOME", home.path() + "/home");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess proc;
@@ -190,14 +191,16 @@ private Q_SLOTS:
         proc.setWorkingDirectory(home.path());
         proc.start(MOREL_EXE_PATH, {"--launch=image_manager", "--unknown-extra"});
         QVERIFY(proc.waitForStarted());
-        const QString log_dir = home.path() + "/roaming/MorelImageTool/logs";
+        const QString log_dir = home.path() + "/state/morelimagetool/logs";
         const QString log = log_dir + "/morel_imgmgr_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 30000);
         QCOMPARE(proc.state(), QProcess::Running);
         proc.kill();
         proc.waitForFinished();
-        QCOMPARE(QDir(home.path() + "/roaming/MorelImageTool").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{"logs"});
+        // Its own state file may be written by then, nothing else.
+        QStringList made = QDir(home.path() + "/state/morelimagetool").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        made.removeAll("image_manager_state.json");
+        QCOMPARE(made, QStringList{"logs"});
         QCOMPARE(QDir(log_dir).entryList(QDir::Files), QStringList{QFileInfo(log).fileName()});
     }
 
@@ -213,7 +216,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "HOME"}) {
+                                 "XDG_STATE_HOME", "HOME"}) {
             env.insert(name, home.path() + "/" + name);
         }
         QProcess proc;
@@ -227,6 +230,71 @@ private Q_SLOTS:
         QVERIFY2(err.contains("usage:") && err.contains("--launch"), qPrintable(err));
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{});
+    }
+
+    void missing_display_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("nothing set") << QStringList{} << "" << "" << "" << true;
+        QTest::newRow("X11 display") << QStringList{} << "" << ":0" << "" << false;
+        QTest::newRow("Wayland display") << QStringList{} << "" << "" << "wayland-0" << false;
+        QTest::newRow("xcb asked without X11") << QStringList{} << "xcb" << "" << "wayland-0" << true;
+        QTest::newRow("wayland asked without Wayland") << QStringList{} << "wayland" << ":0" << "" << true;
+        QTest::newRow("a list falls back") << QStringList{} << "wayland;xcb" << ":0" << "" << false;
+        QTest::newRow("offscreen needs none") << QStringList{} << "offscreen" << "" << "" << false;
+        QTest::newRow("platform with options") << QStringList{} << "offscreen:fontengine=freetype" << "" << "" << false;
+        QTest::newRow("-platform beats the variable") << QStringList{"-platform", "xcb"} << "offscreen" << "" << "" << true;
+        QTest::newRow("--platform offscreen") << QStringList{"--platform", "offscreen"} << "" << "" << "" << false;
+    }
+    void missing_display() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(bool, missing);
+        QProcessEnvironment env;
+        if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
+        if (!wayland.isEmpty()) env.insert("WAYLAND_DISPLAY", wayland);
+        const QString why = launch::missing_display(args, env);
+        QCOMPARE(!why.isEmpty(), missing);
+        if (missing) QVERIFY2(why.contains("needs a display"), qPrintable(why));
+    }
+
+    // The real executable without a display: every value that opens a window
+    // says so and ends with status 1, creating no per-user folder.
+    void no_display_exits_one_and_creates_nothing_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("launcher") << QStringList{};
+        QTest::newRow("image manager") << QStringList{"--launch=image_manager"};
+        QTest::newRow("visual editor") << QStringList{"--launch", "visual_editor"};
+        QTest::newRow("mistyped value") << QStringList{"--launch=Crop2"};
+        QTest::newRow("--version") << QStringList{"--version"};
+        QTest::newRow("--help") << QStringList{"--help"};
+    }
+    void no_display_exits_one_and_creates_nothing() {
+        QFETCH(QStringList, args);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                 "XDG_STATE_HOME", "HOME", "TMPDIR"}) {
+            env.insert(name, home.path() + "/" + name);
+        }
+        QProcess proc;
+        proc.setProcessEnvironment(env);
+        proc.setWorkingDirectory(home.path());
+        proc.start(MOREL_EXE_PATH, args);
+        QVERIFY(proc.waitForFinished(30000));
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 1);
+        const QString err = QString::fromUtf8(proc.readAllStandardError());
+        QVERIFY2(err.contains("needs a display") && err.contains("--launch=crop2 --help"), qPrintable(err));
+        QVERIFY2(!err.contains("Reinstalling"), qPrintable(err));
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 };
 

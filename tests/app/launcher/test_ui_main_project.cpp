@@ -326,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(seam.calls[0].args.value(0), QString("Select Project Root"));
         QCOMPARE(seam.calls[0].args.value(1),
                  QString("First choose a Project Root folder (this is your job folder).\nThen drop images/folders and "
-                         "they will be copied into ProjectRoot\\input\\."));
+                         "they will be copied into ProjectRoot/input/."));
         QCOMPARE(w.project_root, tmp.filePath("job"));
         QTRY_VERIFY(!w.file_job);
         QVERIFY(QFileInfo::exists(tmp.filePath("job/input/x.jpg")));

@@ -3,6 +3,7 @@
 #include "app/core/prefs.h"
 #include "app/launcher/ui_main.h"
 #include "app/visual_editor/window.h"
+#include "app/ui/startup.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -40,19 +41,21 @@ private Q_SLOTS:
         QCOMPARE(editor.windowTitle(), QString("Morel Visual Editor"));
     }
 
-    // The icon is taken relative to the working folder; a missing one leaves none.
-    void icon_from_working_folder() {
+    // Every window's icon is built into the program: it is there at every
+    // size it is drawn whatever the working folder.
+    void icon_from_any_working_folder() {
         const QString before = QDir::currentPath();
-        QDir::setCurrent(MOREL_SOURCE_DIR);
-        QImageReader reader("assets/morel.ico");
-        QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
-        MainWindow with_icon;
         QTemporaryDir empty;
         QDir::setCurrent(empty.path());
-        MainWindow without_icon;
+        MainWindow main_window;
+        ImageManagerWindow manager;
+        VisualEditorWindow editor;
         QDir::setCurrent(before);
-        QVERIFY(!with_icon.windowIcon().availableSizes().isEmpty());
-        QVERIFY(without_icon.windowIcon().availableSizes().isEmpty());
+        for (QWidget* window : std::initializer_list<QWidget*>{&main_window, &manager, &editor}) {
+            const QList<QSize> sizes = window->windowIcon().availableSizes();
+            QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256)), window->metaObject()->className());
+        }
+        QVERIFY(!QImage(QString::fromLatin1(startup::SPLASH_LOGO_RESOURCE)).isNull());
     }
 };
 

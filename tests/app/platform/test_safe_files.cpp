@@ -1,3 +1,4 @@
+#include "app/platform/flushes.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
 #include "support/test_env.h"
@@ -5,7 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QScopeGuard>
+
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +194,33 @@ private Q_SLOTS:
         QVERIFY(error.contains("blocker"));
         QVERIFY(platform::make_dirs(dir + "/x/y/z"));
         QVERIFY(platform::make_dirs(dir + "/x/y/z"));
+    }
+
+    // The flushes reach the system, not only the steps the tests record: a
+    // descriptor the kernel cannot flush comes back with the kernel's error.
+    void flushes_reach_the_system() {
+        platform::testing::record_disk_steps(true);
+        const auto stop = qScopeGuard([] { platform::testing::record_disk_steps(false); });
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        const auto close_pipe = qScopeGuard([&] {
+            ::close(ends[0]);
+            ::close(ends[1]);
+        });
+        QCOMPARE(platform::flush_data(ends[1]), EINVAL);
+        QCOMPARE(platform::flush_data(-1), EBADF);
+        QCOMPARE(platform::flush_file_system(-1), EBADF);
+        const QString target = dir + "/flushed.bin";
+        testenv::write_file(target, "x");
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(platform::flush_data(fd), 0);
+        QCOMPARE(platform::flush_file_system(fd), 0);
+        ::close(fd);
+        using platform::testing::DiskStep;
+        QCOMPARE(platform::testing::recorded_disk_steps(),
+                 (std::vector<DiskStep>{DiskStep::Data, DiskStep::Data, DiskStep::FileSystem, DiskStep::Data,
+                                        DiskStep::FileSystem}));
     }
 
     void path_identity_is_exact_on_linux() {

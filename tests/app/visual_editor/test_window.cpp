@@ -12,6 +12,7 @@
 #include "app/visual_editor/toolbar.h"
 #include "app/visual_editor/window.h"
 #include "fake_scene.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 #include "tools/image_io.h"
@@ -1604,11 +1605,28 @@ private Q_SLOTS:
         QTest::newRow("import, truncated JPEG") << true << "truncated";
         QTest::newRow("open, 40000 x 40000 PNG") << false << "large";
         QTest::newRow("import, 40000 x 40000 PNG") << true << "large";
+        QTest::newRow("open, 35-byte GIF of 65535 x 65535") << false << "gif";
+        QTest::newRow("open, progressive JPEG of 65500 x 65500") << false << "progressive";
     }
     void damaged_and_oversized_refused() {
         QFETCH(bool, import);
         QFETCH(QString, kind);
         QTemporaryDir dir;
+        if (kind == QLatin1String("gif") || kind == QLatin1String("progressive")) {
+            // Headers that claim more than any decode may hold.
+            const bool gif = kind == QLatin1String("gif");
+            const int side = gif ? 65535 : 65500;
+            const QString path = dir.filePath(gif ? "huge.gif" : "huge.jpg");
+            testenv::write_file(path, gif ? testenv::gif_claiming(side, side) : testenv::jpeg_claiming(side, side, true));
+            Rig rig;
+            rig.seam.paths << path;
+            rig.window->open_image();
+            QVERIFY(rig.seam.last("message"));
+            const QStringList lines = SEAM_LAST(rig.seam, "message").args.at(1).split('\n');
+            QCOMPARE(lines.value(1), path + QStringLiteral(": image too large (%1 x %1 pixels; at most 250 megapixels)")
+                                                 .arg(side));
+            return;
+        }
         const bool large = kind == QLatin1String("large");
         const QString path = dir.filePath(large ? "huge.png" : "cut.jpg");
         const QByteArray bytes = large ? png_declaring(40000, 40000) : truncated_jpeg();

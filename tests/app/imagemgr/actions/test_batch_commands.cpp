@@ -370,7 +370,7 @@ private Q_SLOTS:
         w.open_viewer(lib("a.jpg"), {lib("a.jpg")}, 0);
         QCOMPARE(w.get_selected_image_paths(), QStringList{lib("a.jpg")});
         w.action_resize_selected();
-        QTRY_COMPARE(w.viewer->edit_session.original.size(), QSize(1600, 1200));
+        QTRY_COMPARE(w.viewer->edit_session.original().size(), QSize(1600, 1200));
     }
 
     // ---- Edit Selected ----

@@ -264,7 +264,7 @@ private Q_SLOTS:
         w.action_rename_selected();
         QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
         QCOMPARE(w.viewer->_paths, (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
-        QCOMPARE(w.viewer->edit_session.path, lib("src/z.png"));
+        QCOMPARE(w.viewer->edit_session.path(), lib("src/z.png"));
         QCOMPARE(w.current_folder.value_or(QString()), lib("src"));
         QCoreApplication::processEvents();  // the 0 ms reveal
         QListWidget* list = w.right_panel->folder_view->list;

@@ -61,12 +61,18 @@ private Q_SLOTS:
         const QString text = visible_text(page);
         for (const char* word : {"Windows", "Explorer"})
             QVERIFY2(!text.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(key + ": " + word));
+        // Example paths are this system's: no drive letters, no backslash separators.
+        static const QRegularExpression windows_path(QStringLiteral(R"([A-Za-z]:\\|\w\\\w)"));
+        const auto hit = windows_path.match(text);
+        QVERIFY2(!hit.hasMatch(), qPrintable(key + ": " + hit.captured(0)));
     }
 
     void feature_reference_names_no_other_system() {
         for (const feature_reference::Section& section : feature_reference::SECTIONS())
             for (const feature_reference::Row& row : section.second)
-                QVERIFY2(!row.second.contains(QLatin1String("Windows")), qPrintable(row.second));
+                for (const QString& text : {row.first, row.second})
+                    for (const char* word : {"Windows", "Explorer"})
+                        QVERIFY2(!text.contains(QLatin1String(word)), qPrintable(text));
     }
 };
 

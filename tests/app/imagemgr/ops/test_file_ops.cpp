@@ -1,4 +1,6 @@
 #include "app/imagemgr/ops/file_ops.h"
+#include "app/platform/backups.h"
+#include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 #include "tools/image_io.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 
 using namespace imagemgr::ops;
+using platform::backup_once_into;
 
 class TestFileOps : public QObject {
     Q_OBJECT
@@ -30,7 +33,9 @@ private Q_SLOTS:
         QString error;
         const QString b = backup_once_into(img, kFolder, &error);
         QCOMPARE(b, dir + "/.morel_originals/P1010001.JPG");
-        testenv::write_file(img, "second");
+        // Rewritten in place by this program: the backup stays the first state.
+        QVERIFY(platform::commit_file(img, "second", platform::CommitMode::Replace));
+        QVERIFY(platform::note_rewritten(img, kFolder, "second"));
         QCOMPARE(backup_once_into(img, kFolder, &error), b);
         QCOMPARE(testenv::read_file(b), QByteArray("first"));
         QCOMPARE(QFileInfo(b).lastModified().toSecsSinceEpoch(), t.toSecsSinceEpoch());

@@ -139,16 +139,23 @@ private Q_SLOTS:
         QVERIFY2(error.contains("png", Qt::CaseInsensitive), qPrintable(error));
     }
 
-    void later_of_png_and_jpg_wins() {
+    // a.png made a.jpg beside the copy of a.jpg: the second in list order
+    // gets a numbered name, so neither output replaces the other; a path
+    // listed again writes its own output again.
+    void png_and_jpg_of_one_name_both_kept() {
         const QString png = put("a.png", fixtures::png(fixtures::gradient(20, 10, 3)));
         const QString jpg = put("a.jpg", fixtures::jpeg(fixtures::gradient(30, 10, 3)));
         CompressSettings s;
         s.convert_png_to_jpeg = true;
         BatchOutcome r = compress_images({png, jpg, png}, s);
         QCOMPARE(r.ok, 3);
+        QCOMPARE(QDir(dir + "/compressed").entryList(QDir::Files), (QStringList{"a (2).jpg", "a.jpg"}));
         QCOMPARE(fixtures::load(dir + "/compressed/a.jpg").width(), 20);
-        r = compress_images({png, jpg}, s);
+        QCOMPARE(fixtures::load(dir + "/compressed/a (2).jpg").width(), 30);
+        r = compress_images({jpg, png}, s);
+        QCOMPARE(r.ok, 2);
         QCOMPARE(fixtures::load(dir + "/compressed/a.jpg").width(), 30);
+        QCOMPARE(fixtures::load(dir + "/compressed/a (2).jpg").width(), 20);
     }
 
     void output_never_replaces_a_source() {

@@ -44,6 +44,28 @@ private Q_SLOTS:
 
     void init() { QVERIFY(reset("convert")); }
 
+    // photo.bmp, photo.tif and photo.webp all map to photo.jpg: each gets a
+    // file of its own, numbered in list order, and the count is of files
+    // written. A path listed again writes its own output again.
+    void same_named_sources_never_overwrite_each_other() {
+        const QStringList sources{put("photo.bmp", image_io::encode_bmp(fixtures::gradient(10, 8, 3))),
+                                  put("photo.tif", image_io::encode_tiff(fixtures::gradient(12, 8, 3), false)),
+                                  put("photo.webp", image_io::encode_webp(fixtures::gradient(14, 8, 3), false))};
+        const BatchOutcome r = convert_images(sources + QStringList{sources[0]}, "JPEG");
+        QCOMPARE(r.ok, 4);
+        QCOMPARE(r.fail, 0);
+        const QString out = dir + "/converted_jpg/";
+        QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"photo (2).jpg", "photo (3).jpg", "photo.jpg"}));
+        QCOMPARE(fixtures::load(out + "photo.jpg").width(), 10);
+        QCOMPARE(fixtures::load(out + "photo (2).jpg").width(), 12);
+        QCOMPARE(fixtures::load(out + "photo (3).jpg").width(), 14);
+        // Run again: the same names, each written over by its own source.
+        QCOMPARE(convert_images(sources, "JPEG").ok, 3);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
+        QCOMPARE(fixtures::load(out + "photo (3).jpg").width(), 14);
+    }
+
     void refused_labels_data() {
         QTest::addColumn<QString>("label");
         QTest::newRow("lower case") << "jpeg";

@@ -94,6 +94,30 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_0042.JPG"});
     }
 
+    // Through a link, the picture it leads to is resized and backed up
+    // beside itself; the link stays a link, and a link listed beside its
+    // target in one run is one picture, resized in list order.
+    void through_a_link_the_target_is_resized() {
+        const QByteArray first = fixtures::jpeg(fixtures::gradient(40, 30, 3));
+        QVERIFY(QDir().mkpath(dir + "/real"));
+        const QString target = put("real/IMG_1.jpg", first);
+        const QString link = dir + "/IMG_1.jpg";
+        QVERIFY(QFile::link(target, link));
+        ResizeSettings s;
+        s.mode = ResizeMode::PERCENT;
+        s.percent = 50;
+        QCOMPARE(resize_images_to_subfolder({link}, s), (OkFail{1, 0}));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(fixtures::load(target).width(), 20);
+        QCOMPARE(testenv::read_file(dir + "/real/.morel_originals/IMG_1.jpg"), first);
+        QVERIFY(!QFileInfo::exists(dir + "/.morel_originals"));
+        QCOMPARE(resize_images_to_subfolder({link, target}, s), (OkFail{2, 0}));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(fixtures::load(target).width(), 5);
+        QCOMPARE(testenv::read_file(dir + "/real/.morel_originals/IMG_1.jpg"), first);
+    }
+
     void untouched_when_size_holds_data() {
         QTest::addColumn<ResizeMode>("mode");
         QTest::addColumn<int>("value");

@@ -92,6 +92,43 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"shot.jpg", "shot.png"}));
     }
 
+    // a.png converted beside a.jpg of the same run: a.jpg is compressed in
+    // place as itself, and the PNG's JPEG takes the first name free on disk.
+    void png_sibling_never_lands_on_a_file_of_the_run() {
+        const QString png = put("a.png", fixtures::png(fixtures::gradient(20, 10, 3)));
+        const QString jpg = put("a.jpg", fixtures::jpeg(fixtures::gradient(30, 10, 3), 100));
+        const QByteArray other = fixtures::jpeg(fixtures::gradient(8, 8, 3));
+        put("a (2).jpg", other);  // not in the run: left alone
+        ResizeCompressSettings s;
+        s.resize_enabled = false;
+        s.compress.convert_png_to_jpeg = true;
+        QCOMPARE(resize_compress_images({png, jpg}, s), (OkFail{2, 0}));
+        QCOMPARE(fixtures::load(jpg).width(), 30);
+        QCOMPARE(fixtures::load(dir + "/a (3).jpg").width(), 20);
+        QCOMPARE(testenv::read_file(dir + "/a (2).jpg"), other);
+        QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"a (2).jpg", "a (3).jpg", "a.jpg", "a.png"}));
+    }
+
+    // Through a link, the picture it leads to is rewritten and backed up
+    // beside itself; the link stays a link.
+    void through_a_link_the_target_is_rewritten() {
+        const QByteArray first = fixtures::jpeg(fixtures::gradient(40, 30, 3), 100);
+        QVERIFY(QDir().mkpath(dir + "/real"));
+        const QString target = put("real/IMG_1.jpg", first);
+        const QString link = dir + "/IMG_1.jpg";
+        QVERIFY(QFile::link(target, link));
+        ResizeCompressSettings s;
+        s.resize.mode = ResizeMode::PERCENT;
+        s.resize.percent = 50;
+        QCOMPARE(resize_compress_images({link}, s), (OkFail{1, 0}));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(fixtures::load(target).width(), 20);
+        QCOMPARE(testenv::read_file(dir + "/real/.morel_orig_compress/IMG_1.jpg"), first);
+        QVERIFY(!QFileInfo::exists(dir + "/.morel_orig_compress"));
+    }
+
     void failures_leave_no_trace_data() {
         QTest::addColumn<QString>("case_name");
         QTest::newRow("file in the backup folder's place") << "backup";

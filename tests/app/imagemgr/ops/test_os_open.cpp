@@ -1,27 +1,36 @@
+#include "app/imagemgr/desktop_texts.h"
 #include "app/imagemgr/ops/os_open.h"
 #include "app/ui/ui_seam.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 using namespace imagemgr::ops;
 
 namespace {
 
+// Answers at once, or, with `late`, keeps each answer until the test gives it.
 class FakeBus : public DesktopBus {
 public:
     bool answer = false;
+    bool late = false;
     QStringList calls;  // "properties <uri>" / "chooser <uri>"
+    QList<Done> waiting;
 
-    bool show_item_properties(const QString& uri) override {
+    void show_item_properties(const QString& uri, Done done) override {
         calls << "properties " + uri;
-        return answer;
+        reply(std::move(done));
     }
-    bool open_uri_with_chooser(const QString& uri) override {
+    void open_uri_with_chooser(const QString& uri, Done done) override {
         calls << "chooser " + uri;
-        return answer;
+        reply(std::move(done));
+    }
+    void reply(Done done) {
+        if (late) waiting << std::move(done);
+        else done(answer);
     }
 };
 
@@ -112,6 +121,59 @@ private Q_SLOTS:
         QStringList want;
         for (const QString& call : seam_call.split(';', Qt::SkipEmptyParts)) want << expand(call, false);
         QCOMPARE(seen, want);
+    }
+
+    // The desktop's answer may come seconds later: every opener returns before
+    // it, nothing is shown meanwhile, and a refusal then still reaches the user.
+    void late_answers_do_not_hold_the_caller_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("after");  // the seam calls once every answer came
+        QTest::newRow("properties taken late") << "properties" << true << "";
+        QTest::newRow("properties refused late, reveal refused late")
+            << "properties" << false << "reveal_in_file_manager;message Properties";
+        QTest::newRow("chooser refused late") << "with" << false << "open_url;message Open";
+        QTest::newRow("show in file manager refused late")
+            << "show" << false << "reveal_in_file_manager;open_url;message " + imagemgr::show_in_file_manager_text();
+    }
+    void late_answers_do_not_hold_the_caller() {
+        QFETCH(QString, opener);
+        QFETCH(bool, answer);
+        QFETCH(QString, after);
+        FakeBus bus;
+        bus.late = true;
+        platform::ScopedUiSeam scoped(&seam);
+        seam.hold_reveals = true;
+        seam.desktop_answer = false;
+        bool sent = false;
+        if (opener == "properties") sent = open_properties(file, bus);
+        else if (opener == "with") sent = open_with_dialog(file, bus);
+        else sent = show_in_file_manager(file);
+        QVERIFY(sent);
+        // Back before any answer: nothing shown, nothing asked of the user yet.
+        QCOMPARE(seam.count("message"), 0);
+        QCOMPARE(seam.count("open_url"), 0);
+
+        while (!bus.waiting.isEmpty() || !seam.held_reveals.isEmpty()) {
+            if (!bus.waiting.isEmpty()) bus.waiting.takeFirst()(answer);
+            else seam.answer_reveal(answer);
+        }
+        QStringList seen;
+        for (const auto& c : seam.calls) seen << (c.kind == "message" ? c.kind + ' ' + c.args.value(0) : c.kind);
+        QCOMPARE(seen.join(';'), after);
+        if (seam.count("message")) QVERIFY(SEAM_LAST(seam, "message").args.value(1).startsWith(file + "\n\n"));
+    }
+
+    // Without a session bus the real desktop calls answer at once, and false.
+    void no_session_bus_answers_false_at_once() {
+        const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName("unix:path=" + dir + "/no-bus-here"));
+        int answers = 0;
+        bool taken = true;
+        session_desktop().show_item_properties(uri(file), [&](bool t) { ++answers; taken = t; });
+        QCOMPARE(answers, 1);
+        QVERIFY(!taken);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
     }
 
     void relative_path_is_made_absolute() {

@@ -118,7 +118,9 @@ private Q_SLOTS:
         row("viewer", "im_viewer_next", "Next image (Right arrow key)");
         row("viewer", "im_viewer_fit", "Fit image to window");
         // viewer tools panel
-        row("tools", "im_tools_apply", "Apply edits to the image (does not save to disk)");
+        row("tools", "im_tools_apply",
+            "Write the edits over the image file now; its first state is kept once, in the \".morel_originals\" "
+            "folder beside it (Revert brings it back)");
         row("tools", "im_tools_cancel", "Cancel all pending edits");
         row("tools", "im_tools_undo", "Undo the last applied edit");
         row("tools", "im_tools_lucky", "Auto-enhance brightness, contrast, and color in one step");

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using ui_main_styles::UI_MAIN_STYLES;
 
 namespace {
 
@@ -30,7 +29,7 @@ private Q_SLOTS:
     void help_link_has_no_base_blue() {
         QWidget window;
         window.setStyleSheet(QStringLiteral("QWidget#page { background: #ffffff; }\n") + BASE_BUTTONS +
-                             QLatin1Char('\n') + UI_MAIN_STYLES);
+                             QLatin1Char('\n') + ui_main_styles::ui_main_styles(QApplication::palette()));
         window.setObjectName(QStringLiteral("page"));
         auto* layout = new QVBoxLayout(&window);
         auto* plain = new QPushButton(QStringLiteral("Plain"));
@@ -52,7 +51,7 @@ private Q_SLOTS:
 
     void section_title_margins() {
         QWidget window;
-        window.setStyleSheet(UI_MAIN_STYLES);
+        window.setStyleSheet(ui_main_styles::ui_main_styles(QApplication::palette()));
         auto* layout = new QVBoxLayout(&window);
         auto* title = new QLabel(QStringLiteral("Project Setup"));
         title->setObjectName(QStringLiteral("sectionTitle"));
@@ -66,7 +65,7 @@ private Q_SLOTS:
 
     void drop_list_stays_one_pixel_high() {
         QWidget window;
-        window.setStyleSheet(UI_MAIN_STYLES);
+        window.setStyleSheet(ui_main_styles::ui_main_styles(QApplication::palette()));
         auto* layout = new QVBoxLayout(&window);
         auto* zone = new QFrame();
         zone->setObjectName(QStringLiteral("dropZone"));

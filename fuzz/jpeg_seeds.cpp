@@ -1,0 +1,52 @@
+#include "jpeg_seeds.h"
+
+#include <vips/vips8>
+
+namespace fuzz {
+
+namespace {
+
+QByteArray encoded(int w, int h, int bands, bool subsample, bool optimize, int restart, bool progressive) {
+    using vips::VImage;
+    const VImage xy = VImage::xyz(w, h);
+    const VImage x = xy.extract_band(0), y = xy.extract_band(1);
+    const VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 20.0)->set("seed", w * h));
+    VImage img = VImage::bandjoin({x * 3 + noise, (x > y).ifthenelse(200, 40) + noise, y * 2});
+    img = img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    if (bands == 1) img = img.colourspace(VIPS_INTERPRETATION_B_W);
+    img = img.copy();
+    img.set("jpeg-comment", "fuzz seed");
+    VipsBlob* blob = img.jpegsave_buffer(VImage::option()
+                                             ->set("Q", 80)
+                                             ->set("subsample_mode", subsample ? VIPS_FOREIGN_SUBSAMPLE_ON
+                                                                               : VIPS_FOREIGN_SUBSAMPLE_OFF)
+                                             ->set("optimize_coding", optimize)
+                                             ->set("restart_interval", restart)
+                                             ->set("interlace", progressive));
+    size_t length = 0;
+    const void* data = vips_blob_get(blob, &length);
+    QByteArray out(static_cast<const char*>(data), qsizetype(length));
+    vips_area_unref(VIPS_AREA(blob));
+    return out;
+}
+
+}  // namespace
+
+std::vector<QByteArray> jpeg_seeds(JpegSeedKinds kinds) {
+    static const bool started = VIPS_INIT("fuzz") == 0;
+    (void)started;
+    std::vector<QByteArray> out{
+        encoded(64, 48, 3, true, false, 0, false),  encoded(37, 23, 3, true, false, 0, false),
+        encoded(40, 32, 3, false, false, 0, false), encoded(33, 17, 1, true, false, 0, false),
+        encoded(48, 40, 3, true, true, 0, false),   encoded(17, 9, 3, false, true, 0, false),
+    };
+    if (kinds.restarts) {
+        out.push_back(encoded(64, 48, 3, true, false, 1, false));
+        out.push_back(encoded(45, 30, 3, false, false, 2, false));
+        out.push_back(encoded(40, 24, 1, true, true, 3, false));
+    }
+    if (kinds.progressive) out.push_back(encoded(40, 32, 3, true, false, 0, true));
+    return out;
+}
+
+}  // namespace fuzz
