@@ -50,12 +50,15 @@ QStringList iter_images(const QString& folder) {
     if (!QFileInfo(folder).isDir()) return {};
     script_support::refuse_undecodable_names(folder, true, VALID_EXTS());
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    // Folders are listed too, for the links among them; linked folders are not walked.
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        // A FIFO or device named like an image fails by name, never vanishes.
-        if (info.isDir()) continue;
+        // A FIFO, a device or a link to a folder named like an image fails
+        // by name, never vanishes.
+        if (info.isDir() && !info.isSymLink()) continue;
         if (!image_exts::is_image_name(info.fileName(), VALID_EXTS())) continue;
         files << it.filePath();
     }

@@ -122,8 +122,11 @@ int main(const QStringList& argv) {
         if (!dir.isReadable()) throw ScriptError(QStringLiteral("Permission denied: '") + in_dir + QLatin1Char('\''));
         script_support::refuse_undecodable_names(in_dir, false, image_exts::SCRIPT_INPUT());
         QStringList files;
-        for (const QFileInfo& e : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
-            if (!e.isDir() && is_accepted(e.fileName())) files << in_dir + QLatin1Char('/') + e.fileName();
+        for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                        QDir::System, QDir::NoSort))
+            // A link to a folder named like a picture fails by name.
+            if ((!e.isDir() || e.isSymLink()) && is_accepted(e.fileName()))
+                files << in_dir + QLatin1Char('/') + e.fileName();
         script_support::sort_by_lower_name(files);
         if (files.isEmpty()) {
             out(QStringLiteral("No PNG or JPG files found in: ") + in_dir);

@@ -243,11 +243,13 @@ QStringList iter_input_files(const QString& input_dir) {
         throw ScriptError(QStringLiteral("Permission denied: '") + script_support::shown(input_dir) + QLatin1Char('\''));
     script_support::refuse_undecodable_names(input_dir, false, VALID_EXTS());
     QStringList files;
-    const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Folders are listed too, for the links among them.
+    const auto entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& e : entries) {
-        // A FIFO or device named like an image is listed so that it fails by
-        // name instead of disappearing from the run.
-        if (e.isDir()) continue;
+        // A FIFO, a device or a link to a folder named like an image is
+        // listed so that it fails by name instead of disappearing from the run.
+        if (e.isDir() && !e.isSymLink()) continue;
         if (!image_exts::is_image_name(e.fileName(), VALID_EXTS())) continue;
         files << script_support::join(input_dir, e.fileName());
     }

@@ -18,6 +18,14 @@ inline const QStringList& PROJECT() {
     return exts;
 }
 
+// Pictures that a project does not take: named when an added folder holds
+// them, rather than left out without a word.
+inline const QStringList& NOT_PROJECT() {
+    static const QStringList exts = {QStringLiteral(".gif"), QStringLiteral(".heif"), QStringLiteral(".avif"),
+                                     QStringLiteral(".jxl")};
+    return exts;
+}
+
 // What a run needs in `input` before it starts, and what the ZIP export packs.
 inline const QStringList& RUN_INPUT() {
     static const QStringList exts = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),

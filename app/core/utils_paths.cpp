@@ -25,11 +25,16 @@ QString join(const QString& base, const QString& name) {
 struct Gatherer {
     QStringList result;
     QSet<QString> taken;
+    QStringList* left_out = nullptr;
 
     void add_file(const QString& candidate) {
         const QFileInfo info(candidate);
         if (!info.exists() || !info.isFile()) return;
-        if (!image_exts::is_image_name(info.fileName(), image_exts::PROJECT())) return;
+        if (!image_exts::is_image_name(info.fileName(), image_exts::PROJECT())) {
+            if (left_out && image_exts::is_image_name(info.fileName(), image_exts::NOT_PROJECT()))
+                left_out->append(candidate);
+            return;
+        }
         QString resolved = info.canonicalFilePath();
         if (resolved.isEmpty()) resolved = candidate;
         const QString key = platform::path_key(resolved);
@@ -62,8 +67,9 @@ ProjectFolders ensure_project_folders(const QString& project_root) {
     return folders;
 }
 
-QStringList gather_images(const QStringList& paths) {
+QStringList gather_images(const QStringList& paths, QStringList* left_out) {
     Gatherer gatherer;
+    gatherer.left_out = left_out;
     for (const QString& item : paths) {
         const QFileInfo info(item);
         if (!info.exists()) continue;  // a broken link counts as nothing

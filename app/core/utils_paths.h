@@ -34,7 +34,9 @@ ProjectFolders ensure_project_folders(const QString& project_root);
 // links to folders inside the tree not followed) into the image files among
 // them, each stored by its resolved absolute path and listed once (compared
 // as the platform compares paths), sorted stably by lower-cased file name.
-// Missing or unreadable inputs are skipped without a word.
-QStringList gather_images(const QStringList& paths);
+// Missing or unreadable inputs are skipped without a word. Pictures of a
+// kind a project does not take (GIF and the like) are left out; with
+// `left_out` they are added to it by path, in walk order.
+QStringList gather_images(const QStringList& paths, QStringList* left_out = nullptr);
 
 }  // namespace utils_paths

@@ -6,6 +6,7 @@
 #include "app/imagemgr/ops/os_open.h"
 #include "app/imagemgr/thumb_worker.h"
 #include "app/imagemgr/tile_commands.h"
+#include "app/imagemgr/tile_delegate.h"
 #include "app/platform/exception_text.h"
 #include "app/ui/elided_label.h"
 #include "app/ui/styles/file_styles.h"
@@ -133,6 +134,7 @@ void FolderSectionWidget::_make_widgets() {
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setItemDelegate(new imagemgr::TileDelegate(list));
 
     _apply_thumb_size();
 

@@ -9,6 +9,7 @@
 // Everything runs on the interface thread.
 #include "app/imagemgr/selection_page.h"
 #include "app/imagemgr/thumb_worker.h"
+#include "app/imagemgr/tile_delegate.h"
 #include "app/ui/elided_label.h"
 
 #include <QHash>
@@ -56,10 +57,10 @@ Q_SIGNALS:
 
 // The inline rename editor: a line edit with the file name's stem. Editing
 // keys become signals; the view's own commit path never writes a tile.
-class StemOnlyDelegate : public QStyledItemDelegate {
+class StemOnlyDelegate : public imagemgr::TileDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using imagemgr::TileDelegate::TileDelegate;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

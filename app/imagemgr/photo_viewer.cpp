@@ -22,6 +22,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSlider>
 #include <QPointer>
@@ -128,20 +129,64 @@ void TruncatingLabel::setText(const QString& text) {
     _sync_tooltip();
 }
 
+namespace {
+
+// The shown line in its parts: the name, the fields after it, the position
+// in the list ("(2 of 8)", empty when the line has none) and a note after
+// the position.
+struct InfoParts {
+    QString name, fields, position, note;
+};
+
+InfoParts info_parts(const QString& line) {
+    InfoParts p;
+    const qsizetype at = line.indexOf(kSep);
+    p.name = line.left(at);
+    const QString rest = line.mid(at);
+    // With the blanks before it, so a cut field ends in "…" apart from it.
+    static const QRegularExpression position(QStringLiteral(" *\\(\\d+ of \\d+\\)"));
+    QRegularExpressionMatch last;
+    for (auto it = position.globalMatch(rest); it.hasNext();) last = it.next();
+    if (!last.hasMatch()) {
+        p.fields = rest;
+        return p;
+    }
+    p.fields = rest.left(last.capturedStart());
+    p.position = last.captured();
+    p.note = rest.mid(last.capturedEnd());
+    return p;
+}
+
+}  // namespace
+
 QString TruncatingLabel::shown_text() const {
     const QString line = text();
     const QFontMetrics fm = fontMetrics();
     const int room = contentsRect().width();
-    const qsizetype at = line.indexOf(kSep);
-    if (at < 0 || fm.horizontalAdvance(line) <= room) return ElidedLabel::shown_text();
-    const QString name = line.left(at);
-    const QString rest = line.mid(at);
-    // The name shrinks down to a stub before any field is cut.
-    const int stub = std::min(fm.horizontalAdvance(name), fm.averageCharWidth() * kNameStubChars);
-    const QString shown_name =
-        fm.elidedText(name, Qt::ElideMiddle, std::max(stub, room - fm.horizontalAdvance(rest)));
-    return shown_name + fm.elidedText(rest, Qt::ElideRight, room - fm.horizontalAdvance(shown_name));
+    if (line.indexOf(kSep) < 0 || fm.horizontalAdvance(line) <= room) return ElidedLabel::shown_text();
+    // The name (already shortened past its limit) and the position say
+    // which picture this is: the fields between them and a note after the
+    // position give way first.
+    const InfoParts p = info_parts(line);
+    const int kept = fm.horizontalAdvance(p.name) + fm.horizontalAdvance(p.position);
+    const int ellipsis = fm.horizontalAdvance(QStringLiteral("…"));
+    if (kept + ellipsis > room) {
+        // Too narrow even for the name and the position: the name shrinks to a stub.
+        const int stub = std::min(fm.horizontalAdvance(p.name), fm.averageCharWidth() * kNameStubChars);
+        const QString shown_name = fm.elidedText(
+            p.name, Qt::ElideMiddle, std::max(stub, room - ellipsis - fm.horizontalAdvance(p.position)));
+        return shown_name + fm.elidedText(p.fields + p.position + p.note, Qt::ElideLeft,
+                                          room - fm.horizontalAdvance(shown_name));
+    }
+    const int budget = room - kept;
+    if (fm.horizontalAdvance(p.fields) > budget)
+        return p.name + fm.elidedText(p.fields, Qt::ElideRight, budget) + p.position;
+    const int spare = budget - fm.horizontalAdvance(p.fields);
+    const QString note = fm.elidedText(p.note, Qt::ElideRight, spare);
+    // An ellipsis alone says nothing: a note with no room is left out.
+    return p.name + p.fields + p.position + (note == QStringLiteral("…") ? QString() : note);
 }
+
 
 void TruncatingLabel::_sync_tooltip() {
     const qsizetype at = _full_text.indexOf(kSep);
@@ -457,6 +502,17 @@ QString PhotoViewer::_info_text(const QString& path) const {
            info.pixels_str + QStringLiteral("  |  ") + info.size_mb_str;
 }
 
+QString PhotoViewer::_position_text() const {
+    return QStringLiteral("    (") + QString::number(_index + 1) + QStringLiteral(" of ") +
+           QString::number(_paths.size()) + QLatin1Char(')');
+}
+
+void PhotoViewer::_refresh_info_line() {
+    const QString path = get_current_path();
+    if (path.isEmpty() || !platform::is_regular_file(path)) return;
+    lbl_info->setText(_info_text(path) + _position_text());
+}
+
 void PhotoViewer::_show_current() {
     _live_show->store(++_show_generation);
     _open_first_look_gate();
@@ -483,8 +539,7 @@ void PhotoViewer::_show_current() {
     // Stepping on works while the picture is still coming.
     _update_nav_buttons();
     const QString path = _paths.at(_index);
-    const QString position = QStringLiteral("    (") + QString::number(_index + 1) + QStringLiteral(" of ") +
-                             QString::number(_paths.size()) + QLatin1Char(')');
+    const QString position = _position_text();
     // A FIFO or a device is never opened, not even for its file information:
     // an open could wait for ever.
     if (!platform::is_regular_file(path)) {

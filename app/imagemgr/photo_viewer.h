@@ -231,6 +231,10 @@ private:
     void _set_pixmap(const QPixmap& px);
     static QImage _qimage_to_pil_rgb(const QImage& img);
     QString _info_text(const QString& path) const;
+    // " (2 of 8)" for the entry on show.
+    QString _position_text() const;
+    // The info line read again from the file on disk (after a save).
+    void _refresh_info_line();
     void _show_unreadable(const QString& reason);
     // Wraps the message shown in place of a picture to the view and centres it.
     void _layout_message();

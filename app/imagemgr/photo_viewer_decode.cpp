@@ -104,14 +104,25 @@ Header read_header(const QString& path) {
         h.error = path + QStringLiteral(": ") + e.cause();
         return h;
     }
+    // A file that may not be read: its own cause, where the decoders would
+    // say only that they found no file.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            h.error = path + QStringLiteral(": ") + file.errorString();
+            return h;
+        }
+    }
     QSize stored;
     h.strict = library_header(path, &stored, &h.size, &h.jpeg, &h.library_cause);
     if (!h.strict) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
-        // Neither decoder knows it: nothing to decode.
+        // Neither decoder knows it: nothing to decode. The image library's
+        // cause names the fault; Qt's says only that it could not read.
         if (!reader.canRead()) {
-            h.error = path + QStringLiteral(": ") + reader.errorString();
+            h.error = path + QStringLiteral(": ") +
+                      (h.library_cause.isEmpty() ? reader.errorString() : h.library_cause);
             return h;
         }
         stored = reader.size();
@@ -223,7 +234,8 @@ Picture decode(const QString& path, int scale) {
     QString qt_error;
     const QImage img = lenient_decode(path, &qt_error);
     if (img.isNull()) {
-        if (p.error.isEmpty()) p.error = qt_error;
+        if (p.error.isEmpty())
+            p.error = h.library_cause.isEmpty() ? qt_error : path + QStringLiteral(": ") + h.library_cause;
         p.damaged.clear();
         return p;
     }

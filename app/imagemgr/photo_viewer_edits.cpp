@@ -523,6 +523,8 @@ void PhotoViewer::_apply_save() {
         Q_EMIT fileSaved(path);
         _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
         _reset_edit_tools();
+        // The file's new size and dimensions, as the disk now has them.
+        if (get_current_path() == path) _refresh_info_line();
     });
 }
 

@@ -12,6 +12,7 @@
 #include "app/imagemgr/search/controller.h"
 #include "app/imagemgr/search/search_results_panel.h"
 #include "app/imagemgr/window.h"
+#include "app/platform/file_kind.h"
 #include "app/ui/ui_seam.h"
 
 #include <QAbstractItemView>
@@ -53,8 +54,9 @@ void ImageManagerWindow::open_folder_in_ui(const QString& folder_path) {
 }
 
 void ImageManagerWindow::open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) {
-    // A stale tile or row opens nothing: it says so and leaves the page.
-    if (!QFileInfo::exists(clicked_path)) {
+    // A stale tile or row opens nothing: it says so and leaves the page. A
+    // link that leads nowhere is still there: the viewer names its cause.
+    if (!platform::exists_or_link(clicked_path)) {
         platform::ui().warning(this, QStringLiteral("Open Viewer"),
                                clicked_path + QStringLiteral("\n\nIt no longer exists."));
         _paths_changed({clicked_path});

@@ -355,15 +355,9 @@ QWidget* DirectoryPrinterDialog::_build_content() {
     // Fitted now as after every fill, so no header label starts out clipped;
     // the last column stretches only where that leaves every column whole.
     table->resizeColumnsToContents();
-    // Names and paths give up width first, elided in the middle; the other
-    // columns are short and stay whole.
-    last_column_fit::install(table, [this](int logical) {
-        const QTableWidgetItem* item = table->horizontalHeaderItem(logical);
-        if (!item) return false;
-        const QString label = item->text();
-        return label == col_label(QStringLiteral("name")) || label == col_label(QStringLiteral("rel_path")) ||
-               label == col_label(QStringLiteral("full_path"));
-    });
+    // No column is cut: the digits that tell a shoot's files apart sit in
+    // the middle of their names, so the table scrolls sideways instead.
+    last_column_fit::install(table);
     res_lay->addWidget(table, 1);
     lay->addWidget(results, 1);
 

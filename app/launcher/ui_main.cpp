@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,7 +47,11 @@ const QString BASE_STYLES = QStringLiteral(
     "QPushButton[secondary=\"true\"]:pressed { background-color: #33373b; }\n"
     "QPushButton[success=\"true\"] { background-color: #2e7d32; }\n"
     "QPushButton[success=\"true\"]:hover { background-color: #256628; }\n"
-    "QPushButton[success=\"true\"]:pressed { background-color: #1b4f1d; }");
+    "QPushButton[success=\"true\"]:pressed { background-color: #1b4f1d; }\n"
+    // As specific as the role colours and after them: a disabled button of
+    // either role still looks disabled.
+    "QPushButton[secondary=\"true\"]:disabled, QPushButton[success=\"true\"]:disabled { background-color: #9aa0a6; "
+    "color: #e6e6e6; }");
 
 const QString DONATE_STYLE = QStringLiteral(
     "QPushButton { background: #2563eb; color: #ffffff; border-radius: 6px; font-weight: 600; font-size: 12px; "
@@ -462,6 +467,13 @@ void MainWindow::_apply_startup_state(QPushButton* btn_root) {
         button->setProperty("secondary", true);
     btn_run_selected->setProperty("success", true);
     btn_retry_failed->setProperty("success", true);
+    // The style sheet matched the buttons before they had these properties:
+    // matched again, or they keep the plain blue once enabled.
+    for (QPushButton* button : {btn_open_input, btn_open_renamed_resized, btn_open_resized, btn_open_renamed_only,
+                                btn_open_logs, btn_view_last_log, btn_clear_logs, btn_run_selected, btn_retry_failed}) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
 
     const std::pair<QWidget*, const char16_t*> tips[] = {
         {btn_root, u"select_root_folder"},

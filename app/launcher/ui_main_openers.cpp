@@ -9,6 +9,7 @@
 #include "app/core/paths.h"
 #include "app/ui/ui_seam.h"
 #include "app/core/version.h"
+#include "app/platform/process_end.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,8 +133,10 @@ void MainWindow::open_image_manager() {
                  QStringLiteral("--launch=image_manager"), true);
 }
 
-void MainWindow::_on_image_manager_finished(int exit_code, QProcess::ExitStatus) {
-    if (exit_code != 0) {
+void MainWindow::_on_image_manager_finished(int exit_code, QProcess::ExitStatus status) {
+    // Killed or crashed: the code is the signal's number, not an exit code.
+    const bool signalled = status == QProcess::CrashExit;
+    if (exit_code != 0 || signalled) {
         const QByteArray raw =
             _image_manager_proc ? take_output(_image_manager_proc->property(OUTPUT_FILE).toString(), MAX_OUTPUT_BYTES)
                                 : QByteArray();
@@ -145,9 +148,10 @@ void MainWindow::_on_image_manager_finished(int exit_code, QProcess::ExitStatus)
         if (shown.isEmpty())
             shown = output.trace.isEmpty() ? QStringLiteral("No output captured.")
                                            : QStringLiteral("No message captured; the stack trace is in the log.");
-        platform::ui().critical(this, QStringLiteral("Image Manager Error"),
-                                QStringLiteral("Image Manager exited with code ") + QString::number(exit_code) +
-                                    QStringLiteral(".\n\n") + shown);
+        const QString ending = signalled ? QStringLiteral("Image Manager was ended by the signal ") +
+                                               platform::signal_text(exit_code)
+                                         : QStringLiteral("Image Manager exited with code ") + QString::number(exit_code);
+        platform::ui().critical(this, QStringLiteral("Image Manager Error"), ending + QStringLiteral(".\n\n") + shown);
     } else if (_image_manager_proc) {
         take_output(_image_manager_proc->property(OUTPUT_FILE).toString(), 0);
     }

@@ -194,8 +194,12 @@ void MainWindow::add_folder_clicked() {
 
 void MainWindow::_ingest_sources(const QStringList& sources) {
     if (!folders) return;
-    const QStringList images = utils_paths::gather_images(sources);
-    const QStringList unnamed = undecodable_images(sources);
+    QStringList other_kinds;
+    const QStringList images = utils_paths::gather_images(sources, &other_kinds);
+    QStringList unnamed = undecodable_images(sources);
+    for (const QString& path : other_kinds)
+        unnamed << QStringLiteral("Not a kind of picture a project takes (%1): '%2'")
+                       .arg(platform::file_suffix_lower(path).mid(1).toUpper(), QDir::toNativeSeparators(path));
     const QString input = folders->input;
     if (images.isEmpty() && !unnamed.isEmpty()) {
         platform::ui().warning(this, QStringLiteral("Add Images"),
@@ -328,8 +332,12 @@ void MainWindow::view_last_log() {
             newest_time = time;
         }
     }
-    const QString canonical = QFileInfo(newest).canonicalFilePath();
-    platform::ui().open_url(QUrl::fromLocalFile(canonical.isEmpty() ? QFileInfo(newest).absoluteFilePath() : canonical));
+    QString canonical = QFileInfo(newest).canonicalFilePath();
+    if (canonical.isEmpty()) canonical = QFileInfo(newest).absoluteFilePath();
+    // Said as for a folder: a click that does nothing leaves the user guessing.
+    if (!platform::ui().open_url(QUrl::fromLocalFile(canonical)))
+        platform::ui().warning(this, QStringLiteral("Open Log Failed"),
+                               QStringLiteral("The system could not open the log ") + canonical + QStringLiteral("."));
 }
 
 void MainWindow::clear_logs() {

@@ -16,6 +16,7 @@ bool is_regular_file(const QString& path) {
 QString not_regular_cause(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder");
     return QStringLiteral("not a regular file");
 }
 

@@ -10,8 +10,9 @@ namespace platform {
 // status only; never opens it.
 bool is_regular_file(const QString& path);
 
-// The cause to report for a path that is_regular_file refuses: "not a
-// regular file", or the system's reason when its status cannot be read.
+// The cause to report for a path that is_regular_file refuses: "is a
+// folder" (also through a link), "not a regular file", or the system's
+// reason when its status cannot be read (a dangling or looping link).
 QString not_regular_cause(const QString& path);
 
 // True when anything is at `path`: a file, a folder, or a link, a dangling

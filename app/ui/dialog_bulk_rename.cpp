@@ -374,7 +374,9 @@ QWidget* AdvancedRenameDialog::_build_content() {
     _params_bar->setFixedHeight(64);
     _params_bar->setStyleSheet(QStringLiteral("background: #ffffff; border-bottom: 1px solid #ddd;"));
     _params_bar_layout = new QHBoxLayout(_params_bar);
-    _params_bar_layout->setContentsMargins(18, 0, 18, 0);
+    // Narrow margins: at the dialog's least width (960 px) the widest entry
+    // (find, replace and the five quick buttons) needs every pixel.
+    _params_bar_layout->setContentsMargins(12, 0, 12, 0);
     _params_bar_layout->setSpacing(10);
     lay->addWidget(_params_bar);
 

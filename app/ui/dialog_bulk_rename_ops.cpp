@@ -2,6 +2,7 @@
 // the input panels, the mapping of the selected entry onto an engine
 // operation, and the parameter bar that shows the selected entry's inputs.
 #include "app/ui/dialog_bulk_rename.h"
+#include "app/ui/elided_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -506,10 +507,13 @@ void AdvancedRenameDialog::_populate_params_bar(int index) {
         input(rn_width_spin);
         bar->addStretch(1);
         {
-            // Wraps rather than being cut when the dialog is narrow.
-            QLabel* example = styled_label(QStringLiteral("e.g.  IMG_4822.jpg  \u2192  mirror_001.jpg"), EXAMPLE_STYLE);
-            example->setWordWrap(true);
-            example->setMinimumWidth(example->fontMetrics().horizontalAdvance(QStringLiteral("mirror_001.jpg")));
+            // Only an illustration: it takes the room the fields leave, on up
+            // to two lines, and is elided before any field is squeezed.
+            auto* example = new ElidedLabel(QStringLiteral("e.g.  IMG_4822.jpg  \u2192  mirror_001.jpg"));
+            example->setStyleSheet(EXAMPLE_STYLE);
+            example->set_elide_mode(Qt::ElideRight);
+            example->set_max_lines(2);
+            example->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             bar->addWidget(example, 1);
         }
         break;

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void unified_alpha_cases();
     void unified_no_images();
     void fifo_named_like_an_image_fails_by_name();
+    void folder_link_named_like_an_image_fails_by_name();
 
 private:
     std::unique_ptr<QTemporaryDir> _tmp;
@@ -308,6 +309,22 @@ void TestCropScripts::fifo_named_like_an_image_fails_by_name() {
     const fixtures::Run u = unified({"--workdir", work});
     QCOMPARE(u.status, 0);
     QVERIFY2(u.out.contains(QStringLiteral("FAIL b.png: not a regular file")), qPrintable(u.out.join('\n')));
+}
+
+void TestCropScripts::folder_link_named_like_an_image_fails_by_name() {
+    fixtures::write_png(_in + QStringLiteral("/a.png"), rgba(40, 30, 5, 5, 10, 10));
+    QVERIFY(QDir().mkpath(_tmp->path() + QStringLiteral("/album")));
+    QVERIFY(QFile::link(_tmp->path() + QStringLiteral("/album"), _in + QStringLiteral("/b.png")));
+    const fixtures::Run r = crop2({"--in_dir", _in});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("FAIL b.png: is a folder")), qPrintable(r.out.join('\n')));
+
+    const QString work = _tmp->path() + QStringLiteral("/job");
+    fixtures::write_png(work + QStringLiteral("/renamed_resized/a.png"), rgba(40, 30, 5, 5, 10, 10));
+    QVERIFY(QFile::link(_tmp->path() + QStringLiteral("/album"), work + QStringLiteral("/renamed_resized/b.png")));
+    const fixtures::Run u = unified({"--workdir", work});
+    QCOMPARE(u.status, 0);
+    QVERIFY2(u.out.contains(QStringLiteral("FAIL b.png: is a folder")), qPrintable(u.out.join('\n')));
 }
 
 #include "test_crop_scripts.moc"

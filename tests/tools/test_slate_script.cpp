@@ -82,6 +82,8 @@ private Q_SLOTS:
     void module_formats_named_as_jpeg();
     void fifo_named_like_an_image_is_named_data();
     void fifo_named_like_an_image_is_named();
+    void folder_link_named_like_an_image_is_named_data() { fifo_named_like_an_image_is_named_data(); }
+    void folder_link_named_like_an_image_is_named();
     void undecodable_name_is_refused_up_front_data();
     void undecodable_name_is_refused_up_front();
     void full_disk_names_the_output_and_the_cause();
@@ -388,6 +390,21 @@ void TestSlateScript::fifo_named_like_an_image_is_named() {
     QCOMPARE(r.out.value(0), "Mode=" + mode + " | Found 3 file(s) in " + _work + "/input");
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(QStringLiteral("c.jpg: not a regular file")), qPrintable(r.err));
+    QVERIFY(!fixtures::entries(_work + QLatin1Char('/') + out_dir).contains(QStringLiteral("c.jpg")));
+}
+
+void TestSlateScript::folder_link_named_like_an_image_is_named() {
+    QFETCH(QString, mode);
+    QFETCH(QString, out_dir);
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("a-10.jpg"), 16, 16);
+    fixtures::write_image(in + QStringLiteral("b.jpg"), 64, 48);
+    QVERIFY(QDir().mkpath(_work + QStringLiteral("/album")));
+    QVERIFY(QFile::link(_work + QStringLiteral("/album"), in + QStringLiteral("c.jpg")));
+    const fixtures::Run r = slate({"--workdir", _work, "--mode", mode});
+    QCOMPARE(r.out.value(0), "Mode=" + mode + " | Found 3 file(s) in " + _work + "/input");
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("c.jpg: is a folder")), qPrintable(r.err));
     QVERIFY(!fixtures::entries(_work + QLatin1Char('/') + out_dir).contains(QStringLiteral("c.jpg")));
 }
 

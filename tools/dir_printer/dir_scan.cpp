@@ -187,13 +187,21 @@ public:
 private:
     enum class Added { Row, Gone, GiveUpFolder };
 
-    // The entry's metadata, following links. A link whose target is missing
-    // shows its own; an entry removed since its folder was listed is Gone.
-    // GiveUpFolder when the entry may not be read.
+    // The entry's metadata, following links. A link whose target is missing,
+    // or that leads back to itself, shows its own; an entry removed since its
+    // folder was listed is Gone. GiveUpFolder when the entry may not be read.
     Added read_entry(const QByteArray& path, bool is_dir, platform::EntryStat& st) {
         QString error;
         platform::FsStatus read = _reader.stat(path, st, &error);
-        if (read == platform::FsStatus::Missing && !is_dir) read = _reader.lstat(path, st, &error);
+        if ((read == platform::FsStatus::Missing || read == platform::FsStatus::Failed) && !is_dir) {
+            QString own_error;
+            const platform::FsStatus own = _reader.lstat(path, st, &own_error);
+            // Where the entry itself cannot be read either, a failure keeps its first cause.
+            if (own == platform::FsStatus::Ok || read == platform::FsStatus::Missing) {
+                read = own;
+                error = own_error;
+            }
+        }
         switch (read) {
         case platform::FsStatus::Ok:
             return Added::Row;

@@ -238,7 +238,7 @@ void FileCommands::_rotate(const QString& path, const QString& direction) {
     if (path.isEmpty()) return;
     if (!platform::is_regular_file(path)) {
         _turned(path, {false, path + QStringLiteral("\n\n") +
-                                  (QFileInfo::exists(path) ? platform::not_regular_cause(path)
+                                  (platform::exists_or_link(path) ? platform::not_regular_cause(path)
                                                            : QStringLiteral("It no longer exists."))});
         return;
     }
@@ -315,13 +315,16 @@ void FileCommands::_paste() {
         items.push_back({source, target, platform::TargetMode::NoReplace});
         failure_slot.push_back(failed.size());
     }
+    QStringList moved_away;
     try {
         const auto outcomes = run_transfers(w, run_text(cut, items.size()), items, cut);
         // Failures keep the order of the sources.
         for (size_t i = items.size(); i-- > 0;) {
             const platform::TransferOutcome& r = outcomes[i];
-            if (r.ok) ++done;
-            else if (r.started)
+            if (r.ok) {
+                ++done;
+                if (cut) moved_away.prepend(items[i].from);
+            } else if (r.started)
                 failed.insert(failure_slot[i], {items[i].from, r.error == platform::os_error_text(EEXIST)
                                                                    ? QStringLiteral("Target exists: ") + items[i].to
                                                                    : r.error});
@@ -330,7 +333,12 @@ void FileCommands::_paste() {
         failed.append({dest, QString::fromLocal8Bit(e.what())});
     }
     if (cut) clipboard.clear();
+    // Moved files leave the feed as deleted ones do.
+    if (!moved_away.isEmpty()) w._paths_changed(moved_away);
     w.refresh_current_folder_view();
+    w._set_status_text((cut ? QStringLiteral("Paste (moved): ") : QStringLiteral("Paste (copied): ")) +
+                       QString::number(done) + QStringLiteral(" | Failed: ") + QString::number(failed.size()) +
+                       QStringLiteral(" | Into: ") + dest);
     if (!failed.isEmpty())
         platform::ui().warning(w.command_window(), QStringLiteral("Paste completed with errors"),
                                QStringLiteral("Done: ") + QString::number(done) + QStringLiteral("\nFailed: ") +
@@ -421,16 +429,26 @@ void FileCommands::_move_or_copy(bool moving) {
         items.push_back({source, target, mode});
         failure_slot.push_back(failed.size());
     }
+    QStringList moved_away;
     try {
         const auto outcomes = run_transfers(w, run_text(moving, items.size()), items, moving);
         for (size_t i = items.size(); i-- > 0;) {
-            if (outcomes[i].ok) ++done;
-            else if (outcomes[i].started) failed.insert(failure_slot[i], {items[i].from, outcomes[i].error});
+            if (outcomes[i].ok) {
+                ++done;
+                if (moving) moved_away.prepend(items[i].from);
+            } else if (outcomes[i].started) {
+                failed.insert(failure_slot[i], {items[i].from, outcomes[i].error});
+            }
         }
     } catch (const std::exception& e) {
         failed.append({*dest, QString::fromLocal8Bit(e.what())});
     }
+    // Moved files leave the feed as deleted ones do.
+    if (!moved_away.isEmpty()) w._paths_changed(moved_away);
     if (moving) w.refresh_current_folder_view();
+    w._set_status_text((moving ? QStringLiteral("Moved: ") : QStringLiteral("Copied: ")) + QString::number(done) +
+                       QStringLiteral(" | Issues: ") + QString::number(failed.size()) + QStringLiteral(" | Into: ") +
+                       *dest);
     if (!failed.isEmpty())
         platform::ui().warning(
             w.command_window(), moving ? QStringLiteral("Move completed with issues") : QStringLiteral("Copy completed with issues"),

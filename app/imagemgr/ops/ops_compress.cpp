@@ -3,6 +3,7 @@
 #include "app/imagemgr/ops/batch_runner.h"
 #include "app/imagemgr/ops/batch_results.h"
 #include "app/imagemgr/ops/compress_steps.h"
+#include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
@@ -64,8 +65,9 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
         const QString& dst = outputs[size_t(i)];
         if (dst.isEmpty()) {
             // Missing or unsupported: failed without an entry. Anything else that is no
-            // regular file (a FIFO, a folder) is named, and never opened.
-            if (QFileInfo::exists(p)) (void)refuse_non_regular(r, p);
+            // regular file (a FIFO, a folder, a dangling or looping link) is named
+            // with its cause, and never opened.
+            if (platform::exists_or_link(p)) (void)refuse_non_regular(r, p);
             return;
         }
         QString error;

@@ -235,8 +235,9 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
         const QString& dst = outputs[size_t(i)];
         if (dst.isEmpty()) {
             // Missing: failed without an entry. Anything else that is no
-            // regular file (a FIFO, a folder) is named, and never opened.
-            if (QFileInfo::exists(paths[i])) (void)refuse_non_regular(r, paths[i]);
+            // regular file (a FIFO, a folder, a dangling or looping link) is
+            // named with its cause, and never opened.
+            if (platform::exists_or_link(paths[i])) (void)refuse_non_regular(r, paths[i]);
             return;
         }
         const QString folder = QFileInfo(dst).path();

@@ -187,6 +187,38 @@ private Q_SLOTS:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
+    // The "Thumbs" slider moved with the feed shown: each strip's tiles
+    // follow at once, as a strip built at that size lays them out, and keep
+    // their pictures.
+    void live_size_change_matches_a_fresh_strip_data() { tile_fixtures::add_live_size_rows(); }
+    void live_size_change_matches_a_fresh_strip() {
+        QFETCH(int, from);
+        QFETCH(int, px);
+        const QStringList names = {"quick brown fox.jpg", "b.jpg", "the quick brown fox jumps over.jpg",
+                                   "lazy dog 0001.jpg", "lazy dog 0002.jpg"};
+        const auto fill = [&](FolderSectionWidget& s, int size) {
+            s.resize(3 * (std::max(from, px) + 40) + 40, 600);
+            s.show();
+            s.set_thumb_size(size);
+            QPixmap landscape(size, size * 2 / 3);
+            landscape.fill(Qt::red);
+            for (const QString& name : names) {
+                const QString path = "/lib/a/" + name;
+                s.add_placeholder_item(path, name, placeholder(size));
+                s.set_item_icon(path, landscape);
+            }
+            QCoreApplication::processEvents();
+        };
+        FolderSectionWidget fresh(QStringLiteral("/lib/a"), px);
+        fill(fresh, px);
+        FolderSectionWidget live(QStringLiteral("/lib/a"), from);
+        fill(live, from);
+        live.set_thumb_size(px);
+        QCoreApplication::processEvents();
+        const QString fault = tile_fixtures::live_size_fault(live.list, fresh.list, px, {0, 1, 2, 3, 4});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
     void count_line_data() {
         QTest::addColumn<int>("images");
         QTest::addColumn<int>("videos");

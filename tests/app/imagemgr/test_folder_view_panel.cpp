@@ -395,6 +395,36 @@ private Q_SLOTS:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
+    // The "Thumbs" slider moved with a folder open: the tiles follow at once,
+    // as a fresh listing at that size lays them out, and keep their pictures.
+    void live_size_change_matches_a_fresh_open_data() { tile_fixtures::add_live_size_rows(); }
+    void live_size_change_matches_a_fresh_open() {
+        QFETCH(int, from);
+        QFETCH(int, px);
+        QTemporaryDir dir;
+        QImage red(600, 400, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QStringList names = {"quick brown fox.png", "b.png", "the quick brown fox jumps over.png",
+                                   "lazy dog 0001.png", "lazy dog 0002.png"};
+        for (const QString& name : names) QVERIFY(red.save(dir.filePath(name)));
+        const auto open_at = [&](FolderViewPanel& panel, int size) {
+            panel.resize(3 * (std::max(from, px) + 50) + 60, 1400);
+            panel.show();
+            panel.set_thumb_size(size);
+            panel.open_folder(dir.path());
+            wait_idle(panel);
+            QCoreApplication::processEvents();
+        };
+        FolderViewPanel fresh(placeholder);
+        open_at(fresh, px);
+        FolderViewPanel live(placeholder);
+        open_at(live, from);
+        live.set_thumb_size(px);
+        QCoreApplication::processEvents();
+        const QString fault = tile_fixtures::live_size_fault(live.list, fresh.list, px, {0, 1, 2, 3, 4});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
     void clear_and_refresh_reload_at_tile_size() {
         QTemporaryDir dir;
         imgfix::write_split(dir.filePath("a.png"), 400, 300);

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImageReader>
+#include <QDir>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QProcess>
@@ -26,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +125,16 @@ QSlider* tune_slider(const PhotoViewer& v, const QString& name) {
     return nullptr;
 }
 
+// While alive, this process acts as an unprivileged user, so that a file's
+// permission bits hold for it as they do for a user (tests run as root).
+struct AsAnotherUser {
+    bool active = false;
+    AsAnotherUser() { active = ::geteuid() != 0 || ::seteuid(65534) == 0; }
+    ~AsAnotherUser() {
+        if (::getuid() == 0) (void)::seteuid(0);
+    }
+};
+
 // A viewer whose view has a fixed viewport size (no scroll bars).
 struct Fixture {
     PhotoViewer v;
@@ -206,42 +220,67 @@ private Q_SLOTS:
         QCOMPARE(l.full_text(), text);
     }
 
-    // Too narrow for the whole line: the file name gives way first, so the
-    // date, dimensions, size and position stay whole; past a stub of the name
-    // the trailing note is cut, and then the tooltip holds the whole line.
+    // Too narrow for the whole line: the name (shortened only past its limit)
+    // and the position in the list stay whole; the date, dimensions and size
+    // between them give way, and a note after the position before them. The
+    // tooltip holds the whole line once anything after the name is cut.
     void info_line_narrow_data() {
         QTest::addColumn<QString>("note");
-        QTest::addColumn<int>("spare_chars");  // room beyond the fields, in average characters
-        QTest::addColumn<QString>("kept");     // shown whole
+        QTest::addColumn<int>("spare_chars");  // room beyond name, position and one field, in average characters
+        QTest::addColumn<bool>("fields_whole");
         QTest::addColumn<bool>("line_whole");  // all after the name shown
-        const QString fields = QStringLiteral(" |  2026-12-18 10:20  |  100000×100000 px  |  12.34 MB    (2 of 8)");
         const QString damaged = QStringLiteral("  |  damaged: VipsJpeg: Premature end of input file");
-        QTest::newRow("all fits") << "" << 40 << fields << true;
-        QTest::newRow("name squeezed") << "" << 14 << fields << true;
-        QTest::newRow("name to a stub") << "" << 11 << fields << true;
-        QTest::newRow("position cut") << "" << 3 << fields.left(fields.indexOf("MB") + 2) << false;
-        QTest::newRow("note cut") << damaged << 14 << fields << false;
+        QTest::newRow("all fits") << "" << 80 << true << true;
+        QTest::newRow("fields cut") << "" << 8 << false << false;
+        QTest::newRow("no room for fields") << "" << 0 << false << false;
+        QTest::newRow("note cut, fields whole") << damaged << 75 << true << false;
     }
     void info_line_narrow() {
         QFETCH(QString, note);
         QFETCH(int, spare_chars);
-        QFETCH(QString, kept);
+        QFETCH(bool, fields_whole);
         QFETCH(bool, line_whole);
         const QString name = QStringLiteral("IMG_20240715_143051_HDR_panorama.jpg");
-        const QString fields = QStringLiteral("  |  2026-12-18 10:20  |  100000×100000 px  |  12.34 MB    (2 of 8)");
+        const QString fields = QStringLiteral("  |  2026-12-18 10:20  |  100000×100000 px  |  12.34 MB    ");
+        const QString position = QStringLiteral("(2 of 8)");
         TruncatingLabel l(QString(), nullptr, 28);
-        l.setText(name + fields + note);
+        l.setText(name + fields + position + note);
+        const QString short_name = l.text().left(l.text().indexOf(" | "));
+        QCOMPARE(short_name.size(), 24);  // 13 + "…" + the last 9 and the space
         const QFontMetrics fm = l.fontMetrics();
-        l.resize(fm.horizontalAdvance(fields) + fm.averageCharWidth() * spare_chars, 30);
+        const QMargins m = l.contentsMargins();
+        const int least = fm.horizontalAdvance(short_name + " |  …    " + position) + m.left() + m.right();
+        l.resize(least + fm.averageCharWidth() * spare_chars, 30);
         l.show();
         QVERIFY(QTest::qWaitForWindowExposed(&l));
         const QString shown = l.shown_text();
         QVERIFY2(fm.horizontalAdvance(shown) <= l.contentsRect().width(), qPrintable(shown));
-        QVERIFY2(shown.startsWith(name.left(2)) && shown.contains(kept), qPrintable(shown));
-        // The name part keeps its trailing space: the rest starts at " |".
-        QCOMPARE(shown.endsWith(fields.mid(1) + note), line_whole);
-        QCOMPARE(l.toolTip(), line_whole ? name + " " : name + fields + note);
-        QCOMPARE(l.text(), l._truncate_filename_only(name + fields + note));
+        QVERIFY2(shown.startsWith(short_name + " |"), qPrintable(shown));
+        QVERIFY2(shown.contains(position), qPrintable(shown));
+        QCOMPARE(shown.contains(fields.mid(1)), fields_whole);
+        QCOMPARE(shown.endsWith(fields.mid(1) + position + note), line_whole);
+        QCOMPARE(l.toolTip(), line_whole ? name + " " : name + fields + position + note);
+        QCOMPARE(l.text(), l._truncate_filename_only(name + fields + position + note));
+    }
+
+    // At its default width the viewer shows a short name and the position
+    // whole, however much the rest of the line holds.
+    void info_line_keeps_name_and_position_in_the_viewer() {
+        QStringList list;
+        for (int i = 0; i < 12; ++i) {
+            list << path(QString("a2_shoot_%1.png").arg(i, 2, 10, QChar('0')));
+            write_png(list.last(), fixtures::solid(30, 20, 10, 20, 30));
+        }
+        PhotoViewer v;
+        v.resize(1200, 800);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.open_images(list, 1);
+        QCoreApplication::processEvents();
+        const QString shown = v.lbl_info->shown_text();
+        QVERIFY2(shown.startsWith("a2_shoot_01.png  |  "), qPrintable(shown));
+        QVERIFY2(shown.contains("(2 of 12)"), qPrintable(shown));
+        QVERIFY(v.lbl_info->fontMetrics().horizontalAdvance(shown) <= v.lbl_info->contentsRect().width());
     }
 
     void info_line() {
@@ -798,9 +837,13 @@ private Q_SLOTS:
         v.tools->btn_rotate_left->click();
         QCOMPARE(state(), (QList<bool>{true, true, true, false}));
         QCOMPARE(v.edit_session.preview().size(), QSize(20, 30));
+        QVERIFY(v.lbl_info->full_text().contains("  |  30×20 px  |  "));
         v.tools->btn_apply->click();
         QCOMPARE(state(), (QList<bool>{false, false, false, true}));
         QCOMPARE(QImage(path("btn.png")).size(), QSize(20, 30));
+        // The info line says what the file on disk now holds.
+        QVERIFY2(v.lbl_info->full_text().contains("  |  20×30 px  |  "), qPrintable(v.lbl_info->full_text()));
+        QCOMPARE(v.lbl_info->full_text(), v._info_text(path("btn.png")) + "    (1 of 1)");
         // After Apply, an edit then Undo shows the saved picture.
         v.tools->btn_flip_h->click();
         v.tools->btn_undo->click();
@@ -1081,6 +1124,58 @@ private Q_SLOTS:
         QCOMPARE(v.unreadable_reason(), empty + QStringLiteral(": empty file (0 bytes)"));
         QCOMPARE(scene_text(v), v.unreadable_reason());
         QVERIFY(v.lbl_info->full_text().startsWith(QStringLiteral("empty_upload.jpg  |  ")));
+        QVERIFY(!v.pix_item && !v.edit_session.ready());
+    }
+
+    // A file that cannot be shown says why in its own words: the link to a
+    // folder, the dangling or looping link, the missing permission, the
+    // decoder's cause of a broken header (not a generic "cannot read").
+    void unreadable_files_name_their_cause_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");  // empty: the decoder's own, whatever its words
+        QTest::newRow("link to a folder") << "folder" << "is a folder";
+        QTest::newRow("dangling link") << "dangling" << "No such file or directory";
+        QTest::newRow("looping link") << "loop" << "Too many levels of symbolic links";
+        QTest::newRow("no read permission") << "locked" << "Permission denied";
+        QTest::newRow("broken PNG header") << "png" << "";
+        QTest::newRow("broken JPEG header") << "jpeg" << "";
+    }
+    void unreadable_files_name_their_cause() {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        // Outside the sandbox's private folders, which the other user may not enter.
+        QTemporaryDir here(QStringLiteral("/tmp/morel_viewer_XXXXXX"));
+        QVERIFY(here.isValid());
+        QVERIFY(::chmod(QFile::encodeName(here.path()).constData(), 0711) == 0);
+        const QString file = here.filePath("shot.jpg");
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(here.filePath("album")));
+            QVERIFY(QFile::link(here.filePath("album"), file));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(here.filePath("nowhere.jpg"), file));
+        } else if (kind == "loop") {
+            QVERIFY(QFile::link(file, file));
+        } else if (kind == "locked") {
+            write_png(file, fixtures::solid(8, 8, 1, 2, 3));
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0) == 0);
+        } else if (kind == "png") {
+            testenv::write_file(file, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18) + QByteArray(40, 'x'));
+        } else {
+            testenv::write_file(file, QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + QByteArray(40, 'x'));
+        }
+        PhotoViewer v;
+        {
+            AsAnotherUser other;
+            QVERIFY(other.active);
+            v.open_single(file);
+        }
+        QTRY_VERIFY(!v.busy());
+        const QString reason = v.unreadable_reason();
+        QVERIFY2(reason.startsWith(file + ": "), qPrintable(reason));
+        if (!cause.isEmpty()) QCOMPARE(reason, file + ": " + cause);
+        QVERIFY2(!reason.contains("Unable to read image data") && !reason.contains("File not found"),
+                 qPrintable(reason));
+        QVERIFY2(v.lbl_info->full_text().startsWith("shot.jpg  |  "), qPrintable(v.lbl_info->full_text()));
         QVERIFY(!v.pix_item && !v.edit_session.ready());
     }
 

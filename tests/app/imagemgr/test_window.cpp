@@ -295,6 +295,79 @@ private Q_SLOTS:
         QCOMPARE(results->_paths, QStringList{renamed});
     }
 
+    // Moves out of the feed take the tiles with them, as a delete does, and
+    // the status line says what was moved where; a copy leaves the tiles.
+    void moves_and_pastes_follow_in_the_feed_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("move to folder") << "move" << true << "Moved: 1 | Issues: 0 | Into: ";
+        QTest::newRow("copy to folder") << "copy" << false << "Copied: 1 | Issues: 0 | Into: ";
+        QTest::newRow("cut and paste") << "cut" << true << "Paste (moved): 1 | Failed: 0 | Into: ";
+        QTest::newRow("copy and paste") << "paste" << false << "Paste (copied): 1 | Failed: 0 | Into: ";
+    }
+    void moves_and_pastes_follow_in_the_feed() {
+        QFETCH(QString, how);
+        QFETCH(bool, gone);
+        QFETCH(QString, status);
+        QTemporaryDir lib;
+        QTemporaryDir elsewhere;
+        mkdirs(lib.path(), {"one"});
+        for (const char* n : {"one/a.png", "one/b.png"}) QVERIFY(imgfix::write_split(lib.filePath(n), 8, 8));
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        w.action_view_library();
+        QCoreApplication::processEvents();
+        ImageFeedPanel* feed = w.right_panel->feed;
+        QTRY_VERIFY(!feed->is_busy() && !feed->sections.isEmpty());
+        FolderSectionWidget* one = feed->sections.value(lib.filePath("one"));
+        one->list->item(0)->setSelected(true);
+        _seam.reset();
+        _seam.paths << elsewhere.path();
+        if (how == "move") {
+            _seam.buttons << QMessageBox::Yes;
+            w.action_move_to_folder();
+        } else if (how == "copy") {
+            w.action_copy_to_folder();
+        } else {
+            how == "cut" ? w.action_cut() : w.action_copy();
+            w.action_paste();
+        }
+        QCOMPARE(QFileInfo::exists(elsewhere.filePath("a.png")), true);
+        QCOMPARE(QFileInfo::exists(lib.filePath("one/a.png")), !gone);
+        const QStringList left = gone ? QStringList{lib.filePath("one/b.png")}
+                                      : QStringList{lib.filePath("one/a.png"), lib.filePath("one/b.png")};
+        QCOMPARE(one->shown_paths(), left);
+        QCOMPARE(w.lbl_status->text(), status + elsewhere.path());
+    }
+
+    // A link among the files that leads nowhere (to itself, or to nothing)
+    // is still there: the viewer opens on it and names the cause, where a
+    // file gone from disk is said to be gone.
+    void broken_links_open_the_viewer_with_their_cause_data() {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("looping link") << true;
+        QTest::newRow("dangling link") << false;
+    }
+    void broken_links_open_the_viewer_with_their_cause() {
+        QFETCH(bool, loop);
+        QTemporaryDir lib;
+        const QString link = lib.filePath("broken.jpg");
+        QVERIFY(QFile::link(loop ? link : lib.filePath("nowhere.jpg"), link));
+        write_state(lib.path());
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        _seam.reset();
+        w.open_viewer(link, {link}, 0);
+        QCOMPARE(_seam.count("message"), 0);
+        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QCOMPARE(w.viewer->unreadable_reason(),
+                 link + (loop ? ": Too many levels of symbolic links" : ": No such file or directory"));
+        w.open_viewer(lib.filePath("gone.jpg"), {lib.filePath("gone.jpg")}, 0);
+        QCOMPARE(_seam.last("message")->args.value(1), lib.filePath("gone.jpg") + "\n\nIt no longer exists.");
+    }
+
     void routing_welcome_viewer_and_reveals() {
         QTemporaryDir lib;
         mkdirs(lib.path(), {"one", "two"});

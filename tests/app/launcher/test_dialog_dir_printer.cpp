@@ -319,11 +319,10 @@ private Q_SLOTS:
     // At the size the dialog takes on a 1366x768 and on a 1920x1080 screen
     // (each with a task bar), and widened by the user, the header row fits
     // the table before a scan: no sideways scrolling. After a scan of long
-    // names (rows enough for a vertical scroll bar), the names and paths give
-    // up width, elided in the middle, while the other columns stay whole, and
-    // all seven columns still fit without scrolling sideways. Every label is
-    // whole (on one line, or broken onto two, never elided or clipped),
-    // before and after the scan.
+    // names (rows enough for a vertical scroll bar), every column keeps the
+    // width of its contents, names and paths too, and the table scrolls
+    // sideways instead. Every label is whole (on one line, or broken onto
+    // two, never elided or clipped), before and after the scan.
     void header_fits_the_dialog_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<int>("widen");
@@ -358,13 +357,11 @@ private Q_SLOTS:
         for (int c = 0; c < last; ++c) {
             const int width = d.table->columnWidth(c);
             total += width;
-            const bool name = c == 1 || c == 2;  // File Name, Relative Path
-            QVERIFY2(name ? width < view->sizeHintForColumn(c) : width >= view->sizeHintForColumn(c),
-                     qPrintable(headers(d.table).at(c)));
+            QVERIFY2(width >= view->sizeHintForColumn(c), qPrintable(headers(d.table).at(c)));
         }
         total += d.table->columnWidth(last);
-        QCOMPARE(total, d.table->viewport()->width());
-        QCOMPARE(d.table->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(total > d.table->viewport()->width());
+        QVERIFY(d.table->horizontalScrollBar()->maximum() > 0);
         cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
         // The last date is drawn as it is where the dialog has room to spare.
@@ -380,12 +377,13 @@ private Q_SLOTS:
 
     // A column the user widened with the mouse keeps its width when the
     // dialog is resized and when the table is refilled; the names and paths
-    // still fit around it where there is room.
+    // still fit around it where there is room, and the table scrolls
+    // sideways where there is none.
     void dragged_column_keeps_its_width() {
         QTemporaryDir dir;
         const QString root = QFileInfo(dir.path()).canonicalFilePath();
         for (int i = 0; i < 5; ++i)
-            testenv::write_file(root + "/" + QString(40, 'd') + "/" + QString(60, 'n') + QString::number(i) + ".jpg",
+            testenv::write_file(root + "/" + QString(8, 'd') + "/" + QString(12, 'n') + QString::number(i) + ".jpg",
                                 "x");
         DirectoryPrinterDialog d;
         d.resize(1120, 700);
@@ -413,7 +411,10 @@ private Q_SLOTS:
             QCOMPARE(d.table->columnWidth(1), name + 60);
             int total = 0;
             for (int c = 0; c < d.table->columnCount(); ++c) total += d.table->columnWidth(c);
-            QCOMPARE(total, d.table->viewport()->width());
+            if (width == 1250 && total > d.table->viewport()->width())
+                QVERIFY(d.table->horizontalScrollBar()->maximum() > 0);
+            else
+                QCOMPARE(total, d.table->viewport()->width());
         }
         d.rb_files->setChecked(true);
         d.rb_both->setChecked(true);

@@ -24,9 +24,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -91,7 +95,8 @@ QString write_child_script(const QString& dir, const QString& flag, const QStrin
     QByteArray text = "#!/bin/sh\n";
     if (!flag.isEmpty()) text += "while [ ! -e '" + flag.toUtf8() + "' ]; do sleep 0.02; done\n";
     if (!output_file.isEmpty()) text += "cat '" + output_file.toUtf8() + "'\n";
-    text += "exit " + QByteArray::number(code) + "\n";
+    // A negative code: the child ends by that signal.
+    text += code < 0 ? "kill -" + QByteArray::number(-code) + " $$\n" : "exit " + QByteArray::number(code) + "\n";
     testenv::write_file(path, text);
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     return path;
@@ -261,6 +266,39 @@ private Q_SLOTS:
         QVERIFY(w.styleSheet().contains("#toolCard"));
     }
 
+    // What the buttons look like once a project is open and they are enabled:
+    // the colour painted most across each button.
+    void button_colours_once_a_root_is_chosen() {
+        QTemporaryDir tmp;
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w._set_project_root(tmp.filePath("job"));
+        for (QPushButton* b : {w.btn_run_selected, w.btn_retry_failed}) b->setEnabled(true);
+        QCoreApplication::processEvents();
+        const auto painted = [](QPushButton* b) {
+            const QImage shot = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            std::map<QRgb, int> counts;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) & 0xffffff];
+            const auto most = std::max_element(counts.begin(), counts.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+            return QColor(most->first).name();
+        };
+        for (QPushButton* b : {w.btn_open_input, w.btn_open_renamed_resized, w.btn_open_resized,
+                               w.btn_open_renamed_only, w.btn_open_logs, w.btn_view_last_log, w.btn_clear_logs}) {
+            QVERIFY2(b->isEnabled(), qPrintable(b->text()));
+            QCOMPARE(painted(b), QString("#5f6368"));
+        }
+        for (QPushButton* b : {w.btn_run_selected, w.btn_retry_failed}) QCOMPARE(painted(b), QString("#2e7d32"));
+        // Disabled, either role looks disabled.
+        for (QPushButton* b : {w.btn_open_input, w.btn_run_selected}) {
+            b->setEnabled(false);
+            QCoreApplication::processEvents();
+            QCOMPARE(painted(b), QString("#9aa0a6"));
+        }
+    }
+
     void size_rule_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<bool>("maximized");
@@ -407,6 +445,10 @@ private Q_SLOTS:
         QTest::newRow("only a stack trace")
             << 3 << QByteArray("Stack where it was caught (innermost first):\n  frame(+0x10)\n")
             << QString("Image Manager exited with code 3.\n\nNo message captured; the stack trace is in the log.");
+        QTest::newRow("killed")
+            << -9 << QByteArray() << QString("Image Manager was ended by the signal SIGKILL (9).\n\nNo output captured.");
+        QTest::newRow("crashed")
+            << -11 << QByteArray("boom") << QString("Image Manager was ended by the signal SIGSEGV (11).\n\nboom");
         QTest::newRow("invalid UTF-8 replaced")
             << 4 << QByteArray("ab\xff" "cd") << QString("Image Manager exited with code 4.\n\nab\uFFFDcd");
     }

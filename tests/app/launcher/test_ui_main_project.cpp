@@ -546,6 +546,35 @@ private Q_SLOTS:
         QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden), QStringList{"good.jpg"});
     }
 
+    // GIFs of an added folder are not taken into a project: counted among the
+    // skipped and named, with or without other images beside them.
+    void gifs_of_an_added_folder_are_named_data() {
+        QTest::addColumn<bool>("with_good");
+        QTest::newRow("beside another image") << true;
+        QTest::newRow("alone") << false;
+    }
+    void gifs_of_an_added_folder_are_named() {
+        QFETCH(bool, with_good);
+        QTemporaryDir tmp;
+        const QString src = tmp.filePath("src");
+        if (with_good) make_image(src + "/good.jpg");
+        testenv::write_file(src + "/deep/anim.GIF", "GIF89a");
+        MainWindow w;
+        w._set_project_root(tmp.filePath("job"));
+        seam.calls.clear();
+        w._ingest_sources({src});
+        QTRY_VERIFY(!w.file_job);
+        const QString input = tmp.filePath("job/input");
+        const auto* box = seam.last("message");
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Warning);
+        QCOMPARE(box->args.value(1), "1 file(s) could not be copied into " + input +
+                                         ":\n\nNot a kind of picture a project takes (GIF): '" + src +
+                                         "/deep/anim.GIF'");
+        if (with_good) QCOMPARE(w.status->text(), QString("Copied: 1 | Skipped (duplicates/errors): 1 | Into: ") + input);
+        QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden), with_good ? QStringList{"good.jpg"} : QStringList{});
+    }
+
     // An image whose name is not valid UTF-8 cannot be copied; it is named
     // with the cause instead of being left out without a word.
     void undecodable_names_are_named_data() {
@@ -780,6 +809,19 @@ private Q_SLOTS:
         w.view_last_log();
         QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0),
                  QUrl::fromLocalFile(QFileInfo(logs + "/zz_newer.txt").canonicalFilePath()).toString());
+
+        // No program takes the log: said as for a folder that cannot be opened.
+        const int messages = seam.count("message");
+        seam.desktop_answer = false;
+        w.view_last_log();
+        QCOMPARE(seam.count("message"), messages + 1);
+        QCOMPARE(SEAM_LAST(seam, "message").icon, QMessageBox::Warning);
+        QCOMPARE(SEAM_LAST(seam, "message").args,
+                 (QStringList{"Open Log Failed", "The system could not open the log " +
+                                                     QFileInfo(logs + "/zz_newer.txt").canonicalFilePath() + "."}));
+        w.btn_open_input->click();
+        QCOMPARE(SEAM_LAST(seam, "message").args.value(0), QString("Open Folder Failed"));
+        seam.desktop_answer = true;
     }
 
     void zip_export() {

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void bar_switching_keeps_widget_count_and_values();
     void quick_buttons_are_readable_under_the_launcher_style();
     void inputs_keep_a_dozen_characters_at_minimum_size();
+    void bar_fields_never_squeezed_at_960_data();
+    void bar_fields_never_squeezed_at_960();
     void quick_replace_buttons();
     void selected_mode_and_count_line();
     void check_box_click_toggles_once();
@@ -428,6 +430,40 @@ void TestDialogBulkRename::inputs_keep_a_dozen_characters_at_minimum_size() {
                      qPrintable(QStringLiteral("op %1: %2 px < %3 px").arg(i).arg(w->width()).arg(dozen)));
         }
     }
+}
+
+// At 960 px, the dialog's least width on both screen sizes, no widget of any
+// entry's bar is narrower than it asks to be at least (a squeezed field
+// loses its border and its text), and none overlaps the next.
+void TestDialogBulkRename::bar_fields_never_squeezed_at_960_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < adv_rename::OP_COUNT; ++i) QTest::addRow("op %d", i) << i;
+}
+void TestDialogBulkRename::bar_fields_never_squeezed_at_960() {
+    QFETCH(int, index);
+    platform::RecordingUiSeam seam;
+    platform::ScopedUiSeam scoped(&seam);
+    AdvancedRenameDialog d;
+    d.setMinimumSize(AdvancedRenameDialog::minimum_size_for(QSize(1366, 768)));
+    d.resize(960, 640);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d._op_list->on_op_clicked(index);
+    QCoreApplication::processEvents();
+    QCOMPARE(d.width(), 960);
+    int right = -1;
+    for (QWidget* w : bar_widgets(d)) {
+        const int least = w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored
+                              ? w->minimumWidth()
+                              : std::max(w->minimumWidth(), w->minimumSizeHint().width());
+        QVERIFY2(w->width() >= least, qPrintable(QStringLiteral("%1: %2 px < %3 px")
+                                                     .arg(w->metaObject()->className())
+                                                     .arg(w->width())
+                                                     .arg(least)));
+        QVERIFY2(w->x() >= right, qPrintable(QStringLiteral("%1 at %2 over %3").arg(w->metaObject()->className()).arg(w->x()).arg(right)));
+        right = w->x() + w->width();
+    }
+    QVERIFY(right <= d._params_bar->width());
 }
 
 void TestDialogBulkRename::quick_replace_buttons() {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using dir_printer::DirEntryRow;
 using dir_printer::scan_directory;
@@ -323,10 +324,14 @@ private Q_SLOTS:
         make_file(dir.filePath("locked/hidden_away.txt"));
         make_file(dir.filePath("sub/inner.txt"));
         QVERIFY(QFile::link("nowhere/gone.ttf", dir.filePath("sub/broken.ttf")));
+        // A link that points to itself: the system reports a loop, not a missing file.
+        QVERIFY(::symlink("self.lnk", QFile::encodeName(dir.filePath("sub/self.lnk")).constData()) == 0);
         make_file(dir.filePath("z.txt"));
         DenyingReader reader(QFile::encodeName(canon + "/locked"));
         const auto rows = scan_directory(canon, true, true, true, false, "rel_path", false, std::nullopt, reader);
-        QCOMPARE(rel_paths(rows), (QStringList{"a.txt", "locked", "sub", "sub/broken.ttf", "sub/inner.txt", "z.txt"}));
+        QCOMPARE(rel_paths(rows), (QStringList{"a.txt", "locked", "sub", "sub/broken.ttf", "sub/inner.txt",
+                                               "sub/self.lnk", "z.txt"}));
+        QCOMPARE(rows[5].size_bytes, qint64(QByteArray("self.lnk").size()));
         const DirEntryRow& link = rows[3];
         QCOMPARE(link.type, QString("FILE"));
         QCOMPARE(link.extension, QString("ttf"));

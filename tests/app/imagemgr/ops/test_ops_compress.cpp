@@ -97,16 +97,22 @@ private Q_SLOTS:
         CompressSettings s;
         s.convert_png_to_jpeg = true;
         s.subfolder_name = " web ";
-        const BatchOutcome r = compress_images({jpg, sub, dir + "/gone.jpg", gif, logo, bad, jpeg}, s);
+        const QString dangling = dir + "/dangling.jpg";
+        QVERIFY(QFile::link(dir + "/nowhere.jpg", dangling));
+        const QString loop = dir + "/loop.jpg";
+        QVERIFY(QFile::link(loop, loop));
+        const BatchOutcome r = compress_images({jpg, sub, dir + "/gone.jpg", gif, logo, bad, jpeg, dangling, loop}, s);
         QCOMPARE(r.ok, 3);
-        QCOMPARE(r.fail, 4);
+        QCOMPARE(r.fail, 6);
         QCOMPARE(r.output_folders, (QStringList{dir + "/two/web", dir + "/web"}));
-        // The folder is named (never opened); the missing file and the
-        // unsupported one fail without an entry.
-        QCOMPARE(r.errors.size(), 2);
-        QCOMPARE(r.errors[0], (QPair<QString, QString>{sub, sub + ": not a regular file"}));
+        // The folder and the links are named with their causes (never
+        // opened); the missing file and the unsupported one fail without an entry.
+        QCOMPARE(r.errors.size(), 4);
+        QCOMPARE(r.errors[0], (QPair<QString, QString>{sub, sub + ": is a folder"}));
         QCOMPARE(r.errors[1].first, bad);
         QVERIFY2(r.errors[1].second.contains(bad), qPrintable(r.errors[1].second));
+        QCOMPARE(r.errors[2], (QPair<QString, QString>{dangling, dangling + ": No such file or directory"}));
+        QCOMPARE(r.errors[3], (QPair<QString, QString>{loop, loop + ": Too many levels of symbolic links"}));
         QVERIFY(QFileInfo(dir + "/web/IMG_1.JPG").isFile());
         QVERIFY(!QFileInfo::exists(dir + "/web/bad.jpg"));
         QVERIFY(!QFileInfo::exists(dir + "/two/web/web"));

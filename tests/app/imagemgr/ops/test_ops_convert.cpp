@@ -175,13 +175,20 @@ private Q_SLOTS:
         const QString text = put("notes.jpg", "not an image");
         const QString other = put("other/b.png", fixtures::png(fixtures::gradient(4, 4, 3)));
         const QString hidden = put(".hidden", fixtures::png(fixtures::gradient(4, 4, 3)));
-        const BatchOutcome r = convert_images({sub, dir + "/gone.png", text, other, hidden}, "PNG");
+        const QString dangling = dir + "/dangling.png";
+        QVERIFY(QFile::link(dir + "/nowhere.png", dangling));
+        const QString loop = dir + "/loop.png";
+        QVERIFY(QFile::link(loop, loop));
+        const BatchOutcome r = convert_images({sub, dir + "/gone.png", text, other, hidden, dangling, loop}, "PNG");
         QCOMPARE(r.ok, 2);
-        QCOMPARE(r.fail, 3);
-        // The folder is named (never opened); the missing file fails without an entry.
-        QCOMPARE(r.errors.size(), 2);
-        QCOMPARE(r.errors[0], (QPair<QString, QString>{sub, sub + ": not a regular file"}));
+        QCOMPARE(r.fail, 5);
+        // The folder and the links are named with their causes (never
+        // opened); the missing file fails without an entry.
+        QCOMPARE(r.errors.size(), 4);
+        QCOMPARE(r.errors[0], (QPair<QString, QString>{sub, sub + ": is a folder"}));
         QCOMPARE(r.errors[1].first, text);
+        QCOMPARE(r.errors[2], (QPair<QString, QString>{dangling, dangling + ": No such file or directory"}));
+        QCOMPARE(r.errors[3], (QPair<QString, QString>{loop, loop + ": Too many levels of symbolic links"}));
         QCOMPARE(r.output_folders, (QStringList{dir + "/converted_png", dir + "/other/converted_png"}));
         QVERIFY(QFileInfo(dir + "/converted_png/.hidden.png").isFile());
         QVERIFY(!QFileInfo::exists(sub + "/converted_png"));

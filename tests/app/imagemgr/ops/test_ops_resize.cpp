@@ -263,7 +263,7 @@ private Q_SLOTS:
                 if (e.first == path) return e.second;
             return QString();
         };
-        QCOMPARE(entry_of(folder), folder + ": not a regular file");
+        QCOMPARE(entry_of(folder), folder + ": is a folder");
         QCOMPARE(entry_of(dir + "/missing.jpg"), dir + "/missing.jpg: No such file or directory");
         for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(!platform::is_pending_temporary_name(name), qPrintable(name));

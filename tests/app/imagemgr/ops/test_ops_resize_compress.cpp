@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(errors[0].first, a);
         QCOMPARE(errors[1], (QPair<QString, QString>{gif, gif + ": not a supported image type"}));
         QCOMPARE(errors[2], (QPair<QString, QString>{dir + "/gone.jpg", dir + "/gone.jpg: No such file or directory"}));
-        QCOMPARE(errors[3], (QPair<QString, QString>{dir, dir + ": not a regular file"}));
+        QCOMPARE(errors[3], (QPair<QString, QString>{dir, dir + ": is a folder"}));
         if (case_name == "backup")
             for (const QString& p : {a, b}) {
                 const auto it = std::find_if(errors.begin(), errors.end(), [&](const auto& e) { return e.first == p; });
