@@ -19,7 +19,7 @@
 #include "app/imagemgr/dialogs/dialog_resize_compress.h"
 #include "app/imagemgr/ops/ops_convert.h"
 #include "app/imagemgr/ops/ops_resize_compress.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 #include "tools/memory_budget.h"
 
 #include "bench_support.h"

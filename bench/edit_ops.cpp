@@ -13,7 +13,7 @@
 #include "app/imagemgr/ops/ops_deblur.h"
 #include "app/imagemgr/pixel_ops.h"
 #include "bench/bench_support.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -33,7 +33,7 @@
 #include "app/visual_editor/file_io.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/window.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -9,7 +9,7 @@
 // Last line: files=N thumbs_ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M
 #include "app/launcher/dialog_lot_renamer.h"
 #include "bench/bench_support.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QApplication>
 #include <QDir>

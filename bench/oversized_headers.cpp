@@ -11,7 +11,7 @@
 #include "app/imagemgr/thumb_worker.h"
 #include "app/launcher/dialog_lot_renamer.h"
 #include "bench/bench_support.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

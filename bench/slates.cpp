@@ -14,7 +14,7 @@
 // highest peak: command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
 //            decode_floor_ms=F floor_ratio=T/F
 #include "bench/bench_support.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 
 #include <QCoreApplication>

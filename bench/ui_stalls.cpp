@@ -20,7 +20,7 @@
 #include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"
 #include "bench_support.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -7,7 +7,7 @@
 //
 // Last line: threads=N pipelines=M ms=T
 #include "bench/bench_support.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

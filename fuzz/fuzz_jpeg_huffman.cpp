@@ -3,7 +3,7 @@
 #include "fuzz_target.h"
 #include "jpeg_reference.h"
 #include "jpeg_seeds.h"
-#include "tools/jpeg_huffman.h"
+#include "image/jpeg_huffman.h"
 
 std::vector<QByteArray> fuzz::seeds() { return jpeg_seeds({false, true}); }
 

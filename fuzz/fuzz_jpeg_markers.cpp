@@ -1,7 +1,7 @@
 // The marker walk over any bytes: what it lists lies inside the file.
 #include "fuzz_target.h"
 #include "jpeg_seeds.h"
-#include "tools/jpeg_markers.h"
+#include "image/jpeg_markers.h"
 
 std::vector<QByteArray> fuzz::seeds() { return jpeg_seeds(); }
 

@@ -2,7 +2,7 @@
 // library reads, and then close to the library's own.
 #include "fuzz_target.h"
 #include "jpeg_parallel_check.h"
-#include "app/imagemgr/jpeg_parallel_decode.h"
+#include "image/jpeg_parallel_decode.h"
 
 std::vector<QByteArray> fuzz::seeds() { return jpeg_seeds({false, false}); }
 

@@ -3,7 +3,7 @@
 // the frame's size.
 #include "fuzz_target.h"
 #include "jpeg_parallel_check.h"
-#include "app/imagemgr/jpeg_stripes.h"
+#include "image/jpeg_stripes.h"
 
 std::vector<QByteArray> fuzz::seeds() { return jpeg_seeds({true, false}); }
 

@@ -5,7 +5,7 @@
 // its own picture (to within the rounding of another IDCT).
 #include "jpeg_reference.h"
 #include "jpeg_seeds.h"
-#include "tools/jpeg_markers.h"
+#include "image/jpeg_markers.h"
 
 #include <QImage>
 

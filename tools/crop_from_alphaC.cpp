@@ -2,7 +2,7 @@
 #include "app/core/image_exts.h"
 
 #include "tools/argparse.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 #include "tools/script_support.h"
 
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 // image with transparency is cut to the box of its visible pixels (largest
 // region, plus a margin) and flattened on white; an opaque photo loses only
 // the border rows and columns that match its background colour.
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QString>
 #include <QStringList>

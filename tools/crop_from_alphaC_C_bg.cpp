@@ -3,7 +3,7 @@
 
 #include "tools/argparse.h"
 #include "tools/crop_from_alphaC.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 #include "tools/script_support.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "app/platform/path_identity.h"
 #include "tools/argparse.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 #include "tools/memory_budget.h"
 #include "tools/ordered_jobs.h"
 #include "tools/script_support.h"

@@ -1,7 +1,7 @@
 #include "tools/rename_only_from_slates.h"
 
 #include "tools/argparse.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
 

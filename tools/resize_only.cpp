@@ -1,8 +1,8 @@
 #include "tools/resize_only.h"
 
 #include "tools/argparse.h"
-#include "tools/image_encode.h"
-#include "tools/image_io.h"
+#include "image/image_encode.h"
+#include "image/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
 

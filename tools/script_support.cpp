@@ -5,7 +5,7 @@
 #include "app/platform/console.h"
 #include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "app/imagemgr/ops/ops_transform.h"
 #include "app/imagemgr/ops_basic.h"
 #include "app/imagemgr/pixel_ops.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -8,8 +8,8 @@
 #include "app/platform/file_names.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
-#include "tools/image_encode.h"
-#include "tools/image_turn.h"
+#include "image/image_encode.h"
+#include "image/image_turn.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -15,7 +15,7 @@
 // decoded: it shows as unreadable with the reason. A damaged file may be
 // shown, but nothing is ever saved over it.
 #include "app/imagemgr/edit_session.h"
-#include "app/imagemgr/photo_viewer_decode.h"
+#include "image/viewer_decode.h"
 #include "app/imagemgr/slider_drags.h"
 #include "app/imagemgr/tools/crop_interactor.h"
 #include "app/ui/elided_label.h"

@@ -1,7 +1,7 @@
 // Neighbourhood filters, geometry and the libvips bridge of the pixel primitives.
 #include "app/imagemgr/pixel_ops.h"
 
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "app/imagemgr/slider_drags.h"
 
-#include "app/imagemgr/photo_viewer_decode.h"
+#include "image/viewer_decode.h"
 #include "app/imagemgr/pixel_ops.h"
 
 #include <exception>

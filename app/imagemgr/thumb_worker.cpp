@@ -1,7 +1,7 @@
 #include "app/imagemgr/thumb_worker.h"
 
 #include "app/platform/file_kind.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QCoreApplication>
 #include <QFile>

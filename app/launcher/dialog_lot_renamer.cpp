@@ -6,7 +6,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 #include "tools/rename_preview.h"
 
 #include <QCheckBox>

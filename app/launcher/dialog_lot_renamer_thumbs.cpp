@@ -1,7 +1,7 @@
 // Lot renamer: row thumbnails, made on one background load per listing.
 #include "app/launcher/dialog_lot_renamer.h"
 
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QFile>
 #include <QGuiApplication>

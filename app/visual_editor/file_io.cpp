@@ -6,9 +6,9 @@
 #include "app/platform/safe_files.h"
 #include "app/ui/ui_seam.h"
 #include "app/visual_editor/constants.h"
-#include "app/visual_editor/jpeg_strips.h"
+#include "image/jpeg_strips.h"
 #include "app/visual_editor/utils.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

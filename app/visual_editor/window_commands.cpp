@@ -10,7 +10,7 @@
 #include "app/visual_editor/save_job.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/window.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // libvips, and what a saved file still carries, read back the same way. For
 // the tests of saves over a picture's own file.
 #include "support/vips_pictures.h"
-#include "tools/jpeg_quality.h"
+#include "image/jpeg_quality.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Small images and script runs shared by the batch-script tests (header only:
 // each test file is one executable).
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "app/platform/console.h"
 #include "app/platform/file_names.h"
 #include "app/platform/flushes.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
 
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "app/platform/file_identity.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/safe_files.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 // and the bytes go over the file in the one durable write, unless the file
 // was saved anew meanwhile. Safe on any thread: it touches no widget.
 #include "app/imagemgr/edit_session.h"
-#include "tools/image_turn.h"
+#include "image/image_turn.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "app/imagemgr/ai/grey.h"
 #include "app/imagemgr/ai/scoring_pool.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "app/imagemgr/ai/grey.h"
 
 #include "app/imagemgr/pixel_ops.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <algorithm>
 

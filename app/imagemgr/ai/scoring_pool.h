@@ -3,7 +3,7 @@
 // back in input order. The first path in input order whose computation fails
 // decides the error, which is rethrown on the caller's thread; nothing partial
 // is returned. A few decodes per core are in flight at most.
-#include "tools/image_io.h"
+#include "image/image_io.h"
 #include "tools/ordered_jobs.h"
 
 #include <QString>

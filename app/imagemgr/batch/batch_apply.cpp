@@ -1,7 +1,7 @@
 #include "app/imagemgr/batch/batch_apply.h"
 
 #include "app/platform/file_names.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 
 #include <QFileInfo>
 

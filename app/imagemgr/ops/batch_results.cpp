@@ -3,7 +3,7 @@
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QDir>
 #include <QFileInfo>

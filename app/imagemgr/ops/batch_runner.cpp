@@ -2,7 +2,7 @@
 
 #include "app/platform/file_kind.h"
 #include "app/platform/machine_memory.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 #include "tools/memory_budget.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 // The steps of the batch compress that the resize-and-compress reuses: the
 // longest-side cap, the metadata strip and the savers chosen by extension.
 // Includes libvips through raster.h: keep it out of widget headers.
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QSet>
 #include <QString>

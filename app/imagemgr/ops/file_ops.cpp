@@ -1,7 +1,7 @@
 #include "app/imagemgr/ops/file_ops.h"
 
 #include "app/platform/backups.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 namespace imagemgr::ops {
 

@@ -6,9 +6,9 @@
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 #include "tools/memory_budget.h"
-#include "tools/webp_encode.h"
+#include "image/webp_encode.h"
 
 #include <QDir>
 #include <QFileInfo>

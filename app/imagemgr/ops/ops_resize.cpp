@@ -6,7 +6,7 @@
 #include "app/platform/backups.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 
 #include <QFileInfo>
 

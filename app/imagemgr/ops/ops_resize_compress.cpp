@@ -8,7 +8,7 @@
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>

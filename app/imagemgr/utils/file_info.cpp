@@ -1,6 +1,6 @@
 #include "app/imagemgr/utils/file_info.h"
 
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QFileInfo>
 #include <QImageReader>

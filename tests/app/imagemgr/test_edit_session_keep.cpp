@@ -2,12 +2,12 @@
 // (camera, date taken; orientation 1, no stale thumbnail), colour profile and
 // XMP, at no lower JPEG quality, whatever edit was applied.
 #include "app/imagemgr/edit_session.h"
-#include "app/imagemgr/photo_viewer_decode.h"
+#include "image/viewer_decode.h"
 #include "support/carried_pictures.h"
 #include "support/jpeg_coefficients.h"
 #include "support/test_env.h"
-#include "tools/image_io.h"
-#include "tools/tiff_exif.h"
+#include "image/image_io.h"
+#include "image/tiff_exif.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -2,7 +2,7 @@
 #include "fixtures.h"
 #include "support/hostile_files.h"
 #include "support/test_env.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>

@@ -15,7 +15,7 @@
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QBuffer>
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 // Small images made in the tests, written with libvips, and a hand-built EXIF
 // block (so tests control exactly which directory holds which tag).
 #include "support/test_env.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QByteArray>
 #include <QDateTime>

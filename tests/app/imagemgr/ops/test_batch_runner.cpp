@@ -1,6 +1,6 @@
 #include "app/imagemgr/ops/batch_runner.h"
 #include "support/test_env.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "app/platform/backups.h"
 #include "app/platform/safe_files.h"
 #include "image_fixtures.h"
-#include "tools/image_io.h"
+#include "image/image_io.h"
 
 #include <QDateTime>
 #include <QDir>

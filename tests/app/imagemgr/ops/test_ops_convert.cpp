@@ -1,7 +1,7 @@
 #include "app/imagemgr/ops/ops_convert.h"
 #include "image_fixtures.h"
 #include "support/hostile_files.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 #include "support/hostile_files.h"
-#include "tools/image_encode.h"
+#include "image/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>

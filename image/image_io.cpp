@@ -1,0 +1,904 @@
+#include "image/image_io.h"
+#include "image/jpeg_markers.h"
+#include "image/jpeg_rows.h"
+#include "image/lanczos_reduce.h"
+
+#include "app/platform/file_kind.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QStringList>
+#include <QThread>
+
+#include <vips/vector.h>
+
+#include <dlfcn.h>
+#include <gmodule.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+using vips::VError;
+using vips::VImage;
+
+namespace image_io {
+
+namespace {
+
+// The first decoder warning on this thread since the file was opened: some
+// decoders (PNG) fail on a warning with nothing, or only "read error", in the
+// error buffer, and the warning is the cause.
+thread_local QString t_last_warning;
+
+QString vips_message(const VError& e) {
+    // The library's error buffer is shared by all threads, so with images
+    // worked on in parallel only its last line surely belongs to this failure.
+    QStringList lines = QString::fromUtf8(e.what()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Read once: left in the buffer, this cause would be the last line of
+    // the next failure that adds none of its own (another file's).
+    vips_error_clear();
+    for (QString& l : lines) l = l.trimmed();
+    lines.removeAll(QString());
+    // Kept until the next file is opened: describe() and cause_of() of one
+    // failure both read it.
+    const QString& warning = t_last_warning;
+    if (lines.isEmpty())
+        return warning.isEmpty() ? QStringLiteral("damaged or unreadable image data")
+                                 : QStringLiteral("damaged image data (") + warning + QLatin1Char(')');
+    // A decoder that stops on a warning may say no more than "read error".
+    if (!warning.isEmpty() && !lines.last().contains(warning))
+        return lines.last() + QStringLiteral(" (") + warning + QLatin1Char(')');
+    return lines.last();
+}
+
+bool has_field(const VImage& img, const char* name) {
+    return vips_image_get_typeof(img.get_image(), name) != 0;
+}
+
+QString loader_of(const VImage& img) {
+    return has_field(img, "vips-loader") ? QString::fromUtf8(img.get_string("vips-loader")) : QString();
+}
+
+bool is_gif(const VImage& img) { return loader_of(img).startsWith(QLatin1String("gifload")); }
+
+int orientation_of(const VImage& img) {
+    if (!has_field(img, VIPS_META_ORIENTATION)) return 1;
+    const int o = img.get_int(VIPS_META_ORIENTATION);
+    return (o >= 1 && o <= 8) ? o : 1;
+}
+
+// Orientation transforms on an image that allows random access.
+VImage apply_orientation(const VImage& img, int orientation) {
+    switch (orientation) {
+    case 2: return img.flip(VIPS_DIRECTION_HORIZONTAL);
+    case 3: return img.rot(VIPS_ANGLE_D180);
+    case 4: return img.flip(VIPS_DIRECTION_VERTICAL);
+    case 5: return img.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
+    case 6: return img.rot(VIPS_ANGLE_D90);
+    case 7: return img.rot(VIPS_ANGLE_D270).flip(VIPS_DIRECTION_HORIZONTAL);
+    case 8: return img.rot(VIPS_ANGLE_D270);
+    default: return img;
+    }
+}
+
+VImage without_orientation(const VImage& img) {
+    VImage out = img.copy();
+    if (has_field(out, VIPS_META_ORIENTATION)) out.remove(VIPS_META_ORIENTATION);
+    return out;
+}
+
+// Turned by `orientation` (the image's own, from its header) with the tag
+// dropped; turning needs the whole image at hand, whatever the access mode
+// it was opened with.
+VImage turned_upright(const VImage& img, int orientation) {
+    if (orientation == 1) return without_orientation(img);
+    return without_orientation(apply_orientation(img.copy_memory(), orientation));
+}
+
+// A size in the stored frame of an image of `orientation`.
+Size in_stored_frame(Size upright, int orientation) {
+    return orientation >= 5 ? Size{upright.h, upright.w} : upright;
+}
+
+// Decodes `lazy` whole into a new memory image by pulling its pixels here, on
+// the calling thread, strip by strip from the top. The library's thread pool
+// is not involved, so a decoder failure is seen by this call every time
+// (with worker threads, a failed tile could go unnoticed by the writer).
+VImage decode_on_this_thread(const VImage& lazy) {
+    VipsImage* in = lazy.get_image();
+    VipsImage* out = vips_image_new_memory();
+    VipsRegion* region = nullptr;
+    const auto give_up = [&] {
+        if (region) g_object_unref(region);
+        g_object_unref(out);
+        throw VError();
+    };
+    if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, in, nullptr) || vips_image_write_prepare(out))
+        give_up();
+    region = vips_region_new(in);
+    constexpr int STRIP = 64;
+    for (int top = 0; top < in->Ysize; top += STRIP) {
+        VipsRect strip{0, top, in->Xsize, std::min(STRIP, in->Ysize - top)};
+        if (vips_region_prepare(region, &strip)) give_up();
+        for (int y = top; y < top + strip.height; ++y)
+            if (vips_image_write_line(out, y, VIPS_REGION_ADDR(region, 0, y))) give_up();
+    }
+    g_object_unref(region);
+    return VImage(out);
+}
+
+}  // namespace
+
+QString describe(const QString& path, const VError& e) { return path + QStringLiteral(": ") + vips_message(e); }
+
+QString too_large_cause(qint64 w, qint64 h) {
+    return QStringLiteral("image too large (%1 x %2 pixels; at most %3 megapixels)")
+        .arg(w)
+        .arg(h)
+        .arg(kMaxPixels / 1'000'000);
+}
+
+void require_nonempty_regular_file(const QString& path) {
+    if (platform::is_regular_file(path)) {
+        if (QFileInfo(path).size() != 0) return;
+        const QString cause = QStringLiteral("empty file (0 bytes)");
+        throw Error(path + QStringLiteral(": ") + cause, cause);
+    }
+    const QString cause = platform::not_regular_cause(path);
+    throw Error(path + QStringLiteral(": ") + cause, cause);
+}
+
+void require_within_pixel_limit(const QString& path, qint64 w, qint64 h) {
+    if (!exceeds_pixel_limit(w, h)) return;
+    const QString cause = too_large_cause(w, h);
+    throw Error(path + QStringLiteral(": ") + cause, cause);
+}
+
+namespace {
+
+// Where the markers of a JPEG's first scan have to lie for it to count as a
+// baseline file of one scan; a file whose headers run longer counts its full
+// size.
+constexpr qint64 kJpegHeadersReadBytes = 1024 * 1024;
+
+// True when the JPEG at `path` is sequential (baseline or extended Huffman)
+// and its first scan holds every component, so that it has no other scan:
+// only then does libjpeg decode it without a buffer of the whole picture's
+// coefficients. A progressive file, a sequential one of several scans and
+// one whose markers cannot be read all need that buffer.
+bool single_scan_sequential_jpeg(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const std::optional<jpeg_markers::Markers> m = jpeg_markers::walk(file.read(kJpegHeadersReadBytes));
+    if (!m) return false;
+    const bool sequential = m->frame.marker == 0xC0 || m->frame.marker == 0xC1;
+    return sequential && !m->frame.components.empty() && m->scan.components.size() == m->frame.components.size();
+}
+
+}  // namespace
+
+void require_decodable(const QString& path, const VImage& head, int shrink) {
+    const qint64 w = head.width(), h = head.height();
+    if (!exceeds_pixel_limit(w, h)) return;
+    if (shrink > 1 && is_jpeg(head) && single_scan_sequential_jpeg(path)) {
+        // libjpeg's scaled size rounds up.
+        if (!exceeds_pixel_limit((w + shrink - 1) / shrink, (h + shrink - 1) / shrink)) return;
+    }
+    require_within_pixel_limit(path, w, h);
+}
+
+QString cause_of(const VError& e) { return vips_message(e); }
+
+void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
+
+namespace {
+
+std::atomic<bool> g_modules_deferred{false};
+
+// Where libvips keeps its plugin modules: beside the library itself.
+QByteArray modules_dir() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&vips_init), &info) || !info.dli_fname) return {};
+    // Links resolved: /lib may lead to /usr/lib.
+    const QByteArray lib = QFile::encodeName(QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath());
+    if (lib.isEmpty()) return {};
+    return lib.left(lib.lastIndexOf('/')) +
+           QByteArray("/vips-modules-%1.%2").replace("%1", QByteArray::number(VIPS_MAJOR_VERSION)).replace("%2", QByteArray::number(VIPS_MINOR_VERSION));
+}
+
+// glibc gives a block above its mapping threshold (128 KiB at first) a
+// mapping of its own, and raises the threshold to a block's size only when
+// such a block is freed. A batch starts dozens of pictures at once, each
+// holding dozens of libvips strip buffers of 144 to 284 KB, before any is
+// freed: thousands of mappings made and undone within a second, each taking
+// the process's memory-map lock, which the interface thread waits for when it
+// paints (its page faults, the painter's helper threads), up to 150 ms at a
+// time. One mapped block freed at the start raises the threshold as the
+// first freed strip would, so the strips come from the heaps; glibc goes on
+// raising it by its own rule. Not higher: each heap may then keep twice the
+// threshold unreturned (4 MiB cost a JPEG batch 200 MB more at its peak).
+void settle_heap_threshold() {
+#ifdef __GLIBC__
+    constexpr size_t kSettledThresholdBytes = 1024 * 1024;
+    void* volatile block = std::malloc(kSettledThresholdBytes);
+    std::free(block);
+#endif
+}
+
+void start(const QString& argv0, bool defer_modules) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        settle_heap_threshold();
+        const QByteArray name = argv0.isEmpty() ? QByteArray("morelimagetool") : QFile::encodeName(argv0);
+        // libvips takes its prefix from VIPSHOME (and sets it for child
+        // processes) and loads its modules from a folder below it only when
+        // the prefix is spelt as it was built; the same prefix with a
+        // trailing slash keeps everything else (translations) and finds no
+        // modules. A prefix pointing elsewhere is left alone.
+        const QByteArray dir = modules_dir();
+        const qsizetype lib = dir.indexOf("/lib/");
+        const QByteArray prefix = lib > 0 ? dir.left(lib) : QByteArray();
+        const QByteArray given = qgetenv("VIPSHOME");
+        const bool defer = defer_modules && !prefix.isEmpty() &&
+                           (given.isEmpty() || QFile::encodeName(QFileInfo(QFile::decodeName(given)).canonicalFilePath()) == prefix);
+        if (defer) qputenv("VIPSHOME", prefix + '/');
+        const int failed = VIPS_INIT(name.constData());
+        if (defer) qputenv("VIPSHOME", given.isEmpty() ? prefix : given);
+        if (failed != 0) throw Error(QStringLiteral("cannot start the image library"));
+        g_modules_deferred = defer;
+        // Decoder warnings become errors (see open_header), each reported on
+        // the file's own line; the library's own warning lines stay out of
+        // the scripts' output.
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING,
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+                // The first one is what stopped the decoder. "error in tile"
+                // only follows from a failure, whose own text says why.
+                const QString text = QString::fromUtf8(message ? message : "").trimmed();
+                if (t_last_warning.isEmpty() && !text.startsWith(QLatin1String("error in tile")))
+                    t_last_warning = text;
+            },
+            nullptr);
+        // The vector code generator (liborc) frees its compiled programs
+        // without a lock, which crashes when many threads run pipelines at
+        // once; the plain C paths are safe.
+        vips_vector_set_enabled(FALSE);
+        vips_cache_set_max(0);
+        // Pixel work runs one image per thread everywhere (batches, scripts,
+        // thumbnails), so a pipeline gets no thread pool of its own. Set once
+        // here: changing it while other pipelines run races with them.
+        vips_concurrency_set(1);
+    });
+}
+
+// The first bytes of a file the built-in loaders claim ahead of any module.
+bool builtin_signature(const QByteArray& head) {
+    static const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    return head.startsWith("\xff\xd8") || head.startsWith(png);
+}
+
+}  // namespace
+
+void init(const QString& argv0) {
+    start(argv0, false);
+    load_modules();
+}
+
+void init_deferring_modules(const QString& argv0) { start(argv0, true); }
+
+void load_modules() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!g_modules_deferred) return;
+        // As libvips loads them at its start: every module in the folder,
+        // kept for the life of the process.
+        const QByteArray dir = modules_dir();
+        GDir* folder = g_dir_open(dir.constData(), 0, nullptr);
+        if (!folder) return;
+        while (const char* name = g_dir_read_name(folder)) {
+            if (!g_str_has_suffix(name, "." G_MODULE_SUFFIX)) continue;
+            const QByteArray path = dir + '/' + name;
+            if (GModule* module = g_module_open(path.constData(), G_MODULE_BIND_LAZY)) g_module_make_resident(module);
+        }
+        g_dir_close(folder);
+    });
+}
+
+void load_modules_unless_builtin(const QStringList& paths) {
+    for (const QString& path : paths) {
+        // What is no regular file is refused by name, never decoded.
+        if (!platform::is_regular_file(path)) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !builtin_signature(file.read(8))) {
+            load_modules();
+            return;
+        }
+    }
+}
+
+void init_untrusted_blocked() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        init(QString());
+        vips_block_untrusted_set(TRUE);
+    });
+}
+
+int worker_count(bool full_size) {
+    // A scaled image streams through in strips (~20 MB per worker). A full-size
+    // one that must be turned is held whole (~72 MB at 24 megapixels) plus its
+    // encoded copy, so fewer of those run at once to stay well below 2 GB.
+    return std::clamp(QThread::idealThreadCount(), 1, full_size ? 12 : 32);
+}
+
+Size resize_target(Size size, int max_side, bool prevent_upscale) {
+    const int longest = std::max(size.w, size.h);
+    if (max_side <= 0 || longest <= 0) return size;
+    if (prevent_upscale && longest <= max_side) return size;
+    const double scale = double(max_side) / double(longest);
+    // Round half to even, never below one pixel.
+    const int w = std::max(1, static_cast<int>(std::nearbyint(size.w * scale)));
+    const int h = std::max(1, static_cast<int>(std::nearbyint(size.h * scale)));
+    return {w, h};
+}
+
+VImage open_header(const QString& path, int shrink) {
+    require_nonempty_regular_file(path);
+    t_last_warning.clear();
+    try {
+        vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
+        // Any decoder warning (truncated data, a header that claims more than
+        // the file holds) is a failure, never a grey or black area.
+        vips::VOption* options = VImage::option()->set("fail_on", VIPS_FAIL_ON_WARNING);
+        options->set("access", VIPS_ACCESS_SEQUENTIAL);
+        if (shrink > 1) options->set("shrink", shrink);
+        return VImage::new_from_source(source, "", options);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+VImage load(const QString& path, int shrink, bool /*sequential*/) {
+    try {
+        // Decoded whole, here on the calling thread: a damaged file fails now,
+        // every time, instead of somewhere inside a later pipeline whose
+        // failed tiles a save may not report. Its size is known from the
+        // header, before any pixel is decoded.
+        // The limit weighs the full size (see require_decodable), which a
+        // header opened at a reduced scale no longer tells.
+        if (shrink > 1) require_decodable(path, open_header(path), shrink);
+        const VImage head = open_header(path, shrink);
+        if (shrink <= 1) require_decodable(path, head);
+        return decode_on_this_thread(head);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+bool is_jpeg(const VImage& img) { return loader_of(img).startsWith(QLatin1String("jpegload")); }
+
+qint64 progressive_jpeg_bytes(const QString& path) {
+    constexpr qint64 kBytesPerPixel = 6;
+    try {
+        const VImage head = open_header(path);
+        if (!is_jpeg(head) || !has_field(head, "interlaced") || !head.get_int("interlaced")) return 0;
+        return qint64(head.width()) * head.height() * kBytesPerPixel;
+    } catch (const Error&) {
+        return 0;  // the decode names the cause
+    } catch (const VError&) {
+        return 0;  // the decode names the cause
+    }
+}
+
+bool is_palette(const VImage& head) { return has_field(head, "palette-bit-depth") || is_gif(head); }
+
+int jpeg_shrink_for(const VImage& head, Size stored_target) {
+    if (!is_jpeg(head) || stored_target.w <= 0 || stored_target.h <= 0) return 1;
+    const double factor =
+        std::min(double(head.width()) / stored_target.w, double(head.height()) / stored_target.h);
+    return factor >= 12 ? 8 : factor >= 6 ? 4 : factor >= 3 ? 2 : 1;
+}
+
+Size decoded_size(const VImage& head, Size target) {
+    const int shrink = jpeg_shrink_for(head, in_stored_frame(target, orientation_of(head)));
+    // The DCT-scaled decoder rounds up.
+    return {(head.width() + shrink - 1) / shrink, (head.height() + shrink - 1) / shrink};
+}
+
+namespace {
+
+// The file opened as `head`, decoded at the JPEG's reduced scale (when
+// `shrink_on_load`), handed to `prepare`, scaled to the upright `target` in
+// the stored frame and turned afterwards: the result is the same, and turning
+// the small image needs far less memory. Not decoded here: the scaled pixels
+// stream from the decoder to the caller's encoder (or the turning), which
+// fails on damage as the decoder does, with no full-size copy in between.
+VImage stream_scaled(const QString& path, const VImage& head, Size target, bool shrink_on_load,
+                     VImage (*prepare)(const VImage&)) {
+    const int orientation = orientation_of(head);
+    const Size stored = in_stored_frame(target, orientation);
+    VImage img = open_header(path, shrink_on_load ? jpeg_shrink_for(head, stored) : 1);
+    if (prepare) img = prepare(img);
+    return turned_upright(resize_exact(img, stored), orientation);
+}
+
+}  // namespace
+
+VImage load_scaled_upright(const QString& path, const VImage& head, Size target) {
+    // Refused by its own size, whatever scale it would be decoded at.
+    require_within_pixel_limit(path, head.width(), head.height());
+    try {
+        return stream_scaled(path, head, target, true, nullptr);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+Size upright_size(const VImage& img) { return in_stored_frame({img.width(), img.height()}, orientation_of(img)); }
+
+VImage upright(const VImage& img) { return turned_upright(img, orientation_of(img)); }
+
+VImage drop_alpha(const VImage& img) {
+    if (!img.has_alpha()) return img;
+    return img.extract_band(0, VImage::option()->set("n", img.bands() - 1));
+}
+
+VImage to_rgb8(const VImage& img) {
+    VImage out = drop_alpha(img);
+    const VipsInterpretation interp = out.interpretation();
+    const bool plain = out.format() == VIPS_FORMAT_UCHAR &&
+                       (interp == VIPS_INTERPRETATION_sRGB || interp == VIPS_INTERPRETATION_B_W ||
+                        interp == VIPS_INTERPRETATION_MULTIBAND || interp == VIPS_INTERPRETATION_RGB);
+    if (!plain) out = out.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (out.bands() == 1) out = VImage::bandjoin({out, out, out});
+    if (out.bands() > 3) out = out.extract_band(0, VImage::option()->set("n", 3));
+    if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
+    return out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage to_rgba8(const VImage& img) {
+    if (!img.has_alpha()) return to_rgb8(img).bandjoin_const({255});
+    VImage alpha = img.extract_band(img.bands() - 1);
+    if (alpha.format() == VIPS_FORMAT_USHORT) alpha = (alpha / 257.0).round(VIPS_OPERATION_ROUND_RINT);
+    if (alpha.format() != VIPS_FORMAT_UCHAR) alpha = alpha.cast(VIPS_FORMAT_UCHAR);
+    return to_rgb8(img).bandjoin(alpha).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+namespace {
+// Guard against a pixel lost or gained to rounding inside the library.
+VImage exactly(VImage out, Size target) {
+    if (out.width() > target.w || out.height() > target.h)
+        out = out.crop(0, 0, std::min(out.width(), target.w), std::min(out.height(), target.h));
+    if (out.width() < target.w || out.height() < target.h)
+        out = out.embed(0, 0, target.w, target.h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    return out;
+}
+}  // namespace
+
+VImage resize_exact(const VImage& img, Size target) {
+    if (img.width() == target.w && img.height() == target.h) return img;
+    const double hscale = double(target.w) / img.width();
+    const double vscale = double(target.h) / img.height();
+    return exactly(img.resize(hscale, VImage::option()
+                                          ->set("vscale", vscale)
+                                          ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                          ->set("gap", 0.0)),
+                   target);
+}
+
+VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
+    const Size size{img.width(), img.height()};
+    const Size target = resize_target(size, max_side, prevent_upscale);
+    if (target == size) return img;
+    return resize_exact(img, target);
+}
+
+namespace {
+
+// `path` decoded at 1/`shrink` and scaled to `stored` (in the file's own
+// frame) by the wide Lanczos3 loops, as RGB: decoded here, on the calling
+// thread, as the rows are scaled (a damaged file fails now), and never held
+// whole; a plain colour JPEG's rows come straight from the decoder. Nothing
+// where the loops do not take the picture.
+std::optional<VImage> scaled_by_wide_loops(const QString& path, int shrink, Size stored) {
+    const VImage loaded = open_header(path, shrink);
+    const VImage opened = to_rgb8(loaded);
+    if (!lanczos_reduce::applies(opened, stored.w, stored.h)) return std::nullopt;
+    const bool plain = is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
+                       loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
+    if (const auto direct = plain ? jpeg_rows::Reader::open(path, shrink, opened.width(), opened.height()) : nullptr) {
+        const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
+        return exactly(lanczos_reduce::resize(opened, stored.w, stored.h, rows), stored);
+    }
+    return exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored);
+}
+
+}  // namespace
+
+VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
+    try {
+        const VImage head = open_header(path);
+        // Refused by its own size, streamed or decoded whole alike.
+        require_within_pixel_limit(path, head.width(), head.height());
+        const Size up = upright_size(head);
+        const Size target = resize ? resize_target(up, max_side, prevent_upscale) : up;
+        if (target == up) return turned_upright(to_rgb8(load(path)), orientation_of(head));
+        const int orientation = orientation_of(head);
+        const Size stored = in_stored_frame(target, orientation);
+        const int shrink = shrink_on_load ? jpeg_shrink_for(head, stored) : 1;
+        if (const auto scaled = scaled_by_wide_loops(path, shrink, stored)) return turned_upright(*scaled, orientation);
+        return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+VImage crop_box(const VImage& img, const Box& box) {
+    if (box.x0 < 0 || box.y0 < 0 || box.x1 > img.width() || box.y1 > img.height() || box.x0 >= box.x1 ||
+        box.y0 >= box.y1) {
+        const QString text = QStringLiteral("invalid crop box (%1, %2, %3, %4) for a %5 x %6 image")
+                                 .arg(box.x0).arg(box.y0).arg(box.x1).arg(box.y1).arg(img.width()).arg(img.height());
+        throw Error(text, text);
+    }
+    return img.crop(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+}
+
+VImage flatten_on_white(const VImage& img) {
+    if (!img.has_alpha()) return to_rgb8(without_metadata(img));
+    const VImage rgba = to_rgba8(without_metadata(img));
+    const VImage rgb = rgba.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_FLOAT);
+    const VImage a = rgba.extract_band(3).cast(VIPS_FORMAT_FLOAT);
+    const VImage blended = (rgb * a + (255.0 - a) * 255.0) / 255.0;
+    return blended.round(VIPS_OPERATION_ROUND_RINT)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+QByteArray pixels(const VImage& img) {
+    size_t len = 0;
+    void* data = img.write_to_memory(&len);
+    QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(len));
+    g_free(data);
+    return bytes;
+}
+
+double psnr(const VImage& a, const VImage& b) {
+    const VImage diff = a.cast(VIPS_FORMAT_FLOAT) - b.cast(VIPS_FORMAT_FLOAT);
+    const double mse = (diff * diff).avg();
+    if (mse <= 0) return INFINITY;
+    return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+Size thumbnail_size(Size size, int box) {
+    if (size.w <= 0 || size.h <= 0 || box <= 0) return {0, 0};
+    const qint64 w = size.w, h = size.h, b = box;
+    // Same arithmetic as QSize::scaled, so a thumbnail matches a full decode
+    // scaled by Qt pixel for pixel in size.
+    const qint64 width_at_full_height = b * w / h;
+    if (width_at_full_height <= b) return {int(std::max<qint64>(1, width_at_full_height)), box};
+    return {box, int(std::max<qint64>(1, b * h / w))};
+}
+
+Thumbnail thumbnail(const QString& path, int box) {
+    init(QString());
+    try {
+        // Size and orientation from the header alone; the pixels are decoded
+        // once, at the reduced scale.
+        const VImage head = open_header(path);
+        const int orientation = orientation_of(head);
+        const Size up = upright_size(head);
+        Size target = thumbnail_size(up, box);
+        if (target.w <= 0)
+            throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
+        if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
+        // Scaled in the stored frame, turned afterwards.
+        const Size stored_target = in_stored_frame(target, orientation);
+        const int shrink = target == up ? 1 : jpeg_shrink_for(head, stored_target);
+        require_decodable(path, head, shrink);
+        // A picture without alpha is scaled by the wide loops as it decodes,
+        // and made opaque afterwards.
+        if (target != up && !head.has_alpha()) {
+            if (const auto scaled = scaled_by_wide_loops(path, shrink, stored_target)) {
+                const VImage img = turned_upright(scaled->bandjoin_const({255}), orientation);
+                return {{img.width(), img.height()}, pixels(img)};
+            }
+        }
+        // Read whole on this thread, so a damaged file fails here whatever
+        // threads libvips uses.
+        VImage img = to_rgba8(load(path, shrink));
+        if (target != up) img = resize_exact(img, stored_target);
+        img = turned_upright(img, orientation);
+        return {{img.width(), img.height()}, pixels(img)};
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+// --- The image manager's decode: modes, BMP through Qt, header facts ---
+
+namespace {
+
+bool starts_as_bmp(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(2) == "BM";
+}
+
+quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
+int le16(const uchar* p) { return p[0] | p[1] << 8; }
+
+// Why a BMP's pixel data is not all there, or nothing when it is: Qt's reader
+// fills a cut file's missing rows and calls it a picture. The stored rows
+// (or the run-length codes up to their end-of-picture mark) must lie wholly
+// inside the file.
+QString bmp_damage(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    if (n < 26) return QStringLiteral("damaged image data (the BMP header is cut short)");
+    const qint64 offset = le32(p + 10);
+    const qint64 dib = le32(p + 14);
+    if (dib < 12 || 14 + dib > n) return QStringLiteral("damaged image data (the BMP header is cut short)");
+    qint64 w = 0, h = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    if (dib == 12) {
+        w = le16(p + 18);
+        h = le16(p + 20);
+        bits = le16(p + 24);
+    } else {
+        if (14 + 40 > n) return QStringLiteral("damaged image data (the BMP header is cut short)");
+        w = qint32(le32(p + 18));
+        h = qint32(le32(p + 22));
+        bits = le16(p + 28);
+        compression = le32(p + 30);
+    }
+    if (h < 0) h = -h;
+    if (w <= 0 || h <= 0) return QStringLiteral("damaged image data (the BMP names no size)");
+    if (offset < 14 + dib || offset > n) return QStringLiteral("damaged image data (the BMP's pixel data is missing)");
+    if (compression == 0 || compression == 3 || compression == 6) {
+        const qint64 row = (qint64(bits) * w + 31) / 32 * 4;
+        if (offset + row * h > n)
+            return QStringLiteral("damaged image data (the file ends %1 bytes before its last row)")
+                .arg(offset + row * h - n);
+        return {};
+    }
+    if (compression == 1 || compression == 2) {
+        // Run-length codes: pairs, escapes after a zero count; the picture
+        // must end with its end-of-picture mark inside the file.
+        qint64 i = offset;
+        while (i + 2 <= n) {
+            const int count = p[i], code = p[i + 1];
+            i += 2;
+            if (count > 0) continue;
+            if (code == 1) return {};
+            if (code == 0) continue;
+            if (code == 2) {
+                i += 2;
+                continue;
+            }
+            const qint64 data = compression == 1 ? code : (code + 1) / 2;
+            i += data + (data & 1);
+        }
+        return QStringLiteral("damaged image data (the run-length data ends before its end-of-picture mark)");
+    }
+    return {};  // JPEG or PNG inside: their own readers tell
+}
+
+// BMP through Qt: libvips reads it only with the blocked ImageMagick loader.
+Image open_bmp(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    QByteArray bytes = file.readAll();
+    file.close();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    const QSize size = reader.size();
+    require_within_pixel_limit(path, size.width(), size.height());
+    if (const QString cause = bmp_damage(bytes); !cause.isEmpty())
+        throw Error(path + QStringLiteral(": ") + cause, cause);
+    const QImage q = reader.read();
+    if (q.isNull()) throw Error(path + QStringLiteral(": ") + reader.errorString(), reader.errorString());
+    return {from_qimage(q), false};
+}
+
+Image open_decoded(const QString& path) {
+    require_nonempty_regular_file(path);
+    if (starts_as_bmp(path)) return open_bmp(path);
+    try {
+        const VImage img = load(path);
+        // A GIF decodes with an alpha band even when no colour is transparent.
+        if (is_gif(img) && img.bands() == 4 && img.extract_band(3).min() >= 255)
+            return {drop_alpha(img), true};
+        return {img, is_palette(img)};
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+// The header of a file libvips decodes by itself, or nothing for the files
+// that go through a full decode (BMP through Qt, GIF for its alpha rule).
+std::optional<VImage> plain_header(const QString& path) {
+    require_nonempty_regular_file(path);
+    if (starts_as_bmp(path)) return std::nullopt;
+    VImage head = open_header(path);
+    // Refused by its own size, streamed or decoded at a reduced scale alike.
+    require_within_pixel_limit(path, head.width(), head.height());
+    if (is_gif(head)) return std::nullopt;
+    return head;
+}
+
+// Turning needs the whole picture at hand.
+bool needs_turning(const VImage& head) { return orientation_of(head) != 1; }
+
+VImage with_interpretation(const VImage& img, VipsInterpretation interp) {
+    return img.copy(VImage::option()->set("interpretation", interp));
+}
+
+}  // namespace
+
+Image open(const QString& path) {
+    init_untrusted_blocked();
+    return open_decoded(path);
+}
+
+Image open_upright(const QString& path) {
+    Image out = open(path);
+    try {
+        out.pixels = upright(out.pixels);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+    return out;
+}
+
+std::optional<HeaderFacts> header_facts(const QString& path) {
+    init_untrusted_blocked();
+    // Never opened: an open of a FIFO would wait for ever.
+    if (!platform::is_regular_file(path)) return std::nullopt;
+    if (!starts_as_bmp(path)) {
+        try {
+            const VImage head = open_header(path);
+            return HeaderFacts{{head.width(), head.height()}, !is_gif(head) && !needs_turning(head)};
+        } catch (const Error&) {
+            // Perhaps a file only Qt reads.
+        }
+    }
+    const QSize size = QImageReader(path).size();
+    if (!size.isValid()) return std::nullopt;
+    return HeaderFacts{{size.width(), size.height()}, false};
+}
+
+Image open_upright_streamed(const QString& path) {
+    init_untrusted_blocked();
+    const std::optional<VImage> head = plain_header(path);
+    if (!head || needs_turning(*head)) return open_upright(path);
+    try {
+        return {upright(*head), is_palette(*head)};
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+}
+
+Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& target_of, bool stream_any_format) {
+    init_untrusted_blocked();
+    require_nonempty_regular_file(path);
+    std::optional<VImage> head;
+    if (!starts_as_bmp(path)) {
+        head = open_header(path);
+        // Refused by its own size, streamed or decoded whole alike.
+        require_within_pixel_limit(path, head->width(), head->height());
+    }
+    if (!head || !(stream_any_format || is_jpeg(*head))) {
+        Image im = open_upright(path);
+        const Size size{im.pixels.width(), im.pixels.height()};
+        const Size target = target_of(size);
+        return target == size ? im : resized(im, target.w, target.h);
+    }
+    const Size size = upright_size(*head);
+    const Size target = target_of(size);
+    if (target == size) return open_upright(path);
+    return {load_scaled_upright(path, *head, target), is_palette(*head)};
+}
+
+Mode mode_of(const Image& image) {
+    const VImage& img = image.pixels;
+    if (image.palette) return Mode::P;
+    if (img.interpretation() == VIPS_INTERPRETATION_CMYK) return Mode::CMYK;
+    const bool alpha = img.has_alpha();
+    const int colour = img.bands() - (alpha ? 1 : 0);
+    if (colour == 1) return alpha ? Mode::LA : Mode::L;
+    if (colour == 3) return alpha ? Mode::RGBA : Mode::RGB;
+    return Mode::Other;
+}
+
+Image resized(const Image& image, int w, int h) {
+    try {
+        return {resize_exact(image.pixels, {w, h}), image.palette};
+    } catch (const VError& e) {
+        throw Error(QStringLiteral("resize: ") + cause_of(e), cause_of(e));
+    }
+}
+
+QByteArray exif_of(const VImage& img) {
+    if (!has_field(img, VIPS_META_EXIF_NAME)) return {};
+    size_t len = 0;
+    const void* data = img.get_blob(VIPS_META_EXIF_NAME, &len);
+    return QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(len));
+}
+
+VImage without_metadata(const VImage& img) {
+    VImage out = img.copy();
+    for (const char* name : {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ICC_NAME,
+                             VIPS_META_ORIENTATION}) {
+        if (has_field(out, name)) out.remove(name);
+    }
+    return out;
+}
+
+VImage from_bytes(const QByteArray& bytes, int w, int h, int bands) {
+    // A copy: libvips would otherwise keep pointing into `bytes`.
+    VipsImage* copy = vips_image_new_from_memory_copy(bytes.constData(), size_t(bytes.size()), w, h, bands,
+                                                      VIPS_FORMAT_UCHAR);
+    if (!copy) throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
+    return with_interpretation(VImage(copy), bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
+}
+
+QImage to_qimage(const VImage& img) {
+    VImage src = img;
+    const bool grey = src.bands() - (src.has_alpha() ? 1 : 0) == 1 && src.interpretation() != VIPS_INTERPRETATION_CMYK;
+    if (grey && !src.has_alpha() && src.format() == VIPS_FORMAT_UCHAR) {
+        // already 8-bit grey
+    } else if (grey && !src.has_alpha()) {
+        src = src.colourspace(VIPS_INTERPRETATION_B_W).cast(VIPS_FORMAT_UCHAR);
+    } else {
+        src = src.has_alpha() ? to_rgba8(src) : to_rgb8(src);
+    }
+    const int bands = src.bands();
+    const QImage::Format format = bands == 1   ? QImage::Format_Grayscale8
+                                  : bands == 3 ? QImage::Format_RGB888
+                                               : QImage::Format_RGBA8888;
+    // The pixels are written once, straight into the buffer the QImage keeps:
+    // with a decode on every core, each extra copy is megabytes per thread.
+    const int w = src.width(), h = src.height();
+    const qsizetype row = qsizetype(w) * bands;
+    size_t len = 0;
+    void* data = src.write_to_memory(&len);
+    QImage q;
+    if (len >= size_t(row) * size_t(h)) q = QImage(static_cast<uchar*>(data), w, h, row, format, g_free, data);
+    if (q.isNull()) {
+        g_free(data);
+        throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
+    }
+    return q;
+}
+
+VImage from_qimage(const QImage& image) {
+    QImage q;
+    int bands = 3;
+    if (image.hasAlphaChannel()) {
+        q = image.convertToFormat(QImage::Format_RGBA8888);
+        bands = 4;
+    } else if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16 ||
+               (image.format() == QImage::Format_Indexed8 && image.isGrayscale())) {
+        q = image.convertToFormat(QImage::Format_Grayscale8);
+        bands = 1;
+    } else {
+        q = image.convertToFormat(QImage::Format_RGB888);
+    }
+    // Rows of a QImage are padded to four bytes; libvips wants them packed.
+    QByteArray packed;
+    const int row = q.width() * bands;
+    packed.reserve(qsizetype(row) * q.height());
+    for (int y = 0; y < q.height(); ++y) packed.append(reinterpret_cast<const char*>(q.constScanLine(y)), row);
+    return from_bytes(packed, q.width(), q.height(), bands);
+}
+
+}  // namespace image_io

@@ -1,0 +1,199 @@
+#include "image/image_turn.h"
+
+#include "image/exif_block.h"
+#include "image/image_encode.h"
+#include "image/image_io.h"
+#include "image/jpeg_transform.h"
+
+#include "app/platform/file_names.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <vector>
+
+using vips::VImage;
+
+namespace image_io {
+
+namespace {
+
+jpeg_transform::Op op_of(Turn turn) {
+    switch (turn) {
+    case Turn::Left: return jpeg_transform::Op::Rot270;
+    case Turn::Right: return jpeg_transform::Op::Rot90;
+    case Turn::FlipH: return jpeg_transform::Op::FlipH;
+    case Turn::FlipV: return jpeg_transform::Op::FlipV;
+    }
+    return jpeg_transform::Op::None;
+}
+
+VImage turned(const VImage& img, Turn turn) {
+    switch (turn) {
+    case Turn::Left: return img.rot(VIPS_ANGLE_D270);
+    case Turn::Right: return img.rot(VIPS_ANGLE_D90);
+    case Turn::FlipH: return img.flip(VIPS_DIRECTION_HORIZONTAL);
+    case Turn::FlipV: return img.flip(VIPS_DIRECTION_VERTICAL);
+    }
+    return img;
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    return bytes;
+}
+
+// The coefficients moved; nothing when the picture has partial blocks (or
+// is not a plain JPEG), so the caller re-encodes.
+std::optional<QByteArray> lossless(const QString& path, const VImage& head, const Carried& carried, Turn turn) {
+    const QByteArray bytes = read_all(path);
+    // Strict first: the transform would carry damage over as it is.
+    load(path);
+    const int orientation = vips_image_get_typeof(head.get_image(), VIPS_META_ORIENTATION)
+                                ? head.get_int(VIPS_META_ORIENTATION)
+                                : 1;
+    const jpeg_transform::Op op =
+        jpeg_transform::then(jpeg_transform::upright_op(orientation < 1 || orientation > 8 ? 1 : orientation),
+                             op_of(turn));
+    std::optional<QByteArray> out = jpeg_transform::transformed(bytes, op);
+    if (!out) return std::nullopt;
+    const bool swaps = jpeg_transform::swaps_sides(op);
+    const int w = swaps ? head.height() : head.width();
+    const int h = swaps ? head.width() : head.height();
+    // The markers were copied as they were: the EXIF block must now say
+    // upright, at the new size, without the old thumbnail (or go, when it
+    // cannot be read: its orientation would turn the picture again).
+    const QByteArray exif = carried.exif.isEmpty() ? QByteArray() : exif_for_upright(carried.exif, w, h);
+    if (carried.exif.isEmpty() && orientation == 1) return out;
+    return jpeg_transform::with_exif(*out, exif);
+}
+
+QByteArray turned_animation(const QString& path, const QString& suffix, const Carried& carried, Turn turn) {
+    VImage all;
+    try {
+        vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
+        all = VImage::new_from_source(source, "",
+                                      VImage::option()->set("n", -1)->set("fail_on", VIPS_FAIL_ON_WARNING));
+        require_within_pixel_limit(path, all.width(), all.height());
+        all = all.copy_memory();
+    } catch (const vips::VError& e) {
+        fail(path, e);
+    }
+    try {
+        const int page_h = vips_image_get_typeof(all.get_image(), VIPS_META_PAGE_HEIGHT)
+                               ? all.get_int(VIPS_META_PAGE_HEIGHT)
+                               : all.height() / carried.pages;
+        if (page_h <= 0 || all.height() % page_h != 0)
+            throw Error(path + QStringLiteral(": the frames of the animation are of different sizes"),
+                        QStringLiteral("the frames of the animation are of different sizes"));
+        std::vector<VImage> frames;
+        for (int y = 0; y < all.height(); y += page_h) frames.push_back(turned(all.crop(0, y, all.width(), page_h), turn));
+        VImage joined = VImage::arrayjoin(frames, VImage::option()->set("across", 1)).copy();
+        joined.set(VIPS_META_PAGE_HEIGHT, frames.front().height());
+        return encode_animation(joined, suffix, carried);
+    } catch (const vips::VError& e) {
+        fail(path, e);
+    }
+}
+
+}  // namespace
+
+std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage& edited) {
+    using jpeg_transform::Op;
+    try {
+        init_untrusted_blocked();
+        const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
+        if (suffix != QLatin1String(".jpg") && suffix != QLatin1String(".jpeg")) return std::nullopt;
+        const VImage head = open_header(path);
+        if (!is_jpeg(head)) return std::nullopt;
+        const Carried carried = carried_of(path);
+        // What the viewer decoded: the strict whole decode, upright, as 8-bit RGB.
+        const VImage shown = to_rgb8(upright(load(path)));
+        if (edited.bands() != 3) return std::nullopt;
+        const auto as_op = [&](Op op) {
+            switch (op) {
+            case Op::None: return shown;
+            case Op::FlipH: return shown.flip(VIPS_DIRECTION_HORIZONTAL);
+            case Op::FlipV: return shown.flip(VIPS_DIRECTION_VERTICAL);
+            case Op::Transpose: return shown.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
+            case Op::Transverse: return shown.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_VERTICAL);
+            case Op::Rot90: return shown.rot(VIPS_ANGLE_D90);
+            case Op::Rot180: return shown.rot(VIPS_ANGLE_D180);
+            case Op::Rot270: return shown.rot(VIPS_ANGLE_D270);
+            }
+            return shown;
+        };
+        for (const Op op : {Op::None, Op::FlipH, Op::FlipV, Op::Rot180, Op::Rot90, Op::Rot270, Op::Transpose,
+                            Op::Transverse}) {
+            const bool swaps = jpeg_transform::swaps_sides(op);
+            if ((swaps ? shown.height() : shown.width()) != edited.width() ||
+                (swaps ? shown.width() : shown.height()) != edited.height())
+                continue;
+            const VImage candidate = as_op(op);
+            // A few pixels first: any other edit differs at once.
+            bool samples_match = true;
+            for (int j = 0; j < 8 && samples_match; ++j)
+                for (int i = 0; i < 8 && samples_match; ++i) {
+                    const int x = (edited.width() - 1) * i / 7, y = (edited.height() - 1) * j / 7;
+                    samples_match = candidate.getpoint(x, y) == edited.getpoint(x, y);
+                }
+            if (!samples_match) continue;
+            if ((candidate.cast(VIPS_FORMAT_INT) - edited.cast(VIPS_FORMAT_INT)).abs().max() != 0) continue;
+            const int orientation = vips_image_get_typeof(head.get_image(), VIPS_META_ORIENTATION)
+                                        ? head.get_int(VIPS_META_ORIENTATION)
+                                        : 1;
+            const Op whole = jpeg_transform::then(jpeg_transform::upright_op(orientation), op);
+            std::optional<QByteArray> out = jpeg_transform::transformed(read_all(path), whole);
+            if (!out) return std::nullopt;
+            const QByteArray exif = carried.exif.isEmpty() ? QByteArray()
+                                                           : exif_for_upright(carried.exif, edited.width(), edited.height());
+            if (carried.exif.isEmpty() && orientation == 1) return out;
+            return jpeg_transform::with_exif(*out, exif);
+        }
+        return std::nullopt;
+    } catch (const Error&) {
+        return std::nullopt;
+    } catch (const vips::VError&) {
+        return std::nullopt;
+    }
+}
+
+QByteArray turned_file(const QString& path, Turn turn) {
+    init_untrusted_blocked();
+    require_nonempty_regular_file(path);
+    const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
+    if (suffix.isEmpty())
+        throw Error(path + QStringLiteral(": the file name has no extension"), QStringLiteral("the file name has no extension"));
+    std::optional<VImage> head;
+    Carried carried;
+    try {
+        head = open_header(path);
+        carried = carried_of(path);
+    } catch (const Error&) {
+        // A BMP: the library reads it through its own checks below.
+    }
+    if (carried.pages > 1) {
+        const bool animation = suffix == QLatin1String(".gif") || suffix == QLatin1String(".webp");
+        if (!animation) {
+            const QString cause = QStringLiteral("it holds %1 pages, and only one could be turned").arg(carried.pages);
+            throw Error(path + QStringLiteral(": ") + cause, cause);
+        }
+        return turned_animation(path, suffix, carried, turn);
+    }
+    if (head && is_jpeg(*head) && (suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg"))) {
+        if (std::optional<QByteArray> out = lossless(path, *head, carried, turn)) return *std::move(out);
+    }
+    Image image = open_upright(path);
+    try {
+        image.pixels = turned(image.pixels, turn);
+        return encode_keeping(image, suffix, carried);
+    } catch (const vips::VError& e) {
+        fail(path, e);
+    }
+}
+
+}  // namespace image_io

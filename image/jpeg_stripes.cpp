@@ -1,0 +1,188 @@
+#include "image/jpeg_stripes.h"
+
+#include "image/jpeg_markers.h"
+
+#include <QBuffer>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QTransform>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace jpeg_stripes {
+
+namespace {
+
+// What the stripes need from the file's markers.
+struct Layout {
+    QByteArray head;        // SOI and the segments a stripe needs, through SOS
+    qsizetype height_at = 0;  // offset in `head` of the frame's height (width follows)
+    int width = 0, height = 0;
+    int components = 0;
+    int mcu_w = 8, mcu_h = 8;
+    int interval = 0;   // restart interval, in MCUs
+    qsizetype scan = 0;  // offset in the file where the entropy-coded data starts
+};
+
+// False unless the file is a sequential JPEG with one interleaved scan and
+// restart markers.
+bool parse(const QByteArray& data, Layout* out) {
+    const std::optional<jpeg_markers::Markers> mk = jpeg_markers::walk(data);
+    if (!mk) return false;
+    const jpeg_markers::Frame& f = mk->frame;
+    if (f.marker != 0xC0 && f.marker != 0xC1) return false;  // progressive, lossless or arithmetic coded
+    out->head.append(data.constData(), 2);
+    for (size_t k = 0; k < mk->segments.size(); ++k) {
+        const jpeg_markers::Segment& seg = mk->segments[k];
+        if (seg.length == 0) continue;  // a stray restart holds nothing
+        const uchar m = seg.marker;
+        if (m == 0xDD && seg.length != 4) return false;
+        if (int(k) == f.segment) out->height_at = out->head.size() + 5;
+        // EXIF, colour profiles and comments are no stripe's business; JFIF
+        // and Adobe's segment (colour transform) are.
+        const bool keep = !((m >= 0xE1 && m <= 0xED) || m == 0xEF || m == 0xFE);
+        if (keep) out->head.append(data.constData() + seg.offset, 2 + seg.length);
+    }
+    out->components = int(f.components.size());
+    out->height = f.height;
+    out->width = f.width;
+    int hmax = 1, vmax = 1;
+    for (const jpeg_markers::FrameComponent& c : f.components) {
+        hmax = std::max(hmax, c.h);
+        vmax = std::max(vmax, c.v);
+    }
+    // One component: an MCU is one block, whatever its sampling.
+    if (out->components > 1) {
+        out->mcu_w = 8 * hmax;
+        out->mcu_h = 8 * vmax;
+    }
+    out->interval = mk->restart_interval;
+    out->scan = mk->data;
+    return int(mk->scan.components.size()) == out->components && out->interval > 0 && out->width > 0 &&
+           out->height > 0;
+}
+
+// Offsets of the restart markers in the scan, and where the scan ends;
+// false when another marker comes before the end.
+bool find_restarts(const QByteArray& data, qsizetype scan, std::vector<qsizetype>* markers, qsizetype* end) {
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype n = data.size();
+    *end = n;
+    qsizetype i = scan;
+    while (i + 1 < n) {
+        const void* hit = std::memchr(p + i, 0xFF, size_t(n - 1 - i));
+        if (!hit) break;
+        const qsizetype k = static_cast<const uchar*>(hit) - p;
+        const uchar m = p[k + 1];
+        if (m >= 0xD0 && m <= 0xD7) {
+            markers->push_back(k);
+        } else if (m == 0xD9) {
+            *end = k;
+            return true;
+        } else if (m != 0x00) {
+            if (m == 0xFF) {
+                i = k + 1;
+                continue;
+            }
+            return false;
+        }
+        i = k + 2;
+    }
+    return true;
+}
+
+}  // namespace
+
+QImage upright(QImage img, int orientation) {
+    if (orientation == QImageIOHandler::TransformationNone) return img;
+    if (orientation == QImageIOHandler::TransformationRotate270) return img.transformed(QTransform().rotate(270));
+    img = img.mirrored(orientation & QImageIOHandler::TransformationMirror,
+                       orientation & QImageIOHandler::TransformationFlip);
+    if (orientation & QImageIOHandler::TransformationRotate90) img = img.transformed(QTransform().rotate(90));
+    return img;
+}
+
+QImage decode(const QByteArray& data, int scale, int orientation, int threads) {
+    Layout l;
+    if (scale < 1 || scale > 8 || 8 % scale != 0 || !parse(data, &l)) return {};
+    const int per_row = (l.width + l.mcu_w - 1) / l.mcu_w;
+    const int rows = (l.height + l.mcu_h - 1) / l.mcu_h;
+    std::vector<qsizetype> markers;
+    qsizetype end = 0;
+    if (!find_restarts(data, l.scan, &markers, &end)) return {};
+    const qint64 mcus = qint64(per_row) * rows;
+    if (qint64(markers.size()) != (mcus + l.interval - 1) / l.interval - 1) return {};
+    // A stripe starts where a restart and a row of MCUs start together.
+    const int step = l.interval / std::gcd(l.interval, per_row);
+    const int units = rows / step;
+    const int count = std::min(threads, units);
+    if (count < 2) return {};
+    std::vector<int> bounds;  // in MCU rows
+    for (int i = 0; i < count; ++i) bounds.push_back(step * int(qint64(i) * units / count));
+    bounds.push_back(rows);
+
+    // Each stripe is framed whole MCUs wide and high (the data holds them),
+    // so every stripe scales by exactly 1/scale; the edges are cut after.
+    const int padded_w = per_row * l.mcu_w;
+    std::vector<QImage> parts(static_cast<size_t>(count));
+    const auto run = [&](int s) {
+        const int r0 = bounds[size_t(s)], r1 = bounds[size_t(s) + 1];
+        // Restart segments [seg0, seg1); the last one may be short.
+        const qint64 seg0 = qint64(r0) * per_row / l.interval;
+        const qint64 seg1 = r1 == rows ? qint64(markers.size()) + 1 : qint64(r1) * per_row / l.interval;
+        const qsizetype from = seg0 == 0 ? l.scan : markers[size_t(seg0 - 1)] + 2;
+        const qsizetype to = r1 == rows ? end : markers[size_t(seg1 - 1)];
+        const int stripe_h = (r1 - r0) * l.mcu_h;
+        QByteArray bytes;
+        bytes.reserve(l.head.size() + (to - from) + 2);
+        bytes.append(l.head);
+        auto* d = reinterpret_cast<uchar*>(bytes.data());
+        d[l.height_at] = uchar(stripe_h >> 8);
+        d[l.height_at + 1] = uchar(stripe_h & 0xFF);
+        d[l.height_at + 2] = uchar(padded_w >> 8);
+        d[l.height_at + 3] = uchar(padded_w & 0xFF);
+        const qsizetype base = bytes.size();
+        bytes.append(data.constData() + from, to - from);
+        // The restarts of a stripe count from 0 again.
+        d = reinterpret_cast<uchar*>(bytes.data());
+        for (qint64 j = seg0; j < seg1 - 1; ++j)
+            d[base + markers[size_t(j)] - from + 1] = uchar(0xD0 + ((j - seg0) & 7));
+        bytes.append("\xFF\xD9", 2);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAutoTransform(false);
+        // Below 50 Qt's reader scales in the DCT, with plain upsampling (no
+        // smoothing across the stripe's edges).
+        reader.setQuality(49);
+        reader.setScaledSize(QSize(padded_w / scale, stripe_h / scale));
+        parts[size_t(s)] = reader.read();
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int s = 1; s < count; ++s) helpers.emplace_back(run, s);
+        run(0);
+    }
+
+    const int out_w = (l.width + scale - 1) / scale, out_h = (l.height + scale - 1) / scale;
+    const QImage::Format format = parts[0].format();
+    QImage out(out_w, out_h, format);
+    if (out.isNull()) return {};
+    const size_t row_bytes = size_t(out.bytesPerLine());
+    for (int s = 0; s < count; ++s) {
+        const QImage& part = parts[size_t(s)];
+        if (part.isNull() || part.format() != format || part.width() < out_w) return {};
+        const int y0 = bounds[size_t(s)] * l.mcu_h / scale;
+        const int h = std::min(part.height(), out_h - y0);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out.scanLine(y0 + y), part.constScanLine(y), std::min(row_bytes, size_t(part.bytesPerLine())));
+    }
+    return upright(std::move(out), orientation);
+}
+
+}  // namespace jpeg_stripes

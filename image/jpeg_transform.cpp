@@ -1,0 +1,140 @@
+#include "image/jpeg_transform.h"
+
+#include "image/jpeg_markers.h"
+
+#include <turbojpeg.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace jpeg_transform {
+
+namespace {
+
+// Each transform as the matrix it applies to centred pixel coordinates (x
+// right, y down): (x, y) -> (a x + b y, c x + d y).
+struct Matrix {
+    int a, b, c, d;
+    bool operator==(const Matrix&) const = default;
+};
+
+constexpr std::array<Matrix, 8> kMatrices = {{
+    {1, 0, 0, 1},    // None
+    {-1, 0, 0, 1},   // FlipH
+    {1, 0, 0, -1},   // FlipV
+    {0, 1, 1, 0},    // Transpose
+    {0, -1, -1, 0},  // Transverse
+    {0, -1, 1, 0},   // Rot90 (clockwise)
+    {-1, 0, 0, -1},  // Rot180
+    {0, 1, -1, 0},   // Rot270
+}};
+
+int tj_op(Op op) {
+    switch (op) {
+    case Op::None: return TJXOP_NONE;
+    case Op::FlipH: return TJXOP_HFLIP;
+    case Op::FlipV: return TJXOP_VFLIP;
+    case Op::Transpose: return TJXOP_TRANSPOSE;
+    case Op::Transverse: return TJXOP_TRANSVERSE;
+    case Op::Rot90: return TJXOP_ROT90;
+    case Op::Rot180: return TJXOP_ROT180;
+    case Op::Rot270: return TJXOP_ROT270;
+    }
+    return TJXOP_NONE;
+}
+
+struct TjFree {
+    void operator()(void* h) const { tjDestroy(h); }
+};
+
+}  // namespace
+
+Op upright_op(int orientation) {
+    switch (orientation) {
+    case 2: return Op::FlipH;
+    case 3: return Op::Rot180;
+    case 4: return Op::FlipV;
+    case 5: return Op::Transpose;
+    case 6: return Op::Rot90;
+    case 7: return Op::Transverse;
+    case 8: return Op::Rot270;
+    default: return Op::None;
+    }
+}
+
+Op then(Op first, Op second) {
+    const Matrix f = kMatrices[size_t(first)];
+    const Matrix s = kMatrices[size_t(second)];
+    const Matrix m{s.a * f.a + s.b * f.c, s.a * f.b + s.b * f.d, s.c * f.a + s.d * f.c, s.c * f.b + s.d * f.d};
+    for (size_t i = 0; i < kMatrices.size(); ++i)
+        if (kMatrices[i] == m) return Op(i);
+    return Op::None;  // not reached: the eight form a group
+}
+
+bool swaps_sides(Op op) { return kMatrices[size_t(op)].a == 0; }
+
+std::optional<QByteArray> transformed(const QByteArray& jpeg, Op op) {
+    const std::optional<jpeg_markers::Markers> markers = jpeg_markers::walk(jpeg);
+    if (!markers) return std::nullopt;
+    std::unique_ptr<void, TjFree> handle(tjInitTransform());
+    if (!handle) return std::nullopt;
+    tjtransform t;
+    std::memset(&t, 0, sizeof t);
+    t.op = tj_op(op);
+    // Refused, not trimmed, when an edge block is partial.
+    t.options = TJXOPT_PERFECT;
+    if (markers->frame.marker == 0xC2) t.options |= TJXOPT_PROGRESSIVE;
+    unsigned char* out = nullptr;
+    unsigned long out_size = 0;
+    const int rc = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                               static_cast<unsigned long>(jpeg.size()), 1, &out, &out_size, &t,
+                               TJFLAG_STOPONWARNING);
+    if (rc != 0 || !out) {
+        if (out) tjFree(out);
+        return std::nullopt;
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(out_size));
+    tjFree(out);
+    return bytes;
+}
+
+std::optional<QByteArray> with_exif(const QByteArray& jpeg, const QByteArray& exif) {
+    const std::optional<jpeg_markers::Markers> markers = jpeg_markers::walk(jpeg);
+    if (!markers) return std::nullopt;
+    if (exif.size() + 2 > 0xFFFF) return std::nullopt;
+    const QByteArray header("Exif\0\0", 6);
+    QByteArray segment;
+    if (!exif.isEmpty()) {
+        segment.append(char(0xFF)).append(char(0xE1));
+        segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
+        segment.append(exif);
+    }
+    QByteArray out;
+    out.reserve(jpeg.size() + segment.size());
+    qsizetype from = 0;
+    bool placed = false;
+    for (const jpeg_markers::Segment& s : markers->segments) {
+        const bool is_exif = s.marker == 0xE1 && s.length >= 8 &&
+                             jpeg.mid(s.offset + 4, 6) == header;
+        if (!is_exif) continue;
+        out.append(jpeg.constData() + from, s.offset - from);
+        if (!placed) out.append(segment);
+        placed = true;
+        from = s.offset + 2 + s.length;
+    }
+    if (!placed) {
+        // After SOI and any APP0 (JFIF), where readers look for it.
+        qsizetype at = 2;
+        for (const jpeg_markers::Segment& s : markers->segments) {
+            if (s.marker != 0xE0) break;
+            at = s.offset + 2 + s.length;
+        }
+        out = jpeg.left(at) + segment + jpeg.mid(at);
+        return out;
+    }
+    out.append(jpeg.constData() + from, jpeg.size() - from);
+    return out;
+}
+
+}  // namespace jpeg_transform

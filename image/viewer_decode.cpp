@@ -1,0 +1,253 @@
+#include "image/viewer_decode.h"
+
+#include "image/jpeg_parallel_decode.h"
+#include "image/jpeg_stripes.h"
+#include "image/image_io.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace viewer_decode {
+
+namespace {
+
+// Enough stripes to hide the serial entropy decode without crowding the cores.
+constexpr int kStripeThreads = 8;
+// Cutting the data blindly pays up to more threads (measured).
+constexpr int kParallelThreads = 16;
+
+bool starts_as_bmp(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(2) == "BM";
+}
+
+// The header as the image library reads it; false (with the cause) when it
+// cannot read it. A BMP counts as read: the library decodes it through its
+// own checks of the file's length.
+bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg, QString* cause) {
+    try {
+        image_io::init(QCoreApplication::applicationFilePath());
+        const vips::VImage img = image_io::open_header(path);
+        *stored = QSize(img.width(), img.height());
+        const image_io::Size u = image_io::upright_size(img);
+        *upright = QSize(u.w, u.h);
+        *jpeg = image_io::is_jpeg(img);
+        return true;
+    } catch (const image_io::Error& e) {
+        if (starts_as_bmp(path)) {
+            const QSize size = QImageReader(path, "bmp").size();
+            if (size.isValid()) {
+                *stored = *upright = size;
+                *jpeg = false;
+                return true;
+            }
+        }
+        *cause = e.cause();
+        return false;
+    }
+}
+
+// RGB copy that keeps the stored colour of every pixel (no compositing).
+QImage rgb_copy(const QImage& img) {
+    if (img.format() == QImage::Format_RGB888) return img;
+    const QImage src = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
+                                             : img.convertToFormat(QImage::Format_RGB888);
+    if (src.format() == QImage::Format_RGB888 || src.isNull()) return src;
+    QImage out(src.width(), src.height(), QImage::Format_RGB888);
+    if (out.isNull()) return out;
+    for (int y = 0; y < src.height(); ++y) {
+        const uchar* s = src.constScanLine(y);
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < src.width(); ++x, s += 4, d += 3) std::memcpy(d, s, 3);
+    }
+    return out;
+}
+
+// The strict decode through the image library: RGBA when the file has alpha, else RGB.
+void strict_decode(const QString& path, Picture* out) {
+    const vips::VImage img = image_io::open_upright(path).pixels;
+    if (img.has_alpha()) {
+        const QImage rgba = image_io::to_qimage(image_io::to_rgba8(img));
+        out->display = display_form(rgba);
+        out->rgb = rgb_copy(rgba);
+    } else {
+        const QImage rgb = image_io::to_qimage(image_io::to_rgb8(img));
+        out->display = display_form(rgb);
+        out->rgb = rgb;
+    }
+}
+
+// Qt's decode, which fills what is missing instead of failing.
+QImage lenient_decode(const QString& path, QString* error) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage img = reader.read();
+    if (img.isNull() && error) *error = path + QStringLiteral(": ") + reader.errorString();
+    return img;
+}
+
+}  // namespace
+
+Header read_header(const QString& path) {
+    Header h;
+    // Not a regular file, or an empty one: said plainly, where the decoders
+    // would only say they know no such format.
+    try {
+        image_io::require_nonempty_regular_file(path);
+    } catch (const image_io::Error& e) {
+        h.error = path + QStringLiteral(": ") + e.cause();
+        return h;
+    }
+    // A file that may not be read: its own cause, where the decoders would
+    // say only that they found no file.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            h.error = path + QStringLiteral(": ") + file.errorString();
+            return h;
+        }
+    }
+    QSize stored;
+    h.strict = library_header(path, &stored, &h.size, &h.jpeg, &h.library_cause);
+    if (!h.strict) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        // Neither decoder knows it: nothing to decode. The image library's
+        // cause names the fault; Qt's says only that it could not read.
+        if (!reader.canRead()) {
+            h.error = path + QStringLiteral(": ") +
+                      (h.library_cause.isEmpty() ? reader.errorString() : h.library_cause);
+            return h;
+        }
+        stored = reader.size();
+        h.size = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed()
+                                                                                           : stored;
+    }
+    if (stored.isValid() && image_io::exceeds_pixel_limit(stored.width(), stored.height()))
+        h.error = path + QStringLiteral(": ") + image_io::too_large_cause(stored.width(), stored.height());
+    return h;
+}
+
+int reduced_scale(QSize full, QSize fit) {
+    if (!full.isValid() || !fit.isValid()) return 1;
+    for (int s : {8, 4, 2}) {
+        const int w = (full.width() + s - 1) / s, h = (full.height() + s - 1) / s;
+        if (w >= fit.width() && h >= fit.height()) return s;
+    }
+    return 1;
+}
+
+QImage display_form(const QImage& img) {
+    if (img.isNull()) return img;
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+Picture first_look(const QString& path, int scale, QSize full_size) {
+    Picture p;
+    p.full_size = full_size;
+    p.scale = scale;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        p.error = path + QStringLiteral(": ") + file.errorString();
+        return p;
+    }
+    QByteArray bytes = file.readAll();
+    file.close();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // Qt's JPEG reader scales in the DCT and hands the rows over in the
+    // screen's form with no further copy.
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        // A file with restart markers is decoded in stripes on several cores;
+        // one without, by cutting its entropy-coded data anywhere and finding
+        // where the decodes of the pieces fall into step.
+        const int cores = QThread::idealThreadCount();
+        const int orientation = int(reader.transformation());
+        QImage quick = jpeg_stripes::decode(bytes, scale, orientation, std::clamp(cores, 1, kStripeThreads));
+        if (quick.isNull())
+            quick = jpeg_parallel::decode(bytes, scale, orientation, std::clamp(cores, 1, kParallelThreads));
+        if (!quick.isNull()) {
+            p.display = display_form(quick);
+            return p;
+        }
+        // Below 50 the reader scales in the DCT instead of decoding whole and
+        // then scaling.
+        reader.setQuality(49);
+        reader.setScaledSize(QSize((stored.width() + scale - 1) / scale, (stored.height() + scale - 1) / scale));
+        const QImage img = reader.read();
+        if (!img.isNull()) {
+            p.display = display_form(img);
+            return p;
+        }
+    }
+    p.error = path + QStringLiteral(": ") + reader.errorString();
+    return p;
+}
+
+Picture decode(const QString& path, int scale) {
+    Picture p;
+    p.stamp = platform::file_stamp(path);
+    const Header h = read_header(path);
+    if (!h.error.isEmpty()) {
+        p.error = h.error;
+        return p;
+    }
+    p.full_size = h.size;
+    p.scale = h.jpeg && scale > 1 ? scale : 1;
+    if (p.scale > 1) {
+        // Strict at the reduced scale too: a damaged file is an error here,
+        // never a picture the lenient first look would have filled in.
+        try {
+            const vips::VImage img = image_io::upright(image_io::load(path, p.scale));
+            p.display = display_form(image_io::to_qimage(image_io::to_rgb8(img)));
+            if (!p.ok()) p.error = path + QStringLiteral(": not enough memory to decode the image");
+        } catch (const image_io::Error& e) {
+            p.error = e.text();
+        } catch (const vips::VError& e) {
+            p.error = image_io::describe(path, e);
+        }
+        return p;
+    }
+    if (h.strict) {
+        try {
+            strict_decode(path, &p);
+            if (p.ok()) return p;
+            p.error = path + QStringLiteral(": not enough memory to decode the image");
+            return p;
+        } catch (const image_io::Error& e) {
+            p.damaged = e.cause();
+            p.error = e.text();
+        } catch (const vips::VError& e) {
+            p.error = image_io::describe(path, e);
+            p.damaged = image_io::cause_of(e);
+        }
+    }
+    QString qt_error;
+    const QImage img = lenient_decode(path, &qt_error);
+    if (img.isNull()) {
+        if (p.error.isEmpty())
+            p.error = h.library_cause.isEmpty() ? qt_error : path + QStringLiteral(": ") + h.library_cause;
+        p.damaged.clear();
+        return p;
+    }
+    // Shown, but what the image library cannot read is never saved over its
+    // file: Qt's reader fills in what a cut or garbled file lacks.
+    if (!h.strict && p.damaged.isEmpty())
+        p.damaged = h.library_cause.isEmpty() ? QStringLiteral("the image library cannot read it") : h.library_cause;
+    p.error.clear();
+    p.full_size = img.size();
+    p.display = display_form(img);
+    p.rgb = rgb_copy(img);
+    return p;
+}
+
+}  // namespace viewer_decode

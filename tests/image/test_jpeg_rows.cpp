@@ -1,0 +1,148 @@
+// JPEG rows read straight from libjpeg: the pixels libvips' loader gives at
+// every DCT scale, its failure texts for damaged files, and no reader for the
+// JPEGs it leaves to libvips.
+#include "support/test_env.h"
+#include "support/vips_pictures.h"
+#include "image/image_io.h"
+#include "image/jpeg_rows.h"
+
+#include <QTemporaryDir>
+
+using vips::VImage;
+
+namespace {
+
+QByteArray jpeg_of(const VImage& img) {
+    void* data = nullptr;
+    size_t len = 0;
+    img.write_to_buffer(".jpg", &data, &len, VImage::option()->set("Q", 90));
+    const QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
+    g_free(data);
+    return bytes;
+}
+
+// Every row of `path` at 1/`shrink` read by the reader, in strips of `strip`.
+QByteArray read_all(const QString& path, int shrink, int w, int h, int strip) {
+    const auto reader = jpeg_rows::Reader::open(path, shrink, w, h);
+    if (!reader) return {};
+    QByteArray bytes(qsizetype(w) * h * 3, '\0');
+    std::vector<unsigned char*> rows(static_cast<size_t>(strip));
+    for (int y = 0; y < h; y += strip) {
+        const int n = std::min(strip, h - y);
+        for (int i = 0; i < n; ++i) rows[size_t(i)] = reinterpret_cast<unsigned char*>(bytes.data()) + qsizetype(y + i) * w * 3;
+        reader->read(rows.data(), n);
+    }
+    return bytes;
+}
+
+VImage libvips_open(const QString& path, int shrink) {
+    return image_io::open_header(path, shrink);
+}
+
+}  // namespace
+
+class TestJpegRows : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        image_io::init(QStringLiteral("test"));
+        QVERIFY(dir.isValid());
+    }
+
+    void same_pixels_as_libvips_data() {
+        QTest::addColumn<int>("shrink");
+        QTest::addColumn<int>("strip");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("full scale, strips of 64") << 1 << 64 << 336 << 248;
+        QTest::newRow("half, strips of 7") << 2 << 7 << 336 << 248;
+        QTest::newRow("quarter, one row at a time") << 4 << 1 << 336 << 248;
+        QTest::newRow("eighth, strips of 64") << 8 << 64 << 336 << 248;
+        // libvips rounds a scaled size down, libjpeg up: the same rows, less
+        // libjpeg's last column and row.
+        QTest::newRow("half of an odd size") << 2 << 7 << 337 << 249;
+        QTest::newRow("quarter, width rounded") << 4 << 16 << 339 << 248;
+        QTest::newRow("eighth, height rounded") << 8 << 3 << 336 << 251;
+        QTest::newRow("eighth of 6001 x 4001 in small") << 8 << 64 << 601 << 401;
+    }
+
+    void same_pixels_as_libvips() {
+        QFETCH(int, shrink);
+        QFETCH(int, strip);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        const QString file = path("a.jpg");
+        testenv::write_file(file, jpeg_of(testenv::photo_like(w, h, 30)));
+        const VImage theirs = libvips_open(file, shrink);
+        const QByteArray ours = read_all(file, shrink, theirs.width(), theirs.height(), strip);
+        QVERIFY(!ours.isEmpty());
+        QVERIFY(ours == image_io::pixels(theirs));
+    }
+
+    // Cut short or with a flipped run of data: the decode fails with the
+    // cause libvips gives, and the file named.
+    void damage_fails_as_in_libvips_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cut short") << QStringLiteral("cut");
+        QTest::newRow("corrupt data") << QStringLiteral("corrupt");
+    }
+
+    void damage_fails_as_in_libvips() {
+        QFETCH(QString, kind);
+        QByteArray bytes = jpeg_of(testenv::photo_like(400, 300, 30));
+        if (kind == QLatin1String("cut")) bytes.truncate(bytes.size() / 2);
+        else
+            for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 40; ++i) bytes[i] = char(0xFF);
+        const QString file = path("b.jpg");
+        testenv::write_file(file, bytes);
+        const VImage head = libvips_open(file, 2);
+        QString theirs;
+        try {
+            (void)image_io::pixels(head);
+        } catch (const vips::VError& e) {
+            theirs = file + QStringLiteral(": ") + image_io::cause_of(e);
+        }
+        QVERIFY(!theirs.isEmpty());
+        QString ours;
+        try {
+            (void)read_all(file, 2, head.width(), head.height(), 16);
+        } catch (const image_io::Error& e) {
+            ours = e.text();
+        }
+        QCOMPARE(ours, theirs);
+    }
+
+    void other_jpegs_are_left_to_libvips_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("grey") << 0;
+        QTest::newRow("CMYK") << 1;
+        QTest::newRow("size other than expected") << 2;
+        QTest::newRow("a scaled size one more than libjpeg's") << 3;
+    }
+
+    void other_jpegs_are_left_to_libvips() {
+        QFETCH(int, kind);
+        const VImage rgb = testenv::photo_like(kind == 3 ? 65 : 64, 48, 30);
+        const VImage img = kind == 0   ? rgb.colourspace(VIPS_INTERPRETATION_B_W)
+                           : kind == 1 ? rgb.colourspace(VIPS_INTERPRETATION_CMYK)
+                                       : rgb;
+        const QString file = path("c.jpg");
+        testenv::write_file(file, jpeg_of(img));
+        if (kind == 3) {
+            // 65 / 2 is 32 to libvips and 33 to libjpeg; 34 is neither.
+            QVERIFY(jpeg_rows::Reader::open(file, 2, 32, 24));
+            QVERIFY(!jpeg_rows::Reader::open(file, 2, 34, 24));
+            QVERIFY(!jpeg_rows::Reader::open(file, 1, 64, 48));
+            return;
+        }
+        QVERIFY(!jpeg_rows::Reader::open(file, 1, kind == 2 ? 65 : 64, 48));
+        if (kind == 2) QVERIFY(jpeg_rows::Reader::open(file, 1, 64, 48));
+    }
+};
+
+MOREL_TEST_MAIN(TestJpegRows)
+#include "test_jpeg_rows.moc"
