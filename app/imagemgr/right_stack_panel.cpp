@@ -1,8 +1,8 @@
 #include "app/imagemgr/right_stack_panel.h"
 
-#include "app/imagemgr/feed_panel.h"
-#include "app/imagemgr/folder_view_panel.h"
-#include "app/imagemgr/search/search_results_panel.h"
+#include "app/imagemgr/library/feed_panel.h"
+#include "app/imagemgr/library/folder_view_panel.h"
+#include "app/imagemgr/library/search/search_results_panel.h"
 #include "app/platform/exception_text.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 

@@ -8,7 +8,7 @@
 // (imagemgr::SelectablePage, or imagemgr::SelectionSource for a page that
 // only reports its selection); a page without it has no selection.
 // Interface thread only.
-#include "app/imagemgr/selection_page.h"
+#include "app/imagemgr/library/selection_page.h"
 
 #include <QSet>
 #include <QString>

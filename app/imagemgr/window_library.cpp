@@ -1,6 +1,6 @@
 // Library root and No-Scan folders of the image manager window.
-#include "app/imagemgr/actions/command_guard.h"
-#include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/commands/actions/command_guard.h"
+#include "app/imagemgr/library/left_tree_panel.h"
 #include "app/imagemgr/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"

@@ -1,6 +1,6 @@
 #include "app/imagemgr/ai/grey.h"
 
-#include "app/imagemgr/pixel_ops.h"
+#include "app/imagemgr/viewer/pixel_ops.h"
 #include "image/image_io.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/imagemgr/ai/scoring_pool.h"
 
-#include "app/imagemgr/ops/batch_runner.h"
+#include "app/imagemgr/commands/ops/batch_runner.h"
 
 namespace imagemgr::ai {
 

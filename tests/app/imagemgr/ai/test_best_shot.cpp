@@ -1,6 +1,6 @@
 #include "app/imagemgr/ai/auto_straighten.h"
 #include "app/imagemgr/ai/best_shot.h"
-#include "../ops/image_fixtures.h"
+#include "../commands/ops/image_fixtures.h"
 
 #include <stdexcept>
 

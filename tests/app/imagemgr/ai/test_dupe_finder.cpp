@@ -1,5 +1,5 @@
 #include "app/imagemgr/ai/dupe_finder.h"
-#include "../ops/image_fixtures.h"
+#include "../commands/ops/image_fixtures.h"
 
 using namespace imagemgr::ai;
 using fixtures::VImage;

@@ -1,5 +1,5 @@
 #include "app/imagemgr/utils/file_info.h"
-#include "../ops/image_fixtures.h"
+#include "../commands/ops/image_fixtures.h"
 
 #include <QDir>
 #include <QFile>
