@@ -10,7 +10,7 @@
 // (upscale_same: the upscale is libvips' own enlargement byte for byte).
 #include "app/imagemgr/viewer/edit_session.h"
 #include "app/imagemgr/viewer/noise_detect.h"
-#include "app/imagemgr/commands/ops/ops_deblur.h"
+#include "app/imagemgr/viewer/ops_deblur.h"
 #include "app/imagemgr/viewer/pixel_ops.h"
 #include "bench/bench_support.h"
 #include "image/image_encode.h"

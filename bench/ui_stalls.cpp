@@ -15,7 +15,7 @@
 #include "app/imagemgr/library/folder_section.h"
 #include "app/imagemgr/library/folder_view_panel.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
-#include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/library/right_stack_panel.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"

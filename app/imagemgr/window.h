@@ -15,9 +15,9 @@
 #include "app/imagemgr/commands/actions/noscan_commands.h"
 #include "app/imagemgr/commands/actions/selection_commands.h"
 #include "app/imagemgr/help/help_commands.h"
-#include "app/imagemgr/menus.h"
-#include "app/imagemgr/state.h"
-#include "app/imagemgr/commands/tile_commands.h"
+#include "app/imagemgr/commands/menus.h"
+#include "app/imagemgr/library/state.h"
+#include "app/imagemgr/library/tile_commands.h"
 
 #include <QMainWindow>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "app/imagemgr/library/feed_panel.h"
 
-#include "app/imagemgr/constants.h"
+#include "app/imagemgr/library/constants.h"
 #include "app/imagemgr/library/feed_walk.h"
 #include "app/imagemgr/library/folder_section.h"
 #include "app/imagemgr/library/thumb_worker.h"

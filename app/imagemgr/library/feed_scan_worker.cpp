@@ -1,8 +1,8 @@
 #include "app/imagemgr/library/feed_scan_worker.h"
 
-#include "app/imagemgr/constants.h"
+#include "app/imagemgr/library/constants.h"
 #include "app/imagemgr/library/feed_walk.h"
-#include "app/imagemgr/state.h"
+#include "app/imagemgr/library/state.h"
 #include "app/platform/file_kind.h"
 
 #include <QFileInfo>

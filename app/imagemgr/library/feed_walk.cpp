@@ -1,7 +1,7 @@
 #include "app/imagemgr/library/feed_walk.h"
 
-#include "app/imagemgr/constants.h"
-#include "app/imagemgr/state.h"
+#include "app/imagemgr/library/constants.h"
+#include "app/imagemgr/library/state.h"
 #include "app/platform/file_names.h"
 
 #include <QFile>

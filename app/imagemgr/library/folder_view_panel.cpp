@@ -1,8 +1,8 @@
 #include "app/imagemgr/library/folder_view_panel.h"
 
-#include "app/imagemgr/commands/actions/command_guard.h"
-#include "app/imagemgr/constants.h"
-#include "app/imagemgr/desktop_texts.h"
+#include "app/imagemgr/library/command_guard.h"
+#include "app/imagemgr/library/constants.h"
+#include "app/imagemgr/library/desktop_texts.h"
 #include "app/imagemgr/library/thumb_worker.h"
 #include "app/platform/file_names.h"
 #include "app/ui/elided_label.h"

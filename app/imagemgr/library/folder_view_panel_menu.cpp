@@ -2,9 +2,9 @@
 #include "app/imagemgr/library/folder_view_panel.h"
 #include "app/imagemgr/viewer/ui_fx.h"
 
-#include "app/imagemgr/desktop_texts.h"
-#include "app/imagemgr/commands/ops/os_open.h"
-#include "app/imagemgr/commands/tile_commands.h"
+#include "app/imagemgr/library/desktop_texts.h"
+#include "app/imagemgr/library/os_open.h"
+#include "app/imagemgr/library/tile_commands.h"
 #include "app/ui/ui_seam.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "app/imagemgr/library/left_tree_panel.h"
 #include "app/imagemgr/viewer/ui_fx.h"
-#include "app/imagemgr/desktop_texts.h"
+#include "app/imagemgr/library/desktop_texts.h"
 
-#include "app/imagemgr/constants.h"
-#include "app/imagemgr/state.h"
+#include "app/imagemgr/library/constants.h"
+#include "app/imagemgr/library/state.h"
 #include "app/platform/dir_kinds.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"

@@ -1,9 +1,9 @@
 #include "app/imagemgr/viewer/edit_session.h"
 
-#include "app/imagemgr/commands/ops/fx_effects.h"
-#include "app/imagemgr/commands/ops/ops_bg_cleanup.h"
-#include "app/imagemgr/commands/ops/ops_deblur.h"
-#include "app/imagemgr/commands/ops/ops_transform.h"
+#include "app/imagemgr/viewer/fx_effects.h"
+#include "app/imagemgr/viewer/ops_bg_cleanup.h"
+#include "app/imagemgr/viewer/ops_deblur.h"
+#include "app/imagemgr/viewer/ops_transform.h"
 #include "app/imagemgr/viewer/ops_basic.h"
 #include "app/imagemgr/viewer/pixel_ops.h"
 #include "image/image_io.h"

@@ -4,7 +4,7 @@
 #include "app/imagemgr/viewer/pixel_ops.h"
 #include "app/imagemgr/viewer/tools/crop_interactor.h"
 #include "app/imagemgr/viewer/ui_fx.h"
-#include "app/imagemgr/utils/file_info.h"
+#include "app/imagemgr/viewer/utils/file_info.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/platform/file_kind.h"
 #include "app/ui/styles/file_styles.h"

@@ -2,7 +2,7 @@
 // background, quick fixes, the slider protocol and the edit commands.
 #include "app/imagemgr/viewer/photo_viewer.h"
 
-#include "app/imagemgr/commands/actions/turn_file.h"
+#include "app/imagemgr/viewer/turn_file.h"
 #include "app/imagemgr/viewer/pixel_ops.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/platform/file_kind.h"

@@ -1,4 +1,4 @@
-#include "app/imagemgr/commands/actions/command_guard.h"
+#include "app/imagemgr/library/command_guard.h"
 #include "app/imagemgr/commands/actions/batch_commands.h"
 #include "app/imagemgr/commands/actions/command_host.h"
 
@@ -10,7 +10,7 @@
 #include "app/imagemgr/commands/ops/ops_convert.h"
 #include "app/imagemgr/commands/ops/ops_resize_compress.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
-#include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/library/right_stack_panel.h"
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
 

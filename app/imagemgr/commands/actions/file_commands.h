@@ -6,7 +6,7 @@
 // volumes) as one group commit on the batch worker, under one "N of M files
 // done" progress with Cancel, while the command waits. Each command runs
 // under the command guard.
-#include "app/imagemgr/clipboard.h"
+#include "app/imagemgr/commands/clipboard.h"
 
 #include <QList>
 #include <QString>

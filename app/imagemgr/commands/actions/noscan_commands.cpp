@@ -1,4 +1,4 @@
-#include "app/imagemgr/commands/actions/command_guard.h"
+#include "app/imagemgr/library/command_guard.h"
 #include "app/imagemgr/commands/actions/noscan_commands.h"
 
 #include "app/imagemgr/commands/actions/command_host.h"

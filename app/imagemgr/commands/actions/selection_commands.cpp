@@ -1,9 +1,9 @@
 #include "app/imagemgr/commands/actions/selection_commands.h"
 
-#include "app/imagemgr/commands/actions/command_guard.h"
+#include "app/imagemgr/library/command_guard.h"
 #include "app/imagemgr/commands/actions/command_host.h"
-#include "app/imagemgr/menus.h"
-#include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/commands/menus.h"
+#include "app/imagemgr/library/right_stack_panel.h"
 
 namespace imagemgr::actions {
 

@@ -2,7 +2,7 @@
 
 #include "app/imagemgr/commands/ops/batch_results.h"
 #include "app/imagemgr/commands/ops/batch_runner.h"
-#include "app/imagemgr/commands/ops/file_ops.h"
+#include "app/imagemgr/viewer/file_ops.h"
 #include "app/platform/backups.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"

@@ -1,7 +1,7 @@
 #include "app/imagemgr/library/search/controller.h"
 
-#include "app/imagemgr/constants.h"
-#include "app/imagemgr/state.h"
+#include "app/imagemgr/library/constants.h"
+#include "app/imagemgr/library/state.h"
 #include "app/platform/dir_kinds.h"
 #include "app/platform/file_names.h"
 

@@ -1,7 +1,7 @@
 #include "app/imagemgr/library/search/search_results_panel.h"
 #include "app/imagemgr/viewer/ui_fx.h"
 
-#include "app/imagemgr/desktop_texts.h"
+#include "app/imagemgr/library/desktop_texts.h"
 #include "app/imagemgr/library/thumb_worker.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 

@@ -1,6 +1,6 @@
 #include "app/imagemgr/library/feed_panel.h"
 #include "app/imagemgr/library/folder_section.h"
-#include "app/imagemgr/state.h"
+#include "app/imagemgr/library/state.h"
 #include "app/platform/dir_reader.h"
 #include "../fixtures.h"
 #include "support/hostile_files.h"

@@ -1,5 +1,5 @@
 #include "app/imagemgr/library/feed_scan_worker.h"
-#include "app/imagemgr/state.h"
+#include "app/imagemgr/library/state.h"
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 

@@ -1,5 +1,5 @@
 #include "app/imagemgr/library/folder_section.h"
-#include "app/imagemgr/commands/tile_commands.h"
+#include "app/imagemgr/library/tile_commands.h"
 #include "app/ui/ui_seam.h"
 #include "../fixtures.h"
 #include "support/test_env.h"

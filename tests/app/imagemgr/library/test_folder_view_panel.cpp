@@ -1,5 +1,5 @@
 #include "app/imagemgr/library/folder_view_panel.h"
-#include "app/imagemgr/commands/tile_commands.h"
+#include "app/imagemgr/library/tile_commands.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/ui/ui_seam.h"

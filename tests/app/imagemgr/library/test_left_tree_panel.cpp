@@ -1,5 +1,5 @@
 #include "app/imagemgr/library/left_tree_panel.h"
-#include "app/imagemgr/state.h"
+#include "app/imagemgr/library/state.h"
 #include "support/test_env.h"
 
 #include <QDir>
