@@ -136,7 +136,7 @@ VImage decode_on_this_thread(const VImage& lazy) {
 
 }  // namespace
 
-QString describe(const QString& path, const VError& e) { return path + QStringLiteral(": ") + vips_message(e); }
+QString describe(const QString& path, const VError& e) { return platform::Error(path, vips_message(e)).text(); }
 
 QString too_large_cause(qint64 w, qint64 h) {
     return QStringLiteral("image too large (%1 x %2 pixels; at most %3 megapixels)")
@@ -149,16 +149,16 @@ void require_nonempty_regular_file(const QString& path) {
     if (platform::is_regular_file(path)) {
         if (QFileInfo(path).size() != 0) return;
         const QString cause = QStringLiteral("empty file (0 bytes)");
-        throw Error(path + QStringLiteral(": ") + cause, cause);
+        throw Error(path, cause);
     }
     const QString cause = platform::not_regular_cause(path);
-    throw Error(path + QStringLiteral(": ") + cause, cause);
+    throw Error(path, cause);
 }
 
 void require_within_pixel_limit(const QString& path, qint64 w, qint64 h) {
     if (!exceeds_pixel_limit(w, h)) return;
     const QString cause = too_large_cause(w, h);
-    throw Error(path + QStringLiteral(": ") + cause, cause);
+    throw Error(path, cause);
 }
 
 namespace {
@@ -196,7 +196,7 @@ void require_decodable(const QString& path, const VImage& head, int shrink) {
 
 QString cause_of(const VError& e) { return vips_message(e); }
 
-void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
+void fail(const QString& path, const VError& e) { throw Error(path, vips_message(e)); }
 
 namespace {
 
@@ -545,7 +545,7 @@ VImage crop_box(const VImage& img, const Box& box) {
         box.y0 >= box.y1) {
         const QString text = QStringLiteral("invalid crop box (%1, %2, %3, %4) for a %5 x %6 image")
                                  .arg(box.x0).arg(box.y0).arg(box.x1).arg(box.y1).arg(img.width()).arg(img.height());
-        throw Error(text, text);
+        throw Error(text);
     }
     return img.crop(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }
@@ -596,7 +596,7 @@ Thumbnail thumbnail(const QString& path, int box) {
         const Size up = upright_size(head);
         Size target = thumbnail_size(up, box);
         if (target.w <= 0)
-            throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
+            throw Error(path, QStringLiteral("the image has no pixels"));
         if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
         // Scaled in the stored frame, turned afterwards.
         const Size stored_target = in_stored_frame(target, orientation);
@@ -694,7 +694,7 @@ QString bmp_damage(const QByteArray& bytes) {
 // BMP through Qt: libvips reads it only with the blocked ImageMagick loader.
 Image open_bmp(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
     QByteArray bytes = file.readAll();
     file.close();
     QBuffer buffer(&bytes);
@@ -703,9 +703,9 @@ Image open_bmp(const QString& path) {
     const QSize size = reader.size();
     require_within_pixel_limit(path, size.width(), size.height());
     if (const QString cause = bmp_damage(bytes); !cause.isEmpty())
-        throw Error(path + QStringLiteral(": ") + cause, cause);
+        throw Error(path, cause);
     const QImage q = reader.read();
-    if (q.isNull()) throw Error(path + QStringLiteral(": ") + reader.errorString(), reader.errorString());
+    if (q.isNull()) throw Error(path, reader.errorString());
     return {from_qimage(q), false};
 }
 
@@ -823,7 +823,7 @@ Image resized(const Image& image, int w, int h) {
     try {
         return {resize_exact(image.pixels, {w, h}), image.palette};
     } catch (const VError& e) {
-        throw Error(QStringLiteral("resize: ") + cause_of(e), cause_of(e));
+        throw Error(platform::Error::worded(QStringLiteral("resize: ") + cause_of(e), {}, cause_of(e)));
     }
 }
 

@@ -6,6 +6,8 @@
 // come out as image_io::Error naming the file and cause. Every function is
 // safe to call from several threads at once after init(). Keep this header
 // out of anything a widget includes.
+#include "app/platform/error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,18 +21,25 @@ class QImage;
 
 namespace image_io {
 
-// An ordinary image error: unreadable, damaged or unsupported file, failed save.
+// An ordinary image error: unreadable, damaged or unsupported file, failed
+// save. Thrown inside the image layer, where libvips throws; what leaves a
+// library is its platform::Error.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message, const QString& cause = {})
-        : std::runtime_error(message.toStdString()), _cause(cause.isEmpty() ? message : cause) {}
+    // A failure of the file at `path`: "<file>: <cause>".
+    Error(const QString& path, const QString& cause) : Error(platform::Error(path, cause)) {}
+    // A failure worded whole, naming no one file; its cause is its text.
+    explicit Error(const QString& message) : Error(platform::Error::worded(message)) {}
+    explicit Error(platform::Error error)
+        : std::runtime_error(error.text().toStdString()), _error(std::move(error)) {}
     // "<file>: <cause>".
-    QString text() const { return QString::fromStdString(what()); }
+    QString text() const { return _error.text(); }
     // The cause alone, for lines that already name the file.
-    QString cause() const { return _cause; }
+    QString cause() const { return _error.cause(); }
+    const platform::Error& error() const { return _error; }
 
 private:
-    QString _cause;
+    platform::Error _error;
 };
 
 // The cause of a libvips failure, without the file name.

@@ -90,7 +90,7 @@ struct Reader::State {
 
     [[noreturn]] void throw_failure() const {
         const QString cause = QStringLiteral("VipsJpeg: ") + QString::fromUtf8(failure.message);
-        throw image_io::Error(path + QStringLiteral(": ") + cause, cause);
+        throw image_io::Error(path, cause);
     }
 };
 

@@ -88,7 +88,7 @@ QImage lenient_decode(const QString& path, QString* error) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage img = reader.read();
-    if (img.isNull() && error) *error = path + QStringLiteral(": ") + reader.errorString();
+    if (img.isNull() && error) *error = platform::Error(path, reader.errorString()).text();
     return img;
 }
 
@@ -101,7 +101,7 @@ Header read_header(const QString& path) {
     try {
         image_io::require_nonempty_regular_file(path);
     } catch (const image_io::Error& e) {
-        h.error = path + QStringLiteral(": ") + e.cause();
+        h.error = platform::Error(path, e.cause()).text();
         return h;
     }
     // A file that may not be read: its own cause, where the decoders would
@@ -109,7 +109,7 @@ Header read_header(const QString& path) {
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            h.error = path + QStringLiteral(": ") + file.errorString();
+            h.error = platform::Error(path, file.errorString()).text();
             return h;
         }
     }
@@ -121,8 +121,7 @@ Header read_header(const QString& path) {
         // Neither decoder knows it: nothing to decode. The image library's
         // cause names the fault; Qt's says only that it could not read.
         if (!reader.canRead()) {
-            h.error = path + QStringLiteral(": ") +
-                      (h.library_cause.isEmpty() ? reader.errorString() : h.library_cause);
+            h.error = platform::Error(path, h.library_cause.isEmpty() ? reader.errorString() : h.library_cause).text();
             return h;
         }
         stored = reader.size();
@@ -130,7 +129,7 @@ Header read_header(const QString& path) {
                                                                                            : stored;
     }
     if (stored.isValid() && image_io::exceeds_pixel_limit(stored.width(), stored.height()))
-        h.error = path + QStringLiteral(": ") + image_io::too_large_cause(stored.width(), stored.height());
+        h.error = platform::Error(path, image_io::too_large_cause(stored.width(), stored.height())).text();
     return h;
 }
 
@@ -154,7 +153,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
     p.scale = scale;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        p.error = path + QStringLiteral(": ") + file.errorString();
+        p.error = platform::Error(path, file.errorString()).text();
         return p;
     }
     QByteArray bytes = file.readAll();
@@ -189,7 +188,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
             return p;
         }
     }
-    p.error = path + QStringLiteral(": ") + reader.errorString();
+    p.error = platform::Error(path, reader.errorString()).text();
     return p;
 }
 
@@ -235,7 +234,7 @@ Picture decode(const QString& path, int scale) {
     const QImage img = lenient_decode(path, &qt_error);
     if (img.isNull()) {
         if (p.error.isEmpty())
-            p.error = h.library_cause.isEmpty() ? qt_error : path + QStringLiteral(": ") + h.library_cause;
+            p.error = h.library_cause.isEmpty() ? qt_error : platform::Error(path, h.library_cause).text();
         p.damaged.clear();
         return p;
     }

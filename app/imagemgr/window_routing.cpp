@@ -372,11 +372,7 @@ QStringList ImageManagerWindow::get_selected_image_paths() {
         return {current};
     }
     if (!right_panel) return {};
-    try {
-        return right_panel->get_selected_image_paths();
-    } catch (...) {
-        return {};
-    }
+    return right_panel->get_selected_image_paths();
 }
 
 QObject* ImageManagerWindow::_find_selection_view() const {

@@ -27,7 +27,7 @@ namespace {
 constexpr int JPEG_QUALITY = 75;
 
 QString named(const QString& path, const QString& cause) {
-    return path + QStringLiteral(": ") + cause;
+    return platform::Error(path, cause).text();
 }
 
 // libvips, with any decoder warning a failure; orientation applied. Null
@@ -227,7 +227,9 @@ bool write_image(const QImage& image, const QString& path, QString* error) {
         if (error) *error = named(path, QStringLiteral("no encoder for this file type"));
         return false;
     }
-    return platform::commit_file(path, bytes, platform::CommitMode::Replace, error);
+    const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace);
+    if (!written && error) *error = written.text();
+    return written.ok();
 }
 
 void warn_save_failed(QWidget* parent, const QString& error) {

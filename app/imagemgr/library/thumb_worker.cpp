@@ -113,7 +113,7 @@ public:
             } catch (const std::exception& e) {
                 qWarning("thumbnail of %s: %s", qPrintable(next.path), e.what());
                 image = QImage();
-                error = next.path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+                error = platform::Error(next.path, QString::fromLocal8Bit(e.what())).text();
             }
             {
                 const std::lock_guard lock(_shared->mutex);
@@ -340,7 +340,7 @@ QImage qt_thumbnail(const QString& path, int box, QString* error) {
     const QSize size = reader.size();
     // Qt's readers here decode whole before they scale.
     if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) {
-        if (error) *error = path + QStringLiteral(": ") + image_io::too_large_cause(size.width(), size.height());
+        if (error) *error = platform::Error(path, image_io::too_large_cause(size.width(), size.height())).text();
         return {};
     }
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
@@ -368,7 +368,7 @@ QImage decode_thumbnail(const QString& path, int size_px, QString* error) {
         init();
         // A FIFO or a device would block the open (or never end).
         if (!platform::is_regular_file(path)) {
-            if (error) *error = path + QStringLiteral(": ") + platform::not_regular_cause(path);
+            if (error) *error = platform::Error(path, platform::not_regular_cause(path)).text();
             return {};
         }
         // The file is opened once: the loader test, the header and the

@@ -6,6 +6,7 @@
 #include "app/imagemgr/viewer/ui_fx.h"
 #include "app/imagemgr/viewer/utils/file_info.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
+#include "app/platform/error.h"
 #include "app/platform/file_kind.h"
 #include "app/ui/styles/file_styles.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
@@ -545,7 +546,7 @@ void PhotoViewer::_show_current() {
     if (!platform::is_regular_file(path)) {
         const QString cause = platform::not_regular_cause(path);
         lbl_info->setText(QFileInfo(path).fileName() + QStringLiteral("  |  ") + cause + position);
-        _show_unreadable(path + QStringLiteral(": ") + cause);
+        _show_unreadable(platform::Error(path, cause).text());
         return;
     }
     const viewer_decode::Header header = viewer_decode::read_header(path);

@@ -253,7 +253,7 @@ private:
     // holds a damaged picture, which is never edited or saved.
     bool _refuse_damaged();
     // Names the file and the cause of a save that failed on the worker.
-    void _warn_save_failed(const FileResult& saved, const QString& path);
+    void _warn_save_failed(const platform::Status& saved, const QString& path);
     // After Apply or Cancel: sliders, grid and crop back to rest.
     void _reset_edit_tools();
     void _show_display(QImage display);

@@ -1290,7 +1290,7 @@ private Q_SLOTS:
         QVERIFY(v.edit_session.dirty());
         v.tools->btn_apply->click();
         refused(4);
-        QVERIFY(!v.edit_session.save_overwrite().ok);
+        QVERIFY(!v.edit_session.save_overwrite().ok());
         QCOMPARE(testenv::read_file(cut), bytes);
         QVERIFY(!QFileInfo::exists(path(".morel_originals/cut.jpg")));
         // A whole picture shown next says nothing of damage.
