@@ -477,7 +477,7 @@ private Q_SLOTS:
         w.right_panel->folder_view->list->item(2)->setSelected(true);
         w.action_start_slideshow();
         QCOMPARE(w.stack->currentIndex(), w._viewer_index);
-        QCOMPARE(w.viewer->_paths.size(), 2);
+        QCOMPARE(w.viewer->paths().size(), 2);
         QVERIFY(!w.viewer->slideshow_active());
         QTRY_VERIFY(w.viewer->slideshow_active());
         w.action_start_slideshow();
