@@ -412,7 +412,7 @@ private Q_SLOTS:
         w.right_panel->folder_view->list->item(2)->setSelected(true);
         w.right_panel->folder_view->list->item(1)->setSelected(true);
         w.action_edit_selected();
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QVERIFY(w.viewer_page_shown());
         QCOMPARE(w.viewer->paths(), (QStringList{lib("a.jpg"), lib("b.jpg"), lib("c.jpg")}));
         const int shown = w.viewer->current_index();
         QCOMPARE(w.lbl_status->text(), "Editing: " + QFileInfo(w.viewer->paths()[shown]).fileName());

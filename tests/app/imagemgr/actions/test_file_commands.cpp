@@ -140,8 +140,8 @@ private Q_SLOTS:
         if (w.viewer_page_shown()) got << "viewer";
         if (w.right_panel->folder_view->_rename_session_active) got << "rename";
         if (!w.noscan.isEmpty()) got << "noscan:" + QString::number(w.noscan.size());
-        if (w._folder_sort_by != "name" || w._folder_sort_order != "asc")
-            got << "sort:" + w._folder_sort_by + " " + w._folder_sort_order;
+        if (w.routing().sort_by() != "name" || w.routing().sort_order() != "asc")
+            got << "sort:" + w.routing().sort_by() + " " + w.routing().sort_order();
         QCOMPARE(got.join('|'), seen);
     }
 
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(w.viewer->paths().size(), count);
         QCOMPARE(w.viewer->current_index(), index);
         QCOMPARE(_seam.count("message"), blocked ? 2 : 1);
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QVERIFY(w.viewer_page_shown());
     }
 
     // ---- rename ----
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // The file is turned on disk; the viewer is not opened on it.
         QVERIFY(w.viewer->paths().isEmpty());
-        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QVERIFY(!w.viewer_page_shown());
         QCOMPARE(_seam.count("message"), 0);
     }
 
