@@ -45,7 +45,6 @@ class QGraphicsTextItem;
 class QGraphicsScene;
 class QHBoxLayout;
 class QPushButton;
-class QSemaphore;
 class QSlider;
 class QThreadPool;
 class QTimer;

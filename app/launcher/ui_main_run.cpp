@@ -127,7 +127,7 @@ void MainWindow::on_finished() {
     refresh_counts();
     // A run that did not end well shows what was done: the step it ended in
     // is not. A stop comes between steps, after the last one begun.
-    const QString& last = _jobs.last_run_status();
+    const QString last = _jobs.last_run_status();
     if (last != QStringLiteral("Done.") && last != QStringLiteral("Stopped.") && _jobs.run_step_started() > 0)
         progress->setValue(_jobs.run_step_started() - 1);
     // The status line points to the error queue: show it, with the reason.
