@@ -189,7 +189,7 @@ void PhotoViewer::_text_apply(const QString& text) {
 }
 
 void PhotoViewer::_refuse_rotate(const QString& path) {
-    QString cause = _unreadable_reason;
+    QString cause = _landing.unreadable_reason();
     if (cause.startsWith(path + QStringLiteral(": "))) cause = cause.mid(path.size() + 2);
     const QString why = cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')');
     platform::ui().warning(this, QStringLiteral("Rotate"),
@@ -201,10 +201,7 @@ void PhotoViewer::rotate_left_and_save() { _rotate_and_save(true); }
 void PhotoViewer::rotate_right_and_save() { _rotate_and_save(false); }
 
 void PhotoViewer::_rotate_and_save(bool left) {
-    if (_whole_pending) {
-        _rotate_waiting = left;
-        return;
-    }
+    if (_landing.defer_rotation(left)) return;
     if (!edit_session.ready()) return;
     // Only the entry on screen: after a failed decode the session still holds
     // the previous file, which must not be rotated in its stead.
@@ -384,7 +381,7 @@ void PhotoViewer::_fill_released_commit() {
 void PhotoViewer::_highlight_changed_preview(int value) {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
     if (!_drags->active(Family::Highlight)) _drags->begin(Family::Highlight, edit_session.preview());
-    _drags->highlight_value = value;
+    _drags->set_highlight_value(value);
     const double amount = std::clamp(value / 100.0, 0.0, 1.0);
     const QImage base = _drags->base(Family::Highlight);
     if (!_guarded(edit_session.path(),
@@ -397,7 +394,7 @@ void PhotoViewer::_highlight_commit() {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
     const QImage base =
         _drags->active(Family::Highlight) ? _drags->base(Family::Highlight) : edit_session.preview();
-    const double amount = std::clamp(_drags->highlight_value / 100.0, 0.0, 1.0);
+    const double amount = std::clamp(_drags->highlight_value() / 100.0, 0.0, 1.0);
     if (!_guarded(edit_session.path(), [&] { edit_session.commit_highlight_recovery(base, amount); })) return;
     _drags->end(Family::Highlight);
     _update_preview_from_session();

@@ -418,10 +418,10 @@ private Q_SLOTS:
         w.right_panel->folder_view->list->item(2)->setSelected(true);
         w.right_panel->folder_view->list->item(1)->setSelected(true);
         w.action_edit_selected();
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
-        QCOMPARE(w.viewer->_paths, (QStringList{lib("a.jpg"), lib("b.jpg"), lib("c.jpg")}));
-        const int shown = w.viewer->_index;
-        QCOMPARE(w.lbl_status->text(), "Editing: " + QFileInfo(w.viewer->_paths[shown]).fileName());
+        QVERIFY(w.viewer_page_shown());
+        QCOMPARE(w.viewer->paths(), (QStringList{lib("a.jpg"), lib("b.jpg"), lib("c.jpg")}));
+        const int shown = w.viewer->current_index();
+        QCOMPARE(w.lbl_status->text(), "Editing: " + QFileInfo(w.viewer->paths()[shown]).fileName());
         QVERIFY(w.menus->viewer_mode());
         QVERIFY(w.menus->selection_actions["edit_resize"]->isEnabled());
     }
