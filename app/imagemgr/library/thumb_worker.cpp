@@ -1,0 +1,272 @@
+#include "app/imagemgr/library/thumb_worker.h"
+
+#include "image/image_io.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QPolygon>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+ThumbWorker::ThumbWorker(const QString& path_text, int box)
+    : path(path_text), size_px(box), signals(new ThumbSignals) {
+    setAutoDelete(true);
+}
+
+ThumbWorker::~ThumbWorker() {
+    // Runs after run() returned (pool thread) or when the pool drops a job that
+    // never started; either way nothing is emitted any more.
+    signals->deleteLater();
+}
+
+void ThumbWorker::run() {
+    QImage image;
+    try {
+        image = thumbs::make_thumbnail(path, size_px);
+    } catch (...) {
+        image = QImage();
+    }
+    if (image.isNull())
+        Q_EMIT signals->fail(path);
+    else
+        Q_EMIT signals->done(path, image);
+}
+
+// ---- queue -------------------------------------------------------------------
+
+namespace {
+
+// Carries a job's result to the queue's thread; lives there.
+class ThumbReport : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    // `error` is empty when the thumbnail was made.
+    void reported(quint64 generation, const QString& path, const QImage& image, int tag, const QString& error);
+    void jobs_dropped();
+};
+
+}  // namespace
+
+struct ThumbQueue::Shared {
+    explicit Shared(ThumbReport* r) : report(r) {}
+    ~Shared() { report->deleteLater(); }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    ThumbReport* const report;
+    mutable std::mutex mutex;
+    std::deque<Request> waiting;
+    quint64 generation = 0;
+    int taken = 0;     // of this generation, taken and not yet reported
+    int decoding = 0;  // being decoded now
+    int jobs = 0;      // jobs started and not ended
+};
+
+class ThumbQueue::Job : public QRunnable {
+public:
+    explicit Job(std::shared_ptr<Shared> shared) : _shared(std::move(shared)) { setAutoDelete(true); }
+    ~Job() override {
+        if (_ran) return;
+        // Dropped by the pool unstarted: the queue starts another if work is left.
+        {
+            const std::lock_guard lock(_shared->mutex);
+            --_shared->jobs;
+        }
+        Q_EMIT _shared->report->jobs_dropped();
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    void run() override {
+        _ran = true;
+        for (;;) {
+            Request next;
+            quint64 generation = 0;
+            {
+                const std::lock_guard lock(_shared->mutex);
+                if (_shared->waiting.empty()) {
+                    --_shared->jobs;
+                    return;
+                }
+                next = std::move(_shared->waiting.front());
+                _shared->waiting.pop_front();
+                generation = _shared->generation;
+                ++_shared->taken;
+                ++_shared->decoding;
+            }
+            QImage image;
+            QString error;
+            try {
+                image = thumbs::make_thumbnail(next.path, next.size_px, &error);
+            } catch (const std::exception& e) {
+                qWarning("thumbnail of %s: %s", qPrintable(next.path), e.what());
+                image = QImage();
+                error = next.path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+            }
+            {
+                const std::lock_guard lock(_shared->mutex);
+                --_shared->decoding;
+            }
+            if (image.isNull() && error.isEmpty()) error = next.path + QStringLiteral(": no thumbnail could be made");
+            if (!image.isNull()) error.clear();
+            Q_EMIT _shared->report->reported(generation, next.path, image, next.tag, error);
+        }
+    }
+
+private:
+    std::shared_ptr<Shared> _shared;
+    bool _ran = false;
+};
+
+ThumbQueue::ThumbQueue(QThreadPool* pool, QObject* parent)
+    : QObject(parent), _pool(pool), _shared(std::make_shared<Shared>(new ThumbReport)) {
+    connect(_shared->report, &ThumbReport::reported, this, &ThumbQueue::_on_reported);
+    connect(_shared->report, &ThumbReport::jobs_dropped, this, &ThumbQueue::_start_jobs, Qt::QueuedConnection);
+}
+
+ThumbQueue::~ThumbQueue() {
+    // Jobs still decoding end after their image; their reports reach nobody.
+    reset();
+}
+
+void ThumbQueue::set_waiting(std::vector<Request> requests) {
+    {
+        const std::lock_guard lock(_shared->mutex);
+        _shared->waiting.assign(std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
+    }
+    _start_jobs();
+}
+
+std::vector<ThumbQueue::Request> ThumbQueue::take_waiting() {
+    const std::lock_guard lock(_shared->mutex);
+    std::vector<Request> out(std::make_move_iterator(_shared->waiting.begin()),
+                             std::make_move_iterator(_shared->waiting.end()));
+    _shared->waiting.clear();
+    return out;
+}
+
+void ThumbQueue::reset() {
+    const std::lock_guard lock(_shared->mutex);
+    _shared->waiting.clear();
+    ++_shared->generation;
+    _shared->taken = 0;
+}
+
+int ThumbQueue::outstanding() const {
+    const std::lock_guard lock(_shared->mutex);
+    return static_cast<int>(_shared->waiting.size()) + _shared->taken;
+}
+
+int ThumbQueue::waiting() const {
+    const std::lock_guard lock(_shared->mutex);
+    return static_cast<int>(_shared->waiting.size());
+}
+
+int ThumbQueue::decoding() const {
+    const std::lock_guard lock(_shared->mutex);
+    return _shared->decoding;
+}
+
+void ThumbQueue::_start_jobs() {
+    // One pool thread stays free: Qt's own image conversions and scaling on
+    // the interface thread split their work over this same pool and wait for it.
+    const int limit = std::max(2, _pool->maxThreadCount() - 1);
+    int start = 0;
+    {
+        const std::lock_guard lock(_shared->mutex);
+        start = std::min(limit, static_cast<int>(_shared->waiting.size())) - _shared->jobs;
+        if (start > 0) _shared->jobs += start;
+    }
+    for (int i = 0; i < start; ++i) _pool->start(new Job(_shared));
+}
+
+void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QImage& image, int tag,
+                              const QString& error) {
+    {
+        const std::lock_guard lock(_shared->mutex);
+        if (generation == _shared->generation) _shared->taken = std::max(0, _shared->taken - 1);
+    }
+    if (error.isEmpty())
+        Q_EMIT done(path, image, tag);
+    else
+        Q_EMIT fail(path, tag, error);
+}
+
+// ---- thumbnails ----------------------------------------------------------------
+
+namespace thumbs {
+
+namespace {
+// Written on the interface thread by init(), read by the decoding threads.
+std::atomic<double> g_device_pixel_ratio{1.0};
+}  // namespace
+
+double device_pixel_ratio() {
+    return g_device_pixel_ratio.load(std::memory_order_relaxed);
+}
+
+void init() {
+    if (const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        g_device_pixel_ratio.store(std::max(1.0, app->devicePixelRatio()), std::memory_order_relaxed);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Many thumbnails decode at once on the pool; init gives each one
+        // libvips thread.
+        image_io::init(QCoreApplication::applicationFilePath());
+    });
+}
+
+QImage make_thumbnail(const QString& path, int size_px, QString* error) {
+    // Device pixels for the tile's logical size, so that a scaled screen
+    // shows the thumbnail sharp rather than enlarged.
+    const double dpr = device_pixel_ratio();
+    QImage img;
+    try {
+        init();
+        img = thumbnail_decode::tile(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px, error);
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromUtf8(e.what());
+    }
+    if (!img.isNull()) img.setDevicePixelRatio(dpr);
+    return img;
+}
+
+QString failure_cause(const QString& path, const QString& error) {
+    const QString named = path + QStringLiteral(": ");
+    return error.startsWith(named) ? error.mid(named.size()) : error;
+}
+
+QIcon thumbnail_icon(const QString& path, int size_px) {
+    // Tile size and upright, as the jobs decode: a full-size read costs the
+    // whole picture per tile and shows portraits on their side.
+    const QImage img = make_thumbnail(path, size_px);
+    return QIcon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+}
+
+QIcon video_icon(const QPixmap& placeholder) {
+    QPixmap pix = placeholder.copy();
+    {
+        QPainter painter(&pix);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(60, 60, 60, 150));
+        const double w = pix.deviceIndependentSize().width();
+        const double h = pix.deviceIndependentSize().height();
+        const QPolygon triangle({QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.35)),
+                                 QPoint(static_cast<int>(w * 0.42), static_cast<int>(h * 0.65)),
+                                 QPoint(static_cast<int>(w * 0.68), static_cast<int>(h * 0.5))});
+        painter.drawPolygon(triangle);
+    }
+    return QIcon(pix);
+}
+
+}  // namespace thumbs
+
+#include "thumb_worker.moc"
