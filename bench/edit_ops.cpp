@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     };
     rows.push_back({"save_overwrite",
                     best_ms([&] {
-                        const FileResult r = s.save_overwrite();
-                        if (!r.ok) save_error = r.error;
+                        const platform::Status r = s.save_overwrite();
+                        if (!r.ok()) save_error = r.text();
                     }, new_file),
                     best_ms([&] {
                         // QImageWriter's default JPEG quality is 75.

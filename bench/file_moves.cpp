@@ -59,7 +59,7 @@ qint64 ours(const QString& from, const QString& to, bool copy) {
     QElapsedTimer t;
     t.start();
     int failed = 0;
-    for (const platform::TransferOutcome& r : platform::transfer_files(items, !copy)) failed += !r.ok;
+    for (const platform::TransferOutcome& r : platform::transfer_files(items, !copy)) failed += !(r && r->ok());
     const qint64 ms = t.elapsed();
     if (failed) std::fprintf(stderr, "%d failed\n", failed);
     return ms;

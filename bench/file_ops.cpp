@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     settings.longest_side_px = 1600;
     QElapsedTimer timer;
     timer.start();
-    const imagemgr::ops::OkFail r = imagemgr::ops::resize_images_to_subfolder(paths, settings);
+    const imagemgr::ops::BatchOutcome r = imagemgr::ops::resize_images_to_subfolder(paths, settings);
     const qint64 ms = timer.elapsed();
     std::printf("files=%lld ok=%d fail=%d ms=%lld rss_mb=%ld\n", static_cast<long long>(paths.size()), r.ok, r.fail,
                 static_cast<long long>(ms), peak_rss_mb());

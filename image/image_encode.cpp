@@ -232,7 +232,7 @@ Carried carried_of(const QString& path) {
     const bool tiff = loader.startsWith(QLatin1String("tiffload"));
     if (!is_jpeg(head) && !loader.startsWith(QLatin1String("webpload")) && !(tiff && c.exif.isEmpty())) return c;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
     const QByteArray bytes = file.readAll();
     if (tiff) {
         // libvips reads no EXIF from a TIFF; the file is an EXIF structure
@@ -322,8 +322,8 @@ void commit(const QString& path, const QByteArray& bytes) {
     const struct Release {
         ~Release() { writers().release(); }
     } release;
-    QString error;
-    if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error)) throw Error(error);
+    if (const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace); !written)
+        throw Error(written.text());  // the whole text is its cause, as the scripts print it
 }
 
 }  // namespace image_io

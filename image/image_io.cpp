@@ -1,6 +1,7 @@
 #include "image/image_io.h"
 #include "image/jpeg_markers.h"
 #include "image/jpeg_rows.h"
+#include "image/jpeg_shrink.h"
 #include "image/lanczos_reduce.h"
 
 #include "app/platform/file_kind.h"
@@ -136,7 +137,7 @@ VImage decode_on_this_thread(const VImage& lazy) {
 
 }  // namespace
 
-QString describe(const QString& path, const VError& e) { return path + QStringLiteral(": ") + vips_message(e); }
+QString describe(const QString& path, const VError& e) { return platform::Error(path, vips_message(e)).text(); }
 
 QString too_large_cause(qint64 w, qint64 h) {
     return QStringLiteral("image too large (%1 x %2 pixels; at most %3 megapixels)")
@@ -149,16 +150,16 @@ void require_nonempty_regular_file(const QString& path) {
     if (platform::is_regular_file(path)) {
         if (QFileInfo(path).size() != 0) return;
         const QString cause = QStringLiteral("empty file (0 bytes)");
-        throw Error(path + QStringLiteral(": ") + cause, cause);
+        throw Error(path, cause);
     }
     const QString cause = platform::not_regular_cause(path);
-    throw Error(path + QStringLiteral(": ") + cause, cause);
+    throw Error(path, cause);
 }
 
 void require_within_pixel_limit(const QString& path, qint64 w, qint64 h) {
     if (!exceeds_pixel_limit(w, h)) return;
     const QString cause = too_large_cause(w, h);
-    throw Error(path + QStringLiteral(": ") + cause, cause);
+    throw Error(path, cause);
 }
 
 namespace {
@@ -188,15 +189,16 @@ void require_decodable(const QString& path, const VImage& head, int shrink) {
     const qint64 w = head.width(), h = head.height();
     if (!exceeds_pixel_limit(w, h)) return;
     if (shrink > 1 && is_jpeg(head) && single_scan_sequential_jpeg(path)) {
-        // libjpeg's scaled size rounds up.
-        if (!exceeds_pixel_limit((w + shrink - 1) / shrink, (h + shrink - 1) / shrink)) return;
+        // What libjpeg holds, which libvips' loader decodes through.
+        const QSize scaled = jpeg_shrink::scaled_size(QSize(int(w), int(h)), shrink, jpeg_shrink::Decoder::libjpeg);
+        if (!exceeds_pixel_limit(scaled.width(), scaled.height())) return;
     }
     require_within_pixel_limit(path, w, h);
 }
 
 QString cause_of(const VError& e) { return vips_message(e); }
 
-void fail(const QString& path, const VError& e) { throw Error(describe(path, e), vips_message(e)); }
+void fail(const QString& path, const VError& e) { throw Error(path, vips_message(e)); }
 
 namespace {
 
@@ -408,8 +410,10 @@ int jpeg_shrink_for(const VImage& head, Size stored_target) {
 
 Size decoded_size(const VImage& head, Size target) {
     const int shrink = jpeg_shrink_for(head, in_stored_frame(target, orientation_of(head)));
-    // The DCT-scaled decoder rounds up.
-    return {(head.width() + shrink - 1) / shrink, (head.height() + shrink - 1) / shrink};
+    // What the decode holds: libjpeg's size, one column and row more than
+    // libvips' loader may give.
+    const QSize scaled = jpeg_shrink::scaled_size(QSize(head.width(), head.height()), shrink, jpeg_shrink::Decoder::libjpeg);
+    return {scaled.width(), scaled.height()};
 }
 
 namespace {
@@ -545,7 +549,7 @@ VImage crop_box(const VImage& img, const Box& box) {
         box.y0 >= box.y1) {
         const QString text = QStringLiteral("invalid crop box (%1, %2, %3, %4) for a %5 x %6 image")
                                  .arg(box.x0).arg(box.y0).arg(box.x1).arg(box.y1).arg(img.width()).arg(img.height());
-        throw Error(text, text);
+        throw Error(text);
     }
     return img.crop(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }
@@ -596,7 +600,7 @@ Thumbnail thumbnail(const QString& path, int box) {
         const Size up = upright_size(head);
         Size target = thumbnail_size(up, box);
         if (target.w <= 0)
-            throw Error(QStringLiteral("%1: the image has no pixels").arg(path), QStringLiteral("the image has no pixels"));
+            throw Error(path, QStringLiteral("the image has no pixels"));
         if (target.w >= up.w || target.h >= up.h) target = up;  // never enlarged here
         // Scaled in the stored frame, turned afterwards.
         const Size stored_target = in_stored_frame(target, orientation);
@@ -694,7 +698,7 @@ QString bmp_damage(const QByteArray& bytes) {
 // BMP through Qt: libvips reads it only with the blocked ImageMagick loader.
 Image open_bmp(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
     QByteArray bytes = file.readAll();
     file.close();
     QBuffer buffer(&bytes);
@@ -703,9 +707,9 @@ Image open_bmp(const QString& path) {
     const QSize size = reader.size();
     require_within_pixel_limit(path, size.width(), size.height());
     if (const QString cause = bmp_damage(bytes); !cause.isEmpty())
-        throw Error(path + QStringLiteral(": ") + cause, cause);
+        throw Error(path, cause);
     const QImage q = reader.read();
-    if (q.isNull()) throw Error(path + QStringLiteral(": ") + reader.errorString(), reader.errorString());
+    if (q.isNull()) throw Error(path, reader.errorString());
     return {from_qimage(q), false};
 }
 
@@ -823,7 +827,7 @@ Image resized(const Image& image, int w, int h) {
     try {
         return {resize_exact(image.pixels, {w, h}), image.palette};
     } catch (const VError& e) {
-        throw Error(QStringLiteral("resize: ") + cause_of(e), cause_of(e));
+        throw Error(platform::Error::worded(QStringLiteral("resize: ") + cause_of(e), {}, cause_of(e)));
     }
 }
 
@@ -849,56 +853,6 @@ VImage from_bytes(const QByteArray& bytes, int w, int h, int bands) {
                                                       VIPS_FORMAT_UCHAR);
     if (!copy) throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
     return with_interpretation(VImage(copy), bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
-}
-
-QImage to_qimage(const VImage& img) {
-    VImage src = img;
-    const bool grey = src.bands() - (src.has_alpha() ? 1 : 0) == 1 && src.interpretation() != VIPS_INTERPRETATION_CMYK;
-    if (grey && !src.has_alpha() && src.format() == VIPS_FORMAT_UCHAR) {
-        // already 8-bit grey
-    } else if (grey && !src.has_alpha()) {
-        src = src.colourspace(VIPS_INTERPRETATION_B_W).cast(VIPS_FORMAT_UCHAR);
-    } else {
-        src = src.has_alpha() ? to_rgba8(src) : to_rgb8(src);
-    }
-    const int bands = src.bands();
-    const QImage::Format format = bands == 1   ? QImage::Format_Grayscale8
-                                  : bands == 3 ? QImage::Format_RGB888
-                                               : QImage::Format_RGBA8888;
-    // The pixels are written once, straight into the buffer the QImage keeps:
-    // with a decode on every core, each extra copy is megabytes per thread.
-    const int w = src.width(), h = src.height();
-    const qsizetype row = qsizetype(w) * bands;
-    size_t len = 0;
-    void* data = src.write_to_memory(&len);
-    QImage q;
-    if (len >= size_t(row) * size_t(h)) q = QImage(static_cast<uchar*>(data), w, h, row, format, g_free, data);
-    if (q.isNull()) {
-        g_free(data);
-        throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
-    }
-    return q;
-}
-
-VImage from_qimage(const QImage& image) {
-    QImage q;
-    int bands = 3;
-    if (image.hasAlphaChannel()) {
-        q = image.convertToFormat(QImage::Format_RGBA8888);
-        bands = 4;
-    } else if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16 ||
-               (image.format() == QImage::Format_Indexed8 && image.isGrayscale())) {
-        q = image.convertToFormat(QImage::Format_Grayscale8);
-        bands = 1;
-    } else {
-        q = image.convertToFormat(QImage::Format_RGB888);
-    }
-    // Rows of a QImage are padded to four bytes; libvips wants them packed.
-    QByteArray packed;
-    const int row = q.width() * bands;
-    packed.reserve(qsizetype(row) * q.height());
-    for (int y = 0; y < q.height(); ++y) packed.append(reinterpret_cast<const char*>(q.constScanLine(y)), row);
-    return from_bytes(packed, q.width(), q.height(), bands);
 }
 
 }  // namespace image_io

@@ -40,10 +40,10 @@ VImage turned(const VImage& img, Turn turn) {
 
 QByteArray read_all(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(path + QStringLiteral(": ") + file.errorString(), file.errorString());
+        throw Error(path, file.errorString());
     return bytes;
 }
 
@@ -88,8 +88,7 @@ QByteArray turned_animation(const QString& path, const QString& suffix, const Ca
                                ? all.get_int(VIPS_META_PAGE_HEIGHT)
                                : all.height() / carried.pages;
         if (page_h <= 0 || all.height() % page_h != 0)
-            throw Error(path + QStringLiteral(": the frames of the animation are of different sizes"),
-                        QStringLiteral("the frames of the animation are of different sizes"));
+            throw Error(path, QStringLiteral("the frames of the animation are of different sizes"));
         std::vector<VImage> frames;
         for (int y = 0; y < all.height(); y += page_h) frames.push_back(turned(all.crop(0, y, all.width(), page_h), turn));
         VImage joined = VImage::arrayjoin(frames, VImage::option()->set("across", 1)).copy();
@@ -167,7 +166,7 @@ QByteArray turned_file(const QString& path, Turn turn) {
     require_nonempty_regular_file(path);
     const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
     if (suffix.isEmpty())
-        throw Error(path + QStringLiteral(": the file name has no extension"), QStringLiteral("the file name has no extension"));
+        throw Error(path, QStringLiteral("the file name has no extension"));
     std::optional<VImage> head;
     Carried carried;
     try {
@@ -180,7 +179,7 @@ QByteArray turned_file(const QString& path, Turn turn) {
         const bool animation = suffix == QLatin1String(".gif") || suffix == QLatin1String(".webp");
         if (!animation) {
             const QString cause = QStringLiteral("it holds %1 pages, and only one could be turned").arg(carried.pages);
-            throw Error(path + QStringLiteral(": ") + cause, cause);
+            throw Error(path, cause);
         }
         return turned_animation(path, suffix, carried, turn);
     }

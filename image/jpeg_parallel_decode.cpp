@@ -1,6 +1,7 @@
 #include "image/jpeg_parallel_decode.h"
 
 #include "image/jpeg_headers.h"
+#include "image/jpeg_shrink.h"
 #include "image/jpeg_stripes.h"
 #include "image/image_io.h"
 
@@ -608,7 +609,7 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
     chunks.shrink_to_fit();
 
     // Upsampled and converted, in bands of rows.
-    const int out_w = (f.width + scale - 1) / scale, out_h = (f.height + scale - 1) / scale;
+    const int out_w = jpeg_shrink::scaled_side(f.width, scale, jpeg_shrink::Decoder::libjpeg), out_h = jpeg_shrink::scaled_side(f.height, scale, jpeg_shrink::Decoder::libjpeg);
     QImage out(out_w, out_h, f.count == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (out.isNull()) return {};
     std::array<std::vector<int>, 3> column;  // sample of each output column

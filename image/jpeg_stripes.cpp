@@ -1,6 +1,7 @@
 #include "image/jpeg_stripes.h"
 
 #include "image/jpeg_markers.h"
+#include "image/jpeg_shrink.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>
@@ -169,7 +170,7 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) {
         run(0);
     }
 
-    const int out_w = (l.width + scale - 1) / scale, out_h = (l.height + scale - 1) / scale;
+    const int out_w = jpeg_shrink::scaled_side(l.width, scale, jpeg_shrink::Decoder::libjpeg), out_h = jpeg_shrink::scaled_side(l.height, scale, jpeg_shrink::Decoder::libjpeg);
     const QImage::Format format = parts[0].format();
     QImage out(out_w, out_h, format);
     if (out.isNull()) return {};

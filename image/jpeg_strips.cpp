@@ -37,22 +37,9 @@ QByteArray encode_strip(const QImage& image, int y0, int rows, int quality) {
     const QImage strip(image.constScanLine(y0), image.width(), rows, image.bytesPerLine(), image.format());
     QImage rgb = strip.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return {};
-    // Qt pads rows to four bytes; the encoder wants them packed.
-    const qsizetype row = qsizetype(rgb.width()) * 3;
-    const uchar* data = rgb.constBits();
     QByteArray packed;
-    if (rgb.bytesPerLine() != row) {
-        packed.resize(row * rgb.height());
-        for (int y = 0; y < rgb.height(); ++y) {
-            std::memcpy(packed.data() + y * row, rgb.constScanLine(y), std::size_t(row));
-        }
-        data = reinterpret_cast<const uchar*>(packed.constData());
-    }
     try {
-        const vips::VImage pixels =
-            vips::VImage::new_from_memory(const_cast<uchar*>(data), std::size_t(row) * rgb.height(),
-                                          rgb.width(), rgb.height(), 3, VIPS_FORMAT_UCHAR)
-                .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const vips::VImage pixels = image_io::view_of(rgb, packed);
         const int blocks_per_row = (image.width() + MCU_ROWS - 1) / MCU_ROWS;
         VipsBlob* blob = pixels.jpegsave_buffer(vips::VImage::option()
                                                     ->set("Q", quality)

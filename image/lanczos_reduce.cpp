@@ -136,6 +136,126 @@ __attribute__((target("avx2"))) void dot16_avx2(const unsigned char* plane, cons
     }
 }
 
+// True when every weight of `axis` fits 16 bits, for the paired loops below.
+bool weights_fit_16(const Axis& axis) {
+    for (const int w : axis.weights)
+        if (w < -32768 || w > 32767) return false;
+    return true;
+}
+
+// One output row of the vertical pass, straight to 8 bits: out[x] = the
+// rounded, clamped sum over t < taps of c[t] x rows[t][x], for x < n. Two
+// input rows a step (16-bit pairs into 32-bit sums), sixteen pixels held in
+// registers over every tap: the same integer sums as add_row, without an
+// accumulator row in memory.
+__attribute__((target("avx2"))) void vertical_row_avx2(unsigned char* out, const unsigned char* const* rows,
+                                                       const int* c, int taps, int n) {
+    int pairs[256];
+    const int pair_count = (taps + 1) / 2;
+    for (int k = 0; k < pair_count; ++k) {
+        const int low = c[2 * k], high = 2 * k + 1 < taps ? c[2 * k + 1] : 0;
+        pairs[k] = int((unsigned(low) & 0xffffu) | (unsigned(high) << 16));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi32(1 << (kShift - 1));
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m256i lo = zero, hi = zero;
+        int t = 0;
+        for (; t + 1 < taps; t += 2) {
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x)));
+            const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + x)));
+            const __m256i w = _mm256_set1_epi32(pairs[t / 2]);
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
+        }
+        if (t < taps) {
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x)));
+            const __m256i w = _mm256_set1_epi32(pairs[t / 2]);
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, zero), w));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, zero), w));
+        }
+        // lo holds pixels 0-3 and 8-11, hi 4-7 and 12-15.
+        lo = _mm256_srai_epi32(_mm256_add_epi32(lo, half), kShift);
+        hi = _mm256_srai_epi32(_mm256_add_epi32(hi, half), kShift);
+        const __m256i words = _mm256_packs_epi32(lo, hi);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    for (; x < n; ++x) {
+        int sum = 0;
+        for (int t = 0; t < taps; ++t) sum += c[t] * rows[t][x];
+        out[x] = to_u8(sum);
+    }
+}
+
+// Byte shuffles between three interleaved bands (48 bytes) and three planes
+// (16 bytes each): split[b][k] picks band b's bytes out of the k-th 16 bytes,
+// merge[k][b] puts them back.
+struct BandShuffles {
+    alignas(16) unsigned char split[3][3][16];
+    alignas(16) unsigned char merge[3][3][16];
+    BandShuffles() {
+        for (int b = 0; b < 3; ++b)
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 16; ++i) {
+                    const int p = 3 * i + b;  // where pixel i's band b lies
+                    split[b][k][i] = p / 16 == k ? static_cast<unsigned char>(p % 16) : 0x80;
+                    const int q = 16 * k + i;  // byte i of block k holds band q % 3 of pixel q / 3
+                    merge[k][b][i] = q % 3 == b ? static_cast<unsigned char>(q / 3) : 0x80;
+                }
+    }
+};
+
+const BandShuffles& band_shuffles() {
+    static const BandShuffles shuffles;
+    return shuffles;
+}
+
+// planes[b][x] = rgb[3 x + b] for x < width.
+__attribute__((target("avx2"))) void split_bands_avx2(const unsigned char* rgb, int width, unsigned char* const* planes) {
+    const BandShuffles& s = band_shuffles();
+    __m128i m[3][3];
+    for (int b = 0; b < 3; ++b)
+        for (int k = 0; k < 3; ++k) m[b][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(s.split[b][k]));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const unsigned char* p = rgb + size_t(x) * 3;
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        for (int b = 0; b < 3; ++b) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a0, m[b][0]), _mm_shuffle_epi8(a1, m[b][1])),
+                                           _mm_shuffle_epi8(a2, m[b][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[b] + x), v);
+        }
+    }
+    for (; x < width; ++x)
+        for (int b = 0; b < 3; ++b) planes[b][x] = rgb[size_t(x) * 3 + size_t(b)];
+}
+
+// rgb[3 x + b] = planes[b][x] for x < width.
+__attribute__((target("avx2"))) void merge_bands_avx2(const unsigned char* const* planes, int width, unsigned char* rgb) {
+    const BandShuffles& s = band_shuffles();
+    __m128i m[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int b = 0; b < 3; ++b) m[k][b] = _mm_load_si128(reinterpret_cast<const __m128i*>(s.merge[k][b]));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[0] + x));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[1] + x));
+        const __m128i bl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[2] + x));
+        unsigned char* q = rgb + size_t(x) * 3;
+        for (int k = 0; k < 3; ++k) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, m[k][0]), _mm_shuffle_epi8(g, m[k][1])),
+                                           _mm_shuffle_epi8(bl, m[k][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16 * k), v);
+        }
+    }
+    for (; x < width; ++x)
+        for (int b = 0; b < 3; ++b) rgb[size_t(x) * 3 + size_t(b)] = planes[b][x];
+}
+
 using AddRow = void (*)(int*, const unsigned char*, int, int, bool);
 
 AddRow pick_add_row() {
@@ -266,6 +386,9 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows =
     // weights as 16-bit, each output's padded with zeros to sixteen.
     const int outputs_padded = (h.outputs() + 7) / 8 * 8;
     const bool wide = bands == 3 && add_row == add_row_avx2 && fits_sixteen(h, width);
+    // Two rows a step down, where AVX2 is at hand and the weights fit 16 bits.
+    const bool paired = add_row == add_row_avx2 && most_taps <= 512 && weights_fit_16(v);
+    std::vector<const unsigned char*> tap_rows(static_cast<size_t>(most_taps));
     std::vector<short> wide_weights;
     std::vector<int> first_padded;
     std::vector<unsigned char> planes;
@@ -286,28 +409,28 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows =
         const int first = v.first[size_t(y)];
         const int taps = v.offset[size_t(y) + 1] - v.offset[size_t(y)];
         load_to(first + taps);
-        for (int t = 0; t < taps; ++t) add_row(acc.data(), ring_row(first + t), c[t], n, t == 0);
+        if (paired) {
+            for (int t = 0; t < taps; ++t) tap_rows[size_t(t)] = ring_row(first + t);
+            vertical_row_avx2(mid.data(), tap_rows.data(), c, taps, n);
+        } else {
+            for (int t = 0; t < taps; ++t) add_row(acc.data(), ring_row(first + t), c[t], n, t == 0);
+            if (wide) store_row_avx2(mid.data(), acc.data(), n);
+            else store_row(mid.data(), acc.data(), n);
+        }
         if (wide) {
             // Bands apart, each scaled across in sixteen-tap steps.
-            store_row_avx2(mid.data(), acc.data(), n);
             unsigned char* plane[3];
             for (int b = 0; b < 3; ++b) plane[b] = planes.data() + size_t(b) * size_t(plane_size);
-            for (int x = 0; x < width; ++x) {
-                plane[0][x] = mid[size_t(x) * 3];
-                plane[1][x] = mid[size_t(x) * 3 + 1];
-                plane[2][x] = mid[size_t(x) * 3 + 2];
-            }
+            split_bands_avx2(mid.data(), width, plane);
             for (int b = 0; b < 3; ++b) {
                 int* band_sums = sums.data() + size_t(b) * size_t(outputs_padded);
                 dot16_avx2(plane[b], first_padded.data(), wide_weights.data(), outputs_padded, band_sums);
                 store_row_avx2(plane[b], band_sums, h.outputs());
             }
-            for (int x = 0; x < h.outputs(); ++x)
-                for (int b = 0; b < 3; ++b) line[size_t(x) * 3 + size_t(b)] = plane[b][x];
+            merge_bands_avx2(plane, h.outputs(), line.data());
             if (vips_image_write_line(out, y, line.data())) give_up();
             continue;
         }
-        store_row(mid.data(), acc.data(), n);
         if (bands == 3) reduce_line<3>(h, mid.data(), line.data(), bands);
         else reduce_line<0>(h, mid.data(), line.data(), bands);
         if (vips_image_write_line(out, y, line.data())) give_up();

@@ -1,4 +1,5 @@
 #include "image/viewer_decode.h"
+#include "image/jpeg_shrink.h"
 
 #include "image/jpeg_parallel_decode.h"
 #include "image/jpeg_stripes.h"
@@ -88,7 +89,7 @@ QImage lenient_decode(const QString& path, QString* error) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage img = reader.read();
-    if (img.isNull() && error) *error = path + QStringLiteral(": ") + reader.errorString();
+    if (img.isNull() && error) *error = platform::Error(path, reader.errorString()).text();
     return img;
 }
 
@@ -101,7 +102,7 @@ Header read_header(const QString& path) {
     try {
         image_io::require_nonempty_regular_file(path);
     } catch (const image_io::Error& e) {
-        h.error = path + QStringLiteral(": ") + e.cause();
+        h.error = platform::Error(path, e.cause()).text();
         return h;
     }
     // A file that may not be read: its own cause, where the decoders would
@@ -109,7 +110,7 @@ Header read_header(const QString& path) {
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            h.error = path + QStringLiteral(": ") + file.errorString();
+            h.error = platform::Error(path, file.errorString()).text();
             return h;
         }
     }
@@ -121,8 +122,7 @@ Header read_header(const QString& path) {
         // Neither decoder knows it: nothing to decode. The image library's
         // cause names the fault; Qt's says only that it could not read.
         if (!reader.canRead()) {
-            h.error = path + QStringLiteral(": ") +
-                      (h.library_cause.isEmpty() ? reader.errorString() : h.library_cause);
+            h.error = platform::Error(path, h.library_cause.isEmpty() ? reader.errorString() : h.library_cause).text();
             return h;
         }
         stored = reader.size();
@@ -130,17 +130,13 @@ Header read_header(const QString& path) {
                                                                                            : stored;
     }
     if (stored.isValid() && image_io::exceeds_pixel_limit(stored.width(), stored.height()))
-        h.error = path + QStringLiteral(": ") + image_io::too_large_cause(stored.width(), stored.height());
+        h.error = platform::Error(path, image_io::too_large_cause(stored.width(), stored.height())).text();
     return h;
 }
 
 int reduced_scale(QSize full, QSize fit) {
-    if (!full.isValid() || !fit.isValid()) return 1;
-    for (int s : {8, 4, 2}) {
-        const int w = (full.width() + s - 1) / s, h = (full.height() + s - 1) / s;
-        if (w >= fit.width() && h >= fit.height()) return s;
-    }
-    return 1;
+    // Qt's reader and the striped and parallel decoders size as libjpeg does.
+    return jpeg_shrink::largest_covering(full, fit, jpeg_shrink::Decoder::libjpeg);
 }
 
 QImage display_form(const QImage& img) {
@@ -154,7 +150,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
     p.scale = scale;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        p.error = path + QStringLiteral(": ") + file.errorString();
+        p.error = platform::Error(path, file.errorString()).text();
         return p;
     }
     QByteArray bytes = file.readAll();
@@ -182,14 +178,14 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
         // Below 50 the reader scales in the DCT instead of decoding whole and
         // then scaling.
         reader.setQuality(49);
-        reader.setScaledSize(QSize((stored.width() + scale - 1) / scale, (stored.height() + scale - 1) / scale));
+        reader.setScaledSize(jpeg_shrink::scaled_size(stored, scale, jpeg_shrink::Decoder::libjpeg));
         const QImage img = reader.read();
         if (!img.isNull()) {
             p.display = display_form(img);
             return p;
         }
     }
-    p.error = path + QStringLiteral(": ") + reader.errorString();
+    p.error = platform::Error(path, reader.errorString()).text();
     return p;
 }
 
@@ -235,7 +231,7 @@ Picture decode(const QString& path, int scale) {
     const QImage img = lenient_decode(path, &qt_error);
     if (img.isNull()) {
         if (p.error.isEmpty())
-            p.error = h.library_cause.isEmpty() ? qt_error : path + QStringLiteral(": ") + h.library_cause;
+            p.error = h.library_cause.isEmpty() ? qt_error : platform::Error(path, h.library_cause).text();
         p.damaged.clear();
         return p;
     }

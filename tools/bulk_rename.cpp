@@ -20,12 +20,6 @@
 
 namespace bulk_rename {
 
-UndoLogError::UndoLogError(int renamed_count, const QString& cause)
-    : Error(QStringLiteral("Renamed %1 file(s), but the undo log could not be written: %2")
-                .arg(renamed_count)
-                .arg(cause)),
-      _renamed_count(renamed_count) {}
-
 namespace {
 
 std::filesystem::path fs_path(const QString& p) {
@@ -121,19 +115,19 @@ bool two_phase_rename(const QString& from, const QString& to, QString* error, co
     QString tmp;
     for (int attempt = 0;; ++attempt) {
         tmp = intermediate_name(from, attempt);
-        QString err;
-        if (platform::rename_no_replace(from, tmp, &err)) break;
+        const platform::Status aside = platform::rename_no_replace(from, tmp);
+        if (aside) break;
         if (attempt >= 20 || !platform::exists_or_link(tmp)) {
-            *error = err;
+            *error = aside.text();
             return false;
         }
     }
     step_done(hook);
-    QString err;
-    if (platform::rename_no_replace(tmp, to, &err)) return true;
-    QString back_err;
-    if (!platform::rename_no_replace(tmp, from, &back_err))
-        err += QStringLiteral(" (the file is left as '%1': %2)").arg(file_name_of(tmp), back_err);
+    const platform::Status renamed = platform::rename_no_replace(tmp, to);
+    if (renamed) return true;
+    QString err = renamed.text();
+    if (const platform::Status back = platform::rename_no_replace(tmp, from); !back)
+        err += QStringLiteral(" (the file is left as '%1': %2)").arg(file_name_of(tmp), back.text());
     *error = err;
     return false;
 }
@@ -148,7 +142,9 @@ Outcome rename_one(const QString& from, const QString& to, QString* error, const
     if (same_entry_case_only(from, to))
         return two_phase_rename(from, to, error, hook) ? Outcome::Renamed : Outcome::Failed;
     if (resolve_alike(from, to)) return Outcome::Skipped;
-    return platform::rename_no_replace(from, to, error) ? Outcome::Renamed : Outcome::Failed;
+    const platform::Status renamed = platform::rename_no_replace(from, to);
+    if (!renamed && error) *error = renamed.text();
+    return renamed ? Outcome::Renamed : Outcome::Failed;
 }
 
 const QString CONTROL_CHARACTER_FAULT = QStringLiteral("holds a control character");
@@ -311,9 +307,8 @@ RenameRun rename_pairs(const QList<RenamePair>& pairs, const StepHook& hook) {
 
 QString ensure_logs_dir(const QString& base_folder) {
     const QString logs = logs_dir_of(base_folder);
-    QString error;
-    if (!platform::make_dirs(logs, &error))
-        throw Error(QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(logs), error));
+    if (const platform::Status made = platform::make_dirs(logs); !made)
+        throw Error(QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(logs), made.text()));
     return logs;
 }
 
@@ -355,8 +350,8 @@ void detail::write_undo_log_at(const QString& path, const QList<RenamePair>& pai
     if (!doc) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
     (*doc)["pairs"] = log_pairs(pairs_applied);
     doc->erase(kPlannedMember);
-    if (!platform::commit_file(path, log_bytes(*doc), platform::CommitMode::Replace, &error))
-        throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
+    if (const platform::Status written = platform::commit_file(path, log_bytes(*doc), platform::CommitMode::Replace); !written)
+        throw Error(QStringLiteral("Cannot write the undo log: %1").arg(written.text()));
 }
 
 namespace {
@@ -378,9 +373,9 @@ QString write_log(const QString& base_folder, const QList<RenamePair>& pairs, co
     for (int n = 0; n < 10000; ++n) {
         const QString name = prefix + stamp + (n == 0 ? QString() : u'_' + QString::number(n)) + QStringLiteral(".json");
         const QString path = logs + u'/' + name;
-        QString error;
-        if (platform::commit_file(path, bytes, platform::CommitMode::NoReplace, &error)) return path;
-        if (!platform::exists_or_link(path)) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
+        const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::NoReplace);
+        if (written) return path;
+        if (!platform::exists_or_link(path)) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(written.text()));
     }
     throw Error(QStringLiteral("Cannot write the undo log in '%1': no free name").arg(QDir::toNativeSeparators(logs)));
 }
@@ -480,7 +475,7 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
     try {
         write_undo_log_at(log, run.applied);
     } catch (const Error& e) {
-        throw UndoLogError(result.count, e.message());
+        throw UndoLogError(QStringLiteral("Renamed"), run.applied, e.message());
     }
     return result;
 }
@@ -541,8 +536,14 @@ UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*
             continue;
         }
         QString rename_error;
-        const bool ok = case_only ? two_phase_rename(new_p, old_p, &rename_error)
-                                  : platform::rename_no_replace(new_p, old_p, &rename_error);
+        bool ok = false;
+        if (case_only) {
+            ok = two_phase_rename(new_p, old_p, &rename_error);
+        } else {
+            const platform::Status renamed = platform::rename_no_replace(new_p, old_p);
+            ok = renamed.ok();
+            rename_error = renamed.text();
+        }
         if (ok) {
             ++result.count;
         } else {

@@ -9,6 +9,7 @@
 // that one rename fail with a message.
 #include "app/core/json_text.h"
 #include "tools/bulk_rename_ops.h"
+#include "tools/rename_undo.h"
 
 #include <QHash>
 #include <QList>
@@ -25,11 +26,7 @@ inline const QString UNDO_LOG_PREFIX = QStringLiteral("rename_undo_");
 
 // One planned rename: the path as the caller listed it (folder text joined
 // with the file name, not resolved) and the same folder joined with the new name.
-struct RenamePair {
-    QString old_path;
-    QString new_path;
-    bool operator==(const RenamePair& other) const = default;
-};
+using RenamePair = rename_undo::RenamePair;
 
 struct CollisionResult {
     bool ok = true;       // true exactly when `messages` is empty
@@ -52,14 +49,7 @@ struct UndoResult {
 
 // Raised by apply_renames when files were renamed but their undo log could
 // not be written: the renames stay made.
-class UndoLogError : public Error {
-public:
-    UndoLogError(int renamed_count, const QString& cause);
-    int renamed_count() const { return _renamed_count; }
-
-private:
-    int _renamed_count = 0;
-};
+using rename_undo::UndoLogError;
 
 // One pair per file, in the given order; `index` for numbering is the
 // position in `files`. Reads `new_ext` from `params` (the forced extension)

@@ -1,6 +1,7 @@
 #include "tools/crop_from_alphaC.h"
 #include "app/core/image_exts.h"
 
+#include "app/platform/error.h"
 #include "tools/argparse.h"
 #include "image/image_encode.h"
 #include "tools/script_support.h"
@@ -337,16 +338,16 @@ int main(const QStringList& argv) {
                 out(QStringLiteral("OK   ") + name + QStringLiteral(" -> ") + dst_name);
                 ++ok;
             } catch (const image_io::Error& e) {
-                out(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + e.cause());
+                out(QStringLiteral("FAIL ") + platform::Error(name, e.cause()).text());
                 ++failed;
             } catch (const vips::VError& e) {
-                out(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + image_io::cause_of(e));
+                out(QStringLiteral("FAIL ") + platform::Error(name, image_io::cause_of(e)).text());
                 ++failed;
             } catch (const ScriptError& e) {
-                out(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + e.text());
+                out(QStringLiteral("FAIL ") + platform::Error(name, e.text()).text());
                 ++failed;
             } catch (const std::exception& e) {
-                out(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                out(QStringLiteral("FAIL ") + platform::Error(name, QString::fromUtf8(e.what())).text());
                 ++failed;
             }
         }

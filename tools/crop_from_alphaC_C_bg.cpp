@@ -1,6 +1,7 @@
 #include "tools/crop_from_alphaC_C_bg.h"
 #include "app/core/image_exts.h"
 
+#include "app/platform/error.h"
 #include "tools/argparse.h"
 #include "tools/crop_from_alphaC.h"
 #include "image/image_encode.h"
@@ -86,13 +87,13 @@ void process_one(const QString& p, const QString& out_png_dir, const QString& ou
                                     jpeg_bytes(image_io::flatten_on_white(crop)));
         out(QStringLiteral("OK   ") + name);
     } catch (const image_io::Error& e) {
-        out(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + e.cause());
+        out(QStringLiteral("FAIL ") + platform::Error(name, e.cause()).text());
     } catch (const vips::VError& e) {
-        out(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + image_io::cause_of(e));
+        out(QStringLiteral("FAIL ") + platform::Error(name, image_io::cause_of(e)).text());
     } catch (const ScriptError& e) {
-        out(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + e.text());
+        out(QStringLiteral("FAIL ") + platform::Error(name, e.text()).text());
     } catch (const std::exception& e) {
-        out(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        out(QStringLiteral("FAIL ") + platform::Error(name, QString::fromUtf8(e.what())).text());
     }
 }
 

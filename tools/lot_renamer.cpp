@@ -100,7 +100,8 @@ void rewrite_log(const QString& path, const QList<Pair>& pairs) {
 #ifdef Q_OS_WIN
     bytes.replace("\n", "\r\n");
 #endif
-    if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error)) throw Error(error);
+    if (const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace); !written)
+        throw Error(written.text());
 }
 
 bool has_dot_dot(const QString& path) {
@@ -134,11 +135,6 @@ QString entry_fault(const QString& old_p, const QString& new_p, const QString& l
 
 }  // namespace
 
-UndoLogError::UndoLogError(const QString& cause, QList<Pair> applied, std::optional<QString> planned_log)
-    : Error(QStringLiteral("Moved %1 file(s), but the undo log could not be written: %2").arg(applied.size()).arg(cause)),
-      _cause(cause),
-      _applied(std::move(applied)),
-      _planned_log(std::move(planned_log)) {}
 
 // ---------------------------------------------------------------- planning
 
@@ -199,9 +195,8 @@ QString normalize_extension(const QString& ext) {
 }
 
 QString ensure_dir(const QString& p) {
-    QString error;
-    if (!platform::make_dirs(p, &error))
-        throw Error(QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(p), error));
+    if (const platform::Status made = platform::make_dirs(p); !made)
+        throw Error(QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(p), made.text()));
     return p;
 }
 
@@ -383,11 +378,11 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
 
     ApplyResult result;
     for (const Pair& pair : planned) {
-        QString error;
-        if (!platform::make_dirs(folder_text_of(pair.new_path), &error) ||
-            !platform::rename_no_replace(pair.old_path, pair.new_path, &error)) {
+        platform::Status moved = platform::make_dirs(folder_text_of(pair.new_path));
+        if (moved) moved = platform::rename_no_replace(pair.old_path, pair.new_path);
+        if (!moved) {
             result.messages << QStringLiteral("Failed: ") + pair.old_path + QStringLiteral(" -> ") + pair.new_path +
-                                   QStringLiteral(" (") + error + u')';
+                                   QStringLiteral(" (") + moved.text() + u')';
             continue;
         }
         result.applied.append(pair);
@@ -404,7 +399,7 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
         try {
             rewrite_log(log, result.applied);
         } catch (const Error& e) {
-            throw UndoLogError(e.message(), result.applied, log);
+            throw UndoLogError(QStringLiteral("Moved"), result.applied, e.message(), log);
         }
     }
     result.log_path = log;
@@ -460,10 +455,11 @@ UndoResult undo_from_log(const QString& log_path) {
                                    QStringLiteral(" (it is a folder, not a file)");
             continue;
         }
-        QString err;
-        if (!platform::make_dirs(folder_text_of(oldp), &err) || !platform::rename_no_replace(newp, oldp, &err)) {
+        platform::Status moved = platform::make_dirs(folder_text_of(oldp));
+        if (moved) moved = platform::rename_no_replace(newp, oldp);
+        if (!moved) {
             result.messages << QStringLiteral("Undo failed: ") + new_text + QStringLiteral(" -> ") + old_text +
-                                   QStringLiteral(" (") + err + u')';
+                                   QStringLiteral(" (") + moved.text() + u')';
             continue;
         }
         ++result.count;

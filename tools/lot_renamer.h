@@ -7,6 +7,7 @@
 // The undo log is the advanced rename tool's format and writer with the prefix
 // "lot_rename_undo_"; its `old` and `new` are absolute paths.
 #include "app/core/json_text.h"
+#include "tools/rename_undo.h"
 
 #include <QList>
 #include <QMap>
@@ -33,11 +34,7 @@ inline const QString UNDO_LOG_PREFIX = QStringLiteral("lot_rename_undo_");
 inline const QString LOT_CARDS_FOLDER_NAME = QStringLiteral("lot_cards");
 
 // One planned move: the path as listed, and where the file is to go.
-struct Pair {
-    QString old_path;
-    QString new_path;
-    bool operator==(const Pair&) const = default;
-};
+using Pair = rename_undo::RenamePair;
 
 // What the planning reports for one row.
 struct Assignment {
@@ -131,18 +128,7 @@ struct ApplyResult {
 // Raised by apply_pairs when files moved but the log could not be brought up
 // to date with them. The log written before the first move (every planned
 // pair) is left in place when it exists.
-class UndoLogError : public Error {
-public:
-    UndoLogError(const QString& cause, QList<Pair> applied, std::optional<QString> planned_log);
-    QString cause() const { return _cause; }
-    const QList<Pair>& applied() const { return _applied; }
-    const std::optional<QString>& planned_log() const { return _planned_log; }
-
-private:
-    QString _cause;
-    QList<Pair> _applied;
-    std::optional<QString> _planned_log;
-};
+using rename_undo::UndoLogError;
 
 // The `logs` folder of `base_folder`, created when missing; throws Error.
 QString ensure_logs_dir(const QString& base_folder);

@@ -1,6 +1,7 @@
 #include "tools/rename_and_resize_from_slates.h"
 #include "app/core/image_exts.h"
 
+#include "app/platform/error.h"
 #include "app/platform/path_identity.h"
 #include "tools/argparse.h"
 #include "image/image_encode.h"
@@ -84,11 +85,11 @@ QString job_error(const QString& src, const std::exception_ptr& ex) {
     } catch (const ScriptError& e) {
         return e.text();
     } catch (const std::bad_alloc&) {
-        return src + QStringLiteral(": out of memory");
+        return platform::Error(src, QStringLiteral("out of memory")).text();
     } catch (const std::exception& e) {
-        return src + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        return platform::Error(src, QString::fromUtf8(e.what())).text();
     } catch (...) {
-        return src + QStringLiteral(": unexpected error");
+        return platform::Error(src, QStringLiteral("unexpected error")).text();
     }
 }
 

@@ -84,8 +84,8 @@ QString resolved_absolute(const QString& path) {
 }
 
 void make_dirs(const QString& path) {
-    QString error;
-    if (!platform::make_dirs(path, &error)) throw ScriptError(QStringLiteral("Cannot create folder ") + shown(path) + QStringLiteral(": ") + error);
+    if (const platform::Status made = platform::make_dirs(path); !made)
+        throw ScriptError(QStringLiteral("Cannot create folder ") + shown(path) + QStringLiteral(": ") + made.text());
 }
 
 void refuse_undecodable_names(const QString& folder, bool recursive, const QStringList& exts) {
@@ -124,7 +124,7 @@ std::unique_ptr<platform::PendingFile> write_temp(const QString& target, const Q
 
 bool place(platform::PendingFile& file, bool no_replace) {
     bool existed = false;
-    if (file.place(no_replace ? platform::CommitMode::NoReplace : platform::CommitMode::Replace, nullptr, &existed))
+    if (file.place(no_replace ? platform::CommitMode::NoReplace : platform::CommitMode::Replace, &existed))
         return true;
     if (no_replace && existed) return false;
     cannot_write(file);

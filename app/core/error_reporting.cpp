@@ -140,20 +140,15 @@ bool start_error_reporting() {
 }
 
 bool start_error_reporting(const QUrl& address, const QString& key) {
-    try {
-        if (g_client || !QCoreApplication::instance() || !is_allowed_address(address)) return false;
-        g_client = new Client(address, key, QCoreApplication::instance());
-        return true;
-    } catch (...) {
-        platform::log_caught(QStringLiteral("could not start error reporting"));
-        return false;
-    }
+    if (g_client || !QCoreApplication::instance() || !is_allowed_address(address)) return false;
+    g_client = new Client(address, key, QCoreApplication::instance());
+    return true;
 }
 
 void send_event(const ErrorInfo& error) {
     try {
         if (g_client) g_client->send(error);
-    } catch (...) {
+    } catch (...) {  // called from the uncaught-exception handler: nothing may escape it
         platform::log_caught(QStringLiteral("could not send the error report"));
     }
 }

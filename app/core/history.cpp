@@ -105,12 +105,10 @@ int RecentHistory::size() {
 void RecentHistory::_save() {
     json_text::Json list = json_text::Json::array();
     for (const QString& entry : _entries) list.push_back(entry.toStdString());
-    QString error;
-    if (platform::make_dirs(_folder(), &error) &&
-        platform::commit_file(_file, json_text::dump(list, false), platform::CommitMode::Replace, &error)) {
-        return;
-    }
-    platform::print_error_line(QStringLiteral("[history] WARNING: could not save history: ") + error);
+    platform::Status saved = platform::make_dirs(_folder());
+    if (saved) saved = platform::commit_file(_file, json_text::dump(list, false), platform::CommitMode::Replace);
+    if (saved) return;
+    platform::print_error_line(QStringLiteral("[history] WARNING: could not save history: ") + saved.text());
 }
 
 RecentHistory& history() {

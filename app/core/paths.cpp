@@ -75,14 +75,14 @@ void move_one(const QString& from, const QString& to, QSet<QString>& touched) {
     const QFileInfo source(from);
     if (!source.isFile() || source.isSymLink()) return;
     if (platform::exists_or_link(to)) return;  // the present file wins; the earlier one stays
-    QString error;
-    if (!platform::make_dirs(QFileInfo(to).absolutePath(), &error)) {
-        warn(QStringLiteral("could not move ") + from + QStringLiteral(" to ") + to + QStringLiteral(": ") + error);
+    if (const platform::Status made = platform::make_dirs(QFileInfo(to).absolutePath()); !made) {
+        warn(QStringLiteral("could not move ") + from + QStringLiteral(" to ") + to + QStringLiteral(": ") + made.text());
         return;
     }
-    if (!platform::move_file(from, to, platform::TargetMode::NoReplace, &error)) {
+    if (const platform::Status moved = platform::move_file(from, to, platform::TargetMode::NoReplace); !moved) {
         if (platform::exists_or_link(to)) return;  // another process moved it meanwhile
-        warn(QStringLiteral("could not move ") + from + QStringLiteral(" to ") + to + QStringLiteral(": ") + error);
+        warn(QStringLiteral("could not move ") + from + QStringLiteral(" to ") + to + QStringLiteral(": ") +
+             moved.error().cause());
         return;
     }
     touched.insert(QFileInfo(to).absolutePath());
@@ -150,9 +150,9 @@ void move_earlier_files() {
 void ensure_dirs() {
     move_earlier_files();
     for (const QString& dir : {PREFS_DIR(), LOG_DIR(), TEMP_DIR(), HISTORY_DIR()}) {
-        QString error;
-        if (!platform::make_dirs(dir, &error))
-            platform::print_error_line(QStringLiteral("[paths] WARNING: could not create ") + dir + QStringLiteral(": ") + error);
+        if (const platform::Status made = platform::make_dirs(dir); !made)
+            platform::print_error_line(QStringLiteral("[paths] WARNING: could not create ") + dir + QStringLiteral(": ") +
+                                       made.text());
     }
 }
 

@@ -180,8 +180,7 @@ bool Pipeline::_kill_was_requested() const {
 }
 
 void Pipeline::_start_log() {
-    QString error;
-    if (!platform::make_dirs(_folders.logs, &error)) fail(error);
+    if (const platform::Status made = platform::make_dirs(_folders.logs); !made) fail(made.text());
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     _log_file = QDir(_folders.logs).filePath(QStringLiteral("run_") + stamp + QStringLiteral(".txt"));
     _log(QStringLiteral("=== Morel Image Tool Run ==="));

@@ -45,10 +45,9 @@ void Prefs::load() {
     // Whether the file is there, and the defaults written when it is not (or
     // is broken), are decided under the folder's lock: processes starting
     // together must not write defaults over another's first change.
-    QString error;
     const QString folder = QFileInfo(_file).absolutePath();
-    if (!platform::make_dirs(folder, &error)) {
-        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + error);
+    if (const platform::Status made = platform::make_dirs(folder); !made) {
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + made.text());
         _data = DEFAULTS();
         _replace_all = true;
         return;
@@ -60,6 +59,7 @@ void Prefs::load() {
         _write_locked();
         return;
     }
+    QString error;
     const auto parsed = json_text::read_file(_file, json_text::Expect::Object, &error);
     if (!parsed) {
         platform::print_error_line(QStringLiteral("[prefs] WARNING: could not load settings (") + error +
@@ -121,12 +121,12 @@ QString Prefs::description() const {
 }
 
 void Prefs::_write() {
-    QString error;
     const QFileInfo target(_file);
-    if (!platform::make_dirs(target.absolutePath(), &error)) {
-        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + error);
+    if (const platform::Status made = platform::make_dirs(target.absolutePath()); !made) {
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + made.text());
         return;
     }
+    QString error;
     // Other processes write this file too: under the folder's lock, take what
     // is on disk now and put only this writer's changes over it.
     const platform::FolderLock lock(target.absolutePath());
@@ -151,7 +151,8 @@ void Prefs::_write_locked() {
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (error.isEmpty() && platform::commit_file(_file, text, platform::CommitMode::Replace, &error)) {
+    if (error.isEmpty()) error = platform::commit_file(_file, text, platform::CommitMode::Replace).text();
+    if (error.isEmpty()) {
         _data = std::move(merged);
         _changed.clear();
         _replace_all = false;

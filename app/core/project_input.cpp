@@ -24,27 +24,24 @@ bool has_input_image(const QString& input) {
     return !images_in(input).isEmpty();
 }
 
-CopyResult copy_into_input(const QStringList& images, const QString& input, const CopyProgress& progress,
-                           const std::function<bool()>& cancel) {
-    CopyResult result;
+std::vector<CopyOutcome> copy_into_input(const QStringList& images, const QString& input,
+                                         const CopyProgress& progress, const std::function<bool()>& cancel) {
+    std::vector<CopyOutcome> result(size_t(images.size()));
     const QDir input_dir(input);
     const int total = static_cast<int>(images.size());
-    int handled = 0;
-    for (const QString& image : images) {
-        if (cancel && cancel()) {
-            result.cancelled = true;
-            break;
-        }
+    for (int handled = 0; handled < total; ++handled) {
+        if (cancel && cancel()) break;
+        const QString& image = images[handled];
         const QString target = input_dir.filePath(QFileInfo(image).fileName());
+        CopyOutcome& outcome = result[size_t(handled)];
         if (platform::exists_or_link(target)) {
-            ++result.skipped;
-        } else if (QString error; platform::copy_file(image, target, platform::CommitMode::NoReplace, &error)) {
-            ++result.copied;
+            outcome = false;
+        } else if (const platform::Status copied = platform::copy_file(image, target, platform::CommitMode::NoReplace)) {
+            outcome = true;
         } else {
-            ++result.skipped;
-            result.errors.append(error);
+            outcome = copied.error();
         }
-        if (progress) progress(++handled, total, image);
+        if (progress) progress(handled + 1, total, image);
     }
     return result;
 }

@@ -59,8 +59,8 @@ Json load_state(const QString& state_path) {
 void save_state(const QString& state_path, const Json& state) {
     // Serialise first: an object that cannot be written leaves the file untouched.
     const QByteArray text = json_text::dump(state, true);
-    QString error;
-    if (!platform::commit_file(state_path, text, platform::CommitMode::Replace, &error)) throw std::runtime_error(error.toStdString());
+    if (const platform::Status written = platform::commit_file(state_path, text, platform::CommitMode::Replace); !written)
+        throw std::runtime_error(written.text().toStdString());
 }
 
 }  // namespace project_state

@@ -48,14 +48,13 @@ struct Gatherer {
 
 ProjectFolders ensure_project_folders(const QString& project_root) {
     const QString root = QDir::cleanPath(project_root);
-    QString error;
-    if (!platform::make_dirs(root, &error)) throw std::runtime_error(error.toStdString());
+    if (const platform::Status made = platform::make_dirs(root); !made) throw std::runtime_error(made.text().toStdString());
 
     for (const char* name : {"renamed_only", "resized", "renamed_resized", "cropped", "input", "logs"}) {
         const QString dir = join(root, QString::fromLatin1(name));
-        if (!platform::make_dirs(dir, &error)) {
+        if (const platform::Status made = platform::make_dirs(dir); !made) {
             platform::print_error_line(QStringLiteral("[utils_paths] WARNING: could not create ") + dir +
-                                       QStringLiteral(": ") + error);
+                                       QStringLiteral(": ") + made.text());
         }
     }
 

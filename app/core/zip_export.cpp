@@ -117,7 +117,7 @@ void write_zip(const QString& path, const QStringList& files, const Progress& pr
         QStringList unreadable;
         for (const QString& file : files) {
             if (QFile probe(file); !probe.open(QIODevice::ReadOnly))
-                unreadable << file + QStringLiteral(": ") + probe.errorString();
+                unreadable << platform::Error(file, probe.errorString()).text();
         }
         if (!unreadable.isEmpty()) throw std::runtime_error(unreadable.join(QLatin1Char('\n')).toStdString());
         if (progress)

@@ -173,7 +173,6 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     splitter->addWidget(left_panel);
     splitter->addWidget(_right_stack);
     splitter->setSizes({320, 880});
-    _feed_loaded = false;
 
     connect(left_panel, &LeftTreePanel::open_in_ui, this, &ImageManagerWindow::open_folder_in_ui);
     connect(left_panel, &LeftTreePanel::open_in_explorer, this, &ImageManagerWindow::open_folder_in_explorer);

@@ -16,6 +16,7 @@
 #include "app/imagemgr/commands/actions/selection_commands.h"
 #include "app/imagemgr/help/help_commands.h"
 #include "app/imagemgr/commands/menus.h"
+#include "app/imagemgr/library_routing.h"
 #include "app/imagemgr/library/state.h"
 #include "app/imagemgr/library/tile_commands.h"
 
@@ -58,7 +59,6 @@ public:
     static QPixmap _make_placeholder(int size = 160);
     // The folder names the seeding marks as No-Scan (lower case).
     static const QStringList& INTERNAL_ORIGINALS();
-    static bool _is_morel_internal_folder(const QString& path);
 
     // Library root and No-Scan.
     Q_INVOKABLE void pick_library_root();
@@ -67,34 +67,17 @@ public:
     Q_INVOKABLE void stage_feed_rebuild() override;
     Q_INVOKABLE void on_noscan_changed(const QStringList& noscan_list) override;
     Q_INVOKABLE void reset_noscan() override;
-    Q_INVOKABLE void _seed_default_noscan_once();
 
     // Routing.
     Q_INVOKABLE void show_feed() override;
     Q_INVOKABLE void open_folder_in_ui(const QString& folder_path) override;
     Q_INVOKABLE void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) override;
-    Q_INVOKABLE void _show_library();
-    Q_INVOKABLE void _on_stack_changed(int index);
     Q_INVOKABLE void action_view_library();
-    Q_INVOKABLE void _dismiss_welcome();
-    QWidget* _build_welcome_widget();
     Q_INVOKABLE void action_start_slideshow();
     Q_INVOKABLE void _reveal_path_in_folder_view(const QString& target_path) override;
-    // Unused retrying form: compares absolute, normalised paths and asks again
-    // every 100 ms while tries are left.
-    Q_INVOKABLE void _reveal_path_in_folder_view_retry(const QString& path, int tries = 10);
-    bool _reveal_path_in_folder_view_norm(const QString& norm_path);
 
     // Search.
-    Q_INVOKABLE void _on_search_scope_changed();
-    Q_INVOKABLE void _on_search_text_changed(const QString& text);
-    Q_INVOKABLE void _run_search_now();
-    std::optional<QString> _resolve_search_folder();
-    Q_INVOKABLE void _modal_select_folder_first();
-    Q_INVOKABLE void _on_search_clear_clicked();
-    Q_INVOKABLE void _clear_search_return_state();
     Q_INVOKABLE void open_folder_from_search(const QString& folder_path);
-    Q_INVOKABLE void _back_to_search_or_default();
     Q_INVOKABLE void _on_viewer_back_requested() override;
 
     // Explorer and closing.
@@ -109,12 +92,8 @@ public:
     Q_INVOKABLE void action_sort_by_file_size();
     Q_INVOKABLE void action_sort_ascending();
     Q_INVOKABLE void action_sort_descending();
-    Q_INVOKABLE void _apply_folder_sort_if_open();
-    Q_INVOKABLE void _update_view_menus();
-    Q_INVOKABLE void _update_folders_menu();
     Q_INVOKABLE void _update_selection_menus() override;
     Q_INVOKABLE QStringList get_selected_image_paths() override;
-    QObject* _find_selection_view() const;
     Q_INVOKABLE void action_select_all();
     Q_INVOKABLE void action_deselect_all();
     Q_INVOKABLE void action_invert_selection();
@@ -132,9 +111,6 @@ public:
     Q_INVOKABLE void close_image_manager();
     Q_INVOKABLE void set_morel_main_window(QWidget* main_window);
     Q_INVOKABLE void go_morel_main();
-
-    // Help: the Help menu reaches these commands directly.
-    FeatureReferenceWindow* _feature_ref_win() const { return _help ? _help->feature_reference_window() : nullptr; }
 
     // The window's names for the command groups' commands (window_commands.cpp).
     Q_INVOKABLE void action_edit_selected();
@@ -158,14 +134,10 @@ public:
     Q_INVOKABLE void action_paste_selected();
     Q_INVOKABLE void action_move_to_folder() override;
     Q_INVOKABLE void action_copy_to_folder() override;
-    std::optional<QString> _pick_destination_folder(const QString& title);
-    std::pair<QString, bool> _ask_overwrite(const QString& target, const QString& op_word);
     Q_INVOKABLE void action_add_folder_to_library();
     Q_INVOKABLE void action_remove_folder_from_library();
     Q_INVOKABLE void action_manage_library_folders();
     Q_INVOKABLE void action_rescan_selected_folder();
-    // The menu bar's entries, bound to the command groups' members.
-    MenuHandlers _menu_handlers();
 
     // What the command groups ask of the window.
     QWidget* command_window() override { return this; }
@@ -180,6 +152,17 @@ public:
     QString library_root() const override { return state.library_root; }
     const QSet<QString>& noscan_folders() const override { return noscan; }
 
+    // What the routing commands set: the search to return to, the sort.
+    const imagemgr::LibraryRouting& routing() const { return _routing; }
+    // The toolbar (hidden while the viewer is in front).
+    const QToolBar* main_toolbar() const { return _main_toolbar; }
+    // True while the welcome page stands where the library page goes.
+    bool welcome_shown() const;
+    // "library" or "folder": where the search bar searches.
+    QString search_scope() const { return _search_scope; }
+    // The search bar's typing pause before it searches.
+    const QTimer* search_timer() const { return _search_timer; }
+
     imagemgr::actions::CommandHooks command_hooks;
     // The command groups, each owning its state and reaching the window
     // through CommandHost only.
@@ -188,23 +171,15 @@ public:
     imagemgr::actions::EditCommands edit_commands{*this};
     imagemgr::actions::SelectionCommands selection_commands{*this};
     imagemgr::actions::NoScanCommands noscan_commands{*this};
-    HelpCommands* _help = nullptr;
 
     std::unique_ptr<ImageManagerMenus> menus;
     imagemgr::ImageManagerState state;
     QSet<QString> noscan;
     QSet<QString> noscan_norm;
-    QToolBar* _main_toolbar = nullptr;
     std::optional<QString> current_folder;
-    std::optional<QString> _return_target;
-    std::optional<QString> _return_path;
     std::unique_ptr<SearchController> search_ctl;
-    QString _search_scope = QStringLiteral("library");
     QComboBox* cmb_search_scope = nullptr;
     QLineEdit* txt_search = nullptr;
-    int _search_min_chars = 3;
-    int _search_debounce_ms = 250;
-    QTimer* _search_timer = nullptr;
     QPushButton* btn_search = nullptr;
     QPushButton* btn_search_clear = nullptr;
     QLabel* lbl_root = nullptr;
@@ -214,16 +189,8 @@ public:
     ElidedLabel* lbl_status = nullptr;
     LeftTreePanel* left_panel = nullptr;
     RightStackPanel* right_panel = nullptr;
-    QWidget* _welcome_widget = nullptr;
-    QStackedWidget* _right_stack = nullptr;
-    bool _feed_loaded = false;
     PhotoViewer* viewer = nullptr;
     QStackedWidget* stack = nullptr;
-    int _library_index = 0;
-    int _viewer_index = 1;
-    QString _folder_sort_by = QStringLiteral("name");
-    QString _folder_sort_order = QStringLiteral("asc");
-    QWidget* _morel_main_window = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -231,6 +198,55 @@ protected:
 private:
     void _save_state_or_throw();
     void _set_noscan(const QSet<QString>& paths);
+
+    // Library root, No-Scan, routing and the welcome page.
+    static bool _is_morel_internal_folder(const QString& path);
+    Q_INVOKABLE void _seed_default_noscan_once();
+    Q_INVOKABLE void _show_library();
+    Q_INVOKABLE void _on_stack_changed(int index);
+    Q_INVOKABLE void _dismiss_welcome();
+    QWidget* _build_welcome_widget();
+    // Unused retrying form: compares absolute, normalised paths and asks again
+    // every 100 ms while tries are left.
+    Q_INVOKABLE void _reveal_path_in_folder_view_retry(const QString& path, int tries = 10);
+    bool _reveal_path_in_folder_view_norm(const QString& norm_path);
+    Q_INVOKABLE void _back_to_search_or_default();
+
+    // Search bar.
+    Q_INVOKABLE void _on_search_scope_changed();
+    Q_INVOKABLE void _on_search_text_changed(const QString& text);
+    Q_INVOKABLE void _run_search_now();
+    std::optional<QString> _resolve_search_folder();
+    Q_INVOKABLE void _modal_select_folder_first();
+    Q_INVOKABLE void _on_search_clear_clicked();
+    Q_INVOKABLE void _clear_search_return_state();
+
+    // Sort and menu state.
+    Q_INVOKABLE void _apply_folder_sort_if_open();
+    Q_INVOKABLE void _update_view_menus();
+    Q_INVOKABLE void _update_folders_menu();
+    QObject* _find_selection_view() const;
+
+    // Help: the Help menu reaches these commands directly.
+    FeatureReferenceWindow* _feature_ref_win() const { return _help ? _help->feature_reference_window() : nullptr; }
+    std::optional<QString> _pick_destination_folder(const QString& title);
+    std::pair<QString, bool> _ask_overwrite(const QString& target, const QString& op_word);
+    // The menu bar's entries, bound to the command groups' members.
+    MenuHandlers _menu_handlers();
+
+    HelpCommands* _help = nullptr;
+    QToolBar* _main_toolbar = nullptr;
+    imagemgr::LibraryRouting _routing;
+    QString _search_scope = QStringLiteral("library");
+    int _search_min_chars = 3;
+    int _search_debounce_ms = 250;
+    QTimer* _search_timer = nullptr;
+    QWidget* _welcome_widget = nullptr;
+    // The library page (0) or the welcome page (1) beside the folder tree.
+    QStackedWidget* _right_stack = nullptr;
+    int _library_index = 0;
+    int _viewer_index = 1;
+    QWidget* _morel_main_window = nullptr;
 };
 
 namespace imagemgr {

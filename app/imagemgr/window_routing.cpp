@@ -38,7 +38,7 @@ void ImageManagerWindow::show_feed() {
     if (menus) menus->set_folder_sort_enabled(false);
     if (txt_search) txt_search->setText(QString());
     lbl_status->setText(QStringLiteral("Folders Feed. Click “Load Folders” to scan when ready."));
-    _right_stack->setCurrentIndex(_feed_loaded ? 0 : 1);
+    _right_stack->setCurrentIndex(_routing.feed_loaded() ? 0 : 1);
     _update_selection_menus();
 }
 
@@ -63,8 +63,7 @@ void ImageManagerWindow::open_viewer(const QString& clicked_path, const QStringL
         return;
     }
     if (right_panel && right_panel->stack->currentWidget() == right_panel->search_results) {
-        _return_target = QStringLiteral("search");
-        _return_path = clicked_path;
+        _routing.return_to_search(clicked_path);
     }
     viewer->open_images(all_paths, index);
     stack->setCurrentIndex(_viewer_index);
@@ -100,8 +99,10 @@ void ImageManagerWindow::action_view_library() {
     }
 }
 
+bool ImageManagerWindow::welcome_shown() const { return _right_stack && _right_stack->currentIndex() == 1; }
+
 void ImageManagerWindow::_dismiss_welcome() {
-    _feed_loaded = true;
+    _routing.set_feed_loaded(true);
     _right_stack->setCurrentIndex(0);
 }
 
@@ -233,13 +234,11 @@ void ImageManagerWindow::_on_search_clear_clicked() {
 }
 
 void ImageManagerWindow::_clear_search_return_state() {
-    _return_target.reset();
-    _return_path.reset();
+    _routing.clear_return();
 }
 
 void ImageManagerWindow::open_folder_from_search(const QString& folder_path) {
-    _return_target = QStringLiteral("search");
-    _return_path.reset();
+    _routing.return_to_search();
     current_folder = folder_path;
     stack->setCurrentIndex(_library_index);
     right_panel->open_folder_in_ui(folder_path);
@@ -248,7 +247,7 @@ void ImageManagerWindow::open_folder_from_search(const QString& folder_path) {
 }
 
 void ImageManagerWindow::_back_to_search_or_default() {
-    if (_return_target == QLatin1String("search") && right_panel) {
+    if (_routing.returns_to_search() && right_panel) {
         right_panel->restore_last_search();
         _update_selection_menus();
         return;
@@ -258,8 +257,8 @@ void ImageManagerWindow::_back_to_search_or_default() {
 }
 
 void ImageManagerWindow::_on_viewer_back_requested() {
-    if (_return_target == QLatin1String("search") && right_panel) {
-        right_panel->restore_last_search(_return_path);
+    if (_routing.returns_to_search() && right_panel) {
+        right_panel->restore_last_search(_routing.return_path());
         stack->setCurrentIndex(_library_index);
         return;
     }
@@ -325,30 +324,30 @@ void ImageManagerWindow::closeEvent(QCloseEvent* event) {
 // ---- sort, menu state, selection -------------------------------------------------------
 
 void ImageManagerWindow::action_sort_by_name() {
-    _folder_sort_by = QStringLiteral("name");
+    _routing.set_sort_by(QStringLiteral("name"));
     _apply_folder_sort_if_open();
 }
 void ImageManagerWindow::action_sort_by_date_modified() {
-    _folder_sort_by = QStringLiteral("modified");
+    _routing.set_sort_by(QStringLiteral("modified"));
     _apply_folder_sort_if_open();
 }
 void ImageManagerWindow::action_sort_by_file_size() {
-    _folder_sort_by = QStringLiteral("size");
+    _routing.set_sort_by(QStringLiteral("size"));
     _apply_folder_sort_if_open();
 }
 void ImageManagerWindow::action_sort_ascending() {
-    _folder_sort_order = QStringLiteral("asc");
+    _routing.set_sort_order(QStringLiteral("asc"));
     _apply_folder_sort_if_open();
 }
 void ImageManagerWindow::action_sort_descending() {
-    _folder_sort_order = QStringLiteral("desc");
+    _routing.set_sort_order(QStringLiteral("desc"));
     _apply_folder_sort_if_open();
 }
 
 void ImageManagerWindow::_apply_folder_sort_if_open() {
     if (!right_panel || !right_panel->folder_view) return;
     try {
-        right_panel->folder_view->set_sort(_folder_sort_by, _folder_sort_order);
+        right_panel->folder_view->set_sort(_routing.sort_by(), _routing.sort_order());
     } catch (...) {
         imagemgr::actions::log_handled_error(QStringLiteral("Sorting the folder view"));
     }
@@ -372,11 +371,7 @@ QStringList ImageManagerWindow::get_selected_image_paths() {
         return {current};
     }
     if (!right_panel) return {};
-    try {
-        return right_panel->get_selected_image_paths();
-    } catch (...) {
-        return {};
-    }
+    return right_panel->get_selected_image_paths();
 }
 
 QObject* ImageManagerWindow::_find_selection_view() const {

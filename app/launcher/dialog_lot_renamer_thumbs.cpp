@@ -2,10 +2,9 @@
 #include "app/launcher/dialog_lot_renamer.h"
 
 #include "image/image_io.h"
+#include "image/thumbnail_decode.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -17,7 +16,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <cstring>
 #include <vector>
 
 // ---------------------------------------------------------------- worker
@@ -29,39 +27,7 @@ ThumbnailWorker::ThumbnailWorker(const QStringList& files, int thumb_size, QThre
 }
 
 QImage ThumbnailWorker::make_thumbnail(const QString& path, int box, QString* error) {
-    image_io::init(QString());
-    const auto refuse = [&](const QString& cause) {
-        if (error) *error = cause;
-        return QImage();
-    };
-    const QByteArray name = QFile::encodeName(path);
-    if (vips_foreign_find_load(name.constData())) {
-        // Decoded small by the image library; a damaged file gives no picture.
-        try {
-            const image_io::Thumbnail t = image_io::thumbnail(path, box);
-            QImage img(t.size.w, t.size.h, QImage::Format_RGBA8888);
-            if (img.isNull()) return refuse(QStringLiteral("not enough memory for the thumbnail"));
-            const qsizetype row_bytes = qsizetype(t.size.w) * 4;
-            for (int y = 0; y < t.size.h; ++y)
-                std::memcpy(img.scanLine(y), t.rgba.constData() + y * row_bytes, size_t(row_bytes));
-            // An image smaller than the box is enlarged the way Qt does it.
-            if (std::max(img.width(), img.height()) != box)
-                img = img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        } catch (const image_io::Error& e) {
-            return refuse(e.cause());
-        }
-    }
-    vips_error_clear();
-    // A format only Qt reads, decoded whole: refused from its header when
-    // it is over the limit.
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height()))
-        return refuse(image_io::too_large_cause(size.width(), size.height()));
-    const QImage full = reader.read();
-    if (full.isNull()) return refuse(reader.errorString());
-    return full.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return thumbnail_decode::row(path, box, error);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "app/imagemgr/image_manager.h"
 #include "app/core/paths.h"
 #include "app/platform/console.h"
+#include "app/platform/display_probe.h"
 #include "app/ui/startup.h"
 #include "app/launcher/ui_main.h"
 #include "app/launcher/updater.h"
@@ -123,17 +124,36 @@ QStringList script_argv(const QStringList& argv, const ParsedArgs& parsed) {
     return QStringList{argv.value(0)} + parsed.unrecognised;
 }
 
-QString missing_display(const QStringList& args, const QProcessEnvironment& env) {
+namespace {
+
+// The platform asked for by -platform or QT_QPA_PLATFORM, as written.
+QString requested_platform(const QStringList& args, const QProcessEnvironment& env) {
     QString requested = env.value(QStringLiteral("QT_QPA_PLATFORM"));
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == QStringLiteral("-platform") || args[i] == QStringLiteral("--platform")) requested = args[i + 1];
     }
-    const bool x11 = !env.value(QStringLiteral("DISPLAY")).isEmpty();
-    const bool wayland = !env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
-    // A list ("wayland;xcb") is tried in order; options follow a colon.
+    return requested;
+}
+
+// A list ("wayland;xcb") is tried in order; options follow a colon.
+QStringList platform_candidates(const QString& requested) {
     QStringList candidates;
     for (const QString& entry : requested.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         candidates << entry.section(QLatin1Char(':'), 0, 0).trimmed();
+    return candidates;
+}
+
+const char* const kNoDisplayHint =
+    "Start it from a desktop session. The batch scripts run without one: "
+    "--launch=rename_resize --help, --launch=crop2 --help.";
+
+}  // namespace
+
+QString missing_display(const QStringList& args, const QProcessEnvironment& env) {
+    const QString requested = requested_platform(args, env);
+    const bool x11 = !env.value(QStringLiteral("DISPLAY")).isEmpty();
+    const bool wayland = !env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    const QStringList candidates = platform_candidates(requested);
     if (candidates.isEmpty()) {
         if (x11 || wayland) return {};
     } else {
@@ -147,12 +167,25 @@ QString missing_display(const QStringList& args, const QProcessEnvironment& env)
             }
         }
     }
-    return QStringLiteral(
-        "%1 needs a display to open its windows, and none is set (no DISPLAY or WAYLAND_DISPLAY%2). "
-        "Start it from a desktop session. The batch scripts run without one: "
-        "--launch=rename_resize --help, --launch=crop2 --help.")
-        .arg(QString::fromUtf8(version::APP_NAME),
-             requested.isEmpty() ? QString() : QStringLiteral(" for the platform \"%1\"").arg(requested));
+    return QStringLiteral("%1 needs a display to open its windows, and none is set (no DISPLAY or WAYLAND_DISPLAY%2). ")
+               .arg(QString::fromUtf8(version::APP_NAME),
+                    requested.isEmpty() ? QString() : QStringLiteral(" for the platform \"%1\"").arg(requested)) +
+           QLatin1String(kNoDisplayHint);
+}
+
+QString unreachable_display(const QStringList& args, const QProcessEnvironment& env) {
+    const QStringList candidates = platform_candidates(requested_platform(args, env));
+    const QString display = env.value(QStringLiteral("DISPLAY"));
+    // Only where X is the one way the toolkit will try: a Wayland display,
+    // or another platform in the list, is left to the toolkit to fall back on.
+    const bool x_only = candidates.isEmpty() ? env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
+                                             : candidates == QStringList{QStringLiteral("xcb")};
+    if (!x_only || display.isEmpty()) return {};
+    const QString cause = platform::x_display_unreachable(display);
+    if (cause.isEmpty()) return {};
+    return QStringLiteral("%1 cannot open the display \"%2\" (DISPLAY): %3. ")
+               .arg(QString::fromUtf8(version::APP_NAME), display, cause) +
+           QLatin1String(kNoDisplayHint);
 }
 
 QString usage_text(const QString& program, const QString& error) {
@@ -174,7 +207,9 @@ int main(int argc, char** argv) {
 
     const Target target = target_for(parsed.value);
     if (target != Target::Crop2 && target != Target::Slates) {
-        const QString why = missing_display(argv_list.mid(1), QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QString why = missing_display(argv_list.mid(1), env);
+        if (why.isEmpty()) why = unreachable_display(argv_list.mid(1), env);
         if (!why.isEmpty()) {
             platform::print_error_line(QFileInfo(argv_list.value(0)).fileName() + QStringLiteral(": ") + why);
             return 1;

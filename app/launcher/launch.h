@@ -44,6 +44,11 @@ QStringList script_argv(const QStringList& argv, const ParsedArgs& parsed);
 // ends with this text and status 1 instead of Qt's abort.
 QString missing_display(const QStringList& args, const QProcessEnvironment& env);
 
+// Empty unless X is the only window system Qt would try and the display named
+// in DISPLAY does not answer (no server there, a mistyped name): then the text
+// saying so, printed before Qt would abort on it.
+QString unreachable_display(const QStringList& args, const QProcessEnvironment& env);
+
 // The usage text printed (with `error`) when `--launch` lacks a value.
 QString usage_text(const QString& program, const QString& error);
 

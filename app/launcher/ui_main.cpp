@@ -97,10 +97,6 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
 
     project_root.clear();
     folders.reset();
-    stop_requested = std::make_shared<std::atomic<bool>>(false);
-    worker = nullptr;
-    script_worker = nullptr;
-    _pending_crop_after_pipeline = false;
 
     // Page frame: a content column of at most 1400 px, centred in the window,
     // inside a scroll area: where the page cannot fit the screen (a small
@@ -562,20 +558,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // A worker still running after its wait is left to finish on its own; it
     // deletes itself when its thread ends.
-    if (worker && worker->isRunning()) {
-        stop_requested->store(true);
-        worker->kill_running_step();
-        worker->quit();
-        worker->wait(3000);
-    }
-    if (script_worker && script_worker->isRunning()) {
-        script_worker->stop();
-        script_worker->wait(3000);
-    }
-    if (file_job && file_job->isRunning()) {
-        file_job->cancel();
-        file_job->wait(3000);
-    }
+    _jobs.stop_all(3000);
     // The image manager and the visual editor are the user's own windows:
     // closing the launcher leaves them open.
     _release_children();

@@ -11,6 +11,7 @@
 // queued signals. Closing never destroys a running worker: it asks both to
 // stop, waits up to 3 s for each and lets one still running finish on its own.
 #include "app/ui/ui_main_helpers/ui_crop_tools.h"
+#include "app/launcher/launcher_jobs.h"
 #include "app/launcher/ui_main_workers.h"
 #include "app/core/pipeline.h"
 #include "app/core/utils_paths.h"
@@ -63,17 +64,15 @@ public:
     static constexpr int FRAME_ALLOWANCE_H = 48;
 
     // ---- state ----
-    QPointer<QProcess> _image_manager_proc;
-    QPointer<QProcess> _visual_editor_proc;
     QString project_root;                               // empty until a root is chosen
     std::optional<utils_paths::ProjectFolders> folders;  // set together with project_root
-    // Shared with the running worker's stop callback, so it outlives the window.
-    std::shared_ptr<std::atomic<bool>> stop_requested;
-    QPointer<Worker> worker;
-    QPointer<ScriptWorker> script_worker;
-    // The copy into input or the ZIP export running now, if any.
-    QPointer<FileJobWorker> file_job;
-    bool _pending_crop_after_pipeline = false;
+    // The workers running now, if any (the pipeline's `worker`, the
+    // `script_worker`, the file job copying into input or packing a ZIP),
+    // and the run's `stop_requested` flag.
+    const LauncherJobs& jobs() const { return _jobs; }
+    // The image manager and the visual editor started from here, while they run.
+    QProcess* image_manager_process() const { return _image_manager_proc; }
+    QProcess* visual_editor_process() const { return _visual_editor_proc; }
 
     // ---- widgets ----
     ElidedLabel* lbl_root = nullptr;
@@ -123,18 +122,14 @@ public:
 
 public Q_SLOTS:
     // ---- window ----
-    void _set_initial_size();
-    void _center_on_screen();
     void open_dir_printer();
     // The executable that children are started from: the running program's
     // real path, never the path as typed or the current folder.
     virtual QString _get_exe_path() const;
     void open_image_manager();
-    void _on_image_manager_finished(int exit_code, QProcess::ExitStatus exit_status);
     void open_visual_editor();
     void open_advanced_rename();
     void open_lot_renamer();
-    void _set_open_buttons_enabled(bool enabled);
     void open_help_about_morel();
     void open_help_about_photo_program();
     void open_help_about_picture_program();
@@ -154,14 +149,10 @@ public Q_SLOTS:
     void open_log_folder();
     void _set_status_text(const QString& msg);
     void on_script_progress(int done, int total, const QString& label, const QString& filename);
-    QString _maybe_dir(const QString& root, const QString& name) const;
     void open_path(const QString& p);
     void open_folder_key(const QString& key);
-    int _count_files(const QString& folder) const;
     void view_last_log();
     void clear_logs();
-    // The project's logs folder, or empty after telling the user (box titled `title`) why there is none.
-    QString _logs_folder_or_explain(const QString& title);
     void refresh_counts();
     void on_toggle_rename_resize(bool checked);
     void select_root();
@@ -173,13 +164,9 @@ public Q_SLOTS:
     void _ingest_sources(const QStringList& sources);
     QStringList get_current_files() const;
     void clear_list_clicked();
-    void _run_script(const QStringList& cmd, const QString& label);
-    void _on_script_done(bool ok, const QString& label);
-    QString _tools_dir() const;
     void on_remove_bg_clicked();
     void on_crop2_browse_clicked();
     void on_crop2_clicked();
-    void _on_crop2_done(bool ok);
     void on_crop_standalone_clicked();
     void export_zip_clicked();
     // The export itself, for a source text ("Cropped", "RenamedResized",
@@ -192,9 +179,6 @@ public Q_SLOTS:
     void on_status(const QString& msg);
     void on_finished();
     void refresh_errors();
-    // After a failed run: where the failed step's output counts its files,
-    // the bar shows the files it got through rather than the steps done.
-    void _show_files_of_failed_step();
     int _parse_max_side() const;
 
     // ---- help viewer (ui_main_help.cpp) ----
@@ -212,6 +196,23 @@ protected:
     // The folder of the step scripts for a run; empty means the one beside
     // the executable.
     virtual QString _step_scripts_dir() const { return QString(); }
+
+private Q_SLOTS:
+    void _set_initial_size();
+    void _center_on_screen();
+    void _on_image_manager_finished(int exit_code, QProcess::ExitStatus exit_status);
+    void _set_open_buttons_enabled(bool enabled);
+    QString _maybe_dir(const QString& root, const QString& name) const;
+    int _count_files(const QString& folder) const;
+    // The project's logs folder, or empty after telling the user (box titled `title`) why there is none.
+    QString _logs_folder_or_explain(const QString& title);
+    void _run_script(const QStringList& cmd, const QString& label);
+    void _on_script_done(bool ok, const QString& label);
+    QString _tools_dir() const;
+    void _on_crop2_done(bool ok);
+    // After a failed run: where the failed step's output counts its files,
+    // the bar shows the files it got through rather than the steps done.
+    void _show_files_of_failed_step();
 
 private:
     // Starts `job` on a FileJobWorker with its progress on the bar and the
@@ -241,11 +242,10 @@ private:
     // The table as tall as its rows, up to a few.
     void _fit_error_table_height();
 
-    // The last status of the current pipeline run, to show the error table
-    // after a failed run.
-    QString _last_run_status;
-    int _run_step_started = 0;  // the step of the current run last begun (1-based), 0 before any
-    // What the current Crop2 run wrote, line by line: its FAIL lines and,
-    // when it fails as a whole, its cause go to the error table at the end.
-    QStringList _crop2_output;
+    QPointer<QProcess> _image_manager_proc;
+    QPointer<QProcess> _visual_editor_proc;
+    // The workers and the current run's bookkeeping: the run's last status
+    // shows the error table after a failed run; a Crop2 run's FAIL lines
+    // and, when it fails as a whole, its cause go to the error table at the end.
+    LauncherJobs _jobs;
 };

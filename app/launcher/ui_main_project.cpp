@@ -212,19 +212,24 @@ void MainWindow::_ingest_sources(const QStringList& sources) {
                                    QStringLiteral("No image files were found in what you selected."));
         return;
     }
-    QString error;
-    if (!platform::make_dirs(input, &error)) {
+    if (const platform::Status made = platform::make_dirs(input); !made) {
         platform::ui().warning(this, QStringLiteral("Add Images"),
-                               QStringLiteral("Could not create the folder ") + input + QStringLiteral(":\n") + error);
+                               QStringLiteral("Could not create the folder ") + input + QStringLiteral(":\n") + made.text());
         return;
     }
     const auto copy = [images, input](const FileJobWorker::ProgressFn& report, const std::function<bool()>& cancelled) {
-        const project_input::CopyResult result = project_input::copy_into_input(images, input, report, cancelled);
         FileJobWorker::Outcome outcome;
-        outcome.done = result.copied;
-        outcome.skipped = result.skipped;
-        outcome.failures = result.errors;
-        outcome.cancelled = result.cancelled;
+        for (const project_input::CopyOutcome& copied : project_input::copy_into_input(images, input, report, cancelled)) {
+            if (!copied) {
+                outcome.cancelled = true;
+            } else if (!copied->ok()) {
+                // Failed copies count as skipped, with their cause.
+                ++outcome.skipped;
+                outcome.failures << copied->error().text();
+            } else {
+                ++(copied->value() ? outcome.done : outcome.skipped);
+            }
+        }
         return outcome;
     };
     _start_file_job(QStringLiteral("Copying into input"), copy, [this, input, unnamed](FileJobWorker::Outcome outcome) {
@@ -288,10 +293,9 @@ void MainWindow::open_path(const QString& p) {
         platform::ui().information(this, NO_ROOT_TITLE, NO_ROOT_TEXT);
         return;
     }
-    QString error;
-    if (!platform::make_dirs(p, &error)) {
+    if (const platform::Status made = platform::make_dirs(p); !made) {
         platform::ui().warning(this, QStringLiteral("Open Folder Failed"),
-                               QStringLiteral("Could not create ") + p + QStringLiteral(": ") + error);
+                               QStringLiteral("Could not create ") + p + QStringLiteral(": ") + made.text());
         return;
     }
     if (!platform::ui().open_url(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()))) {

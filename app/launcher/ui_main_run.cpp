@@ -64,20 +64,18 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
     }
     // A run must not start on an input folder still being filled.
     if (_file_job_busy()) return;
-    stop_requested->store(false);
+    _jobs.begin_run();
     btn_stop->setEnabled(true);
     btn_run_selected->setEnabled(false);
     btn_retry_failed->setEnabled(false);
     err->hide();
-    _last_run_status.clear();
-    _run_step_started = 0;
 
     auto* run = new Worker(*folders, steps, _parse_max_side(), spin_crop_pad->value(), chk_skip_existing->isChecked(),
-                           [flag = stop_requested] { return flag->load(); }, _step_scripts_dir());
-    worker = run;
+                           _jobs.stop_flag_func(), _step_scripts_dir());
+    _jobs.track_run(run);
     connect(run, &Worker::progress, this, &MainWindow::on_progress);
     connect(run, &Worker::status, this, [this](const QString& msg) {
-        _last_run_status = msg;
+        _jobs.note_status(msg);
         on_status(msg);
     });
     connect(run, &Worker::finished_ok, this, &MainWindow::on_finished);
@@ -87,7 +85,7 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
 }
 
 void MainWindow::stop_pipeline() {
-    stop_requested->store(true);
+    _jobs.request_stop();
     on_status(QStringLiteral("Stopping after current step..."));
 }
 
@@ -98,7 +96,7 @@ void MainWindow::run_pipeline() {
 }
 
 void MainWindow::on_progress(int cur, int total, const QString& stage, const QString& filename) {
-    _run_step_started = cur;
+    _jobs.note_step_started(cur);
     progress->setMaximum(total);
     progress->setValue(cur);
     QString text = stage + QStringLiteral(": ") + QString::number(cur) + QStringLiteral("/") + QString::number(total);
@@ -129,19 +127,16 @@ void MainWindow::on_finished() {
     refresh_counts();
     // A run that did not end well shows what was done: the step it ended in
     // is not. A stop comes between steps, after the last one begun.
-    if (_last_run_status != QStringLiteral("Done.") && _last_run_status != QStringLiteral("Stopped.") &&
-        _run_step_started > 0)
-        progress->setValue(_run_step_started - 1);
+    const QString last = _jobs.last_run_status();
+    if (last != QStringLiteral("Done.") && last != QStringLiteral("Stopped.") && _jobs.run_step_started() > 0)
+        progress->setValue(_jobs.run_step_started() - 1);
     // The status line points to the error queue: show it, with the reason.
-    if (_last_run_status == STATUS_FAILED) {
+    if (last == STATUS_FAILED) {
         refresh_errors();
         _show_errors();
         _show_files_of_failed_step();
     }
-    if (_pending_crop_after_pipeline) {
-        _pending_crop_after_pipeline = false;
-        ui_crop_tools::_run_crop_script(this);
-    }
+    if (_jobs.take_crop_after_run()) ui_crop_tools::_run_crop_script(this);
 }
 
 void MainWindow::_show_files_of_failed_step() {
@@ -232,7 +227,7 @@ void MainWindow::_run_script(const QStringList& cmd, const QString& label) {
                                    QStringLiteral("Please select a Project Root folder first."));
         return;
     }
-    if (script_worker && script_worker->isRunning()) {
+    if (_jobs.script_running()) {
         platform::ui().information(this, QStringLiteral("Busy"), QStringLiteral("A background task is already running."));
         return;
     }
@@ -240,7 +235,7 @@ void MainWindow::_run_script(const QStringList& cmd, const QString& label) {
     btn_crop2->setEnabled(false);
     _set_status_text(label + QStringLiteral(" starting..."));
     auto* run = new ScriptWorker(cmd, project_root);
-    script_worker = run;
+    _jobs.track_script(run);
     connect(run, &ScriptWorker::status, this, &MainWindow::on_status);
     connect(run, &ScriptWorker::progress, this,
             [this, label](int done, int total, const QString& name) { on_script_progress(done, total, label, name); });
@@ -315,7 +310,7 @@ void MainWindow::on_crop2_clicked() {
                                QStringLiteral("The selected folder does not exist:\n") + folder);
         return;
     }
-    if (script_worker && script_worker->isRunning()) {
+    if (_jobs.script_running()) {
         platform::ui().information(this, QStringLiteral("Busy"), QStringLiteral("A background task is already running."));
         return;
     }
@@ -327,9 +322,9 @@ void MainWindow::on_crop2_clicked() {
     btn_crop2_browse->setEnabled(false);
     _set_status_text(QStringLiteral("Crop2 starting..."));
     auto* run = new ScriptWorker(cmd, folder);
-    script_worker = run;
-    _crop2_output.clear();
-    connect(run, &ScriptWorker::status, this, [this](const QString& line) { _crop2_output.append(line); });
+    _jobs.track_script(run);
+    _jobs.begin_crop2_output();
+    connect(run, &ScriptWorker::status, this, [this](const QString& line) { _jobs.add_crop2_line(line); });
     connect(run, &ScriptWorker::status, this, &MainWindow::on_status);
     connect(run, &ScriptWorker::progress, this, [this](int done, int total, const QString& name) {
         on_script_progress(done, total, QStringLiteral("Crop2 (alpha)"), name);
@@ -347,16 +342,16 @@ void MainWindow::_on_crop2_done(bool ok) {
     progress->setValue(0);
     // The lines went by on the status line one at a time: the files Crop2
     // could not crop, and why a failed run failed, stay in the error table.
+    const QStringList output = _jobs.take_crop2_output();
     QList<Pipeline::ErrorEntry> entries;
     const QString fail_mark = QStringLiteral("FAIL ");
-    for (const QString& line : std::as_const(_crop2_output)) {
+    for (const QString& line : output) {
         if (!line.startsWith(fail_mark)) continue;
         const QString rest = line.mid(fail_mark.size());
         const qsizetype colon = rest.indexOf(QStringLiteral(": "));
         entries.append({colon < 0 ? rest : rest.left(colon), QStringLiteral("crop2"), colon < 0 ? rest : rest.mid(colon + 2)});
     }
-    if (!ok) entries.append({QStringLiteral("Crop2"), QStringLiteral("crop2"), _crop2_output.join(u'\n')});
-    _crop2_output.clear();
+    if (!ok) entries.append({QStringLiteral("Crop2"), QStringLiteral("crop2"), output.join(u'\n')});
     if (entries.isEmpty()) return;
     _fill_errors(entries);
     _show_errors();
@@ -440,7 +435,7 @@ void MainWindow::export_zip_from(const QString& source) {
 // ---- file jobs ----
 
 bool MainWindow::_file_job_busy() {
-    if (!file_job || !file_job->isRunning()) return false;
+    if (!_jobs.file_job_running()) return false;
     platform::ui().information(this, QStringLiteral("Busy"),
                                QStringLiteral("Files are still being copied or packed. Please wait until that ends."));
     return true;
@@ -452,7 +447,7 @@ bool MainWindow::_start_file_job(const QString& label, FileJobWorker::Job job,
     _set_status_text(label + QStringLiteral("..."));
     progress->setRange(0, 0);
     auto* run = new FileJobWorker(std::move(job));
-    file_job = run;
+    _jobs.track_file_job(run);
     connect(run, &FileJobWorker::progress, this, [this, label](int count, int total, const QString& name) {
         progress->setRange(0, std::max(total, 1));
         progress->setValue(count);
@@ -462,7 +457,7 @@ bool MainWindow::_start_file_job(const QString& label, FileJobWorker::Job job,
     });
     // Runs once the thread has ended, before the worker is released.
     connect(run, &QThread::finished, this, [this, run, done = std::move(done)] {
-        if (file_job == run) file_job = nullptr;
+        _jobs.file_job_ended(run);
         progress->setRange(0, 1);
         progress->setValue(0);
         done(run->outcome());

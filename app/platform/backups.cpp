@@ -19,10 +19,6 @@ namespace {
 const QString kRecordSuffix = QStringLiteral(".morel_stamp");
 const QByteArray kRecordHead = QByteArrayLiteral("morel backup record 1");
 
-void set_error(QString* error, const QString& text) {
-    if (error) *error = text;
-}
-
 QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
 // What a record says of the file its backup belongs to. The device is left
@@ -83,7 +79,7 @@ std::optional<Record> read_record(const QString& backup) {
     return r;
 }
 
-bool write_record(const QString& backup, const FileStamp& stamp, const QByteArray& sha256, QString* error) {
+Status write_record(const QString& backup, const FileStamp& stamp, const QByteArray& sha256) {
     QByteArray text = kRecordHead + '\n';
     text += "inode " + QByteArray::number(quint64(stamp.identity.inode)) + '\n';
     text += "size " + QByteArray::number(qint64(stamp.size)) + '\n';
@@ -91,10 +87,9 @@ bool write_record(const QString& backup, const FileStamp& stamp, const QByteArra
     if (!sha256.isEmpty()) text += "sha256 " + sha256 + '\n';
     const QString path = backup_record_path(backup);
     if (QFileInfo(path).isSymLink() || (exists_or_link(path) && !is_regular_file(path))) {
-        set_error(error, QStringLiteral("backup record is not a regular file: ") + quoted(path));
-        return false;
+        return Error::worded(QStringLiteral("backup record is not a regular file: ") + quoted(path), path);
     }
-    return commit_file(path, text, CommitMode::Replace, error);
+    return commit_file(path, text, CommitMode::Replace);
 }
 
 // Whether the record beside `backup` describes `file` as it is now (`now`).
@@ -105,28 +100,22 @@ bool record_matches(const QString& backup, const QString& file, const FileStamp&
     if (!r) return false;
     if (r->same_stamp(now)) return true;
     if (r->size != now.size || r->sha256.isEmpty() || hash_of_file(file) != r->sha256) return false;
-    write_record(backup, now, r->sha256, nullptr);
+    (void)write_record(backup, now, r->sha256);  // a missing record costs a fresh backup only
     return true;
 }
 
 // Whether what lies at `backup` is a backup: a regular file, not a link
 // (whose target could be anything, or nothing).
-bool is_backup_at(const QString& backup, QString* error) {
+Status is_backup_at(const QString& backup) {
     const QFileInfo info(backup);
-    if (info.isSymLink()) {
-        set_error(error, QStringLiteral("backup is a symbolic link: ") + quoted(backup));
-        return false;
-    }
-    if (!info.isFile()) {
-        set_error(error, QStringLiteral("backup is not a regular file: ") + quoted(backup));
-        return false;
-    }
-    return true;
+    if (info.isSymLink()) return Error::worded(QStringLiteral("backup is a symbolic link: ") + quoted(backup), backup);
+    if (!info.isFile()) return Error::worded(QStringLiteral("backup is not a regular file: ") + quoted(backup), backup);
+    return {};
 }
 
 // Moves the backup of another picture to the first free numbered name
 // ("a.older-1.jpg", "a.older-2.jpg", ...), never over anything.
-bool set_aside(const QString& backup, QString* error) {
+Status set_aside(const QString& backup) {
     const QFileInfo info(backup);
     const QString name = info.fileName();
     const QString stem = file_stem(name), suffix = file_suffix(name);
@@ -134,30 +123,24 @@ bool set_aside(const QString& backup, QString* error) {
         const QString older =
             info.dir().filePath(stem + QStringLiteral(".older-") + QString::number(n) + suffix);
         if (exists_or_link(older)) continue;
-        QString cause;
         int err = 0;
-        if (rename_no_replace(backup, older, &cause, &err)) {
+        const Status moved = rename_no_replace(backup, older, &err);
+        if (moved) {
             flush_folder(info.absolutePath());
-            return true;
+            return {};
         }
-        if (err != EEXIST) {
-            set_error(error, QStringLiteral("could not keep the older backup: ") + cause);
-            return false;
-        }
+        if (err != EEXIST)
+            return Error::worded(QStringLiteral("could not keep the older backup: ") + moved.text(), backup);
     }
-    set_error(error, QStringLiteral("no free name for the older backup of ") + quoted(backup));
-    return false;
+    return Error::worded(QStringLiteral("no free name for the older backup of ") + quoted(backup), backup);
 }
 
-// The folder for backups beside `file`, made when missing; empty on failure.
-QString backup_folder(const QString& file, const QString& folder_name, QString* error) {
+// The folder for backups beside `file`, made when missing.
+Status make_backup_folder(const QString& file, const QString& folder_name) {
     const QString folder = QFileInfo(file).dir().filePath(folder_name);
-    if (QFileInfo(folder).isSymLink()) {
-        set_error(error, QStringLiteral("backup folder is a symbolic link: ") + quoted(folder));
-        return {};
-    }
-    if (!make_dirs(folder, error)) return {};
-    return folder;
+    if (QFileInfo(folder).isSymLink())
+        return Error::worded(QStringLiteral("backup folder is a symbolic link: ") + quoted(folder), folder);
+    return make_dirs(folder);
 }
 
 }  // namespace
@@ -170,35 +153,31 @@ QString backup_path(const QString& file, const QString& folder_name) {
 
 QString backup_record_path(const QString& backup) { return backup + kRecordSuffix; }
 
-QString backup_once_into(const QString& file, const QString& folder_name, QString* error) {
-    if (backup_folder(file, folder_name, error).isEmpty()) return {};
+Result<QString> backup_once_into(const QString& file, const QString& folder_name) {
+    if (const Status folder = make_backup_folder(file, folder_name); !folder) return folder.error();
     const QString backup = backup_path(file, folder_name);
     const std::optional<FileStamp> now = file_stamp(file);
     if (exists_or_link(backup)) {
-        if (!is_backup_at(backup, error)) return {};
+        if (const Status there = is_backup_at(backup); !there) return there.error();
         if (now && record_matches(backup, file, *now)) return backup;
-        if (!now) {
-            // Nothing to back up; the backup there stays for what it belongs to.
-            set_error(error, QStringLiteral("cannot read ") + quoted(file));
-            return {};
-        }
-        if (!set_aside(backup, error)) return {};
+        // Nothing to back up; the backup there stays for what it belongs to.
+        if (!now) return Error::worded(QStringLiteral("cannot read ") + quoted(file), file);
+        if (const Status aside = set_aside(backup); !aside) return aside.error();
     }
     // Whole or not at all, never over anything (a link at `backup` included),
     // with the file's bytes, permissions and modification time.
-    if (!copy_file(file, backup, CommitMode::NoReplace, error)) {
-        QString meanwhile;
+    if (const Status copied = copy_file(file, backup, CommitMode::NoReplace); !copied) {
         // Made meanwhile by another run, which writes its record; otherwise
         // the copy's own cause stands.
-        if (exists_or_link(backup) && is_backup_at(backup, &meanwhile)) return backup;
-        return {};
+        if (exists_or_link(backup) && is_backup_at(backup).ok()) return backup;
+        return copied.error();
     }
     // The record of the file as it was copied (the copy fails when the file
     // changes while it is read). A file changed since gets no record: its
     // next rewrite keeps a fresh backup.
     if (now && file_stamp(file) == now) {
         const QByteArray hash = hash_of_file(backup);
-        if (!hash.isEmpty()) write_record(backup, *now, hash, nullptr);
+        if (!hash.isEmpty()) (void)write_record(backup, *now, hash);
     }
     return backup;
 }
@@ -211,14 +190,14 @@ std::optional<FileStamp> note_rewritten(const QString& file, const QString& fold
     if (!now || hash_of_file(file) != hash || file_stamp(file) != now) return std::nullopt;
     const QString backup = backup_path(file, folder_name);
     if (QFileInfo(QFileInfo(backup).absolutePath()).isSymLink()) return now;
-    if (exists_or_link(backup) && is_backup_at(backup, nullptr)) write_record(backup, *now, hash, nullptr);
+    if (exists_or_link(backup) && is_backup_at(backup).ok()) (void)write_record(backup, *now, hash);
     return now;
 }
 
 QString matching_backup(const QString& file, const QString& folder_name) {
     const QString backup = backup_path(file, folder_name);
     if (backup.isEmpty() || QFileInfo(QFileInfo(backup).absolutePath()).isSymLink()) return {};
-    if (!exists_or_link(backup) || !is_backup_at(backup, nullptr)) return {};
+    if (!exists_or_link(backup) || !is_backup_at(backup).ok()) return {};
     const std::optional<FileStamp> now = file_stamp(file);
     if (!now || !record_matches(backup, file, *now)) return {};
     return backup;

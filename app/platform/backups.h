@@ -14,6 +14,7 @@
 // does not match, and a mismatch only ever costs an extra backup.
 //
 // Errors come back as text naming the file and the cause.
+#include "app/platform/error.h"
 #include "app/platform/file_identity.h"
 
 #include <QByteArray>
@@ -32,10 +33,10 @@ QString backup_record_path(const QString& backup);
 // Makes sure `folder_name` beside `file` (created with its parents; a link
 // there is refused) holds the backup that belongs to `file` as it is now:
 // kept when its record matches, else a fresh copy (the older one renamed to
-// its numbered name first). Returns the backup's path, or an empty text with
-// `error` on failure; anything but a regular file at the backup's place is
-// refused and left as it is.
-QString backup_once_into(const QString& file, const QString& folder_name, QString* error = nullptr);
+// its numbered name first). Returns the backup's path, or the failure;
+// anything but a regular file at the backup's place is refused and left as
+// it is.
+Result<QString> backup_once_into(const QString& file, const QString& folder_name);
 
 // After this program wrote `bytes` over `file` (its backup made before):
 // records the file's new stamp and hash beside its backup, so the backup

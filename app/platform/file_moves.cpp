@@ -53,10 +53,14 @@ const char* kind_of(int err) {
     }
 }
 
-bool fail(QString* error, int err) {
-    if (error) *error = os_error_text(err);
-    return false;
-}
+Status fail(const QString& path, int err) { return Error(path, os_error_text(err)); }
+
+// How one item of a run went, while the run goes on.
+struct ItemState {
+    bool started = false;
+    bool ok = false;
+    QString error;
+};
 
 QByteArray name(const QString& path) { return QFile::encodeName(path); }
 
@@ -127,7 +131,7 @@ void on_workers(int count, const std::function<void(int)>& job) {
 // sources and targets are all distinct.
 class Group {
 public:
-    Group(const std::vector<FileTransfer>& items, bool moving, std::vector<TransferOutcome>& out)
+    Group(const std::vector<FileTransfer>& items, bool moving, std::vector<ItemState>& out)
         : _items(items), _moving(moving), _out(out) {}
 
     void run(const std::vector<int>& indices, const std::atomic<bool>* cancel) {
@@ -169,7 +173,7 @@ private:
         if (S_ISDIR(st.st_mode)) return !_failed(i, EISDIR);
         int err = 0;
         if (item.mode == TargetMode::NoReplace) {
-            if (rename_no_replace(item.from, item.to, nullptr, &err)) return _out[size_t(i)].ok = true;
+            if (rename_no_replace(item.from, item.to, &err)) return _out[size_t(i)].ok = true;
         } else {
             if (is_folder(item.to)) return !_failed(i, EISDIR);
             if (::rename(name(item.from).constData(), name(item.to).constData()) == 0)
@@ -295,7 +299,7 @@ private:
 
     const std::vector<FileTransfer>& _items;
     bool _moving;
-    std::vector<TransferOutcome>& _out;
+    std::vector<ItemState>& _out;
 };
 
 QString key_of(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
@@ -309,24 +313,24 @@ QString os_error_text(int err) {
            text + QStringLiteral("')");
 }
 
-bool remove_file(const QString& path, QString* error) {
+Status remove_file(const QString& path) {
     struct stat st {};
-    if (::lstat(name(path).constData(), &st) != 0) return fail(error, errno);
-    if (S_ISDIR(st.st_mode)) return fail(error, EISDIR);
-    if (::unlink(name(path).constData()) != 0) return fail(error, errno);
-    return true;
+    if (::lstat(name(path).constData(), &st) != 0) return fail(path, errno);
+    if (S_ISDIR(st.st_mode)) return fail(path, EISDIR);
+    if (::unlink(name(path).constData()) != 0) return fail(path, errno);
+    return {};
 }
 
-bool rename_file_no_replace(const QString& from, const QString& to, QString* error) {
+Status rename_file_no_replace(const QString& from, const QString& to) {
     int err = 0;
-    if (rename_no_replace(from, to, nullptr, &err)) return true;
-    return fail(error, err);
+    if (rename_no_replace(from, to, &err)) return {};
+    return fail(from, err);
 }
 
 std::vector<TransferOutcome> transfer_files(const std::vector<FileTransfer>& items, bool moving,
                                             const TransferControl& control) {
-    std::vector<TransferOutcome> out(items.size());
-    Group group(items, moving, out);
+    std::vector<ItemState> states(items.size());
+    Group group(items, moving, states);
     const int total = int(items.size());
     int done = 0;
     // Runs of items whose sources and targets are all distinct; an item that
@@ -349,19 +353,21 @@ std::vector<TransferOutcome> transfer_files(const std::vector<FileTransfer>& ite
         keys.insert(to);
     }
     flush_run();
+    std::vector<TransferOutcome> out(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ItemState& state = states[i];
+        if (!state.started) continue;
+        out[i] = state.ok ? Status() : Status(Error(items[i].from, state.error));
+    }
     return out;
 }
 
-bool copy_file_keep(const QString& from, const QString& to, TargetMode mode, QString* error) {
-    const TransferOutcome r = transfer_files({{from, to, mode}}, false).front();
-    if (!r.ok && error) *error = r.error;
-    return r.ok;
+Status copy_file_keep(const QString& from, const QString& to, TargetMode mode) {
+    return *transfer_files({{from, to, mode}}, false).front();
 }
 
-bool move_file(const QString& from, const QString& to, TargetMode mode, QString* error) {
-    const TransferOutcome r = transfer_files({{from, to, mode}}, true).front();
-    if (!r.ok && error) *error = r.error;
-    return r.ok;
+Status move_file(const QString& from, const QString& to, TargetMode mode) {
+    return *transfer_files({{from, to, mode}}, true).front();
 }
 
 bool same_file(const QString& a, const QString& b) {

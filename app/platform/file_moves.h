@@ -6,10 +6,13 @@
 // commit (an unnamed temporary, or a short-named one its writer holds locked;
 // kernel copy, times and mode kept, its size checked, flushed) and is put in
 // place at the end; a failed or killed copy leaves no trace.
+#include "app/platform/error.h"
+
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -20,15 +23,15 @@ QString os_error_text(int err);
 enum class TargetMode { NoReplace, Overwrite };
 
 // Unlinks a file (or a link); a folder, even an empty one, is refused.
-bool remove_file(const QString& path, QString* error = nullptr);
+Status remove_file(const QString& path);
 
 // rename_no_replace with the error described as os_error_text does.
-bool rename_file_no_replace(const QString& from, const QString& to, QString* error = nullptr);
+Status rename_file_no_replace(const QString& from, const QString& to);
 
 // Copies `from` to `to`, keeping its modification time and mode. NoReplace
 // never replaces anything at `to`; Overwrite puts the complete copy over an
 // existing file (which stays as it was if the copy fails).
-bool copy_file_keep(const QString& from, const QString& to, TargetMode mode, QString* error = nullptr);
+Status copy_file_keep(const QString& from, const QString& to, TargetMode mode);
 
 // Moves `from` to `to`: a rename on one volume; across volumes a complete,
 // flushed copy first (as copy_file_keep), and only then the source is
@@ -39,7 +42,7 @@ bool copy_file_keep(const QString& from, const QString& to, TargetMode mode, QSt
 // by another program) is not removed either: "copied; the original was kept: "
 // and the cause. On any other failure the source stays and no partial copy is
 // left. A source that is no regular file (a FIFO, a device) is never copied.
-bool move_file(const QString& from, const QString& to, TargetMode mode, QString* error = nullptr);
+Status move_file(const QString& from, const QString& to, TargetMode mode);
 
 // One file of a run of moves or copies.
 struct FileTransfer {
@@ -48,11 +51,10 @@ struct FileTransfer {
     TargetMode mode = TargetMode::NoReplace;
 };
 
-struct TransferOutcome {
-    bool started = false;  // false when the run was cancelled before it
-    bool ok = false;
-    QString error;  // as move_file and copy_file_keep describe it
-};
+// How one item of a run went: empty when the run was cancelled before it;
+// a failure's cause as move_file and copy_file_keep describe it, its path
+// the item's source.
+using TransferOutcome = std::optional<Status>;
 
 // Optional watch over a run: `progress(done, total)` runs on the calling
 // thread after each group of files; once `cancel` is raised no further file

@@ -35,7 +35,9 @@ void set_error(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-QString os_error_for(int err, const QString& path) { return os_error_message(err, path); }
+Error os_error_for(int err, const QString& path) {
+    return Error::worded(os_error_message(err, path), path, QString::fromLocal8Bit(std::strerror(err)));
+}
 
 }  // namespace
 
@@ -47,10 +49,10 @@ QString os_error_message(int err, const QString& path) {
     return QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": '") + path + QLatin1Char('\'');
 }
 
-bool make_dirs(const QString& path, QString* error) {
+Status make_dirs(const QString& path) {
     QFileInfo info(path);
-    if (info.isDir()) return true;
-    if (QDir().mkpath(path)) return true;
+    if (info.isDir()) return {};
+    if (QDir().mkpath(path)) return {};
     // Find the reason: usually a plain file standing where a folder should be.
     QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     while (!probe.isEmpty() && !QFileInfo::exists(probe)) {
@@ -59,8 +61,8 @@ bool make_dirs(const QString& path, QString* error) {
         probe = parent;
     }
     if (QFileInfo(probe).exists() && !QFileInfo(probe).isDir()) {
-        set_error(error, os_error_for(EEXIST, probe) + QStringLiteral(" is not a folder"));
-        return false;
+        const Error exists = os_error_for(EEXIST, probe);
+        return Error::worded(exists.text() + QStringLiteral(" is not a folder"), probe, exists.cause());
     }
     // The system's own reason (a read-only file system, a full disk, no
     // right): make the first missing folder once more by itself.
@@ -69,18 +71,14 @@ bool make_dirs(const QString& path, QString* error) {
     const QString first = probe.endsWith(QLatin1Char('/')) ? probe + below : probe + QLatin1Char('/') + below;
     int err = EACCES;
     if (!below.isEmpty() && ::mkdir(QFile::encodeName(first).constData(), 0777) != 0 && errno != EEXIST) err = errno;
-    else if (QDir().mkpath(path)) return true;
-    set_error(error, os_error_for(err, path));
-    return false;
+    else if (QDir().mkpath(path)) return {};
+    return os_error_for(err, path);
 }
 
-bool commit_file(const QString& path, const QByteArray& data, CommitMode mode, QString* error) {
+Status commit_file(const QString& path, const QByteArray& data, CommitMode mode) {
     PendingFile file(path);
-    if (!file.is_open() || !file.write(data)) {
-        set_error(error, file.error());
-        return false;
-    }
-    return file.commit(mode, error);
+    if (!file.is_open() || !file.write(data)) return file.failure();
+    return file.commit(mode);
 }
 
 // ---- PendingFile ----
@@ -340,30 +338,25 @@ bool PendingFile::flush() {
     return true;
 }
 
-bool PendingFile::commit(CommitMode mode, QString* error, bool* target_existed) {
+Status PendingFile::commit(CommitMode mode, bool* target_existed) {
     if (target_existed) *target_existed = false;
-    if (_fd >= 0 && !flush()) {
-        set_error(error, _error);
-        return false;
-    }
-    if (!place(mode, error, target_existed)) return false;
+    if (_fd >= 0 && !flush()) return failure();
+    if (const Status placed = place(mode, target_existed); !placed) return placed;
     flush_folder(QFileInfo(_target).absolutePath());
-    return true;
+    return {};
 }
 
-bool PendingFile::place(CommitMode mode, QString* error, bool* target_existed) {
+Status PendingFile::place(CommitMode mode, bool* target_existed) {
     if (target_existed) *target_existed = false;
     const auto fail = [&](int err) {
         _fail(err);
         if (target_existed && err == EEXIST) *target_existed = true;
-        set_error(error, _error);
         discard();
-        return false;
+        return failure();
     };
     if (_fd < 0) {
         if (_error.isEmpty()) _fail(EBADF);
-        set_error(error, _error);
-        return false;
+        return failure();
     }
     const QByteArray target = QFile::encodeName(_target);
     if (mode == CommitMode::Replace) {
@@ -402,7 +395,7 @@ bool PendingFile::place(CommitMode mode, QString* error, bool* target_existed) {
         const QByteArray temp = QFile::encodeName(_named_temp);
         if (mode == CommitMode::NoReplace) {
             int err = 0;
-            if (!rename_no_replace(_named_temp, _target, nullptr, &err)) return fail(err);
+            if (!rename_no_replace(_named_temp, _target, &err)) return fail(err);
         } else if (::rename(temp.constData(), target.constData()) != 0) {
             return fail(errno);
         }
@@ -411,16 +404,13 @@ bool PendingFile::place(CommitMode mode, QString* error, bool* target_existed) {
     testing::note_disk_step(testing::DiskStep::Place);
     ::close(_fd);
     _fd = -1;
-    return true;
+    return {};
 }
 
-bool copy_file(const QString& source, const QString& target, CommitMode mode, QString* error) {
+Status copy_file(const QString& source, const QString& target, CommitMode mode) {
     PendingFile out(target);
-    if (!out.is_open() || !out.fill_from(source)) {
-        set_error(error, out.error());
-        return false;
-    }
-    return out.commit(mode, error);
+    if (!out.is_open() || !out.fill_from(source)) return out.failure();
+    return out.commit(mode);
 }
 
 FolderLock::FolderLock(const QString& folder) {
@@ -449,16 +439,15 @@ bool rename_replace(const QString& from, const QString& to, QString* cause) {
     return false;
 }
 
-bool rename_no_replace(const QString& from, const QString& to, QString* error, int* err_out) {
+Status rename_no_replace(const QString& from, const QString& to, int* err_out) {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     const auto fail = [&](int err, const QString& path) {
-        set_error(error, os_error_message(err, path));
         if (err_out) *err_out = err;
-        return false;
+        return os_error_for(err, path);
     };
     if (::syscall(SYS_renameat2, AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+        return {};
     const int err = errno;
     if (err != EINVAL && err != ENOSYS) return fail(err, err == EEXIST ? to : from);
     // File systems without renameat2 support: link then unlink never replaces,
@@ -473,7 +462,7 @@ bool rename_no_replace(const QString& from, const QString& to, QString* error, i
         ::unlink(dst.constData());
         return fail(unlink_err, from);
     }
-    return true;
+    return {};
 }
 
 }  // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/platform/error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,9 +16,9 @@ enum class CommitMode { Replace, NoReplace };
 // memory: the bytes go to a temporary sibling, are flushed to disk, the file
 // is renamed into place (replacing or not, as `mode` says) and the folder is
 // flushed. After a crash the file is the old one or the new one, never empty
-// or partial. On failure nothing at `path` changed and `error` names the file
-// and the system's cause.
-bool commit_file(const QString& path, const QByteArray& data, CommitMode mode, QString* error = nullptr);
+// or partial. On failure nothing at `path` changed and the error names the
+// file and the system's cause.
+Status commit_file(const QString& path, const QByteArray& data, CommitMode mode);
 
 // The streaming form of commit_file, for contents written in parts (a copy,
 // an archive): the bytes go to a temporary file in the target's folder and
@@ -46,6 +48,9 @@ public:
     // "SourceChanged"), else empty; cause() then says it in words.
     const QString& fault() const { return _fault; }
     const QString& target() const { return _target; }
+    // The last failure as an Error: error() its text, cause() and
+    // failed_path() its parts.
+    Error failure() const { return Error::worded(_error, _failed_path, _cause); }
     // The open descriptor (read and write), for writers that take one.
     int handle() const { return _fd; }
 
@@ -69,13 +74,13 @@ public:
     // says) and flushes the folder. With NoReplace an existing target makes
     // this fail with `*target_existed` set (when given). Either way the
     // temporary is gone afterwards.
-    bool commit(CommitMode mode, QString* error = nullptr, bool* target_existed = nullptr);
+    Status commit(CommitMode mode, bool* target_existed = nullptr);
 
     // The parts of commit(), for a group of files committed together: the
     // data flushed (or the whole file system flushed once by the caller),
     // then each file put in place, then each folder flushed once.
     bool flush();
-    bool place(CommitMode mode, QString* error = nullptr, bool* target_existed = nullptr);
+    Status place(CommitMode mode, bool* target_existed = nullptr);
 
     // Drops the temporary file; the target is untouched.
     void discard();
@@ -104,8 +109,8 @@ private:
 
 // Copies `source` to `target` the way commit_file writes (the copy appears
 // whole or not at all), keeping the source's permissions and modification
-// time. `error` names the file that failed and the cause.
-bool copy_file(const QString& source, const QString& target, CommitMode mode, QString* error = nullptr);
+// time. The error names the file that failed and the cause.
+Status copy_file(const QString& source, const QString& target, CommitMode mode);
 
 // Holds an advisory lock on a folder while alive, so that processes sharing a
 // file in it (settings, recent projects) read, merge and write in turn. A
@@ -140,8 +145,9 @@ void force_named_temporaries(bool on);
 // Renames `from` to `to` without ever replacing an existing `to`: the check and
 // the rename are one step (renameat2; where a file system lacks it, a link
 // then the removal of `from`, undone when that removal fails). Fails when `to`
-// exists; `error` gets os_error_message, `err` (when given) the error number.
-bool rename_no_replace(const QString& from, const QString& to, QString* error = nullptr, int* err = nullptr);
+// exists; the error's text is os_error_message's, `err` (when given) gets the
+// error number.
+Status rename_no_replace(const QString& from, const QString& to, int* err = nullptr);
 
 // Moves `from` over `to` in one step, replacing an existing `to`. Used to put
 // a completed temporary file in place. On failure `cause` (when given) holds
@@ -149,7 +155,7 @@ bool rename_no_replace(const QString& from, const QString& to, QString* error = 
 bool rename_replace(const QString& from, const QString& to, QString* cause = nullptr);
 
 // Creates `path` and every missing parent. An existing folder is no error.
-bool make_dirs(const QString& path, QString* error = nullptr);
+Status make_dirs(const QString& path);
 
 // Text of the last operating-system error, for messages.
 QString last_os_error();

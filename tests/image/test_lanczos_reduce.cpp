@@ -59,6 +59,10 @@ private Q_SLOTS:
         QTest::newRow("factor 16, long kernels") << 1000 << 700 << 3 << 61 << 43;
         QTest::newRow("grey") << 300 << 200 << 1 << 150 << 100;
         QTest::newRow("one row out") << 90 << 40 << 3 << 30 << 1;
+        // Rows that end part way through the sixteen- and forty-eight-byte steps.
+        QTest::newRow("narrower than sixteen pixels") << 15 << 40 << 3 << 7 << 20;
+        QTest::newRow("grey, odd width") << 301 << 203 << 1 << 97 << 61;
+        QTest::newRow("wide photo, factor 3.75") << 1501 << 1001 << 3 << 401 << 267;
     }
     void same_bytes_as_the_library() {
         QFETCH(int, w);

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void undo_twice();
     void apply_killed_at_any_step_is_undone();
     void undo_after_an_interruption_tells_pairs_never_done();
+    void log_lost_after_renames_raises_with_the_renames_done();
     void undo_finds_a_file_left_between_the_steps_of_a_case_only_rename();
     void undo_refuses_crafted_entries_data();
     void undo_refuses_crafted_entries();
@@ -646,6 +647,31 @@ void TestBulkRename::apply_killed_at_any_step_is_undone() {
     QCOMPARE(failed.count, 0);
     QVERIFY(!failed.undo_log);
     QCOMPARE(QDir(dir.path() + "/logs").entryList(QDir::Files), QStringList{"rename_undo_19990101_000000.json"});
+}
+
+// The logs folder replaced by a file once both renames are done: the log
+// cannot be completed, and the error says what was renamed, which stays.
+void TestBulkRename::log_lost_after_renames_raises_with_the_renames_done() {
+    QTemporaryDir dir;
+    for (const QString& n : {"a.jpg", "b.jpg"}) touch(dir.path(), n, n.toUtf8());
+    const QList<RenamePair> plan = pairs_from(dir.path(), {"a.jpg>lot_1.jpg", "b.jpg>lot_2.jpg"});
+    int steps = 0;
+    try {
+        bulk_rename::detail::apply_renames(plan, dir.path(), Json::object(), [&] {
+            if (++steps < 3) return;  // the log, then each rename
+            QVERIFY(QDir(dir.path() + "/logs").removeRecursively());
+            touch(dir.path(), "logs", "not a folder");
+        });
+        QFAIL("no error");
+    } catch (const bulk_rename::UndoLogError& e) {
+        QCOMPARE(e.renamed_count(), 2);
+        QCOMPARE(e.applied(), plan);
+        QVERIFY2(e.message().startsWith("Renamed 2 file(s), but the undo log could not be written: "),
+                 qPrintable(e.message()));
+        QVERIFY(!e.cause().isEmpty());
+        QVERIFY(!e.planned_log());
+    }
+    QCOMPARE(names_in(dir.path()), (QStringList{"logs", "lot_1.jpg", "lot_2.jpg"}));
 }
 
 // A batch killed after two of four renames: Undo Last moves the two back and

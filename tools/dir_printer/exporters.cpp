@@ -129,11 +129,10 @@ const char* const STYLE_RULES =
     "  }\n";
 
 QString write_or_throw(const QString& path, const QByteArray& bytes) {
-    QString error;
     const QString parent = QFileInfo(path).absolutePath();
-    if (!platform::make_dirs(parent, &error) ||
-        !platform::commit_file(path, bytes, platform::CommitMode::Replace, &error))
-        throw std::runtime_error(error.toStdString());
+    platform::Status written = platform::make_dirs(parent);
+    if (written) written = platform::commit_file(path, bytes, platform::CommitMode::Replace);
+    if (!written) throw std::runtime_error(written.text().toStdString());
     return path;
 }
 

@@ -185,13 +185,7 @@ void ImageFeedPanel::clear() {
 // ---- selection --------------------------------------------------------------
 
 QStringList ImageFeedPanel::get_selected_image_paths() const {
-    auto ask = [](FolderSectionWidget* sec) -> QStringList {
-        try {
-            return sec->selected_paths();
-        } catch (...) {
-            return {};
-        }
-    };
+    auto ask = [](FolderSectionWidget* sec) { return sec->selected_paths(); };
     if (_active_section) {
         const QStringList paths = ask(_active_section);
         if (!paths.isEmpty()) return paths;

@@ -414,11 +414,7 @@ QIcon FolderSectionWidget::_icon_for_path(const QString& path) {
 
 void FolderSectionWidget::clear_thumbnail_cache() {
     if (!is_built()) return;
-    try {
-        _thumb_cache.clear();
-    } catch (...) {
-        platform::log_caught(QStringLiteral("[image manager] clearing a section's thumbnail cache failed"));
-    }
+    _thumb_cache.clear();
     try {
         // The tiles _items_by_path reaches, in the order they were added.
         std::vector<std::pair<QListWidgetItem*, QString>> tiles;

@@ -165,9 +165,8 @@ void FolderViewPanel::_on_rename_commit(int row, const QString& new_stem_in) {
         _on_rename_cancel(row);
         return;
     }
-    QString error;
-    if (!platform::rename_no_replace(old_path, new_path, &error)) {
-        platform::ui().warning(this, QStringLiteral("Rename failed"), error);
+    if (const platform::Status renamed = platform::rename_no_replace(old_path, new_path); !renamed) {
+        platform::ui().warning(this, QStringLiteral("Rename failed"), renamed.text());
         _on_rename_cancel(row);
         return;
     }

@@ -78,23 +78,15 @@ RightStackPanel::RightStackPanel(PlaceholderFn make_placeholder_fn, QWidget* par
 void RightStackPanel::show_search_results(const QStringList& paths, const QString& query, const QString& scope_label) {
     // Remembered before the page is touched, whatever happens next.
     _last_search = LastSearch{paths, query, scope_label};
-    try {
-        search_results->set_results(paths, query, scope_label);
-        stack->setCurrentIndex(_search_index);
-    } catch (...) {
-        platform::log_caught(QStringLiteral("[image manager] showing the search results failed"));
-    }
+    search_results->set_results(paths, query, scope_label);
+    stack->setCurrentIndex(_search_index);
 }
 
 void RightStackPanel::restore_last_search(const std::optional<QString>& select_path) {
     if (!_last_search) return;
-    try {
-        const LastSearch last = *_last_search;
-        show_search_results(last.paths, last.query, last.scope_label);
-        if (select_path && !select_path->isEmpty()) search_results->select_path(*select_path);
-    } catch (...) {
-        platform::log_caught(QStringLiteral("[image manager] restoring the last search failed"));
-    }
+    const LastSearch last = *_last_search;
+    show_search_results(last.paths, last.query, last.scope_label);
+    if (select_path && !select_path->isEmpty()) search_results->select_path(*select_path);
 }
 
 // Selection -------------------------------------------------------------------

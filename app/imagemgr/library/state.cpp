@@ -43,8 +43,8 @@ QString _default_library_root() {
 
 QString _app_state_path() {
     const QString& path = paths::IMAGE_MANAGER_STATE_FILE();
-    QString error;
-    if (!platform::make_dirs(QFileInfo(path).absolutePath(), &error)) throw std::runtime_error(error.toStdString());
+    if (const platform::Status made = platform::make_dirs(QFileInfo(path).absolutePath()); !made)
+        throw std::runtime_error(made.text().toStdString());
     return path;
 }
 
@@ -71,9 +71,9 @@ void ImageManagerState::save() const {
     json_text::Json list = json_text::Json::array();
     for (const QString& p : noscan_paths) list.push_back(json_text::from_qstring(p));
     doc["noscan_paths"] = list;
-    QString error;
-    if (!platform::commit_file(path, json_text::dump(doc, true), platform::CommitMode::Replace, &error))
-        throw std::runtime_error(error.toStdString());
+    if (const platform::Status written = platform::commit_file(path, json_text::dump(doc, true), platform::CommitMode::Replace);
+        !written)
+        throw std::runtime_error(written.text().toStdString());
 }
 
 QSet<QString> ImageManagerState::noscan_set() const {

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QString>
 
+#include "app/platform/error.h"
 #include "app/platform/opened_file.h"
 
 #include <optional>
@@ -46,13 +47,6 @@ private:
 // bottom exclusive.
 struct CropBox {
     int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// Result of writing the image file: `error` names the file and the cause.
-struct FileResult {
-    bool ok = false;
-    QString error;
-    explicit operator bool() const { return ok; }
 };
 
 class EditSession {
@@ -156,10 +150,10 @@ public:
     // replaces anything, never writes through a symbolic link; failures are
     // silent.
     void _ensure_backup_once();
-    // The same backup, with its outcome: true when the backup of `path` as it
-    // now is exists afterwards (made now or before); false with `error`
-    // naming the file and the cause when it could not be made.
-    bool backup_once(QString* error = nullptr);
+    // The same backup, with its outcome: done when the backup of `path` as it
+    // now is exists afterwards (made now or before); else the error naming
+    // the file and the cause (no text when there is no file).
+    platform::Status backup_once();
     // Why the working image may not be written over `path` now ("Cannot save
     // '<file>': <cause>"): a damaged picture, or a file changed on disk since
     // it was opened. Empty when a save may go ahead.
@@ -168,15 +162,15 @@ public:
     // durable replace that keeps the file's permissions), after its backup.
     // On failure the file, `original`, `preview` and the undo stack stay as
     // they were. `silent` changes nothing here. Not ready: nothing is
-    // written, {false, ""}. What save_refusal names is refused.
-    FileResult save_overwrite(bool silent = false);
+    // written, a failure with no text. What save_refusal names is refused.
+    platform::Status save_overwrite(bool silent = false);
     // True when the file has a backup that belongs to it as it now is (its
     // record matches; neither the backup nor its folder is a link).
     bool can_revert() const;
     // Puts that backup's bytes back over `path` and empties the session (not
     // ready until loaded again; `path` stays). A file changed on disk since it
     // was opened is refused. On failure nothing changes.
-    FileResult revert_overwrite();
+    platform::Status revert_overwrite();
 
     // The encoded bytes of `img` for the format `path`'s extension names. A
     // JPEG, PNG, WebP or TIFF keeps what the file now at `path` carries

@@ -29,18 +29,18 @@ QString EditSession::get_original_path() const { return platform::backup_path(pa
 
 void EditSession::_ensure_backup_once() {
     // A failure does not stop the save here; the viewer asks before it saves.
-    QString error;
-    if (!backup_once(&error) && !error.isEmpty()) platform::print_error_line(error);
+    if (const platform::Status kept = backup_once(); !kept && !kept.text().isEmpty())
+        platform::print_error_line(kept.text());
 }
 
-bool EditSession::backup_once(QString* error) {
-    if (path().isEmpty()) return false;
+platform::Status EditSession::backup_once() {
+    if (path().isEmpty()) return platform::Error();
     // The same durable, exclusive backup as the batch operations make, never
     // through a link.
-    QString cause;
-    if (!platform::backup_once_into(path(), kOriginalsDir, &cause).isEmpty()) return true;
-    if (error) *error = QStringLiteral("Could not back up %1: %2").arg(quoted(path()), cause);
-    return false;
+    const platform::Result<QString> backup = platform::backup_once_into(path(), kOriginalsDir);
+    if (backup) return {};
+    return platform::Error::worded(QStringLiteral("Could not back up %1: %2").arg(quoted(path()), backup.error().text()),
+                                   path());
 }
 
 QByteArray EditSession::encode_for_path(const QImage& img, const QString& target, QString* error) {
@@ -64,8 +64,13 @@ QByteArray EditSession::encode_for_path(const QImage& img, const QString& target
         return fail(QStringLiteral("it holds %1 frames, and the edit has only the first; the file is left as it is")
                         .arg(carried.pages));
     if (format == QLatin1String("gif")) {
+        // The image library's one GIF saver, as the batch convert writes it.
         try {
-            return pixel_ops::encode_gif(img);
+            return image_io::encode_gif(image_io::from_qimage(pixel_ops::to_rgb(img)));
+        } catch (const image_io::Error& e) {
+            return fail(e.cause());
+        } catch (const vips::VError& e) {
+            return fail(image_io::cause_of(e));
         } catch (const std::exception& e) {
             return fail(QString::fromStdString(e.what()));
         }
@@ -122,48 +127,49 @@ platform::FileStamp stamp_as_written(const QString& file, const QByteArray& byte
 
 }  // namespace
 
-FileResult EditSession::save_overwrite(bool silent) {
+platform::Status EditSession::save_overwrite(bool silent) {
     Q_UNUSED(silent);  // the session never talks to the user either way
-    if (!ready()) return {};
-    if (const QString refused = save_refusal(); !refused.isEmpty()) return {false, refused};
+    if (!ready()) return platform::Error();  // nothing to write: failed, with nothing to say
+    if (const QString refused = save_refusal(); !refused.isEmpty()) return platform::Error::worded(refused, path());
     QString error;
     // Encode first: a file that cannot be encoded is left alone, backup included.
     const QByteArray bytes = encode_for_path(_preview, path(), &error);
-    if (bytes.isEmpty()) return {false, error};
+    if (bytes.isEmpty()) return platform::Error::worded(error, path());
     _ensure_backup_once();
-    if (!platform::commit_file(path(), bytes, platform::CommitMode::Replace, &error))
-        return {false, QStringLiteral("Cannot save %1: %2").arg(quoted(path()), error)};
+    if (const platform::Status written = platform::commit_file(path(), bytes, platform::CommitMode::Replace); !written)
+        return platform::Error::worded(QStringLiteral("Cannot save %1: %2").arg(quoted(path()), written.text()),
+                                       path());
     _file.remember(path(), stamp_as_written(path(), bytes));
     _original = _preview;
     _undo.clear();
-    return {true, {}};
+    return {};
 }
 
 bool EditSession::can_revert() const { return !platform::matching_backup(path(), kOriginalsDir).isEmpty(); }
 
-FileResult EditSession::revert_overwrite() {
-    if (path().isEmpty()) return {};
+platform::Status EditSession::revert_overwrite() {
+    if (path().isEmpty()) return platform::Error();  // nothing to write: failed, with nothing to say
     // Only the picture shown is reverted: a file saved anew elsewhere since
     // (or gone, or a folder now) is left as it is.
     if (_file.changed_on_disk())
-        return {false, QStringLiteral("Cannot revert %1: the file was changed on disk since it was opened; the file "
-                                      "is left as it is")
-                           .arg(quoted(path()))};
-    if (!can_revert()) return {};
+        return platform::Error::worded(QStringLiteral("Cannot revert %1: the file was changed on disk since it was "
+                                                      "opened; the file is left as it is")
+                                           .arg(quoted(path())),
+                                       path());
+    if (!can_revert()) return platform::Error();  // nothing to write: failed, with nothing to say
     const QString backup = get_original_path();
     QFile in(backup);
     if (!in.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString())};
+        return platform::Error::worded(QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString()), path());
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        return {false, QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString())};
-    QString error;
-    if (!platform::commit_file(path(), bytes, platform::CommitMode::Replace, &error))
-        return {false, QStringLiteral("Cannot revert %1: %2").arg(quoted(path()), error)};
+        return platform::Error::worded(QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString()), path());
+    if (const platform::Status written = platform::commit_file(path(), bytes, platform::CommitMode::Replace); !written)
+        return platform::Error::worded(QStringLiteral("Cannot revert %1: %2").arg(quoted(path()), written.text()), path());
     _file.remember(path(), stamp_as_written(path(), bytes));
     _undo.clear();
     _tuning = TuningValues();
     _original = QImage();
     _preview = QImage();
-    return {true, {}};
+    return {};
 }

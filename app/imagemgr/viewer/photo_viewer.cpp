@@ -6,6 +6,7 @@
 #include "app/imagemgr/viewer/ui_fx.h"
 #include "app/imagemgr/viewer/utils/file_info.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
+#include "app/platform/error.h"
 #include "app/platform/file_kind.h"
 #include "app/ui/styles/file_styles.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
@@ -21,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QSlider>
 #include <QPointer>
@@ -32,192 +31,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
-
-// Zoom view ------------------------------------------------------------------
-
-ZoomView::ZoomView(QWidget* parent) : QGraphicsView(parent) {
-    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    setBackgroundBrush(QColor(30, 30, 30));
-    setFrameShape(QFrame::NoFrame);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setDragMode(QGraphicsView::ScrollHandDrag);
-    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
-    setResizeAnchor(QGraphicsView::AnchorUnderMouse);
-}
-
-void ZoomView::set_zoom_pct(int pct) {
-    pct = std::max(10, std::min(_zoom_ceiling, pct));
-    if (pct == _zoom_pct) return;
-    resetTransform();
-    scale(pct / 100.0, pct / 100.0);
-    _zoom_pct = pct;
-    _apply_pixmap_transform_mode();
-    Q_EMIT zoomChanged(_zoom_pct);
-}
-
-void ZoomView::set_zoom_ceiling(int pct) {
-    _zoom_ceiling = std::max(10, std::min(400, pct));
-    if (_zoom_pct > _zoom_ceiling) set_zoom_pct(_zoom_ceiling);
-}
-
-void ZoomView::set_grid_enabled(bool enabled) {
-    _grid_enabled = enabled;
-    viewport()->update();
-}
-
-void ZoomView::_apply_pixmap_transform_mode() { setRenderHint(QPainter::SmoothPixmapTransform, true); }
-
-void ZoomView::wheelEvent(QWheelEvent* event) {
-    if (event->modifiers() & Qt::ControlModifier) {
-        const int step = event->angleDelta().y() > 0 ? 10 : -10;
-        set_zoom_pct(_zoom_pct + step);
-        event->accept();
-        return;
-    }
-    QGraphicsView::wheelEvent(event);
-}
-
-std::array<QLine, 4> ZoomView::grid_lines(const QSize& size) {
-    const int W = size.width(), H = size.height();
-    const int x1 = static_cast<int>(W / 3.0), x2 = static_cast<int>(2.0 * W / 3.0);
-    const int y1 = static_cast<int>(H / 3.0), y2 = static_cast<int>(2.0 * H / 3.0);
-    const int right = W - 1, bottom = H - 1;
-    return {QLine(x1, 0, x1, bottom), QLine(x2, 0, x2, bottom), QLine(0, y1, right, y1), QLine(0, y2, right, y2)};
-}
-
-void ZoomView::drawForeground(QPainter* painter, const QRectF& rect) {
-    QGraphicsView::drawForeground(painter, rect);
-    if (!_grid_enabled) return;
-    painter->save();
-    // Viewport pixels: the grid stays put on screen whatever the zoom or scroll.
-    painter->resetTransform();
-    painter->setPen(QPen(QColor(255, 255, 255, 170), 1));
-    for (const QLine& l : grid_lines(viewport()->size())) painter->drawLine(l);
-    painter->restore();
-}
-
-// File-name label --------------------------------------------------------------
-
-namespace {
-const QString kSep = QStringLiteral(" | ");
-// The least of a file name the info line keeps before it cuts a field.
-constexpr int kNameStubChars = 10;
-
-// The first `n` code points of `s`, or the last `n` when `from_end`.
-QString code_points(const QString& s, qsizetype n, bool from_end) {
-    const QList<uint> cps = s.toUcs4();
-    const qsizetype count = std::min<qsizetype>(n, cps.size());
-    const QList<uint> part = from_end ? cps.mid(cps.size() - count) : cps.mid(0, count);
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(part.constData()), part.size());
-}
-}  // namespace
-
-TruncatingLabel::TruncatingLabel(const QString& text, QWidget* parent, int max_filename_chars)
-    : ElidedLabel(QString(), parent), max_filename_chars(max_filename_chars) {
-    setToolTipDuration(0);
-    if (!text.isEmpty()) setText(text);
-}
-
-void TruncatingLabel::setText(const QString& text) {
-    _full_text = text;
-    const qsizetype at = _full_text.indexOf(kSep);
-    ElidedLabel::setText(at >= 0 ? _truncate_filename_only(_full_text) : _full_text);
-    _sync_tooltip();
-}
-
-namespace {
-
-// The shown line in its parts: the name, the fields after it, the position
-// in the list ("(2 of 8)", empty when the line has none) and a note after
-// the position.
-struct InfoParts {
-    QString name, fields, position, note;
-};
-
-InfoParts info_parts(const QString& line) {
-    InfoParts p;
-    const qsizetype at = line.indexOf(kSep);
-    p.name = line.left(at);
-    const QString rest = line.mid(at);
-    // With the blanks before it, so a cut field ends in "…" apart from it.
-    static const QRegularExpression position(QStringLiteral(" *\\(\\d+ of \\d+\\)"));
-    QRegularExpressionMatch last;
-    for (auto it = position.globalMatch(rest); it.hasNext();) last = it.next();
-    if (!last.hasMatch()) {
-        p.fields = rest;
-        return p;
-    }
-    p.fields = rest.left(last.capturedStart());
-    p.position = last.captured();
-    p.note = rest.mid(last.capturedEnd());
-    return p;
-}
-
-}  // namespace
-
-QString TruncatingLabel::shown_text() const {
-    const QString line = text();
-    const QFontMetrics fm = fontMetrics();
-    const int room = contentsRect().width();
-    if (line.indexOf(kSep) < 0 || fm.horizontalAdvance(line) <= room) return ElidedLabel::shown_text();
-    // The name (already shortened past its limit) and the position say
-    // which picture this is: the fields between them and a note after the
-    // position give way first.
-    const InfoParts p = info_parts(line);
-    const int kept = fm.horizontalAdvance(p.name) + fm.horizontalAdvance(p.position);
-    const int ellipsis = fm.horizontalAdvance(QStringLiteral("…"));
-    if (kept + ellipsis > room) {
-        // Too narrow even for the name and the position: the name shrinks to a stub.
-        const int stub = std::min(fm.horizontalAdvance(p.name), fm.averageCharWidth() * kNameStubChars);
-        const QString shown_name = fm.elidedText(
-            p.name, Qt::ElideMiddle, std::max(stub, room - ellipsis - fm.horizontalAdvance(p.position)));
-        return shown_name + fm.elidedText(p.fields + p.position + p.note, Qt::ElideLeft,
-                                          room - fm.horizontalAdvance(shown_name));
-    }
-    const int budget = room - kept;
-    if (fm.horizontalAdvance(p.fields) > budget)
-        return p.name + fm.elidedText(p.fields, Qt::ElideRight, budget) + p.position;
-    const int spare = budget - fm.horizontalAdvance(p.fields);
-    const QString note = fm.elidedText(p.note, Qt::ElideRight, spare);
-    // An ellipsis alone says nothing: a note with no room is left out.
-    return p.name + p.fields + p.position + (note == QStringLiteral("…") ? QString() : note);
-}
-
-
-void TruncatingLabel::_sync_tooltip() {
-    const qsizetype at = _full_text.indexOf(kSep);
-    if (at < 0) {
-        setToolTip(QString());
-        return;
-    }
-    const QString line = text();
-    const bool fields_whole = shown_text().endsWith(line.mid(line.indexOf(kSep)));
-    setToolTip(fields_whole ? _full_text.left(at) : _full_text);
-}
-
-void TruncatingLabel::resizeEvent(QResizeEvent* event) {
-    ElidedLabel::resizeEvent(event);
-    _sync_tooltip();
-}
-
-void TruncatingLabel::changeEvent(QEvent* event) {
-    ElidedLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) _sync_tooltip();
-}
-
-QString TruncatingLabel::_truncate_filename_only(const QString& s) const {
-    const qsizetype at = s.indexOf(kSep);
-    if (at < 0) return s;
-    const QString filename = s.left(at);
-    const QString rest = s.mid(at + kSep.size());
-    if (filename.toUcs4().size() <= max_filename_chars) return s;
-    const int head = std::max(10, max_filename_chars - 15);
-    return code_points(filename, head, false) + QStringLiteral("…") + code_points(filename, 10, true) + kSep + rest;
-}
 
 // Construction ---------------------------------------------------------------------
 
@@ -433,7 +249,7 @@ bool PhotoViewer::eventFilter(QObject* obj, QEvent* event) {
         // After the view has painted: tell watchers once the frame is done.
         const bool handled = QWidget::eventFilter(obj, event);
         QTimer::singleShot(0, this, [this] {
-            if (_reduced_on_screen) _open_first_look_gate();
+            if (_landing.reduced_on_screen()) _landing.open_first_look_gate();
             Q_EMIT viewportPainted();
         });
         return handled;
@@ -492,7 +308,7 @@ PhotoViewer::~PhotoViewer() {
     // Queued work for this viewer is dropped; what runs finishes on its own
     // (the pool waits for it) and lands nowhere.
     _live_show->store(-1);
-    _open_first_look_gate();
+    _landing.open_first_look_gate();
     if (_busy_shown) QApplication::restoreOverrideCursor();
 }
 
@@ -515,13 +331,9 @@ void PhotoViewer::_refresh_info_line() {
 
 void PhotoViewer::_show_current() {
     _live_show->store(++_show_generation);
-    _open_first_look_gate();
+    _landing.reset();
     _clear_scene();
     _qt_current_img = QImage();
-    _unreadable_reason.clear();
-    _reduced_on_screen = false;
-    _whole_pending = false;
-    _rotate_waiting.reset();
     view->set_zoom_ceiling(400);
     _drop_drag_state();
     // Commands waiting for a tuning commit of the entry left go with it.
@@ -545,7 +357,7 @@ void PhotoViewer::_show_current() {
     if (!platform::is_regular_file(path)) {
         const QString cause = platform::not_regular_cause(path);
         lbl_info->setText(QFileInfo(path).fileName() + QStringLiteral("  |  ") + cause + position);
-        _show_unreadable(path + QStringLiteral(": ") + cause);
+        _show_unreadable(platform::Error(path, cause).text());
         return;
     }
     const viewer_decode::Header header = viewer_decode::read_header(path);
@@ -567,7 +379,7 @@ void PhotoViewer::_show_current() {
         pixels > kInlinePixels && header.jpeg ? viewer_decode::reduced_scale(header.size, fitted_device) : 1;
     const auto live = _live_show;
     const int generation = _show_generation;
-    _whole_pending = true;
+    _landing.expect_whole();
     if (pixels <= kInlinePixels) {
         // Decoded and landed right here: the landing may add to the label.
         lbl_info->setText(_info_text(path) + position);
@@ -581,7 +393,7 @@ void PhotoViewer::_show_current() {
     // painted, so that it takes no memory bandwidth from it.
     std::shared_ptr<QSemaphore> gate;
     if (scale > 1) {
-        gate = _first_look_gate = std::make_shared<QSemaphore>();
+        gate = _landing.new_first_look_gate();
         const QSize full = header.size;
         _run(pixels, progress, [path, live, generation, scale, full]() -> Landing {
             // Stepped on before the worker came to it: nothing to decode.
@@ -598,10 +410,6 @@ void PhotoViewer::_show_current() {
     });
     // Read while the worker decodes.
     lbl_info->setText(_info_text(path) + position);
-}
-
-void PhotoViewer::_open_first_look_gate() {
-    if (const std::shared_ptr<QSemaphore> gate = std::exchange(_first_look_gate, nullptr)) gate->release();
 }
 
 void PhotoViewer::_layout_message() {
@@ -624,16 +432,12 @@ QSize PhotoViewer::_fitted_size(QSize picture) const {
 }
 
 void PhotoViewer::_show_unreadable(const QString& reason) {
-    const bool rotation_waited = _rotate_waiting.has_value();
+    const bool rotation_waited = _landing.unreadable(reason);
     // Nothing on screen to edit: a session left on the previous file would
     // let the edit buttons change, and Apply overwrite, a file not shown.
     _retire(std::make_shared<const EditSession>(std::exchange(edit_session, EditSession())));
     _clear_scene();
     _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, QImage())));
-    _reduced_on_screen = false;
-    _whole_pending = false;
-    _rotate_waiting.reset();
-    _unreadable_reason = reason;
     // Wrapped to the view's width (a long path breaks anywhere), so the file
     // and the cause are read whole at any window size.
     _message_item = new QGraphicsTextItem;
@@ -655,7 +459,7 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
     if (!pic.ok()) {
         // A reduced first look that failed: the whole decode follows and reports.
         if (pic.scale > 1) {
-            _open_first_look_gate();
+            _landing.open_first_look_gate();
             return;
         }
         _show_unreadable(pic.error);
@@ -669,16 +473,14 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
         pix_item->setTransform(QTransform::fromScale(pic.full_size.width() / shown.width(),
                                                      pic.full_size.height() / shown.height()));
         scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(pic.full_size)));
-        _reduced_on_screen = true;
+        _landing.first_look_landed();
         fit_to_window();
         // Hidden, nothing will be painted: the whole decode need not wait.
-        if (!view->viewport()->isVisible()) _open_first_look_gate();
+        if (!view->viewport()->isVisible()) _landing.open_first_look_gate();
         Q_EMIT pictureShown(false);
         return;
     }
-    const bool first_look_shown = _reduced_on_screen;
-    _reduced_on_screen = false;
-    _whole_pending = false;
+    const bool first_look_shown = _landing.whole_landed();
     view->set_zoom_ceiling(400);
     _retire(std::make_shared<const QImage>(std::exchange(_qt_current_img, pic.display)));
     _retire(std::make_shared<const EditSession>(edit_session));
@@ -703,7 +505,7 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
     _update_nav_buttons();
     _sync_edit_buttons();
     Q_EMIT pictureShown(true);
-    if (const std::optional<bool> left = std::exchange(_rotate_waiting, std::nullopt)) {
+    if (const std::optional<bool> left = _landing.take_waiting_rotation()) {
         // After this landing's own job has left the busy count.
         QTimer::singleShot(0, this, [this, left, generation = _show_generation] {
             if (_show_generation == generation) _rotate_and_save(*left);
@@ -813,7 +615,7 @@ void PhotoViewer::fit_to_window() {
     // A reduced first look holds no detail beyond the fitted size. The
     // slider keeps its whole range, so it shows the fitted zoom where the
     // whole picture will show it.
-    if (_reduced_on_screen) view->set_zoom_ceiling(pct);
+    if (_landing.reduced_on_screen()) view->set_zoom_ceiling(pct);
     view->set_zoom_pct(pct);
     view->centerOn(pix_item);
     _sync_zoom_label(pct);

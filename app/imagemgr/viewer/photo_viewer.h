@@ -18,19 +18,19 @@
 #include "image/viewer_decode.h"
 #include "app/imagemgr/viewer/slider_drags.h"
 #include "app/imagemgr/viewer/tools/crop_interactor.h"
+#include "app/imagemgr/viewer/truncating_label.h"
+#include "app/imagemgr/viewer/viewer_decode_landing.h"
+#include "app/imagemgr/viewer/zoom_view.h"
 #include "app/ui/elided_label.h"
 #include "app/ui/worker_lane.h"
 
-#include <QGraphicsView>
 #include <QImage>
-#include <QLine>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -45,76 +45,11 @@ class QGraphicsTextItem;
 class QGraphicsScene;
 class QHBoxLayout;
 class QPushButton;
-class QSemaphore;
 class QSlider;
 class QThreadPool;
 class QTimer;
 class CropInteractor;
 class ViewerToolsPanel;
-
-// The view the picture is shown in: a uniform zoom of 10..400 percent,
-// Ctrl+wheel in steps of 10, and an optional rule-of-thirds grid drawn in
-// viewport pixels.
-class ZoomView : public QGraphicsView {
-    Q_OBJECT
-public:
-    explicit ZoomView(QWidget* parent = nullptr);
-
-    // Clamps to 10..400 (and to the ceiling); a repeated value changes
-    // nothing and emits nothing.
-    void set_zoom_pct(int pct);
-    int zoom_pct() const { return _zoom_pct; }
-    // The highest zoom allowed (400 unless lowered while only a reduced
-    // picture is shown).
-    void set_zoom_ceiling(int pct);
-    int zoom_ceiling() const { return _zoom_ceiling; }
-    void set_grid_enabled(bool enabled);
-    bool grid_enabled() const { return _grid_enabled; }
-    void _apply_pixmap_transform_mode();
-    // The four grid lines (two vertical, two horizontal) for a viewport of `size`.
-    static std::array<QLine, 4> grid_lines(const QSize& size);
-
-Q_SIGNALS:
-    void zoomChanged(int pct);
-
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-    void drawForeground(QPainter* painter, const QRectF& rect) override;
-
-private:
-    int _zoom_pct = 100;
-    int _zoom_ceiling = 400;
-    bool _grid_enabled = false;
-};
-
-// A label that shortens only the part before its first " | " (the file name)
-// when it is longer than `max_filename_chars` code points; the tooltip shows
-// that part in full. When the window is too narrow for the line, the file
-// name gives way first (elided in the middle), so the fields after it stay
-// whole; only past a short stub of the name are the fields cut, from the
-// end, and then the tooltip holds the whole line. It never widens the window.
-class TruncatingLabel : public ElidedLabel {
-    Q_OBJECT
-public:
-    explicit TruncatingLabel(const QString& text = {}, QWidget* parent = nullptr, int max_filename_chars = 40);
-
-    void setText(const QString& text);
-    QString _truncate_filename_only(const QString& s) const;
-    QString full_text() const { return _full_text; }
-    QString shown_text() const override;
-
-    int max_filename_chars;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    // The name part, or the whole line while the fields after it are cut.
-    void _sync_tooltip();
-
-    QString _full_text;
-};
 
 class PhotoViewer : public QWidget {
     Q_OBJECT
@@ -145,9 +80,12 @@ public:
     // tells when one is on screen (for the benchmark).
     quint64 tune_preview_asked() const { return _drags->last_requested(); }
     // Why the entry on show could not be shown ("<file>: <cause>"); empty otherwise.
-    QString unreadable_reason() const { return _unreadable_reason; }
+    QString unreadable_reason() const { return _landing.unreadable_reason(); }
     // True while the scene shows a reduced first look, not the whole picture.
-    bool reduced_on_screen() const { return _reduced_on_screen; }
+    bool reduced_on_screen() const { return _landing.reduced_on_screen(); }
+    // The list shown and the entry on show in it (-1 when there is none).
+    const QStringList& paths() const { return _paths; }
+    int current_index() const { return _index; }
 
     // Slideshow.
     void slideshow_play();
@@ -167,16 +105,9 @@ public:
     void rotate_left_90();
     void rotate_right_90();
 
-    static CropAspect _preset_to_aspect(const QString& preset);
-
     // Exposed for the window and tests.
-    QStringList _paths;
-    int _index = -1;
     EditSession edit_session;
-    QImage _qt_current_img;
     QGraphicsPixmapItem* pix_item = nullptr;
-    QString _crop_preset = QStringLiteral("Free");
-    bool _slideshow_loop = true;
 
     QPushButton* btn_back = nullptr;
     QPushButton* btn_prev = nullptr;
@@ -192,17 +123,8 @@ public:
     QLabel* lbl_zoom = nullptr;
     QGraphicsScene* scene = nullptr;
     ZoomView* view = nullptr;
-    CropInteractor* _cropper = nullptr;
     ViewerToolsPanel* tools = nullptr;
-    QTimer* _slideshow_timer = nullptr;
     QPushButton* btn_slideshow = nullptr;
-    QComboBox* _cbo_slideshow_speed = nullptr;
-    QCheckBox* _chk_slideshow_loop = nullptr;
-    QHBoxLayout* _slideshow_row = nullptr;
-
-    // The four slider families' drags (dropped on every show, reload,
-    // Cancel, Undo, Revert).
-    SliderDrags* _drags = nullptr;
 
 Q_SIGNALS:
     void backRequested();
@@ -227,6 +149,8 @@ private:
     using Landing = std::function<void(PhotoViewer&)>;
     using Work = std::function<Landing()>;
 
+    static CropAspect _preset_to_aspect(const QString& preset);
+
     void _show_current();
     void _set_pixmap(const QPixmap& px);
     static QImage _qimage_to_pil_rgb(const QImage& img);
@@ -240,7 +164,6 @@ private:
     void _layout_message();
     void _land_picture(const QString& path, viewer_decode::Picture pic);
     QSize _fitted_size(QSize picture) const;
-    void _open_first_look_gate();
     // Runs `work` here when `pixels` is small, else on the worker with the
     // busy state and `progress` shown; the landing runs here unless another
     // entry was shown since.
@@ -253,7 +176,7 @@ private:
     // holds a damaged picture, which is never edited or saved.
     bool _refuse_damaged();
     // Names the file and the cause of a save that failed on the worker.
-    void _warn_save_failed(const FileResult& saved, const QString& path);
+    void _warn_save_failed(const platform::Status& saved, const QString& path);
     // After Apply or Cancel: sliders, grid and crop back to rest.
     void _reset_edit_tools();
     void _show_display(QImage display);
@@ -352,7 +275,23 @@ private:
     void _apply_black_and_white();
     void _apply_sepia();
 
+    QStringList _paths;
+    int _index = -1;
+    QImage _qt_current_img;
+    QString _crop_preset = QStringLiteral("Free");
+    CropInteractor* _cropper = nullptr;
+
     bool _slideshow_active = false;
+    bool _slideshow_loop = true;
+    QTimer* _slideshow_timer = nullptr;
+    QComboBox* _cbo_slideshow_speed = nullptr;
+    QCheckBox* _chk_slideshow_loop = nullptr;
+    QHBoxLayout* _slideshow_row = nullptr;
+
+    // The four slider families' drags (dropped on every show, reload,
+    // Cancel, Undo, Revert).
+    SliderDrags* _drags = nullptr;
+
     QThreadPool* _noise_pool = nullptr;
     int _noise_generation = 0;
 
@@ -364,19 +303,12 @@ private:
     int _jobs = 0;
     bool _busy_shown = false;
     QString _progress_text;
-    QString _unreadable_reason;
     // The message in place of a picture; the scene owns it.
     QPointer<QGraphicsTextItem> _message_item;
-    bool _reduced_on_screen = false;
     // A tuning drag's reduced preview is on screen, not the working image.
     bool _drag_preview_on_screen = false;
     bool _tune_commit_running = false;
     std::vector<std::function<void()>> _waiting_for_tune_commit;
-    // The whole picture of the entry on show is still being decoded.
-    bool _whole_pending = false;
-    // Opened once the first look has been painted (or will not be): the
-    // whole decode waits on it.
-    std::shared_ptr<QSemaphore> _first_look_gate;
-    // A rotate-and-save asked for before the whole picture came: true for left.
-    std::optional<bool> _rotate_waiting;
+    // The first look, the whole picture pending, a rotation waiting for it.
+    ViewerDecodeLanding _landing;
 };

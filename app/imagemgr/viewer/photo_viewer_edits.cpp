@@ -189,7 +189,7 @@ void PhotoViewer::_text_apply(const QString& text) {
 }
 
 void PhotoViewer::_refuse_rotate(const QString& path) {
-    QString cause = _unreadable_reason;
+    QString cause = _landing.unreadable_reason();
     if (cause.startsWith(path + QStringLiteral(": "))) cause = cause.mid(path.size() + 2);
     const QString why = cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')');
     platform::ui().warning(this, QStringLiteral("Rotate"),
@@ -201,10 +201,7 @@ void PhotoViewer::rotate_left_and_save() { _rotate_and_save(true); }
 void PhotoViewer::rotate_right_and_save() { _rotate_and_save(false); }
 
 void PhotoViewer::_rotate_and_save(bool left) {
-    if (_whole_pending) {
-        _rotate_waiting = left;
-        return;
-    }
+    if (_landing.defer_rotation(left)) return;
     if (!edit_session.ready()) return;
     // Only the entry on screen: after a failed decode the session still holds
     // the previous file, which must not be rotated in its stead.
@@ -234,9 +231,13 @@ void PhotoViewer::_turn_file(bool left, bool without_backup) {
          [copy, path, turn, left, without_backup]() -> Landing {
              // The original goes first, as for a save: unless the user says
              // so, a file whose backup cannot be made is not rewritten.
-             QString no_backup;
-             if (!without_backup && platform::is_regular_file(path) && !copy->backup_once(&no_backup)) {
-                 if (no_backup.isEmpty()) no_backup = path + QStringLiteral(": could not back up the original");
+             if (const platform::Status kept = without_backup || !platform::is_regular_file(path)
+                                                   ? platform::Status()
+                                                   : copy->backup_once();
+                 !kept) {
+                 const QString no_backup = kept.text().isEmpty()
+                                               ? path + QStringLiteral(": could not back up the original")
+                                               : kept.text();
                  return [no_backup, left](PhotoViewer& v) {
                      const auto answer = platform::ui().question(
                          &v, QStringLiteral("No backup"),
@@ -247,11 +248,11 @@ void PhotoViewer::_turn_file(bool left, bool without_backup) {
                      else v._sync_edit_buttons();
                  };
              }
-             const FileResult result = imagemgr::actions::turn_file(
+             const platform::Status result = imagemgr::actions::turn_file(
                  path, turn, without_backup ? imagemgr::actions::Backup::Skipped : imagemgr::actions::Backup::Once);
              return [path, result](PhotoViewer& v) {
-                 if (!result.ok) {
-                     platform::ui().warning(&v, QStringLiteral("Rotate"), result.error);
+                 if (!result) {
+                     platform::ui().warning(&v, QStringLiteral("Rotate"), result.text());
                      v._sync_edit_buttons();
                      return;
                  }
@@ -264,22 +265,25 @@ void PhotoViewer::_turn_file(bool left, bool without_backup) {
 void PhotoViewer::_save_edit(const std::function<void(EditSession&)>& edit, bool silent,
                              const std::function<void()>& on_saved, bool without_backup) {
     const QString path = edit_session.path();
-    auto saved = std::make_shared<FileResult>();
+    auto saved = std::make_shared<platform::Status>(platform::Error());
     auto no_backup = std::make_shared<QString>();
     _run_edit(
         QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
         [edit, silent, without_backup, saved, no_backup, path](EditSession& s) {
             // A file that may not be saved over is not backed up either.
             if (const QString refused = s.save_refusal(); !refused.isEmpty()) {
-                *saved = {false, refused};
+                *saved = platform::Error::worded(refused, path);
                 return;
             }
             // The original goes first: a file whose backup cannot be made is
             // not rewritten unless the user says so. Where no file is (gone,
             // or a folder now), there is nothing to keep; the save tells.
-            if (!without_backup && platform::is_regular_file(path) && !s.backup_once(no_backup.get())) {
-                if (no_backup->isEmpty()) *no_backup = path + QStringLiteral(": could not back up the original");
-                return;
+            if (!without_backup && platform::is_regular_file(path)) {
+                if (const platform::Status kept = s.backup_once(); !kept) {
+                    *no_backup = kept.text().isEmpty() ? path + QStringLiteral(": could not back up the original")
+                                                       : kept.text();
+                    return;
+                }
             }
             if (edit) edit(s);
             *saved = s.save_overwrite(silent);
@@ -295,7 +299,7 @@ void PhotoViewer::_save_edit(const std::function<void(EditSession&)>& edit, bool
                 else _sync_edit_buttons();
                 return;
             }
-            if (!saved->ok) {
+            if (!*saved) {
                 _warn_save_failed(*saved, path);
                 return;
             }
@@ -377,7 +381,7 @@ void PhotoViewer::_fill_released_commit() {
 void PhotoViewer::_highlight_changed_preview(int value) {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
     if (!_drags->active(Family::Highlight)) _drags->begin(Family::Highlight, edit_session.preview());
-    _drags->highlight_value = value;
+    _drags->set_highlight_value(value);
     const double amount = std::clamp(value / 100.0, 0.0, 1.0);
     const QImage base = _drags->base(Family::Highlight);
     if (!_guarded(edit_session.path(),
@@ -390,7 +394,7 @@ void PhotoViewer::_highlight_commit() {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
     const QImage base =
         _drags->active(Family::Highlight) ? _drags->base(Family::Highlight) : edit_session.preview();
-    const double amount = std::clamp(_drags->highlight_value / 100.0, 0.0, 1.0);
+    const double amount = std::clamp(_drags->highlight_value() / 100.0, 0.0, 1.0);
     if (!_guarded(edit_session.path(), [&] { edit_session.commit_highlight_recovery(base, amount); })) return;
     _drags->end(Family::Highlight);
     _update_preview_from_session();
@@ -561,12 +565,12 @@ void PhotoViewer::_apply_revert() {
                    QStringLiteral("This will overwrite the current edited image with the original.\n\nContinue?"),
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    const FileResult result = edit_session.revert_overwrite();
-    if (!result.ok) {
+    const platform::Status result = edit_session.revert_overwrite();
+    if (!result) {
         // The cause too: the file and why it was left as it is.
         ui.warning(this, QStringLiteral("Revert"),
-                   result.error.isEmpty() ? QStringLiteral("Revert failed.")
-                                          : QStringLiteral("Revert failed.\n\n") + result.error);
+                   result.text().isEmpty() ? QStringLiteral("Revert failed.")
+                                           : QStringLiteral("Revert failed.\n\n") + result.text());
         return;
     }
     _drop_drag_state();
@@ -588,9 +592,9 @@ void PhotoViewer::_ai_denoise() {
 void PhotoViewer::_apply_black_and_white() { _quick_fix([](EditSession& s) { s.apply_black_and_white(); }); }
 void PhotoViewer::_apply_sepia() { _quick_fix([](EditSession& s) { s.apply_sepia(); }); }
 
-void PhotoViewer::_warn_save_failed(const FileResult& saved, const QString& path) {
+void PhotoViewer::_warn_save_failed(const platform::Status& saved, const QString& path) {
     platform::ui().warning(this, QStringLiteral("Save failed"),
-                           saved.error.isEmpty() ? path + QStringLiteral(": could not be saved") : saved.error);
+                           saved.text().isEmpty() ? path + QStringLiteral(": could not be saved") : saved.text());
     _sync_edit_buttons();
 }
 

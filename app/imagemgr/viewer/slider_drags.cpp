@@ -41,7 +41,7 @@ QImage SliderDrags::end(Family family) {
 
 void SliderDrags::drop_all() {
     for (const Family f : {Family::Fill, Family::Straighten, Family::Tuning, Family::Highlight}) end(f);
-    highlight_value = 0;
+    _highlight_value = 0;
 }
 
 void SliderDrags::forget_tuning() {

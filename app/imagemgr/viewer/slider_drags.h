@@ -52,7 +52,9 @@ public:
     // The number of the newest preview asked for (counts up for ever).
     quint64 last_requested() const { return _requested; }
 
-    int highlight_value = 0;
+    // The last value the highlight-recovery slider delivered (0 after a drop).
+    void set_highlight_value(int value) { _highlight_value = value; }
+    int highlight_value() const { return _highlight_value; }
 
     // The worker's pool (tests hold it to make the worker late).
     QThreadPool* worker_pool() { return _lane.pool(); }
@@ -82,5 +84,6 @@ private:
     bool _in_flight = false;
     std::optional<Request> _waiting;
     quint64 _requested = 0;
+    int _highlight_value = 0;
     WorkerLane _lane;
 };

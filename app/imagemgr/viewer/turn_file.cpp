@@ -17,7 +17,9 @@ namespace {
 
 const QString kOriginalsDir = QStringLiteral(".morel_originals");
 
-FileResult failed(const QString& path, const QString& sentence) { return {false, path + QStringLiteral("\n\n") + sentence}; }
+platform::Status failed(const QString& path, const QString& sentence) {
+    return platform::Error::worded(path + QStringLiteral("\n\n") + sentence, path, sentence);
+}
 
 QString without_path(const QString& text, const QString& path) {
     return text.startsWith(path + QStringLiteral(": ")) ? text.mid(path.size() + 2) : text;
@@ -25,7 +27,7 @@ QString without_path(const QString& text, const QString& path) {
 
 }  // namespace
 
-FileResult turn_file(const QString& path, image_io::Turn turn, Backup backup) {
+platform::Status turn_file(const QString& path, image_io::Turn turn, Backup backup) {
     if (!platform::is_regular_file(path))
         return failed(path, QFileInfo::exists(path) ? platform::not_regular_cause(path)
                                                     : QStringLiteral("It no longer exists."));
@@ -47,12 +49,11 @@ FileResult turn_file(const QString& path, image_io::Turn turn, Backup backup) {
     } catch (const image_io::Error& e) {
         return failed(path, QStringLiteral("It was not rotated: ") + without_path(e.text(), path));
     }
-    QString error;
-    if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error))
-        return failed(path, QStringLiteral("It was not rotated: ") + without_path(error, path));
+    if (const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace); !written)
+        return failed(path, QStringLiteral("It was not rotated: ") + without_path(written.text(), path));
     // Beside the backup: this program wrote the file, so its first state stays the one kept.
     platform::note_rewritten(path, kOriginalsDir, bytes);
-    return {true, {}};
+    return {};
 }
 
 }  // namespace imagemgr::actions

@@ -20,6 +20,6 @@ enum class Backup { Once, Skipped };
 // as it was and `error` reads "<path>\n\n<what happened>", for a box titled
 // "Rotate": a damaged or unreadable picture "It cannot be read as a picture
 // (<cause>), so it was not rotated."
-FileResult turn_file(const QString& path, image_io::Turn turn, Backup backup = Backup::Once);
+platform::Status turn_file(const QString& path, image_io::Turn turn, Backup backup = Backup::Once);
 
 }  // namespace imagemgr::actions

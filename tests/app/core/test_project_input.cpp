@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 class TestProjectInput : public QObject {
     Q_OBJECT
 
@@ -59,10 +61,11 @@ private Q_SLOTS:
         src_b.close();
         const auto result = project_input::copy_into_input(
             {dir + "/src/a.jpg", dir + "/src/b.jpg", dir + "/src/gone.jpg"}, dir + "/input");
-        QCOMPARE(result.copied, 1);
-        QCOMPARE(result.skipped, 2);
-        QCOMPARE(result.errors.size(), 1);
-        QVERIFY2(result.errors[0].contains("gone.jpg"), qPrintable(result.errors[0]));
+        QCOMPARE(result.size(), size_t(3));
+        QVERIFY(result[0] && result[0]->ok() && !result[0]->value());  // the name was taken
+        QVERIFY(result[1] && result[1]->ok() && result[1]->value());
+        QVERIFY(result[2] && !result[2]->ok());
+        QVERIFY2(result[2]->error().text().contains("gone.jpg"), qPrintable(result[2]->error().text()));
         QCOMPARE(testenv::read_file(dir + "/input/a.jpg"), QByteArray("old a"));
         QCOMPARE(testenv::read_file(dir + "/input/b.jpg"), QByteArray("new b"));
         QCOMPARE(QFileInfo(dir + "/input/b.jpg").lastModified(), stamp);
@@ -93,8 +96,9 @@ private Q_SLOTS:
                 seen << QString::number(done) + " " + QFileInfo(name).fileName();
             },
             [&] { return cancel_after >= 0 && seen.size() >= cancel_after; });
-        QCOMPARE(result.copied, copied.size());
-        QCOMPARE(result.cancelled, cancel_after >= 0);
+        const auto copies = std::count_if(result.begin(), result.end(), [](const auto& r) { return r && r->ok(); });
+        QCOMPARE(int(copies), int(copied.size()));
+        QCOMPARE(std::any_of(result.begin(), result.end(), [](const auto& r) { return !r; }), cancel_after >= 0);
         QCOMPARE(seen.size(), copied.size());
         if (!seen.isEmpty()) QCOMPARE(seen.first(), QString("1 a.jpg"));
         QCOMPARE(QDir(dir + "/input").entryList(QDir::Files | QDir::Hidden), copied);

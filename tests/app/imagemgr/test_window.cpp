@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QSlider>
@@ -95,14 +97,14 @@ private Q_SLOTS:
         ImageManagerWindow w;
         // Before the event loop runs: nothing wired has been called.
         QCOMPARE(w.cmb_search_scope->currentText(), QString("Entire Library"));
-        QCOMPARE(w._search_scope, QString("library"));
+        QCOMPARE(w.search_scope(), QString("library"));
         QCOMPARE(w.sld_thumb->value(), 160);
         QCOMPARE(w.right_panel->thumb_size, 160);
         QCOMPARE(w.right_panel->folder_view->list->iconSize(), QSize(160, 160));
         QCOMPARE(w.stack->currentIndex(), 0);
-        QVERIFY(!w._main_toolbar->isHidden());
+        QVERIFY(!w.main_toolbar()->isHidden());
         QVERIFY(!w.menus->viewer_mode());
-        QCOMPARE(w._right_stack->currentIndex(), 1);
+        QVERIFY(w.welcome_shown());
         QCOMPARE(w.lbl_status->text(), QString("Tip: Click “Load Folders” (right side) when you’re ready."));
         QVERIFY(w.chk_include_subfolders->isChecked() && !w.chk_include_subfolders->isEnabled());
         QCOMPARE(w.txt_root->text(), _lib.path());
@@ -116,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(w.right_panel->_pending_rebuild_args);
         QCOMPARE(w.right_panel->_pending_rebuild_args->max_images_per_folder, 80);
         QCOMPARE(w.lbl_status->text(), QString("Folders Feed. Click “Load Folders” to scan when ready."));
-        QCOMPARE(w._right_stack->currentIndex(), 1);
+        QVERIFY(w.welcome_shown());
         QVERIFY(!w.menus->actions["sort_by_name"]->isEnabled());
         QCOMPARE(_seam.count("message"), 0);
     }
@@ -289,7 +291,7 @@ private Q_SLOTS:
         auto* row = qobject_cast<imagemgr::search::detail::ResultRow*>(results->list->itemWidget(results->list->item(1)));
         QVERIFY(row);
         row->btn_open_viewer->click();
-        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QVERIFY(!w.viewer_page_shown());
         QCOMPARE(_seam.last("message")->args.value(0), QString("Open Viewer"));
         QVERIFY(_seam.last("message")->args.value(1).startsWith(lib.filePath("two/c.png")));
         QCOMPARE(results->_paths, QStringList{renamed});
@@ -361,7 +363,7 @@ private Q_SLOTS:
         _seam.reset();
         w.open_viewer(link, {link}, 0);
         QCOMPARE(_seam.count("message"), 0);
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QVERIFY(w.viewer_page_shown());
         QCOMPARE(w.viewer->unreadable_reason(),
                  link + (loop ? ": Too many levels of symbolic links" : ": No such file or directory"));
         w.open_viewer(lib.filePath("gone.jpg"), {lib.filePath("gone.jpg")}, 0);
@@ -376,29 +378,29 @@ private Q_SLOTS:
         ImageManagerWindow w;
         QCoreApplication::processEvents();
         w.show_feed();
-        QCOMPARE(w._right_stack->currentIndex(), 1);
+        QVERIFY(w.welcome_shown());
         // A folder from the tree dismisses the welcome page for good.
         w.open_folder_in_ui(lib.filePath("one"));
-        QCOMPARE(w._right_stack->currentIndex(), 0);
+        QVERIFY(!w.welcome_shown());
         QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("one"));
         QCOMPARE(w.lbl_status->text(), "Open (UI): " + lib.filePath("one"));
         QVERIFY(w.menus->actions["sort_by_name"]->isEnabled());
         w.show_feed();
-        QCOMPARE(w._right_stack->currentIndex(), 0);
+        QVERIFY(!w.welcome_shown());
         QVERIFY(!w.current_folder);
         QCOMPARE(w.right_panel->stack->currentIndex(), int(RightStackPanel::VIEW_FEED));
         // The viewer hides the toolbar and puts the menus in viewer mode.
         const QStringList images{lib.filePath("one/a.png"), lib.filePath("one/b.png")};
         w.open_viewer(images[1], images, 1);
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
-        QVERIFY(w._main_toolbar->isHidden());
+        QVERIFY(w.viewer_page_shown());
+        QVERIFY(w.main_toolbar()->isHidden());
         QVERIFY(w.menus->viewer_mode());
         QVERIFY(!w.menus->actions["view_library"]->isEnabled());
         QCOMPARE(w.get_selected_image_paths(), QStringList{images[1]});
         // Back: the folder of the image, its tile revealed by the deferred calls.
         w._on_viewer_back_requested();
-        QCOMPARE(w.stack->currentIndex(), w._library_index);
-        QVERIFY(!w._main_toolbar->isHidden());
+        QVERIFY(!w.viewer_page_shown());
+        QVERIFY(!w.main_toolbar()->isHidden());
         QVERIFY(!w.menus->viewer_mode());
         QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("one"));
         QListWidget* list = w.right_panel->folder_view->list;
@@ -476,8 +478,8 @@ private Q_SLOTS:
         w.right_panel->folder_view->list->item(1)->setSelected(true);
         w.right_panel->folder_view->list->item(2)->setSelected(true);
         w.action_start_slideshow();
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
-        QCOMPARE(w.viewer->_paths.size(), 2);
+        QVERIFY(w.viewer_page_shown());
+        QCOMPARE(w.viewer->paths().size(), 2);
         QVERIFY(!w.viewer->slideshow_active());
         QTRY_VERIFY(w.viewer->slideshow_active());
         w.action_start_slideshow();
@@ -498,7 +500,7 @@ private Q_SLOTS:
             w.cmb_search_scope->setCurrentIndex(scope.startsWith("This") ? 0 : 1);
             if (scope.startsWith("This")) w.open_folder_in_ui(lib.path());
             w.txt_search->setText("abcd");
-            w._run_search_now();
+            w.btn_search->click();
             QCOMPARE(w.right_panel->search_results->list->count(), 1);
             const QString header = w.right_panel->search_results->lbl->text();
             QVERIFY2(header.endsWith("Scope: " + scope + note), qPrintable(header));
@@ -512,12 +514,12 @@ private Q_SLOTS:
         write_state(lib.path());
         ImageManagerWindow w;
         QCoreApplication::processEvents();
-        QSignalSpy fired(w._search_timer, &QTimer::timeout);
+        QSignalSpy fired(w.search_timer(), &QTimer::timeout);
         w.txt_search->setText("ab");
-        QVERIFY(!w._search_timer->isActive());
+        QVERIFY(!w.search_timer()->isActive());
         w.txt_search->setText("abc");
-        QVERIFY(w._search_timer->isActive());
-        QCOMPARE(w._search_timer->interval(), 250);
+        QVERIFY(w.search_timer()->isActive());
+        QCOMPARE(w.search_timer()->interval(), 250);
         w.txt_search->setText("abcd");
         QVERIFY(fired.wait(2000));
         QCOMPARE(fired.count(), 1);
@@ -525,24 +527,24 @@ private Q_SLOTS:
         QCOMPARE(w.right_panel->search_results->list->count(), 1);
         QVERIFY(w.right_panel->search_results->lbl->text().contains("Entire Library (3 indexed)"));
         // Found before the feed was loaded: the results are not left behind the welcome page.
-        QCOMPARE(w._right_stack->currentIndex(), 0);
+        QVERIFY(!w.welcome_shown());
         // Shortening below three characters cancels a pending search.
         w.txt_search->setText("zzz");
-        QVERIFY(w._search_timer->isActive());
+        QVERIFY(w.search_timer()->isActive());
         w.txt_search->setText(" zz ");
-        QVERIFY(!w._search_timer->isActive());
+        QVERIFY(!w.search_timer()->isActive());
         // The scope change runs nothing; Enter with fewer than three does nothing.
         w.cmb_search_scope->setCurrentIndex(0);
-        QCOMPARE(w._search_scope, QString("folder"));
-        w._run_search_now();
+        QCOMPARE(w.search_scope(), QString("folder"));
+        w.btn_search->click();
         QCOMPARE(_seam.count("message"), 0);
         w.txt_search->setText("zzz");
-        w._run_search_now();  // no folder open, nothing selected
+        w.btn_search->click();  // no folder open, nothing selected
         QCOMPARE(SEAM_LAST(_seam, "message").args.value(0), QString("Select a Folder"));
         // The feed empties the box and the pending search with it; never loaded, it is the welcome page.
         w.show_feed();
-        QVERIFY(!w._search_timer->isActive());
-        QCOMPARE(w._right_stack->currentIndex(), 1);
+        QVERIFY(!w.search_timer()->isActive());
+        QVERIFY(w.welcome_shown());
     }
 
     void return_to_search_data() {
@@ -565,39 +567,39 @@ private Q_SLOTS:
         ImageManagerWindow w;
         QCoreApplication::processEvents();
         w.txt_search->setText("cat");
-        w._run_search_now();
+        w.btn_search->click();
         auto* results = w.right_panel->search_results;
         QCOMPARE(results->list->count(), 2);
         const QString second = results->list->item(1)->data(Qt::UserRole).toString();
         if (path == "viewer") {
             w.open_viewer(second, {second}, 0);
-            QCOMPARE(w._return_target.value_or(QString()), QString("search"));
-            QCOMPARE(w._return_path.value_or(QString()), second);
+            QVERIFY(w.routing().returns_to_search());
+            QCOMPARE(w.routing().return_path().value_or(QString()), second);
             results->list->clearSelection();
             w._on_viewer_back_requested();
         } else if (path.startsWith("folder")) {
             w.open_folder_from_search(lib.path());
             QCOMPARE(w.lbl_status->text(), "Open (Search): " + lib.path());
-            QCOMPARE(w._return_target.value_or(QString()), QString("search"));
-            QVERIFY(!w._return_path);
+            QVERIFY(w.routing().returns_to_search());
+            QVERIFY(!w.routing().return_path());
             if (path == "folder+viewer") {
                 w.right_panel->folder_view->_on_item_double_clicked(w.right_panel->folder_view->list->item(0));
-                QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+                QVERIFY(w.viewer_page_shown());
                 w._on_viewer_back_requested();
             } else {
                 w.right_panel->folder_view->btn_back->click();
             }
         } else if (path == "tree") {
             w.open_folder_in_ui(lib.path());
-            QVERIFY(!w._return_target && !w._return_path);
+            QVERIFY(!w.routing().returns_to_search() && !w.routing().return_path());
             w.right_panel->folder_view->btn_back->click();
         } else {
-            w._on_search_clear_clicked();
+            w.btn_search_clear->click();
             QCOMPARE(w.lbl_status->text(), QString("Search cleared."));
             QVERIFY(w.txt_search->text().isEmpty());
-            QVERIFY(!w._return_target);
+            QVERIFY(!w.routing().returns_to_search());
         }
-        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QVERIFY(!w.viewer_page_shown());
         QCOMPARE(w.right_panel->stack->currentWidget() == results, to_results);
         if (to_results) QCOMPARE(results->list->currentRow() == 1 && results->list->item(1)->isSelected(), row_selected);
     }
@@ -720,7 +722,7 @@ private Q_SLOTS:
         w.open_viewer(lib.filePath("one/a.png"), {lib.filePath("one/a.png")}, 0);
         w.refresh_current_folder_view();
         QCOMPARE(w.current_folder.value_or(QString()), lib.filePath("one"));
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QVERIFY(w.viewer_page_shown());
         QCOMPARE(w.right_panel->folder_view->current_folder.value_or(QString()), lib.filePath("one"));
     }
 
@@ -736,7 +738,13 @@ private Q_SLOTS:
         w.show_feed();
         w.action_sort_ascending();  // reloads the hidden folder
         QCOMPARE(w.right_panel->folder_view->list->item(0)->text(), QString("a.jpg"));
-        w._update_view_menus();
+        // Opening the View menu brings its entries up to date.
+        QMenu* view_menu = nullptr;
+        for (QAction* a : w.menuBar()->actions())
+            if (a->menu() && a->text() == "View") view_menu = a->menu();
+        QVERIFY(view_menu);
+        w.menus->set_folder_sort_enabled(true);
+        Q_EMIT view_menu->aboutToShow();
         QVERIFY(!w.menus->actions["sort_by_size"]->isEnabled());
     }
 

@@ -264,6 +264,58 @@ private Q_SLOTS:
         if (missing) QVERIFY2(why.contains("needs a display"), qPrintable(why));
     }
 
+    // A display that is named but does not answer is told before Qt would
+    // abort on it; Wayland or another platform in the list is left to Qt.
+    void unreachable_display_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("cause");  // empty: not refused
+        QTest::newRow("no server there") << QStringList{} << "" << ":987" << "" << "no display server answers";
+        QTest::newRow("xcb asked") << QStringList{} << "xcb" << ":987" << "wayland-0" << "no display server answers";
+        QTest::newRow("not a display name") << QStringList{} << "" << "no-such-display" << "" << "not the name of a display";
+        QTest::newRow("Wayland to fall back on") << QStringList{} << "" << ":987" << "wayland-0" << "";
+        QTest::newRow("a list") << QStringList{} << "xcb;offscreen" << ":987" << "" << "";
+        QTest::newRow("offscreen") << QStringList{"-platform", "offscreen"} << "" << ":987" << "" << "";
+    }
+    void unreachable_display() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, cause);
+        QProcessEnvironment env;
+        if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
+        env.insert("DISPLAY", display);
+        if (!wayland.isEmpty()) env.insert("WAYLAND_DISPLAY", wayland);
+        const QString why = launch::unreachable_display(args, env);
+        if (cause.isEmpty()) {
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        } else {
+            QVERIFY2(why.contains("cannot open the display \"" + display + "\"") && why.contains(cause) &&
+                         why.contains("--launch=crop2 --help"),
+                     qPrintable(why));
+        }
+    }
+
+    // The real executable with DISPLAY naming a display nobody serves ends
+    // with status 1 and the reason, not with Qt's abort.
+    void dead_display_exits_one() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DISPLAY", ":987");
+        QProcess proc;
+        proc.setProcessEnvironment(env);
+        proc.start(MOREL_EXE_PATH, QStringList{"--launch=image_manager"});
+        QVERIFY(proc.waitForFinished(30000));
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 1);
+        const QString err = QString::fromUtf8(proc.readAllStandardError());
+        QVERIFY2(err.contains("cannot open the display \":987\""), qPrintable(err));
+    }
+
     // The real executable without a display: every value that opens a window
     // says so and ends with status 1, creating no per-user folder.
     void no_display_exits_one_and_creates_nothing_data() {

@@ -180,9 +180,9 @@ private Q_SLOTS:
 
         QVERIFY(w.project_root.isEmpty());
         QVERIFY(!w.folders);
-        QVERIFY(!w.stop_requested->load());
-        QVERIFY(w.worker.isNull() && w.script_worker.isNull());
-        QVERIFY(w._image_manager_proc.isNull() && w._visual_editor_proc.isNull());
+        QVERIFY(!w.jobs().stop_requested());
+        QVERIFY(!w.jobs().worker() && !w.jobs().script_worker());
+        QVERIFY(!w.image_manager_process() && !w.visual_editor_process());
         for (QCheckBox* box : {w.cb_rename_only, w.cb_resize_only, w.cb_rename_resize, w.cb_crop,
                                w.chk_skip_existing})
             QVERIFY(!box->isChecked());
@@ -393,30 +393,30 @@ private Q_SLOTS:
         w.exe = write_child_script(tmp.path(), flag, out, 3);
 
         QTest::mousePress(w.btn_image_manager, Qt::LeftButton);
-        QPointer<QProcess> first = w._image_manager_proc;
+        QPointer<QProcess> first = w.image_manager_process();
         QVERIFY(first);
         QVERIFY(first->waitForStarted(5000));
         QCOMPARE(first->arguments(), QStringList{"--launch=image_manager"});
         QCOMPARE(first->program(), w.exe);
 
         QTest::mousePress(w.btn_image_manager, Qt::LeftButton);
-        QCOMPARE(w._image_manager_proc.data(), first.data());
+        QCOMPARE(w.image_manager_process(), first.data());
         QCOMPARE(w.findChildren<QProcess*>().size(), 1);
         const auto* info = seam.last("message");
         QVERIFY(info);
         QCOMPARE(info->args, (QStringList{"Image Manager", "Image Manager is already open."}));
 
         testenv::write_file(flag, "");
-        QTRY_VERIFY_WITH_TIMEOUT(w._image_manager_proc.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.image_manager_process(), 10000);
         const auto* error = seam.last("message");
         QCOMPARE(error->icon, QMessageBox::Critical);
         QCOMPARE(error->args, (QStringList{"Image Manager Error", "Image Manager exited with code 3.\n\nboom"}));
 
         // Once the child has ended, the next click starts a new one.
         QTest::mousePress(w.btn_image_manager, Qt::RightButton);
-        QVERIFY(w._image_manager_proc);
-        QVERIFY(w._image_manager_proc != first);
-        QTRY_VERIFY_WITH_TIMEOUT(w._image_manager_proc.isNull(), 10000);
+        QVERIFY(w.image_manager_process());
+        QVERIFY(w.image_manager_process() != first.data());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.image_manager_process(), 10000);
     }
 
     void image_manager_exit_message_data() {
@@ -462,8 +462,8 @@ private Q_SLOTS:
         TestableWindow w;
         w.exe = write_child_script(tmp.path(), QString(), output.isEmpty() ? QString() : out, code);
         w.open_image_manager();
-        QVERIFY(w._image_manager_proc);
-        QTRY_VERIFY_WITH_TIMEOUT(w._image_manager_proc.isNull(), 10000);
+        QVERIFY(w.image_manager_process());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.image_manager_process(), 10000);
         if (shown.isEmpty()) {
             QCOMPARE(seam.count("message"), 0);
         } else {
@@ -522,21 +522,21 @@ private Q_SLOTS:
         TestableWindow w;
         w.exe = write_child_script(tmp.path(), flag, QString(), 5);
         QTest::mousePress(w.btn_visual_editor, Qt::MiddleButton);
-        QPointer<QProcess> first = w._visual_editor_proc;
+        QPointer<QProcess> first = w.visual_editor_process();
         QVERIFY(first && first->waitForStarted(5000));
         QCOMPARE(first->arguments(), QStringList{"--launch=visual_editor"});
         w.open_visual_editor();
-        QCOMPARE(w._visual_editor_proc.data(), first.data());
+        QCOMPARE(w.visual_editor_process(), first.data());
         QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Visual Editor", "Visual Editor is already open."}));
         testenv::write_file(flag, "");
         // A failing editor shows nothing; the finished process object is deleted.
         QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
         QCOMPARE(seam.count("message"), 1);
-        QVERIFY(w._visual_editor_proc.isNull());
+        QVERIFY(!w.visual_editor_process());
         QCOMPARE(w.findChildren<QProcess*>().size(), 0);
         w.open_visual_editor();
-        QVERIFY(w._visual_editor_proc);
-        QTRY_VERIFY_WITH_TIMEOUT(w._visual_editor_proc.isNull(), 10000);
+        QVERIFY(w.visual_editor_process());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.visual_editor_process(), 10000);
     }
 
     void tool_dialog_openers_data() {

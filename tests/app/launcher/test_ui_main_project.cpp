@@ -269,8 +269,8 @@ private Q_SLOTS:
         make_image(tmp.filePath("job/input/already.png"));
         w._ingest_sources({src, src + "/a.jpg"});
         // The copy runs off the interface thread.
-        QVERIFY(w.file_job);
-        QTRY_VERIFY(!w.file_job);
+        QVERIFY(w.jobs().file_job());
+        QTRY_VERIFY(!w.jobs().file_job());
         const QString input = tmp.filePath("job/input");
         QCOMPARE(w.status->text(), QString("Copied: 2 | Skipped (duplicates/errors): 1 | Into: ") + input);
         QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden),
@@ -281,7 +281,7 @@ private Q_SLOTS:
 
         // Everything again: all duplicates.
         w._ingest_sources({src});
-        QTRY_VERIFY(!w.file_job);
+        QTRY_VERIFY(!w.jobs().file_job());
         QCOMPARE(w.status->text(), QString("Copied: 0 | Skipped (duplicates/errors): 3 | Into: ") + input);
 
         // Nothing that is an image.
@@ -328,7 +328,7 @@ private Q_SLOTS:
                  QString("First choose a Project Root folder (this is your job folder).\nThen drop images/folders and "
                          "they will be copied into ProjectRoot/input/."));
         QCOMPARE(w.project_root, tmp.filePath("job"));
-        QTRY_VERIFY(!w.file_job);
+        QTRY_VERIFY(!w.jobs().file_job());
         QVERIFY(QFileInfo::exists(tmp.filePath("job/input/x.jpg")));
         QCOMPARE(json_text::to_qstring(prefs().get("last_project_dir")), QString());
     }
@@ -369,7 +369,7 @@ private Q_SLOTS:
             QCOMPARE(w.status->text(), status);
             QCOMPARE(seam.count("message"), 0);
         }
-        QVERIFY(w.worker.isNull());
+        QVERIFY(!w.jobs().worker());
         QVERIFY(w.btn_run_selected->isEnabled() && !w.btn_stop->isEnabled());
     }
 
@@ -418,7 +418,7 @@ private Q_SLOTS:
         w.cb_rename_only->setChecked(true);
         w.cb_resize_only->setChecked(true);
         w.btn_run_selected->click();
-        QVERIFY(w.worker);
+        QVERIFY(w.jobs().worker());
         QVERIFY(!w.btn_run_selected->isEnabled() && !w.btn_retry_failed->isEnabled() && w.btn_stop->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Rename Only: 1/2"), 10000);
         QCOMPARE(w.progress->maximum(), 2);
@@ -434,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(tmp.filePath("job/ran_rename_only")));
         QVERIFY(!QFileInfo::exists(tmp.filePath("job/ran_resize_only")));
         QVERIFY(w.err->isHidden());
-        QTRY_VERIFY(w.worker.isNull());  // released once its thread has ended
+        QTRY_VERIFY(!w.jobs().worker());  // released once its thread has ended
 
         // The next run is not stopped at once.
         w.cb_rename_only->setChecked(false);
@@ -531,7 +531,7 @@ private Q_SLOTS:
         w._set_project_root(tmp.filePath("job"));
         seam.calls.clear();
         w._ingest_sources({tmp.filePath("src")});
-        QTRY_VERIFY(!w.file_job);
+        QTRY_VERIFY(!w.jobs().file_job());
         const QString input = tmp.filePath("job/input");
         QCOMPARE(w.status->text(), QString("Copied: 1 | Skipped (duplicates/errors): 1 | Into: ") + input);
         const auto* box = seam.last("message");
@@ -563,7 +563,7 @@ private Q_SLOTS:
         w._set_project_root(tmp.filePath("job"));
         seam.calls.clear();
         w._ingest_sources({src});
-        QTRY_VERIFY(!w.file_job);
+        QTRY_VERIFY(!w.jobs().file_job());
         const QString input = tmp.filePath("job/input");
         const auto* box = seam.last("message");
         QVERIFY(box);
@@ -599,7 +599,7 @@ private Q_SLOTS:
         w._set_project_root(tmp.filePath("job"));
         seam.calls.clear();
         w._ingest_sources({src});
-        QTRY_VERIFY(!w.file_job);
+        QTRY_VERIFY(!w.jobs().file_job());
         const QString input = tmp.filePath("job/input");
         const auto* box = seam.last("message");
         QVERIFY(box);
@@ -621,11 +621,11 @@ private Q_SLOTS:
         w->cb_rename_only->setChecked(true);
         w->cb_resize_only->setChecked(true);
         w->btn_run_selected->click();
-        QPointer<Worker> worker = w->worker;
+        QPointer<Worker> worker = w->jobs().worker();
         QVERIFY(worker);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tmp.filePath("job/ran_rename_only")), 10000);
         QVERIFY(w->close());
-        QVERIFY(w->stop_requested->load());
+        QVERIFY(w->jobs().stop_requested());
         delete w;
         // The killed step stops the run; the worker ends and releases itself.
         QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
@@ -843,7 +843,7 @@ private Q_SLOTS:
         testenv::write_file(root + "/renamed_resized/d.txt", "x");
         QVERIFY(QFile::link(tmp.filePath("gone.jpg"), root + "/renamed_resized/e.jpg"));  // not a regular file
         w.export_zip_from("RenamedResized");
-        QTRY_VERIFY(!w.file_job);
+        QTRY_VERIFY(!w.jobs().file_job());
         const QStringList archives = QDir(root).entryList({"export_renamed_resized_*.zip"}, QDir::Files);
         QCOMPARE(archives.size(), 1);
         QVERIFY(QRegularExpression("^export_renamed_resized_\\d{8}_\\d{6}\\.zip$").match(archives[0]).hasMatch());

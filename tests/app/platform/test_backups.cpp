@@ -1,5 +1,6 @@
 #include "app/platform/backups.h"
 #include "app/platform/safe_files.h"
+#include "support/results.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ private Q_SLOTS:
         QFETCH(bool, fresh);
         testenv::write_file(img, "first state");
         QString error;
-        QCOMPARE(platform::backup_once_into(img, kFolder, &error), backup());
+        QCOMPARE(testenv::value_or_error(platform::backup_once_into(img, kFolder), &error), backup());
         QCOMPARE(platform::matching_backup(img, kFolder), backup());
         if (how == "ours") rewrite_as_ours(img, "edited by us");
         if (how == "same bytes") {
@@ -70,7 +71,7 @@ private Q_SLOTS:
         // Revert is offered only for the backup that belongs to the picture.
         QCOMPARE(platform::matching_backup(img, kFolder).isEmpty(), fresh);
 
-        QCOMPARE(platform::backup_once_into(img, kFolder, &error), backup());
+        QCOMPARE(testenv::value_or_error(platform::backup_once_into(img, kFolder), &error), backup());
         QCOMPARE(testenv::read_file(backup()), fresh ? now : QByteArray("first state"));
         QCOMPARE(QFileInfo::exists(older(1)), fresh);
         if (fresh) QCOMPARE(testenv::read_file(older(1)), QByteArray("first state"));
@@ -80,14 +81,14 @@ private Q_SLOTS:
 
     void older_backups_are_numbered_and_kept() {
         testenv::write_file(img, "one");
-        QVERIFY(!platform::backup_once_into(img, kFolder).isEmpty());
+        QVERIFY(!testenv::value_or_error(platform::backup_once_into(img, kFolder)).isEmpty());
         rewrite_as_ours(img, "one, edited");
         testenv::write_file(img, "two, from another program");
-        QVERIFY(!platform::backup_once_into(img, kFolder).isEmpty());
+        QVERIFY(!testenv::value_or_error(platform::backup_once_into(img, kFolder)).isEmpty());
         // Something already under the first number is passed over, never replaced.
         testenv::write_file(older(2), "not ours");
         testenv::write_file(img, "three, copied over");
-        QVERIFY(!platform::backup_once_into(img, kFolder).isEmpty());
+        QVERIFY(!testenv::value_or_error(platform::backup_once_into(img, kFolder)).isEmpty());
         QCOMPARE(testenv::read_file(older(1)), QByteArray("one"));
         QCOMPARE(testenv::read_file(older(2)), QByteArray("not ours"));
         QCOMPARE(testenv::read_file(older(3)), QByteArray("two, from another program"));
@@ -96,7 +97,7 @@ private Q_SLOTS:
 
     void record_is_written_only_for_the_bytes_written() {
         testenv::write_file(img, "first");
-        QVERIFY(!platform::backup_once_into(img, kFolder).isEmpty());
+        QVERIFY(!testenv::value_or_error(platform::backup_once_into(img, kFolder)).isEmpty());
         QVERIFY(platform::commit_file(img, "ours", platform::CommitMode::Replace));
         // Another program saved it right after our write: its file is not ours.
         testenv::write_file(img, "theirs, longer");
@@ -120,7 +121,7 @@ private Q_SLOTS:
         if (what != "folder") QVERIFY(QDir().mkpath(folder));
         if (what == "backup") QVERIFY(QFile::link(dir + "/elsewhere/target", backup()));
         if (what == "record") {
-            QVERIFY(!platform::backup_once_into(img, kFolder).isEmpty());
+            QVERIFY(!testenv::value_or_error(platform::backup_once_into(img, kFolder)).isEmpty());
             QVERIFY(QFile::remove(platform::backup_record_path(backup())));
             QVERIFY(QFile::link(dir + "/elsewhere/target", platform::backup_record_path(backup())));
             // A link is no record: the backup does not count as the picture's.
@@ -128,7 +129,7 @@ private Q_SLOTS:
             rewrite_as_ours(img, "ours");
         } else {
             QString error;
-            QVERIFY(platform::backup_once_into(img, kFolder, &error).isEmpty());
+            QVERIFY(testenv::value_or_error(platform::backup_once_into(img, kFolder), &error).isEmpty());
             QVERIFY2(error.contains("symbolic link"), qPrintable(error));
             QVERIFY(platform::matching_backup(img, kFolder).isEmpty());
         }

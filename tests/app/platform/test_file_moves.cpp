@@ -2,6 +2,7 @@
 #include "app/platform/file_moves.h"
 #include "app/platform/flushes.h"
 #include "app/platform/safe_files.h"
+#include "support/results.h"
 #include "support/test_env.h"
 
 #include <QDateTime>
@@ -22,6 +23,12 @@ using namespace platform;
 namespace {
 
 void put(const QString& path, const QByteArray& bytes) { testenv::write_file(path, bytes); }
+
+// True when it went well; else the cause (without the path) into `cause`.
+bool succeeded(const Status& status, QString* cause = nullptr) {
+    if (!status && cause) *cause = status.error().cause();
+    return status.ok();
+}
 
 void set_old_time_and_mode(const QString& path) {
     QFile f(path);
@@ -100,7 +107,7 @@ private Q_SLOTS:
             QVERIFY(QFile::link(d("real"), p));
         }
         QString got;
-        QCOMPARE(remove_file(p, &got), error.isEmpty());
+        QCOMPARE(succeeded(remove_file(p), &got), error.isEmpty());
         QCOMPARE(got, error);
         if (kind == "folder") QVERIFY(QFileInfo(p).isDir());
         if (kind == "link") QVERIFY(QFileInfo(d("real")).isDir());
@@ -123,9 +130,9 @@ private Q_SLOTS:
         put(dst, "old");
         QString err;
         bool ok = false;
-        if (op == "rename") ok = rename_file_no_replace(src, dst, &err);
-        else if (op.endsWith("move")) ok = move_file(src, dst, TargetMode::NoReplace, &err);
-        else ok = copy_file_keep(src, dst, TargetMode::NoReplace, &err);
+        if (op == "rename") ok = succeeded(rename_file_no_replace(src, dst), &err);
+        else if (op.endsWith("move")) ok = succeeded(move_file(src, dst, TargetMode::NoReplace), &err);
+        else ok = succeeded(copy_file_keep(src, dst, TargetMode::NoReplace), &err);
         QVERIFY(!ok);
         QCOMPARE(err, QString("FileExists(17, 'File exists')"));
         QCOMPARE(testenv::read_file(dst), QByteArray("old"));
@@ -167,7 +174,7 @@ private Q_SLOTS:
         }
         for (const bool moving : {false, true}) {
             QString err;
-            const bool ok = moving ? move_file(src, dst, mode, &err) : copy_file_keep(src, dst, mode, &err);
+            const bool ok = moving ? succeeded(move_file(src, dst, mode), &err) : succeeded(copy_file_keep(src, dst, mode), &err);
             QVERIFY(!ok);
             QCOMPARE(err, error);
         }
@@ -183,7 +190,7 @@ private Q_SLOTS:
         const QFileDevice::Permissions mode = QFileInfo(src).permissions();
         const QString dst = _shm->path() + "/a.jpg";
         QString err;
-        QVERIFY2(move_file(src, dst, TargetMode::NoReplace, &err), qPrintable(err));
+        QVERIFY2(succeeded(move_file(src, dst, TargetMode::NoReplace), &err), qPrintable(err));
         QVERIFY(!QFileInfo::exists(src));
         QCOMPARE(testenv::read_file(dst), QByteArray(300000, 'x'));
         QCOMPARE(QFileInfo(dst).lastModified().toSecsSinceEpoch(), 1'000'000'000);
@@ -209,7 +216,7 @@ private Q_SLOTS:
         testing::fail_copies(true);
         QString err;
         const TargetMode mode = overwrite ? TargetMode::Overwrite : TargetMode::NoReplace;
-        const bool ok = moving ? move_file(src, dst, mode, &err) : copy_file_keep(src, dst, mode, &err);
+        const bool ok = moving ? succeeded(move_file(src, dst, mode), &err) : succeeded(copy_file_keep(src, dst, mode), &err);
         testing::fail_copies(false);
         QVERIFY(!ok);
         QCOMPARE(err, QString("IOError(5, 'Input/output error')"));
@@ -228,8 +235,8 @@ private Q_SLOTS:
         const QString dst = (op.startsWith('x') ? _shm->path() : _dir.path()) + "/b.jpg";
         put(dst, "old");
         QString err;
-        const bool ok = op.endsWith("move") ? move_file(src, dst, TargetMode::Overwrite, &err)
-                                            : copy_file_keep(src, dst, TargetMode::Overwrite, &err);
+        const bool ok = op.endsWith("move") ? succeeded(move_file(src, dst, TargetMode::Overwrite), &err)
+                                            : succeeded(copy_file_keep(src, dst, TargetMode::Overwrite), &err);
         QVERIFY2(ok, qPrintable(err));
         QCOMPARE(testenv::read_file(dst), QByteArray("new"));
         QCOMPARE(QFileInfo::exists(src), op.endsWith("copy"));
@@ -250,7 +257,7 @@ private Q_SLOTS:
         put(dst, "old");
         testing::refuse_source_removal(EROFS, at_check);
         QString err;
-        const bool ok = move_file(src, dst, TargetMode::Overwrite, &err);
+        const bool ok = succeeded(move_file(src, dst, TargetMode::Overwrite), &err);
         testing::refuse_source_removal(0, false);
         QVERIFY(!ok);
         QCOMPARE(testenv::read_file(src), QByteArray("new"));
@@ -292,7 +299,7 @@ private Q_SLOTS:
         });
         const auto unhook = qScopeGuard([] { testing::set_disk_step_hook({}); });
         QString err;
-        QVERIFY(!move_file(src, dst, TargetMode::NoReplace, &err));
+        QVERIFY(!succeeded(move_file(src, dst, TargetMode::NoReplace), &err));
         QVERIFY(done);
         QCOMPARE(err, QString("copied; the original was kept: SourceChanged('it changed after it was copied')"));
         QCOMPARE(testenv::read_file(src), QByteArray("new version"));
@@ -320,8 +327,8 @@ private Q_SLOTS:
         else QVERIFY(QFile::link("/dev/null", src));
         const QString dst = _shm->path() + "/a.jpg";
         QString err;
-        const bool ok = moving ? move_file(src, dst, TargetMode::NoReplace, &err)
-                               : copy_file_keep(src, dst, TargetMode::NoReplace, &err);
+        const bool ok = moving ? succeeded(move_file(src, dst, TargetMode::NoReplace), &err)
+                               : succeeded(copy_file_keep(src, dst, TargetMode::NoReplace), &err);
         QVERIFY(!ok);
         QCOMPARE(err, QString("NotARegularFile('not a regular file')"));
         QVERIFY(exists_or_link(src));
@@ -354,12 +361,12 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) put(d(QString("s%1.jpg").arg(i)), content(i));
         testing::record_disk_steps(true);
         if (op == "commit") QVERIFY(commit_file(d("c.json"), "{}", CommitMode::Replace));
-        if (op == "copy") QVERIFY(copy_file_keep(d("s0.jpg"), _shm->path() + "/s0.jpg", TargetMode::NoReplace));
-        if (op == "xmove") QVERIFY(move_file(d("s0.jpg"), _shm->path() + "/s0.jpg", TargetMode::NoReplace));
+        if (op == "copy") QVERIFY(succeeded(copy_file_keep(d("s0.jpg"), _shm->path() + "/s0.jpg", TargetMode::NoReplace)));
+        if (op == "xmove") QVERIFY(succeeded(move_file(d("s0.jpg"), _shm->path() + "/s0.jpg", TargetMode::NoReplace)));
         if (op == "group") {
             std::vector<FileTransfer> items;
             for (int i = 0; i < 3; ++i) items.push_back({d(QString("s%1.jpg").arg(i)), _shm->path() + QString("/s%1.jpg").arg(i)});
-            for (const TransferOutcome& r : transfer_files(items, false)) QVERIFY2(r.ok, qPrintable(r.error));
+            for (const TransferOutcome& r : transfer_files(items, false)) QVERIFY2(r && r->ok(), qPrintable(r ? r->text() : QString()));
         }
         const std::vector<testing::DiskStep> got = testing::recorded_disk_steps();
         testing::record_disk_steps(false);
@@ -387,8 +394,8 @@ private Q_SLOTS:
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
             testing::force_named_temporaries(op == "named");
             QString err;
-            const bool ok = op == "copy" ? copy_file_keep(d("big.bin"), target, TargetMode::Overwrite, &err)
-                                         : commit_file(target, QByteArray(64 * 1024, 'n'), CommitMode::Replace, &err);
+            const bool ok = op == "copy" ? succeeded(copy_file_keep(d("big.bin"), target, TargetMode::Overwrite), &err)
+                                         : testenv::succeeded(commit_file(target, QByteArray(64 * 1024, 'n'), CommitMode::Replace), &err);
             if (ok) return 1;
             return err.contains("File too large") ? 0 : 2;
         });
@@ -507,10 +514,10 @@ private Q_SLOTS:
             const QString sub = _dir.path() + (named ? "/named" : "/unnamed");
             QVERIFY(QDir().mkpath(sub + "/copies"));
             QString err;
-            QVERIFY2(commit_file(sub + "/" + name, "first", CommitMode::NoReplace, &err), qPrintable(err));
-            QVERIFY2(commit_file(sub + "/" + name, "second", CommitMode::Replace, &err), qPrintable(err));
-            QVERIFY2(copy_file_keep(sub + "/" + name, sub + "/copies/" + name, TargetMode::NoReplace, &err), qPrintable(err));
-            QVERIFY2(move_file(sub + "/copies/" + name, _shm->path() + "/" + name, TargetMode::Overwrite, &err),
+            QVERIFY2(testenv::succeeded(commit_file(sub + "/" + name, "first", CommitMode::NoReplace), &err), qPrintable(err));
+            QVERIFY2(testenv::succeeded(commit_file(sub + "/" + name, "second", CommitMode::Replace), &err), qPrintable(err));
+            QVERIFY2(succeeded(copy_file_keep(sub + "/" + name, sub + "/copies/" + name, TargetMode::NoReplace), &err), qPrintable(err));
+            QVERIFY2(succeeded(move_file(sub + "/copies/" + name, _shm->path() + "/" + name, TargetMode::Overwrite), &err),
                      qPrintable(err));
             testing::force_named_temporaries(false);
             QCOMPARE(testenv::read_file(_shm->path() + "/" + name), QByteArray("second"));
@@ -540,7 +547,7 @@ private Q_SLOTS:
             if (step == testing::DiskStep::Written) most = std::max(most, thread_count());
         });
         int failed = 0;
-        for (const TransferOutcome& r : transfer_files(items, true, control)) failed += !r.ok;
+        for (const TransferOutcome& r : transfer_files(items, true, control)) failed += !(r && r->ok());
         testing::set_disk_step_hook({});
         QCOMPARE(failed, 0);
         QCOMPARE(last_done, n);
@@ -565,8 +572,8 @@ private Q_SLOTS:
         const std::vector<TransferOutcome> out = transfer_files(items, false, control);
         int started = 0;
         for (const TransferOutcome& r : out) {
-            started += r.started;
-            if (r.started) QVERIFY(r.ok);
+            started += r.has_value();
+            if (r) QVERIFY(r->ok());
         }
         QVERIFY(started > 0 && started < 600);
         QCOMPARE(int(entries(_shm->path()).size()), started);

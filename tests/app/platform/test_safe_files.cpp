@@ -1,6 +1,7 @@
 #include "app/platform/flushes.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
+#include "support/results.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -40,11 +41,11 @@ private Q_SLOTS:
 
     void failed_write_leaves_target_and_names_the_file() {
         QString error;
-        QVERIFY(!platform::commit_file(dir + "/no_such_folder/x.json", "x", platform::CommitMode::Replace, &error));
+        QVERIFY(!testenv::succeeded(platform::commit_file(dir + "/no_such_folder/x.json", "x", platform::CommitMode::Replace), &error));
         QVERIFY2(error.contains("x.json"), qPrintable(error));
         // A folder standing at the target.
         QDir().mkpath(dir + "/taken/inner");
-        QVERIFY(!platform::commit_file(dir + "/taken", "x", platform::CommitMode::Replace, &error));
+        QVERIFY(!testenv::succeeded(platform::commit_file(dir + "/taken", "x", platform::CommitMode::Replace), &error));
         QVERIFY2(error.contains("taken"), qPrintable(error));
         QVERIFY(QFileInfo(dir + "/taken").isDir());
         QCOMPARE(hidden_leftovers(), QStringList{});
@@ -75,7 +76,7 @@ private Q_SLOTS:
         if (exists) testenv::write_file(target, "old");
         QString error;
         const auto mode = no_replace ? platform::CommitMode::NoReplace : platform::CommitMode::Replace;
-        const bool done = platform::commit_file(target, "new", mode, &error);
+        const bool done = testenv::succeeded(platform::commit_file(target, "new", mode), &error);
         platform::testing::force_named_temporaries(false);
         QCOMPARE(done, ok);
         QCOMPARE(testenv::read_file(target), after);
@@ -95,7 +96,7 @@ private Q_SLOTS:
         const QString target = dir + "/settings.json";
         testenv::write_file(target, "good");
         QString error;
-        const bool ok = platform::commit_file(target, "bad", platform::CommitMode::Replace, &error);
+        const bool ok = testenv::succeeded(platform::commit_file(target, "bad", platform::CommitMode::Replace), &error);
         platform::testing::fail_before_rename(false);
         platform::testing::force_named_temporaries(false);
         QVERIFY(!ok);
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(target), QByteArray("part one, part two"));
         bool existed = false;
         platform::PendingFile again(target);
-        QVERIFY(!again.commit(platform::CommitMode::NoReplace, nullptr, &existed));
+        QVERIFY(!again.commit(platform::CommitMode::NoReplace, &existed));
         QVERIFY(existed);
         QCOMPARE(hidden_leftovers(), QStringList{});
     }
@@ -172,9 +173,9 @@ private Q_SLOTS:
     void rename_no_replace_never_overwrites() {
         testenv::write_file(dir + "/a", "A");
         testenv::write_file(dir + "/b", "B");
-        QString error;
-        QVERIFY(!platform::rename_no_replace(dir + "/a", dir + "/b", &error));
-        QVERIFY(!error.isEmpty());
+        const platform::Status renamed = platform::rename_no_replace(dir + "/a", dir + "/b");
+        QVERIFY(!renamed);
+        QCOMPARE(renamed.text(), platform::os_error_message(EEXIST, dir + "/b"));
         QCOMPARE(testenv::read_file(dir + "/b"), QByteArray("B"));
         QCOMPARE(testenv::read_file(dir + "/a"), QByteArray("A"));
 
@@ -190,7 +191,7 @@ private Q_SLOTS:
     void make_dirs_reports_a_file_in_the_way() {
         testenv::write_file(dir + "/blocker", "x");
         QString error;
-        QVERIFY(!platform::make_dirs(dir + "/blocker/child", &error));
+        QVERIFY(!testenv::succeeded(platform::make_dirs(dir + "/blocker/child"), &error));
         QVERIFY(error.contains("blocker"));
         QVERIFY(platform::make_dirs(dir + "/x/y/z"));
         QVERIFY(platform::make_dirs(dir + "/x/y/z"));

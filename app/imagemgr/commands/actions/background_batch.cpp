@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,6 +51,17 @@ void run_batch_in_background(QWidget* window, const QString& working_text, const
     dialog.setWindowModality(Qt::WindowModal);
     QPointer<QLabel> label = dialog.lbl;
     QPointer<QProgressBar> bar = dialog.pb;
+
+    // Laid out and drawn once now, while the cores are still free: its first
+    // drawing (the style, the fonts, their glyphs) is the costliest thing
+    // this thread does, and shown later, with every core busy, the dialog
+    // then only has to be mapped.
+    // The progress line's form is drawn too, then the first text comes back.
+    dialog.lbl->setText(working_text + QLatin1Char('\n') + progress_text(0, 0));
+    dialog.ensurePolished();
+    dialog.adjustSize();
+    (void)dialog.grab();
+    dialog.lbl->setText(working_text);
 
     auto* job = new BackgroundBatch(window);
     const std::unique_ptr<BackgroundBatch> owned(job);

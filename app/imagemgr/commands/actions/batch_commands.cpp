@@ -80,7 +80,7 @@ QStringList selection_or_say(CommandHost& w, const QString& no_selection_text) {
 
 QString count_text(const QStringList& selection) { return QString::number(selection.size()); }
 
-void show_failures(CommandHost& w, const QString& title, int failed, const ops::PathErrors& errors) {
+void show_failures(CommandHost& w, const QString& title, int failed, const QList<platform::Error>& errors) {
     if (failed <= 0 && errors.isEmpty()) return;
     platform::ui().custom_box(w.command_window(), failure_box(title, failed, errors));
 }
@@ -91,7 +91,7 @@ QString completion_text(const BatchReport& r) {
     QString text = r.lead + QString::number(r.ok);
     if (r.fail != 0) text += QStringLiteral(" | Failed: ") + QString::number(r.fail);
     if (r.cancelled != 0) text += QStringLiteral(" | Cancelled: ") + QString::number(r.cancelled);
-    if (!r.errors.isEmpty()) text += QStringLiteral(" | Error: ") + r.errors.first().second;
+    if (!r.errors.isEmpty()) text += QStringLiteral(" | Error: ") + r.errors.first().text();
     if (!r.output_folders.isEmpty())
         text += QStringLiteral(" | Output: ") + (r.output_folders.size() == 1
                                                      ? r.output_folders.first()
@@ -100,7 +100,7 @@ QString completion_text(const BatchReport& r) {
     return text + r.backup_note;
 }
 
-platform::CustomBox failure_box(const QString& title, int failed, const ops::PathErrors& errors) {
+platform::CustomBox failure_box(const QString& title, int failed, const QList<platform::Error>& errors) {
     platform::CustomBox box;
     box.icon = QMessageBox::Warning;
     box.title = title;
@@ -113,9 +113,9 @@ platform::CustomBox failure_box(const QString& title, int failed, const ops::Pat
                      : QString::number(unnamed) +
                            QStringLiteral(" file(s) left alone: missing, or of a type this command does not handle");
     // The first cause at once, the others one click away.
-    box.informative = errors.isEmpty() ? unnamed_line : errors.first().second;
+    box.informative = errors.isEmpty() ? unnamed_line : errors.first().text();
     QStringList lines;
-    for (qsizetype i = 0; i < errors.size() && i < kFailuresListed; ++i) lines << errors[i].second;
+    for (qsizetype i = 0; i < errors.size() && i < kFailuresListed; ++i) lines << errors[i].text();
     if (errors.size() > kFailuresListed)
         lines << QStringLiteral("… and ") + QString::number(errors.size() - kFailuresListed) + QStringLiteral(" more");
     if (unnamed != 0) lines << unnamed_line;
@@ -148,17 +148,16 @@ void BatchCommands::_resize() {
     if (!settings) return;
     const QString working = QStringLiteral("Resizing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
-    ops::OkFail result;
-    ops::PathErrors errors;
+    ops::BatchOutcome result;
     w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
-        result = ops::resize_images_to_subfolder(selection, *settings, &control, &errors);
+        result = ops::resize_images_to_subfolder(selection, *settings, &control);
     });
     const QString message = completion_text({QStringLiteral("Resize complete. OK: "), result.ok, result.fail,
                                              result.cancelled, {}, {},
                                              QStringLiteral(" | Output: in-place (backup: .morel_originals/)")});
     reload_viewer_page(w);
     w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be resized"), result.fail, errors);
+    show_failures(w, QStringLiteral("Some images could not be resized"), result.fail, result.errors);
 }
 
 void BatchCommands::_compress() {
@@ -193,10 +192,9 @@ void BatchCommands::_resize_compress() {
     const QString working =
         QStringLiteral("Resize & Compress: processing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
-    ops::OkFail result;
-    ops::PathErrors errors;
+    ops::BatchOutcome result;
     w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
-        result = ops::resize_compress_images(selection, *settings, &control, &errors);
+        result = ops::resize_compress_images(selection, *settings, &control);
     });
     const QString message =
         completion_text({QStringLiteral("Resize & Compress complete. OK: "), result.ok, result.fail,
@@ -204,7 +202,7 @@ void BatchCommands::_resize_compress() {
     refresh_folder_or_feed(w, false);
     reload_viewer_image(w, selection);
     w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be resized and compressed"), result.fail, errors);
+    show_failures(w, QStringLiteral("Some images could not be resized and compressed"), result.fail, result.errors);
 }
 
 void BatchCommands::_convert() {

@@ -2,10 +2,10 @@
 // The four batch image commands of the image manager window: take the
 // selection, ask for the options, run the file operation in the background,
 // bring the views up to date and report the counts on the status line.
+#include "app/platform/error.h"
 #include "app/ui/ui_seam.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -38,9 +38,9 @@ struct BatchReport {
     int ok = 0;
     int fail = 0;
     int cancelled = 0;
-    QList<QPair<QString, QString>> errors;  // compress and convert
-    QStringList output_folders;             // compress and convert
-    QString backup_note;                    // resize and resize and compress
+    QList<platform::Error> errors;  // compress and convert
+    QStringList output_folders;     // compress and convert
+    QString backup_note;            // resize and resize and compress
 };
 // lead + ok, then " | Failed: ", " | Cancelled: ", " | Error: ", " | Output: "
 // and the backup note, each only where it applies.
@@ -52,6 +52,6 @@ QString completion_text(const BatchReport& report);
 // `failed` is the batch's fail count; the files in it without an entry of
 // their own are summed up in one line.
 inline constexpr qsizetype kFailuresListed = 50;
-platform::CustomBox failure_box(const QString& title, int failed, const QList<QPair<QString, QString>>& errors);
+platform::CustomBox failure_box(const QString& title, int failed, const QList<platform::Error>& errors);
 
 }  // namespace imagemgr::actions

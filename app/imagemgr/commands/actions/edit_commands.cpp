@@ -25,19 +25,15 @@ QString sort_key(const QString& path) { return QFileInfo(path).fileName().toLowe
 
 std::pair<QStringList, int> folder_list_for(const QString& image) {
     QStringList list;
-    try {
-        const QDir dir = QFileInfo(image).dir();
-        if (dir.exists()) {
-            for (const QFileInfo& info :
-                 dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-                if (kEditExtensions.contains(platform::file_suffix_lower(info.fileName())))
-                    list << dir.filePath(info.fileName());
-            }
-            std::stable_sort(list.begin(), list.end(),
-                             [](const QString& a, const QString& b) { return sort_key(a) < sort_key(b); });
+    const QDir dir = QFileInfo(image).dir();
+    if (dir.exists()) {
+        for (const QFileInfo& info :
+             dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+            if (kEditExtensions.contains(platform::file_suffix_lower(info.fileName())))
+                list << dir.filePath(info.fileName());
         }
-    } catch (...) {
-        list.clear();
+        std::stable_sort(list.begin(), list.end(),
+                         [](const QString& a, const QString& b) { return sort_key(a) < sort_key(b); });
     }
     for (int i = 0; i < list.size(); ++i)
         if (platform::same_path(list[i], image)) return {list, i};

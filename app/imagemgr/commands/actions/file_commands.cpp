@@ -125,12 +125,11 @@ void FileCommands::_delete_selected() {
             gone.append(entry);
             continue;
         }
-        QString error;
-        if (platform::remove_file(entry, &error)) {
+        if (const platform::Status removed = platform::remove_file(entry)) {
             ++deleted;
             gone.append(entry);
         } else {
-            failed.append({entry, error});
+            failed.append({entry, removed.error().cause()});
         }
     }
     w._paths_changed(gone);
@@ -218,8 +217,8 @@ void FileCommands::_rename_selected() {
         platform::ui().warning(parent, QStringLiteral("Rename"), exists_text);
         return;
     }
-    QString error;
-    if (!platform::rename_file_no_replace(source, target, &error)) {
+    if (const platform::Status renamed = platform::rename_file_no_replace(source, target); !renamed) {
+        const QString& error = renamed.error().cause();
         if (error == platform::os_error_text(EEXIST)) platform::ui().warning(parent, QStringLiteral("Rename"), exists_text);
         else platform::ui().warning(parent, QStringLiteral("Rename failed"), error);
         return;
@@ -237,25 +236,25 @@ void FileCommands::_rotate(const QString& path, const QString& direction) {
     CommandHost& w = _host;
     if (path.isEmpty()) return;
     if (!platform::is_regular_file(path)) {
-        _turned(path, {false, path + QStringLiteral("\n\n") +
-                                  (platform::exists_or_link(path) ? platform::not_regular_cause(path)
-                                                           : QStringLiteral("It no longer exists."))});
+        const QString cause = platform::exists_or_link(path) ? platform::not_regular_cause(path)
+                                                             : QStringLiteral("It no longer exists.");
+        _turned(path, platform::Error::worded(path + QStringLiteral("\n\n") + cause, path, cause));
         return;
     }
     const image_io::Turn turn = direction == QLatin1String("left") ? image_io::Turn::Left : image_io::Turn::Right;
-    auto* watcher = new QFutureWatcher<FileResult>(w.command_window());
+    auto* watcher = new QFutureWatcher<platform::Status>(w.command_window());
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, path] {
         watcher->deleteLater();
-        const FileResult result = watcher->result();
+        const platform::Status result = watcher->result();
         run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _turned(path, result); });
     });
     watcher->setFuture(QtConcurrent::run(_turns.get(), [path, turn] { return turn_file(path, turn); }));
 }
 
-void FileCommands::_turned(const QString& path, const FileResult& result) {
+void FileCommands::_turned(const QString& path, const platform::Status& result) {
     CommandHost& w = _host;
-    if (!result.ok) {
-        platform::ui().warning(w.command_window(), QStringLiteral("Rotate"), result.error);
+    if (!result) {
+        platform::ui().warning(w.command_window(), QStringLiteral("Rotate"), result.text());
         return;
     }
     // The viewer shows the file as it now is, unless it holds unsaved edits
@@ -321,13 +320,16 @@ void FileCommands::_paste() {
         // Failures keep the order of the sources.
         for (size_t i = items.size(); i-- > 0;) {
             const platform::TransferOutcome& r = outcomes[i];
-            if (r.ok) {
+            if (!r) continue;  // never started
+            if (r->ok()) {
                 ++done;
                 if (cut) moved_away.prepend(items[i].from);
-            } else if (r.started)
-                failed.insert(failure_slot[i], {items[i].from, r.error == platform::os_error_text(EEXIST)
+            } else {
+                const QString& cause = r->error().cause();
+                failed.insert(failure_slot[i], {items[i].from, cause == platform::os_error_text(EEXIST)
                                                                    ? QStringLiteral("Target exists: ") + items[i].to
-                                                                   : r.error});
+                                                                   : cause});
+            }
         }
     } catch (const std::exception& e) {
         failed.append({dest, QString::fromLocal8Bit(e.what())});
@@ -433,11 +435,13 @@ void FileCommands::_move_or_copy(bool moving) {
     try {
         const auto outcomes = run_transfers(w, run_text(moving, items.size()), items, moving);
         for (size_t i = items.size(); i-- > 0;) {
-            if (outcomes[i].ok) {
+            const platform::TransferOutcome& r = outcomes[i];
+            if (!r) continue;  // never started
+            if (r->ok()) {
                 ++done;
                 if (moving) moved_away.prepend(items[i].from);
-            } else if (outcomes[i].started) {
-                failed.insert(failure_slot[i], {items[i].from, outcomes[i].error});
+            } else {
+                failed.insert(failure_slot[i], {items[i].from, r->error().cause()});
             }
         }
     } catch (const std::exception& e) {

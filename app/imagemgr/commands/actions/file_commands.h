@@ -7,6 +7,7 @@
 // done" progress with Cancel, while the command waits. Each command runs
 // under the command guard.
 #include "app/imagemgr/commands/clipboard.h"
+#include "app/platform/error.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,6 @@
 #include <utility>
 
 class QThreadPool;
-struct FileResult;
 
 namespace imagemgr::actions {
 
@@ -52,7 +52,7 @@ private:
     void _delete_selected();
     void _rename_selected();
     void _rotate(const QString& path, const QString& direction);
-    void _turned(const QString& path, const FileResult& result);
+    void _turned(const QString& path, const platform::Status& result);
     void _record(const QString& mode);
     void _paste();
     void _move_or_copy(bool moving);

@@ -32,11 +32,7 @@ void update_selection_menus(ImageManagerMenus* menus, const std::function<bool()
         has_selection = false;
     }
     if (!menus) return;
-    try {
-        menus->set_has_selection(has_selection);
-    } catch (...) {
-        log_handled_error(QStringLiteral("Updating the Edit menu"));
-    }
+    menus->set_has_selection(has_selection);
 }
 
 }  // namespace imagemgr::actions

@@ -4,8 +4,8 @@
 
 namespace imagemgr::actions {
 
-QStringList viewer_paths(const PhotoViewer& viewer) { return viewer._paths; }
-int viewer_index(const PhotoViewer& viewer) { return viewer._index; }
+QStringList viewer_paths(const PhotoViewer& viewer) { return viewer.paths(); }
+int viewer_index(const PhotoViewer& viewer) { return viewer.current_index(); }
 void viewer_open_images(PhotoViewer& viewer, const QStringList& paths, int index) {
     viewer.open_images(paths, index);
 }

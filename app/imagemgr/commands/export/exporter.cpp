@@ -13,7 +13,7 @@ void export_resized(const QString& src, const QString& dest_folder, int size) {
     const QString name = QFileInfo(src).fileName();
     const QString dst = QDir(dest_folder).filePath(name);
     if (!QFileInfo(dest_folder).isDir())
-        throw image_io::Error(dest_folder + QStringLiteral(": No such folder"), QStringLiteral("No such folder"));
+        throw image_io::Error(dest_folder, QStringLiteral("No such folder"));
     try {
         const int box = std::max(1, size);
         image.pixels = image.pixels.thumbnail_image(

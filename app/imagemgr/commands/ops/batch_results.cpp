@@ -1,5 +1,6 @@
 #include "app/imagemgr/commands/ops/batch_results.h"
 
+#include "app/platform/error.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
@@ -18,26 +19,26 @@ void guard_item(ItemResult& result, const QString& path, const std::function<voi
         work();
         result.ok = true;
     } catch (const image_io::Error& e) {
-        result.error = e.text();
+        result.error = e.error();
     } catch (const vips::VError& e) {
-        result.error = image_io::describe(path, e);
+        result.error = platform::Error(path, image_io::cause_of(e));
         // A source streamed into the encoder fails there, and the encoder's
         // "unable to write" hides why: the decode on its own names the cause.
         try {
             (void)image_io::open(path);
         } catch (const image_io::Error& decode) {
-            result.error = decode.text();
+            result.error = decode.error();
         } catch (const vips::VError& decode) {
-            result.error = image_io::describe(path, decode);
+            result.error = platform::Error(path, image_io::cause_of(decode));
         }
     } catch (const std::exception& e) {
-        result.error = path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+        result.error = platform::Error(path, QString::fromLocal8Bit(e.what()));
     }
 }
 
 bool refuse_non_regular(ItemResult& result, const QString& path) {
     if (platform::is_regular_file(path)) return false;
-    result.error = path + QStringLiteral(": ") + platform::not_regular_cause(path);
+    result.error = platform::Error(path, platform::not_regular_cause(path));
     return true;
 }
 
@@ -47,8 +48,7 @@ SourceSet::SourceSet(const QStringList& paths) {
 
 void SourceSet::refuse_overwrite(const QString& dst) const {
     if (_keys.contains(platform::path_key(platform::canonical_or_clean(dst))))
-        throw image_io::Error(dst + QStringLiteral(": the output would replace a source image"),
-                              QStringLiteral("the output would replace a source image"));
+        throw image_io::Error(dst, QStringLiteral("the output would replace a source image"));
 }
 
 void give_free_names(const QStringList& sources, std::vector<QString>& outputs, QSet<QString> taken,
@@ -91,7 +91,9 @@ BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& res
         }
         (r.ok ? out.ok : out.fail) += 1;
         if (!r.folder.isEmpty() && (r.ok || list_folder_on_failure)) folders.insert(r.folder);
-        if (!r.ok && !r.error.isEmpty()) out.errors.append({paths[qsizetype(i)], r.error});
+        // Listed under the item's source, whatever file the failure concerned.
+        if (!r.ok && r.error)
+            out.errors.append(platform::Error::worded(r.error->text(), paths[qsizetype(i)], r.error->cause()));
     }
     out.output_folders = QStringList(folders.begin(), folders.end());
     std::sort(out.output_folders.begin(), out.output_folders.end());

@@ -6,17 +6,19 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace imagemgr::ops {
 
+// How one item went while its batch runs; gather() makes the outcome.
 struct ItemResult {
     bool ok = false;
-    QString folder;  // the output folder once it exists
-    QString error;   // empty: no entry in `errors`
+    QString folder;                        // the output folder once it exists
+    std::optional<platform::Error> error;  // none: no entry in `errors`
 };
 
-// Runs `work` for one item, turning what it throws into the item's error text.
+// Runs `work` for one item, turning what it throws into the item's error.
 void guard_item(ItemResult& result, const QString& path, const std::function<void()>& work);
 
 // True, with the item's error set ("<path>: not a regular file", or the

@@ -29,7 +29,7 @@ image_io::Image _strip_exif(const image_io::Image& im) {
         VImage decoded = VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "").copy_memory();
         return {image_io::without_metadata(decoded), false};
     } catch (const vips::VError& e) {
-        throw image_io::Error(QStringLiteral("metadata strip: ") + image_io::cause_of(e), image_io::cause_of(e));
+        throw image_io::Error(platform::Error::worded(QStringLiteral("metadata strip: ") + image_io::cause_of(e), {}, image_io::cause_of(e)));
     }
 }
 

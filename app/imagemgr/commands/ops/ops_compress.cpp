@@ -70,9 +70,8 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
             if (platform::exists_or_link(p)) (void)refuse_non_regular(r, p);
             return;
         }
-        QString error;
-        if (!platform::make_dirs(subfolders[size_t(i)], &error)) {
-            r.error = error;
+        if (const platform::Status made = platform::make_dirs(subfolders[size_t(i)]); !made) {
+            r.error = made.error();
             return;
         }
         r.folder = subfolders[size_t(i)];

@@ -3,9 +3,9 @@
 // image's own folder. Sources are never written. Synchronous; the images are
 // worked on in parallel inside the call, results in list order.
 #include "app/imagemgr/commands/ops/batch_runner.h"
+#include "app/platform/error.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -20,15 +20,24 @@ struct CompressSettings {
     int limit_longest_side = 0;
 };
 
-// (source path, message naming the file and the cause)
-using PathErrors = QList<QPair<QString, QString>>;
-
+// How a batch command went, for every batch over the selected images.
 struct BatchOutcome {
+    struct Counts {
+        int ok = 0;
+        int fail = 0;
+        int cancelled = 0;  // not started: the batch was cancelled first
+        bool operator==(const Counts&) const = default;
+    };
+
     int ok = 0;
     int fail = 0;
-    int cancelled = 0;           // not started: the batch was cancelled first
-    QStringList output_folders;  // each once, ascending by code unit
-    PathErrors errors;           // in list order
+    int cancelled = 0;
+    QStringList output_folders;  // each once, ascending by code unit; none for in-place work
+    // The failures that name a cause, in list order: each error's path is the
+    // item's source, its text names the file and the cause.
+    QList<platform::Error> errors;
+
+    Counts counts() const { return {ok, fail, cancelled}; }
 };
 
 // The output folder name: trimmed; "compressed" when it is empty or is not one

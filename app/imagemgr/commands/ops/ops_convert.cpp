@@ -74,7 +74,7 @@ void refuse_beyond_webp(const QString& path, const VImage& img, const QString& e
                               .arg(img.width())
                               .arg(img.height())
                               .arg(kWebpMaxSide);
-    throw image_io::Error(path + QStringLiteral(": ") + cause, cause);
+    throw image_io::Error(path, cause);
 }
 
 // PNG goes from the decoder through the encoder straight into the output's
@@ -82,7 +82,7 @@ void refuse_beyond_webp(const QString& path, const VImage& img, const QString& e
 // place only when the whole decode and encode succeeded, else nothing is left.
 void write_png(const image_io::Image& image, const QString& dst) {
     platform::PendingFile file(dst);
-    if (!file.is_open()) throw image_io::Error(file.error(), file.cause());
+    if (!file.is_open()) throw image_io::Error(file.failure());
     // The encoder's bytes go through the file's own writes, so that a failed
     // write (a full disk) is told with its cause, not as the encoder's bare
     // "unable to write".
@@ -99,11 +99,11 @@ void write_png(const image_io::Image& image, const QString& dst) {
     try {
         src.write_to_target(".png", owned, options);
     } catch (const vips::VError&) {
-        if (file.os_error() != 0) throw image_io::Error(file.error(), file.cause());
+        if (file.os_error() != 0) throw image_io::Error(file.failure());
         throw;
     }
-    QString error;
-    if (!file.commit(platform::CommitMode::Replace, &error)) throw image_io::Error(error, file.cause());
+    if (const platform::Status placed = file.commit(platform::CommitMode::Replace); !placed)
+        throw image_io::Error(placed.error());
 }
 
 // What the PNG writer holds per pixel of a JPEG streamed into it: the
@@ -241,9 +241,8 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             return;
         }
         const QString folder = QFileInfo(dst).path();
-        QString error;
-        if (!platform::make_dirs(folder, &error)) {
-            r.error = error;
+        if (const platform::Status made = platform::make_dirs(folder); !made) {
+            r.error = made.error();
             return;
         }
         r.folder = folder;

@@ -64,8 +64,8 @@ void resize_one(const QString& listed, const ResizeSettings& settings) {
 
 }  // namespace
 
-OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
-                                  const BatchControl* control, PathErrors* errors) {
+BatchOutcome resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
+                                        const BatchControl* control) {
     image_io::init_untrusted_blocked();
     std::vector<QStringList> keys;
     keys.reserve(size_t(paths.size()));
@@ -83,9 +83,9 @@ OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings
             guard_item(r, p, [&] { resize_one(p, settings); });
         },
         workers_for_images(paths, 4.0, image_io::worker_count(false)), control);
-    const BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
-    if (errors) *errors = outcome.errors;
-    return {outcome.ok, outcome.fail, outcome.cancelled};
+    BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
+    outcome.output_folders.clear();  // written in place
+    return outcome;
 }
 
 }  // namespace imagemgr::ops

@@ -14,18 +14,11 @@ namespace imagemgr::ops {
 
 inline const QString MOREL_ORIGINALS_DIRNAME = QStringLiteral(".morel_originals");
 
-struct OkFail {
-    int ok = 0;
-    int fail = 0;
-    int cancelled = 0;  // not started: the batch was cancelled first
-    bool operator==(const OkFail&) const = default;
-};
-
 // ok: images rewritten or already at their computed size (left untouched);
-// fail: every other path, each with an entry in `errors` (when given, in list
-// order) naming the file and the cause. An image whose backup cannot be made
-// fails untouched ("could not back up: <cause>").
-OkFail resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
-                                  const BatchControl* control = nullptr, PathErrors* errors = nullptr);
+// fail: every other path, each with an entry in `errors` (in list order)
+// naming the file and the cause. An image whose backup cannot be made fails
+// untouched ("could not back up: <cause>"). No output folders.
+BatchOutcome resize_images_to_subfolder(const QStringList& paths, const ResizeSettings& settings,
+                                        const BatchControl* control = nullptr);
 
 }  // namespace imagemgr::ops

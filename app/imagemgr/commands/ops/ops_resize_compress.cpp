@@ -94,8 +94,8 @@ void process(const QString& listed, const QString& jpeg_target, const ResizeComp
 
 }  // namespace
 
-OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
-                              const BatchControl* control, PathErrors* errors) {
+BatchOutcome resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
+                                    const BatchControl* control) {
     image_io::init_untrusted_blocked();
     const int n = int(paths.size());
     std::vector<QStringList> keys(static_cast<size_t>(n));
@@ -126,14 +126,14 @@ OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSett
         if (refuse_non_regular(r, p)) return;
         if (!_SUPPORTED.contains(platform::file_suffix_lower(QFileInfo(p).fileName()))) {
             // Such a file is not opened.
-            r.error = p + QStringLiteral(": not a supported image type");
+            r.error = platform::Error(p, QStringLiteral("not a supported image type"));
             return;
         }
         guard_item(r, p, [&] { process(p, jpeg_targets[size_t(i)], settings); });
     }, workers_for_held_bytes(largest, image_io::worker_count(false)), control);
-    const BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
-    if (errors) *errors = outcome.errors;
-    return {outcome.ok, outcome.fail, outcome.cancelled};
+    BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
+    outcome.output_folders.clear();  // written in place
+    return outcome;
 }
 
 }  // namespace imagemgr::ops

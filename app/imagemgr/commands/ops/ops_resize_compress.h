@@ -17,10 +17,10 @@ struct ResizeCompressSettings {
     CompressSettings compress;  // subfolder_name is not used
 };
 
-// (ok, fail); every failed path has an entry in `errors` (when given, in
-// list order) naming the file and the cause. A failed backup fails the file
-// untouched ("could not back up: <cause>"). Nothing is printed.
-OkFail resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
-                              const BatchControl* control = nullptr, PathErrors* errors = nullptr);
+// Every failed path has an entry in `errors` (in list order) naming the file
+// and the cause. A failed backup fails the file untouched ("could not back
+// up: <cause>"). No output folders. Nothing is printed.
+BatchOutcome resize_compress_images(const QStringList& paths, const ResizeCompressSettings& settings,
+                                    const BatchControl* control = nullptr);
 
 }  // namespace imagemgr::ops

@@ -3,6 +3,7 @@
 #include "app/platform/backups.h"
 #include "app/platform/safe_files.h"
 #include "../image_fixtures.h"
+#include "image/image_encode.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -50,8 +51,8 @@ private Q_SLOTS:
         Photo p = make_photo(dir.filePath("photo.png"));
         p.session.apply_flip_h();
         QVERIFY(p.session.commit_tuning(p.session.preview(), {{"Exposure", 12}}));
-        const FileResult r = p.session.save_overwrite();
-        QVERIFY2(r.ok, qPrintable(r.error));
+        const platform::Status r = p.session.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
         QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), p.bytes);
         QVERIFY(same_pixels(QImage(p.path), p.session.preview()));
         QVERIFY(!p.session.dirty());
@@ -60,11 +61,11 @@ private Q_SLOTS:
         QVERIFY(p.session.can_revert());
         // Later saves, in this session or a new one, keep the first state.
         p.session.apply_flip_v();
-        QVERIFY(p.session.save_overwrite(true).ok);
+        QVERIFY(p.session.save_overwrite(true).ok());
         EditSession later;
         later.load_from_pil(QImage(p.path), p.path);
         later.apply_rotate_left();
-        QVERIFY(later.save_overwrite().ok);
+        QVERIFY(later.save_overwrite().ok());
         QCOMPARE(testenv::read_file(later.get_original_path()), p.bytes);
     }
 
@@ -80,7 +81,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QTemporaryDir dir;
         Photo p = make_photo(dir.filePath("photo.png"));
-        QVERIFY(p.session.save_overwrite().ok);  // its own saves are no change from outside
+        QVERIFY(p.session.save_overwrite().ok());  // its own saves are no change from outside
         const QByteArray newer = png_bytes(fixtures::pattern(20, 10, 7));
         if (how == "rewrite") {
             QFile f(p.path);
@@ -91,16 +92,16 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(p.path) && QFile::rename(dir.filePath("saved.tmp"), p.path));
         }
         p.session.apply_flip_h();
-        const FileResult r = p.session.save_overwrite();
-        QVERIFY(!r.ok);
-        QCOMPARE(r.error, "Cannot save '" + p.path +
+        const platform::Status r = p.session.save_overwrite();
+        QVERIFY(!r.ok());
+        QCOMPARE(r.text(), "Cannot save '" + p.path +
                               "': the file was changed on disk since it was opened; the file is left as it is");
         QCOMPARE(testenv::read_file(p.path), newer);
         QVERIFY(p.session.dirty());
         // Opened anew, it saves again.
         p.session.load_from_pil(QImage(p.path), p.path);
         p.session.apply_flip_h();
-        QVERIFY(p.session.save_overwrite().ok);
+        QVERIFY(p.session.save_overwrite().ok());
     }
 
     void changed_since_opening_is_refused_data() {
@@ -123,7 +124,7 @@ private Q_SLOTS:
             EditSession earlier;
             earlier.load_from_pil(QImage(path), path);
             earlier.apply_flip_h();
-            QVERIFY(earlier.save_overwrite().ok);
+            QVERIFY(earlier.save_overwrite().ok());
         }
         const QByteArray backup_before = testenv::read_file(originals(dir.path()) + "/photo.png");
         EditSession s;
@@ -138,15 +139,15 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(path) && QFile::rename(dir.filePath("saved.tmp"), path));
         }
         s.apply_rotate_right();
-        const FileResult r = s.save_overwrite();
-        QVERIFY(!r.ok);
-        QCOMPARE(r.error, "Cannot save '" + path +
+        const platform::Status r = s.save_overwrite();
+        QVERIFY(!r.ok());
+        QCOMPARE(r.text(), "Cannot save '" + path +
                               "': the file was changed on disk since it was opened; the file is left as it is");
         QCOMPARE(testenv::read_file(path), newer);
         QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), backup_before);
         // Nor is it reverted over.
         if (backed_up) {
-            QVERIFY(!s.revert_overwrite().ok);
+            QVERIFY(!s.revert_overwrite().ok());
             QCOMPARE(testenv::read_file(path), newer);
         }
     }
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Photo old_photo = make_photo(dir.filePath("photo.png"), 1);
         old_photo.session.apply_flip_h();
-        QVERIFY(old_photo.session.save_overwrite().ok);
+        QVERIFY(old_photo.session.save_overwrite().ok());
         const QByteArray shoot = png_bytes(fixtures::pattern(16, 12, 9));
         testenv::write_file(dir.filePath("copied.tmp"), shoot);
         QVERIFY(QFile::remove(old_photo.path) && QFile::rename(dir.filePath("copied.tmp"), old_photo.path));
@@ -166,17 +167,17 @@ private Q_SLOTS:
         s.load_from_pil(QImage(old_photo.path), old_photo.path);
         QVERIFY(!s.can_revert());  // the backup there is the old photo's
         s.apply_sepia();
-        QVERIFY(s.save_overwrite().ok);
+        QVERIFY(s.save_overwrite().ok());
         QCOMPARE(testenv::read_file(s.get_original_path()), shoot);
         QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.older-1.png"), old_photo.bytes);
         QVERIFY(s.can_revert());
-        QVERIFY(s.revert_overwrite().ok);
+        QVERIFY(s.revert_overwrite().ok());
         QCOMPARE(testenv::read_file(old_photo.path), shoot);
         // Reverted, it is still the picture its backup belongs to.
         s.load_from_pil(QImage(old_photo.path), old_photo.path);
         QVERIFY(s.can_revert());
         s.apply_flip_v();
-        QVERIFY(s.save_overwrite().ok);
+        QVERIFY(s.save_overwrite().ok());
         QCOMPARE(testenv::read_file(s.get_original_path()), shoot);
         QVERIFY(!QFileInfo::exists(originals(dir.path()) + "/photo.older-2.png"));
     }
@@ -188,7 +189,7 @@ private Q_SLOTS:
         testenv::write_file(originals(dir.path()) + "/photo.png", "resize backup");
         QVERIFY(platform::note_rewritten(p.path, ".morel_originals", p.bytes));
         p.session.apply_flip_h();
-        QVERIFY(p.session.save_overwrite().ok);
+        QVERIFY(p.session.save_overwrite().ok());
         QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), QByteArray("resize backup"));
     }
 
@@ -201,7 +202,7 @@ private Q_SLOTS:
         testenv::write_file(bmp.path, bmp.bytes);
         bmp.session.load_from_pil(fixtures::pattern(5, 5), bmp.path);
         Photo other = make_photo(dir.filePath("sub/photo.png"), 2);
-        for (Photo* p : {&png, &bmp, &other}) QVERIFY(p->session.save_overwrite().ok);
+        for (Photo* p : {&png, &bmp, &other}) QVERIFY(p->session.save_overwrite().ok());
         QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.png"), png.bytes);
         QCOMPARE(testenv::read_file(originals(dir.path()) + "/photo.bmp"), bmp.bytes);
         QCOMPARE(testenv::read_file(originals(dir.filePath("sub")) + "/photo.png"), other.bytes);
@@ -212,7 +213,7 @@ private Q_SLOTS:
         Photo p = make_photo(dir.filePath("photo.png"));
         testenv::write_file(p.path, p.bytes + "trailing");  // the re-encode drops this
         p.session.load_from_pil(QImage(p.path), p.path);     // opened as it now is
-        QVERIFY(p.session.save_overwrite().ok);
+        QVERIFY(p.session.save_overwrite().ok());
         QCOMPARE(testenv::read_file(p.session.get_original_path()), p.bytes + "trailing");
         QVERIFY(testenv::read_file(p.path) != p.bytes + "trailing");
     }
@@ -222,12 +223,12 @@ private Q_SLOTS:
         Photo p = make_photo(dir.filePath("photo.png"));
         EditSession no_path;
         no_path.load_from_pil(fixtures::pattern(3, 3), QString());
-        QVERIFY(!no_path.save_overwrite().ok);
+        QVERIFY(!no_path.save_overwrite().ok());
         EditSession empty;
         empty.load(QImage(), p.path, std::nullopt);  // a file but no picture
-        const FileResult r = empty.save_overwrite();
-        QVERIFY(!r.ok);
-        QVERIFY(r.error.isEmpty());
+        const platform::Status r = empty.save_overwrite();
+        QVERIFY(!r.ok());
+        QVERIFY(r.text().isEmpty());
         QVERIFY(!QFileInfo::exists(originals(dir.path())));
         QCOMPARE(testenv::read_file(p.path), p.bytes);
     }
@@ -253,11 +254,11 @@ private Q_SLOTS:
             QVERIFY(QFile::link(foreign, originals(dir.path()) + "/photo.png"));
         }
         p.session.apply_flip_h();
-        QVERIFY(p.session.save_overwrite().ok);
+        QVERIFY(p.session.save_overwrite().ok());
         QVERIFY(same_pixels(QImage(p.path), p.session.preview()));
         QVERIFY(!p.session.can_revert());
         const QByteArray saved = testenv::read_file(p.path);
-        QVERIFY(!p.session.revert_overwrite().ok);
+        QVERIFY(!p.session.revert_overwrite().ok());
         QCOMPARE(testenv::read_file(p.path), saved);
         QVERIFY(p.session.ready());
         if (kind == "folder link") QVERIFY(!QFileInfo::exists(foreign));
@@ -280,9 +281,9 @@ private Q_SLOTS:
         s.load_from_pil(fixtures::pattern(6, 4), path);
         s.apply_rotate_right();
         const QImage edited = s.preview();
-        const FileResult r = s.save_overwrite();
-        QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains(path), qPrintable(r.error));
+        const platform::Status r = s.save_overwrite();
+        QVERIFY(!r.ok());
+        QVERIFY2(r.text().contains(path), qPrintable(r.text()));
         QCOMPARE(int(s.undo_stack().size()), 1);
         QVERIFY(same_pixels(s.preview(), edited));
         QVERIFY(!same_pixels(s.original(), edited));
@@ -296,7 +297,7 @@ private Q_SLOTS:
         const QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup;
         QVERIFY(QFile::setPermissions(p.path, perms));
-        QVERIFY(p.session.save_overwrite().ok);
+        QVERIFY(p.session.save_overwrite().ok());
         QCOMPARE(QFile::permissions(p.path), perms);
     }
 
@@ -317,11 +318,29 @@ private Q_SLOTS:
         testenv::write_file(path, "x");
         EditSession s;
         s.load_from_pil(fixtures::solid(8, 6, 200, 40, 40), path);
-        const FileResult r = s.save_overwrite();
-        QVERIFY2(r.ok, qPrintable(r.error));
+        const platform::Status r = s.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
         const QImage back(path);
         QCOMPARE(back.size(), QSize(8, 6));
         if (lossless) QVERIFY(same_pixels(back, s.preview()));
+    }
+
+    // One GIF saver: the viewer's save writes what the batch converter
+    // writes for the same pixels.
+    void gif_is_the_converters_file_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::newRow("colour") << fixtures::pattern(40, 30, 3);
+        QTest::newRow("grey") << fixtures::pattern(40, 30, 5).convertToFormat(QImage::Format_Grayscale8);
+        QTest::newRow("with alpha") << fixtures::pattern(40, 30, 7).convertToFormat(QImage::Format_ARGB32);
+    }
+    void gif_is_the_converters_file() {
+        QFETCH(QImage, image);
+        QString error;
+        const QByteArray ours = EditSession::encode_for_path(image, QStringLiteral("/nowhere/a.gif"), &error);
+        QVERIFY2(!ours.isEmpty(), qPrintable(error));
+        const QByteArray converter =
+            image_io::encode_gif(image_io::from_qimage(image.convertToFormat(QImage::Format_RGB888)));
+        QVERIFY(ours == converter);
     }
 
     void revert_data() {
@@ -337,13 +356,13 @@ private Q_SLOTS:
         QVERIFY(!p.session.can_revert());
         if (with_backup) {
             p.session.apply_flip_h();
-            QVERIFY(p.session.save_overwrite().ok);
+            QVERIFY(p.session.save_overwrite().ok());
         }
         p.session.apply_sepia();
         QVERIFY(p.session.commit_tuning(p.session.preview(), {{"Tint", 4}}));
         const QByteArray before = testenv::read_file(p.path);
-        const FileResult r = p.session.revert_overwrite();
-        QCOMPARE(r.ok, with_backup);
+        const platform::Status r = p.session.revert_overwrite();
+        QCOMPARE(r.ok(), with_backup);
         if (!with_backup) {
             QCOMPARE(testenv::read_file(p.path), before);
             QVERIFY(p.session.ready());
@@ -358,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(p.session.can_revert());
         QCOMPARE(testenv::read_file(p.session.get_original_path()), p.bytes);
         // Not ready: edits and saves do nothing until the file is loaded again.
-        QVERIFY(!p.session.save_overwrite().ok);
+        QVERIFY(!p.session.save_overwrite().ok());
         QCOMPARE(testenv::read_file(p.path), p.bytes);
     }
 
@@ -371,7 +390,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QTemporaryDir dir;
         Photo p = make_photo(dir.filePath("photo.png"));
-        QVERIFY(p.session.save_overwrite().ok);
+        QVERIFY(p.session.save_overwrite().ok());
         p.session.apply_flip_h();
         const QByteArray saved = testenv::read_file(p.path);
         if (how == "write") platform::testing::fail_before_rename(true);
@@ -379,10 +398,10 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(p.path));
             QVERIFY(QDir().mkpath(p.path + "/inside"));
         }
-        const FileResult r = p.session.revert_overwrite();
+        const platform::Status r = p.session.revert_overwrite();
         platform::testing::fail_before_rename(false);
-        QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains(p.path), qPrintable(r.error));
+        QVERIFY(!r.ok());
+        QVERIFY2(r.text().contains(p.path), qPrintable(r.text()));
         QVERIFY(p.session.ready());
         QCOMPARE(int(p.session.undo_stack().size()), 1);
         if (how == "write") QCOMPARE(testenv::read_file(p.path), saved);

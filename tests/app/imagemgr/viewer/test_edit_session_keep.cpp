@@ -88,8 +88,8 @@ private Q_SLOTS:
         edit(s);
         QVERIFY(s.dirty());
         const QImage edited = s.preview();
-        const FileResult r = s.save_overwrite();
-        QVERIFY2(r.ok, qPrintable(r.error));
+        const platform::Status r = s.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
 
         const QByteArray out = testenv::read_file(path);
         const testenv::CarriedFacts after = testenv::carried_facts(out);
@@ -137,8 +137,8 @@ private Q_SLOTS:
         EditSession s;
         load(s, path);
         edit(s);
-        const FileResult r = s.save_overwrite();
-        QVERIFY2(r.ok, qPrintable(r.error));
+        const platform::Status r = s.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
         const QByteArray out = testenv::read_file(path);
         QVERIFY(testenv::same(testenv::coefficients(out),
                               testenv::moved(testenv::coefficients(src), swap, flip_x, flip_y)));
@@ -183,8 +183,8 @@ private Q_SLOTS:
         EditSession s;
         load(s, path);
         s.apply_flip_h();
-        const FileResult r = s.save_overwrite();
-        QVERIFY2(r.ok, qPrintable(r.error));
+        const platform::Status r = s.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
         const QByteArray out = testenv::read_file(path);
         const VImage back = VImage::new_from_buffer(out.constData(), size_t(out.size()), "");
         QCOMPARE(testenv::blob_of(back, VIPS_META_ICC_NAME), icc);
@@ -209,9 +209,9 @@ private Q_SLOTS:
         EditSession s;
         load(s, path);
         s.apply_flip_h();
-        const FileResult r = s.save_overwrite();
-        QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains(path) && r.error.contains("3 frames"), qPrintable(r.error));
+        const platform::Status r = s.save_overwrite();
+        QVERIFY(!r.ok());
+        QVERIFY2(r.text().contains(path) && r.text().contains("3 frames"), qPrintable(r.text()));
         QCOMPARE(testenv::read_file(path), bytes);
     }
 };

@@ -2,6 +2,7 @@
 #include "app/platform/backups.h"
 #include "app/platform/safe_files.h"
 #include "../commands/ops/image_fixtures.h"
+#include "support/results.h"
 #include "image/image_io.h"
 
 #include <QDateTime>
@@ -31,12 +32,12 @@ private Q_SLOTS:
         const QDateTime t = QDateTime::currentDateTime().addDays(-3);
         QVERIFY(fixtures::set_mtime(img, t));
         QString error;
-        const QString b = backup_once_into(img, kFolder, &error);
+        const QString b = testenv::value_or_error(backup_once_into(img, kFolder), &error);
         QCOMPARE(b, dir + "/.morel_originals/P1010001.JPG");
         // Rewritten in place by this program: the backup stays the first state.
         QVERIFY(platform::commit_file(img, "second", platform::CommitMode::Replace));
         QVERIFY(platform::note_rewritten(img, kFolder, "second"));
-        QCOMPARE(backup_once_into(img, kFolder, &error), b);
+        QCOMPARE(testenv::value_or_error(backup_once_into(img, kFolder), &error), b);
         QCOMPARE(testenv::read_file(b), QByteArray("first"));
         QCOMPARE(QFileInfo(b).lastModified().toSecsSinceEpoch(), t.toSecsSinceEpoch());
     }
@@ -76,7 +77,7 @@ private Q_SLOTS:
         }
         if (case_name == "folder_at_backup") QVERIFY(QDir().mkpath(folder + "/a.jpg"));
         QString error;
-        const QString b = backup_once_into(img, kFolder, &error);
+        const QString b = testenv::value_or_error(backup_once_into(img, kFolder), &error);
         QCOMPARE(!b.isEmpty(), ok);
         if (!ok) QVERIFY2(!error.isEmpty(), "no cause given");
         QCOMPARE(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink(), folder_made);

@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(!v.btn_prev->isEnabled() && !v.btn_next->isEnabled() && !v.btn_revert->isEnabled());
         QVERIFY(!v.tools->btn_apply->isEnabled() && !v.tools->btn_undo->isEnabled());
         QCOMPARE(v._crop_preset, "Free");
-        QCOMPARE(v._index, -1);
+        QCOMPARE(v.current_index(), -1);
         QCOMPARE(v._cbo_slideshow_speed->currentIndex(), 1);
         QCOMPARE(v._slideshow_interval_ms(), 3000);
         QVERIFY(v._chk_slideshow_loop->isChecked() && v._slideshow_loop);
@@ -260,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(shown.contains(fields.mid(1)), fields_whole);
         QCOMPARE(shown.endsWith(fields.mid(1) + position + note), line_whole);
         QCOMPARE(l.toolTip(), line_whole ? name + " " : name + fields + position + note);
-        QCOMPARE(l.text(), l._truncate_filename_only(name + fields + position + note));
+        // Only the name is shortened: from its separator on, the line is kept whole.
+        QCOMPARE(l.text().mid(short_name.size()), (name + fields + position + note).mid(name.size() + 1));
     }
 
     // At its default width the viewer shows a short name and the position
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QVERIFY2(full.startsWith("info.png  |  "), qPrintable(full));
         QVERIFY(full.contains(QStringLiteral("  |  30×20 px  |  ")));
         QVERIFY(full.endsWith(" MB    (1 of 1)"));
-        QCOMPARE(v._paths, QStringList{path("info.png")});
+        QCOMPARE(v.paths(), QStringList{path("info.png")});
         QCOMPARE(v.get_current_path(), path("info.png"));
     }
 
@@ -312,12 +313,12 @@ private Q_SLOTS:
         }
         PhotoViewer v;
         v.open_images(list, index);
-        QCOMPARE(v._index, shown);
+        QCOMPARE(v.current_index(), shown);
         QCOMPARE(v.btn_prev->isEnabled(), shown > 0);
         QCOMPARE(v.btn_next->isEnabled(), shown < 2);
         QVERIFY(v.lbl_info->full_text().endsWith(QString("(%1 of 3)").arg(shown + 1)));
         v.open_images({});
-        QCOMPARE(v._index, -1);
+        QCOMPARE(v.current_index(), -1);
         QVERIFY(v.lbl_info->text().isEmpty());
         QVERIFY(!v.pix_item);
         QVERIFY(v.edit_session.ready());  // keeps its previous content
@@ -507,12 +508,14 @@ private Q_SLOTS:
         v._cbo_slideshow_speed->setCurrentIndex(2);
         QCOMPARE(v._slideshow_timer->interval(), 1000);
         v._slideshow_tick();
-        QCOMPARE(v._index, 2);
+        QCOMPARE(v.current_index(), 2);
         v._slideshow_tick();  // loop: back to the first
-        QCOMPARE(v._index, 0);
+        QCOMPARE(v.current_index(), 0);
         QVERIFY(v.slideshow_active());
         v._chk_slideshow_loop->setChecked(false);
-        v._index = 2;
+        v.next_image();
+        v.next_image();
+        QCOMPARE(v.current_index(), 2);
         v._slideshow_tick();
         QVERIFY(!v.slideshow_active());
         QCOMPARE(v.btn_slideshow->text(), QStringLiteral("▶  Slideshow"));
@@ -558,16 +561,16 @@ private Q_SLOTS:
         v.open_images(list, 0);
         QTest::keyClick(&v, Qt::Key_D);
         QTest::keyClick(&v, Qt::Key_Right, Qt::ControlModifier);
-        QCOMPARE(v._index, 2);
+        QCOMPARE(v.current_index(), 2);
         QTest::keyClick(&v, Qt::Key_D);  // at the end: nothing
-        QCOMPARE(v._index, 2);
+        QCOMPARE(v.current_index(), 2);
         QTest::keyClick(&v, Qt::Key_A, Qt::ShiftModifier);
-        QCOMPARE(v._index, 1);
+        QCOMPARE(v.current_index(), 1);
         // The arrows also step while the picture area has the focus.
         QTest::keyClick(v.view, Qt::Key_Left);
-        QCOMPARE(v._index, 0);
+        QCOMPARE(v.current_index(), 0);
         QTest::keyClick(v.view, Qt::Key_Right);
-        QCOMPARE(v._index, 1);
+        QCOMPARE(v.current_index(), 1);
         // And while a clicked button of the viewer keeps the focus.
         const struct {
             QWidget* focus;
@@ -579,11 +582,11 @@ private Q_SLOTS:
                        {v.btn_fit, Qt::Key_Right, 1}};
         for (const auto& p : presses) {
             QTest::keyClick(p.focus, p.key);
-            QCOMPARE(v._index, p.index);
+            QCOMPARE(v.current_index(), p.index);
         }
         v.btn_prev->click();
-        QCOMPARE(v._index, 1);  // deferred to the event loop
-        QTRY_COMPARE(v._index, 0);
+        QCOMPARE(v.current_index(), 1);  // deferred to the event loop
+        QTRY_COMPARE(v.current_index(), 0);
     }
 
     void crop_round_trip() {
@@ -1290,7 +1293,7 @@ private Q_SLOTS:
         QVERIFY(v.edit_session.dirty());
         v.tools->btn_apply->click();
         refused(4);
-        QVERIFY(!v.edit_session.save_overwrite().ok);
+        QVERIFY(!v.edit_session.save_overwrite().ok());
         QCOMPARE(testenv::read_file(cut), bytes);
         QVERIFY(!QFileInfo::exists(path(".morel_originals/cut.jpg")));
         // A whole picture shown next says nothing of damage.

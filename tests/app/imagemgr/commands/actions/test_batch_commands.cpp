@@ -253,14 +253,14 @@ private Q_SLOTS:
     }
 
     void failure_box_lists_the_first_fifty() {
-        QList<QPair<QString, QString>> errors;
-        for (int i = 0; i < 60; ++i) errors.append({QString("/x/%1.jpg").arg(i), QString("/x/%1.jpg: Read-only file system").arg(i)});
+        QList<platform::Error> errors;
+        for (int i = 0; i < 60; ++i) errors.append({QString("/x/%1.jpg").arg(i), "Read-only file system"});
         const platform::CustomBox box = imagemgr::actions::failure_box("Some images could not be resized", 60, errors);
         QCOMPARE(box.text, QString("Failed: 60"));
-        QCOMPARE(box.informative, errors[0].second);
+        QCOMPARE(box.informative, errors[0].text());
         const QStringList lines = box.details.split('\n');
         QCOMPARE(lines.size(), 51);
-        QCOMPARE(lines[49], errors[49].second);
+        QCOMPARE(lines[49], QString("/x/49.jpg: Read-only file system"));
         QCOMPARE(lines[50], QString("… and 10 more"));
         QCOMPARE(box.buttons.size(), 1);
     }
@@ -290,8 +290,8 @@ private Q_SLOTS:
     void failure_box_counts_unnamed_failures() {
         QFETCH(int, failed);
         QFETCH(int, named);
-        QList<QPair<QString, QString>> errors;
-        for (int i = 0; i < named; ++i) errors.append({QString("/x/%1.jpg").arg(i), QString("/x/%1.jpg: bad").arg(i)});
+        QList<platform::Error> errors;
+        for (int i = 0; i < named; ++i) errors.append({QString("/x/%1.jpg").arg(i), "bad"});
         const platform::CustomBox box = imagemgr::actions::failure_box("Some images could not be compressed", failed, errors);
         QTEST(box.text, "text");
         QTEST(box.informative, "informative");
@@ -303,8 +303,14 @@ private Q_SLOTS:
     }
 
     void completion_text_pieces() {
-        imagemgr::actions::BatchReport r{"Compress complete. OK: ", 4, 1, 2, {{"/x/a.jpg", "bad"}, {"/x/b.jpg", "worse"}},
-                                         {"/x/compressed", "/y/compressed"}, {}};
+        imagemgr::actions::BatchReport r{"Compress complete. OK: ",
+                                         4,
+                                         1,
+                                         2,
+                                         {platform::Error::worded("bad", "/x/a.jpg"),
+                                          platform::Error::worded("worse", "/x/b.jpg")},
+                                         {"/x/compressed", "/y/compressed"},
+                                         {}};
         QCOMPARE(imagemgr::actions::completion_text(r),
                  QString("Compress complete. OK: 4 | Failed: 1 | Cancelled: 2 | Error: bad | Output: 2 subfolder(s)"));
     }
@@ -355,8 +361,8 @@ private Q_SLOTS:
         s.mode = ops::ResizeMode::PERCENT;
         s.percent = 50;
         const QString a = lib("a.jpg");
-        const ops::OkFail r = ops::resize_images_to_subfolder({a, a, a, a, a}, s, &control);
-        QCOMPARE(r, (ops::OkFail{1, 0, 4}));
+        const ops::BatchOutcome r = ops::resize_images_to_subfolder({a, a, a, a, a}, s, &control);
+        QCOMPARE(r.counts(), (ops::BatchOutcome::Counts{1, 0, 4}));
         QCOMPARE(calls, 1);
         QCOMPARE(size_of(a), QSize(20, 15));
         QVERIFY(!QImageReader(a).read().isNull());
@@ -412,10 +418,10 @@ private Q_SLOTS:
         w.right_panel->folder_view->list->item(2)->setSelected(true);
         w.right_panel->folder_view->list->item(1)->setSelected(true);
         w.action_edit_selected();
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
-        QCOMPARE(w.viewer->_paths, (QStringList{lib("a.jpg"), lib("b.jpg"), lib("c.jpg")}));
-        const int shown = w.viewer->_index;
-        QCOMPARE(w.lbl_status->text(), "Editing: " + QFileInfo(w.viewer->_paths[shown]).fileName());
+        QVERIFY(w.viewer_page_shown());
+        QCOMPARE(w.viewer->paths(), (QStringList{lib("a.jpg"), lib("b.jpg"), lib("c.jpg")}));
+        const int shown = w.viewer->current_index();
+        QCOMPARE(w.lbl_status->text(), "Editing: " + QFileInfo(w.viewer->paths()[shown]).fileName());
         QVERIFY(w.menus->viewer_mode());
         QVERIFY(w.menus->selection_actions["edit_resize"]->isEnabled());
     }

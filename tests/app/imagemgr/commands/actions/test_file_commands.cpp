@@ -140,8 +140,8 @@ private Q_SLOTS:
         if (w.viewer_page_shown()) got << "viewer";
         if (w.right_panel->folder_view->_rename_session_active) got << "rename";
         if (!w.noscan.isEmpty()) got << "noscan:" + QString::number(w.noscan.size());
-        if (w._folder_sort_by != "name" || w._folder_sort_order != "asc")
-            got << "sort:" + w._folder_sort_by + " " + w._folder_sort_order;
+        if (w.routing().sort_by() != "name" || w.routing().sort_order() != "asc")
+            got << "sort:" + w.routing().sort_by() + " " + w.routing().sort_order();
         QCOMPARE(got.join('|'), seen);
     }
 
@@ -205,10 +205,10 @@ private Q_SLOTS:
         _seam.reset();
         _seam.buttons << QMessageBox::Yes;
         w.action_delete_selected();
-        QCOMPARE(w.viewer->_paths.size(), count);
-        QCOMPARE(w.viewer->_index, index);
+        QCOMPARE(w.viewer->paths().size(), count);
+        QCOMPARE(w.viewer->current_index(), index);
         QCOMPARE(_seam.count("message"), blocked ? 2 : 1);
-        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+        QVERIFY(w.viewer_page_shown());
     }
 
     // ---- rename ----
@@ -267,7 +267,7 @@ private Q_SLOTS:
         _seam.texts << "z.png";
         w.action_rename_selected();
         QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
-        QCOMPARE(w.viewer->_paths, (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
+        QCOMPARE(w.viewer->paths(), (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
         QCOMPARE(w.viewer->edit_session.path(), lib("src/z.png"));
         QCOMPARE(w.current_folder.value_or(QString()), lib("src"));
         QCoreApplication::processEvents();  // the 0 ms reveal
@@ -305,8 +305,8 @@ private Q_SLOTS:
         w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
         QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // The file is turned on disk; the viewer is not opened on it.
-        QVERIFY(w.viewer->_paths.isEmpty());
-        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QVERIFY(w.viewer->paths().isEmpty());
+        QVERIFY(!w.viewer_page_shown());
         QCOMPARE(_seam.count("message"), 0);
     }
 

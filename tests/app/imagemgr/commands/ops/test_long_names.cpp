@@ -37,13 +37,13 @@ private Q_SLOTS:
         if (op == "resize") {
             ResizeSettings s;
             s.longest_side_px = 32;
-            QCOMPARE(resize_images_to_subfolder({path}, s), (OkFail{1, 0, 0}));
+            QCOMPARE(resize_images_to_subfolder({path}, s).counts(), (BatchOutcome::Counts{1, 0, 0}));
             output = path;
             QVERIFY(QFileInfo(dir + "/" + MOREL_ORIGINALS_DIRNAME + "/" + name).isFile());
         } else {
             const BatchOutcome r = op == "compress" ? compress_images({path}, CompressSettings{})
                                                     : convert_images({path}, "PNG");
-            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.value(0).second));
+            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.value(0).text()));
             QCOMPARE(r.ok, 1);
             QCOMPARE(r.output_folders.size(), 1);
             output = r.output_folders.first() + "/" + (op == "compress" ? name : stem + ".png");

@@ -108,11 +108,14 @@ private Q_SLOTS:
         // The folder and the links are named with their causes (never
         // opened); the missing file and the unsupported one fail without an entry.
         QCOMPARE(r.errors.size(), 4);
-        QCOMPARE(r.errors[0], (QPair<QString, QString>{sub, sub + ": is a folder"}));
-        QCOMPARE(r.errors[1].first, bad);
-        QVERIFY2(r.errors[1].second.contains(bad), qPrintable(r.errors[1].second));
-        QCOMPARE(r.errors[2], (QPair<QString, QString>{dangling, dangling + ": No such file or directory"}));
-        QCOMPARE(r.errors[3], (QPair<QString, QString>{loop, loop + ": Too many levels of symbolic links"}));
+        QCOMPARE(r.errors[0].path(), sub);
+        QCOMPARE(r.errors[0].text(), sub + ": is a folder");
+        QCOMPARE(r.errors[1].path(), bad);
+        QVERIFY2(r.errors[1].text().contains(bad), qPrintable(r.errors[1].text()));
+        QCOMPARE(r.errors[2].path(), dangling);
+        QCOMPARE(r.errors[2].text(), dangling + ": No such file or directory");
+        QCOMPARE(r.errors[3].path(), loop);
+        QCOMPARE(r.errors[3].text(), loop + ": Too many levels of symbolic links");
         QVERIFY(QFileInfo(dir + "/web/IMG_1.JPG").isFile());
         QVERIFY(!QFileInfo::exists(dir + "/web/bad.jpg"));
         QVERIFY(!QFileInfo::exists(dir + "/two/web/web"));
@@ -133,7 +136,7 @@ private Q_SLOTS:
         const BatchOutcome r = compress_images({lying}, CompressSettings{});
         QCOMPARE(r.fail, 1);
         QCOMPARE(r.errors.size(), 1);
-        const QString error = r.errors[0].second;
+        const QString error = r.errors[0].text();
         QVERIFY2(error.startsWith(lying + ": "), qPrintable(error));
         QVERIFY2(!error.contains("write"), qPrintable(error));
         QVERIFY2(error.contains("png", Qt::CaseInsensitive), qPrintable(error));
@@ -177,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(r.fail, 1);
         QCOMPARE(r.output_folders, QStringList{});
         QCOMPARE(r.errors.size(), 1);
-        QVERIFY2(r.errors[0].second.contains(dir + "/compressed"), qPrintable(r.errors[0].second));
+        QVERIFY2(r.errors[0].text().contains(dir + "/compressed"), qPrintable(r.errors[0].text()));
     }
 
     void upright_without_exif() {
@@ -199,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(r.ok, 1);
         QCOMPARE(r.fail, 1);
         QCOMPARE(r.errors.size(), 1);
-        QCOMPARE(r.errors[0].second, big + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+        QCOMPARE(r.errors[0].text(), big + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
         QVERIFY(!QFileInfo::exists(dir + "/compressed/big.png"));
         QVERIFY(QFileInfo(dir + "/compressed/small.jpg").isFile());
         const qint64 peak = testenv::peak_rss_bytes();
@@ -234,7 +237,7 @@ private Q_SLOTS:
             QCOMPARE(r.ok, 8);
             QCOMPARE(r.fail, 24);
             QCOMPARE(r.errors.size(), 24);
-            for (const auto& e : r.errors) QVERIFY2(e.second.contains(e.first), qPrintable(e.second));
+            for (const auto& e : r.errors) QVERIFY2(e.text().contains(e.path()), qPrintable(e.text()));
             QStringList written = QDir(dir + "/compressed").entryList(QDir::Files | QDir::Hidden);
             written.sort();
             QCOMPARE(written, (QStringList{"good0.jpg", "good1.jpg", "good2.jpg", "good3.jpg", "good4.jpg",

@@ -185,10 +185,13 @@ private Q_SLOTS:
         // The folder and the links are named with their causes (never
         // opened); the missing file fails without an entry.
         QCOMPARE(r.errors.size(), 4);
-        QCOMPARE(r.errors[0], (QPair<QString, QString>{sub, sub + ": is a folder"}));
-        QCOMPARE(r.errors[1].first, text);
-        QCOMPARE(r.errors[2], (QPair<QString, QString>{dangling, dangling + ": No such file or directory"}));
-        QCOMPARE(r.errors[3], (QPair<QString, QString>{loop, loop + ": Too many levels of symbolic links"}));
+        QCOMPARE(r.errors[0].path(), sub);
+        QCOMPARE(r.errors[0].text(), sub + ": is a folder");
+        QCOMPARE(r.errors[1].path(), text);
+        QCOMPARE(r.errors[2].path(), dangling);
+        QCOMPARE(r.errors[2].text(), dangling + ": No such file or directory");
+        QCOMPARE(r.errors[3].path(), loop);
+        QCOMPARE(r.errors[3].text(), loop + ": Too many levels of symbolic links");
         QCOMPARE(r.output_folders, (QStringList{dir + "/converted_png", dir + "/other/converted_png"}));
         QVERIFY(QFileInfo(dir + "/converted_png/.hidden.png").isFile());
         QVERIFY(!QFileInfo::exists(sub + "/converted_png"));
@@ -215,7 +218,7 @@ private Q_SLOTS:
         const BatchOutcome r = convert_images({p}, "WebP");
         QCOMPARE(r.fail, 1);
         QCOMPARE(r.errors.size(), 1);
-        QCOMPARE(r.errors.first().second,
+        QCOMPARE(r.errors.first().text(),
                  p + QString(": too large for WebP (%1 x %2 pixels; WebP allows at most 16383 pixels a side)")
                          .arg(size.width())
                          .arg(size.height()));
@@ -238,7 +241,7 @@ private Q_SLOTS:
         const BatchOutcome r = convert_images({p}, label);
         QCOMPARE(r.fail, 1);
         QCOMPARE(r.errors.size(), 1);
-        QVERIFY2(r.errors.first().second.contains(name), qPrintable(r.errors.first().second));
+        QVERIFY2(r.errors.first().text().contains(name), qPrintable(r.errors.first().text()));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
     }
 
@@ -267,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(r.fail, 1);
         QCOMPARE(r.errors.size(), 1);
         const QString out_folder = folder + "/" + _subfolder_name(label);
-        const QString error = r.errors.first().second;
+        const QString error = r.errors.first().text();
         QVERIFY2(error.contains(out_folder + "/n.") && error.contains("No space left on device"), qPrintable(error));
         QCOMPARE(QDir(out_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }

@@ -12,6 +12,12 @@
 #include <future>
 
 using namespace imagemgr::ops;
+
+// The outcome, its errors copied into `errors` for the checks that follow.
+BatchOutcome kept_errors(BatchOutcome outcome, QList<platform::Error>* errors) {
+    *errors = outcome.errors;
+    return outcome;
+}
 using fixtures::VImage;
 
 Q_DECLARE_METATYPE(imagemgr::ops::ResizeMode)
@@ -83,7 +89,7 @@ private Q_SLOTS:
         }
         ResizeSettings s;
         s.longest_side_px = 16;
-        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_images_to_subfolder({p}, s).counts(), (BatchOutcome::Counts{1, 0}));
         const VImage out = fixtures::load(p);
         QCOMPARE(QSize(out.width(), out.height()), QSize(12, 16));
         QCOMPARE(fixtures::loader(out), QString("jpegload"));
@@ -106,13 +112,13 @@ private Q_SLOTS:
         ResizeSettings s;
         s.mode = ResizeMode::PERCENT;
         s.percent = 50;
-        QCOMPARE(resize_images_to_subfolder({link}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_images_to_subfolder({link}, s).counts(), (BatchOutcome::Counts{1, 0}));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
         QCOMPARE(fixtures::load(target).width(), 20);
         QCOMPARE(testenv::read_file(dir + "/real/.morel_originals/IMG_1.jpg"), first);
         QVERIFY(!QFileInfo::exists(dir + "/.morel_originals"));
-        QCOMPARE(resize_images_to_subfolder({link, target}, s), (OkFail{2, 0}));
+        QCOMPARE(resize_images_to_subfolder({link, target}, s).counts(), (BatchOutcome::Counts{2, 0}));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(fixtures::load(target).width(), 5);
         QCOMPARE(testenv::read_file(dir + "/real/.morel_originals/IMG_1.jpg"), first);
@@ -134,7 +140,7 @@ private Q_SLOTS:
         s.mode = mode;
         s.percent = value;
         s.longest_side_px = value;
-        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_images_to_subfolder({p}, s).counts(), (BatchOutcome::Counts{1, 0}));
         QCOMPARE(testenv::read_file(p), bytes);
         QVERIFY(!QFileInfo::exists(dir + "/.morel_originals"));
     }
@@ -146,11 +152,11 @@ private Q_SLOTS:
         ResizeSettings s;
         s.mode = ResizeMode::PERCENT;
         s.percent = 50;
-        QCOMPARE(resize_images_to_subfolder({p, p}, s), (OkFail{2, 0}));
+        QCOMPARE(resize_images_to_subfolder({p, p}, s).counts(), (BatchOutcome::Counts{2, 0}));
         VImage out = fixtures::load(p);
         QCOMPARE(QSize(out.width(), out.height()), QSize(10, 8));  // 7.5 rounds to even
         QCOMPARE(out.bands(), 4);                                  // alpha kept in PNG
-        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_images_to_subfolder({p}, s).counts(), (BatchOutcome::Counts{1, 0}));
         QCOMPARE(testenv::read_file(dir + "/.morel_originals/scan.final.png"), first);
     }
 
@@ -184,15 +190,15 @@ private Q_SLOTS:
         ResizeSettings s;
         s.mode = ResizeMode::PERCENT;
         s.percent = 50;
-        PathErrors errors;
-        const OkFail result = resize_images_to_subfolder({p}, s, nullptr, &errors);
+        QList<platform::Error> errors;
+        const BatchOutcome result = kept_errors(resize_images_to_subfolder({p}, s), &errors);
         platform::testing::set_disk_step_hook({});
         QVERIFY(saved);
-        QCOMPARE(result, (OkFail{0, 1}));
+        QCOMPARE(result.counts(), (BatchOutcome::Counts{0, 1}));
         QCOMPARE(testenv::read_file(p), newer);
         QCOMPARE(testenv::read_file(dir + "/.morel_originals/a.png"), first);
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors[0].second,
+        QCOMPARE(errors[0].text(),
                  p + ": the file was changed on disk while it was processed; it was left as it is");
     }
 
@@ -201,7 +207,7 @@ private Q_SLOTS:
         const QString p = put("odd.jpg", fixtures::png(fixtures::gradient(20, 10, 4)));
         ResizeSettings s;
         s.longest_side_px = 10;
-        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_images_to_subfolder({p}, s).counts(), (BatchOutcome::Counts{1, 0}));
         const VImage out = fixtures::load(p);
         QCOMPARE(fixtures::loader(out), QString("jpegload"));
         QCOMPARE(out.bands(), 3);
@@ -225,42 +231,42 @@ private Q_SLOTS:
         s.longest_side_px = 20;
         const QStringList paths{a, folder, dir + "/missing.jpg", b};
         testenv::StderrCapture capture;
-        PathErrors errors;
+        QList<platform::Error> errors;
         if (case_name == "tmp") {
             // A folder named like a temporary file is no obstacle; a write that
             // fails before its rename leaves every image as it was.
             QVERIFY(QDir().mkpath(dir + "/b.morel_tmp.jpg"));
             platform::testing::fail_before_rename(true);
-            const OkFail r = resize_images_to_subfolder(paths, s, nullptr, &errors);
+            const BatchOutcome r = kept_errors(resize_images_to_subfolder(paths, s), &errors);
             platform::testing::fail_before_rename(false);
-            QCOMPARE(r, (OkFail{0, 4}));
+            QCOMPARE(r.counts(), (BatchOutcome::Counts{0, 4}));
             QCOMPARE(testenv::read_file(a), good);
             QCOMPARE(testenv::read_file(b), good);
             QVERIFY(QFileInfo(dir + "/b.morel_tmp.jpg").isDir());
         } else if (case_name == "backup") {
             // No backup, no rewrite: both images fail untouched, with the cause.
             testenv::write_file(dir + "/.morel_originals", "not a folder");
-            QCOMPARE(resize_images_to_subfolder(paths, s, nullptr, &errors), (OkFail{0, 4}));
+            QCOMPARE(kept_errors(resize_images_to_subfolder(paths, s), &errors).counts(), (BatchOutcome::Counts{0, 4}));
             QCOMPARE(testenv::read_file(a), good);
             QCOMPARE(testenv::read_file(b), good);
             QCOMPARE(errors.size(), 4);
-            QCOMPARE(errors[0].first, a);
-            QVERIFY2(errors[0].second.startsWith(a + ": could not back up: "), qPrintable(errors[0].second));
-            QVERIFY2(errors[0].second.contains(".morel_originals"), qPrintable(errors[0].second));
-            QVERIFY2(errors[3].second.startsWith(b + ": could not back up: "), qPrintable(errors[3].second));
+            QCOMPARE(errors[0].path(), a);
+            QVERIFY2(errors[0].text().startsWith(a + ": could not back up: "), qPrintable(errors[0].text()));
+            QVERIFY2(errors[0].text().contains(".morel_originals"), qPrintable(errors[0].text()));
+            QVERIFY2(errors[3].text().startsWith(b + ": could not back up: "), qPrintable(errors[3].text()));
             QCOMPARE(capture.text(), QString());
         } else {
             testenv::write_file(a, good.left(good.size() / 2));
-            QCOMPARE(resize_images_to_subfolder(paths, s, nullptr, &errors), (OkFail{1, 3}));
+            QCOMPARE(kept_errors(resize_images_to_subfolder(paths, s), &errors).counts(), (BatchOutcome::Counts{1, 3}));
             QCOMPARE(testenv::read_file(a), good.left(good.size() / 2));
             QVERIFY(!QFileInfo::exists(dir + "/.morel_originals/a.jpg"));
-            QCOMPARE(errors[0].first, a);
+            QCOMPARE(errors[0].path(), a);
         }
         // Every failure is named, the folder and the missing file included.
         QCOMPARE(errors.size(), case_name == "damaged" ? 3 : 4);
         const auto entry_of = [&](const QString& path) {
             for (const auto& e : errors)
-                if (e.first == path) return e.second;
+                if (e.path() == path) return e.text();
             return QString();
         };
         QCOMPARE(entry_of(folder), folder + ": is a folder");
@@ -291,7 +297,7 @@ private Q_SLOTS:
         const VImage reference = image_io::resize_exact(full, {target.width, target.height});
         ResizeSettings s;
         s.longest_side_px = longest;
-        QCOMPARE(resize_images_to_subfolder({p}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_images_to_subfolder({p}, s).counts(), (BatchOutcome::Counts{1, 0}));
         // Compare what was scaled, before the final JPEG encode: decode both
         // through the same encoder at a high quality.
         const VImage written = fixtures::load(p);
@@ -350,15 +356,15 @@ private Q_SLOTS:
         }
         ResizeSettings s;
         s.longest_side_px = 40;
-        PathErrors errors;
+        QList<platform::Error> errors;
         if (small && !small->mounted()) platform::testing::fail_before_rename(true);
-        const OkFail r = resize_images_to_subfolder({p}, s, nullptr, &errors);
+        const BatchOutcome r = kept_errors(resize_images_to_subfolder({p}, s), &errors);
         platform::testing::fail_before_rename(false);
-        QCOMPARE(r, (OkFail{0, 1}));
+        QCOMPARE(r.counts(), (BatchOutcome::Counts{0, 1}));
         QCOMPARE(testenv::read_file(p), original);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].second.startsWith(p + ": could not back up: "), qPrintable(errors[0].second));
-        QVERIFY2(errors[0].second.contains(cause), qPrintable(errors[0].second));
+        QVERIFY2(errors[0].text().startsWith(p + ": could not back up: "), qPrintable(errors[0].text()));
+        QVERIFY2(errors[0].text().contains(cause), qPrintable(errors[0].text()));
         if (case_name == "entry_link") QCOMPARE(testenv::read_file(dir + "/elsewhere.jpg"), QByteArray("other"));
         if (case_name == "folder_link") QVERIFY(QDir(dir + "/elsewhere").isEmpty());
     }
@@ -372,10 +378,10 @@ private Q_SLOTS:
         const QString small = put("small.jpg", fixtures::jpeg(fixtures::gradient(40, 30, 3)));
         ResizeSettings s;
         s.longest_side_px = 20;
-        PathErrors errors;
-        QCOMPARE(resize_images_to_subfolder({big, small}, s, nullptr, &errors), (OkFail{1, 1}));
+        QList<platform::Error> errors;
+        QCOMPARE(kept_errors(resize_images_to_subfolder({big, small}, s), &errors).counts(), (BatchOutcome::Counts{1, 1}));
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors[0].second, big + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
+        QCOMPARE(errors[0].text(), big + ": image too large (40000 x 40000 pixels; at most 250 megapixels)");
         QCOMPARE(testenv::read_file(big), huge);
         QVERIFY(!QFileInfo::exists(dir + "/.morel_originals/big.png"));
         QCOMPARE(fixtures::load(small).width(), 20);
@@ -393,8 +399,8 @@ private Q_SLOTS:
         const QString b = put("b.jpg", good);
         ResizeSettings s;
         s.longest_side_px = 20;
-        PathErrors errors;
-        auto run = std::async(std::launch::async, [&] { return resize_images_to_subfolder({a, fifo, b}, s, nullptr, &errors); });
+        QList<platform::Error> errors;
+        auto run = std::async(std::launch::async, [&] { return kept_errors(resize_images_to_subfolder({a, fifo, b}, s), &errors); });
         // A reader stuck on the FIFO is let go, so a regression fails here
         // instead of hanging the test.
         bool stuck = false;
@@ -402,18 +408,18 @@ private Q_SLOTS:
             stuck = i >= 60;
             if (stuck) testenv::release_fifo(fifo);
         }
-        const OkFail r = run.get();
+        const BatchOutcome r = run.get();
         QVERIFY2(!stuck, "the batch waited on the FIFO");
-        QCOMPARE(r, (OkFail{2, 1}));
+        QCOMPARE(r.counts(), (BatchOutcome::Counts{2, 1}));
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors[0].first, fifo);
-        QCOMPARE(errors[0].second, fifo + ": not a regular file");
+        QCOMPARE(errors[0].path(), fifo);
+        QCOMPARE(errors[0].text(), fifo + ": not a regular file");
         QCOMPARE(fixtures::load(a).width(), 20);
         QCOMPARE(fixtures::load(b).width(), 20);
     }
 
     void empty_list() {
-        QCOMPARE(resize_images_to_subfolder({}, ResizeSettings{}), (OkFail{0, 0}));
+        QCOMPARE(resize_images_to_subfolder({}, ResizeSettings{}).counts(), (BatchOutcome::Counts{0, 0}));
     }
 };
 

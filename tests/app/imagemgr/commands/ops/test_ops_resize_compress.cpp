@@ -9,6 +9,12 @@
 #include <algorithm>
 
 using namespace imagemgr::ops;
+
+// The outcome, its errors copied into `errors` for the checks that follow.
+BatchOutcome kept_errors(BatchOutcome outcome, QList<platform::Error>* errors) {
+    *errors = outcome.errors;
+    return outcome;
+}
 using fixtures::VImage;
 
 class TestOpsResizeCompress : public QObject, fixtures::Scratch {
@@ -45,7 +51,7 @@ private Q_SLOTS:
         s.resize.percent = percent;
         s.compress.limit_longest_side = cap;
         s.compress.quality = 60;
-        QCOMPARE(resize_compress_images({p}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_compress_images({p}, s).counts(), (BatchOutcome::Counts{1, 0}));
         const VImage img = fixtures::load(p);
         QCOMPARE(QSize(img.width(), img.height()), out);
         QVERIFY(testenv::read_file(p) != first);  // re-encoded every time
@@ -65,10 +71,10 @@ private Q_SLOTS:
             QFile f(p);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(newer);
         });
-        const OkFail result = resize_compress_images({p}, ResizeCompressSettings{});
+        const BatchOutcome result = resize_compress_images({p}, ResizeCompressSettings{});
         platform::testing::set_disk_step_hook({});
         QVERIFY(saved);
-        QCOMPARE(result, (OkFail{0, 1}));
+        QCOMPARE(result.counts(), (BatchOutcome::Counts{0, 1}));
         QCOMPARE(testenv::read_file(p), newer);
         QCOMPARE(testenv::read_file(backup("IMG_7.JPG")), first);
     }
@@ -81,13 +87,13 @@ private Q_SLOTS:
         ResizeCompressSettings s;
         s.resize_enabled = false;
         s.compress.convert_png_to_jpeg = true;
-        QCOMPARE(resize_compress_images({shot}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_compress_images({shot}, s).counts(), (BatchOutcome::Counts{1, 0}));
         QCOMPARE(testenv::read_file(shot), png);
         QCOMPARE(fixtures::load(dir + "/shot.jpg").width(), 20);
         QCOMPARE(testenv::read_file(backup("shot.png")), png);
         QCOMPARE(testenv::read_file(backup("shot.jpg")), old_jpg);
         // Twice: both backups keep the first state.
-        QCOMPARE(resize_compress_images({shot}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_compress_images({shot}, s).counts(), (BatchOutcome::Counts{1, 0}));
         QCOMPARE(testenv::read_file(backup("shot.jpg")), old_jpg);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"shot.jpg", "shot.png"}));
     }
@@ -102,7 +108,7 @@ private Q_SLOTS:
         ResizeCompressSettings s;
         s.resize_enabled = false;
         s.compress.convert_png_to_jpeg = true;
-        QCOMPARE(resize_compress_images({png, jpg}, s), (OkFail{2, 0}));
+        QCOMPARE(resize_compress_images({png, jpg}, s).counts(), (BatchOutcome::Counts{2, 0}));
         QCOMPARE(fixtures::load(jpg).width(), 30);
         QCOMPARE(fixtures::load(dir + "/a (3).jpg").width(), 20);
         QCOMPARE(testenv::read_file(dir + "/a (2).jpg"), other);
@@ -121,7 +127,7 @@ private Q_SLOTS:
         ResizeCompressSettings s;
         s.resize.mode = ResizeMode::PERCENT;
         s.resize.percent = 50;
-        QCOMPARE(resize_compress_images({link}, s), (OkFail{1, 0}));
+        QCOMPARE(resize_compress_images({link}, s).counts(), (BatchOutcome::Counts{1, 0}));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
         QCOMPARE(fixtures::load(target).width(), 20);
@@ -148,29 +154,32 @@ private Q_SLOTS:
         if (case_name == "damaged") testenv::write_file(a, good.left(300));
         const QByteArray a_before = testenv::read_file(a);
         platform::testing::fail_before_rename(case_name == "tmp");
-        PathErrors errors;
-        const OkFail r = resize_compress_images({a, gif, dir + "/gone.jpg", dir, b}, s, nullptr, &errors);
+        QList<platform::Error> errors;
+        const BatchOutcome r = kept_errors(resize_compress_images({a, gif, dir + "/gone.jpg", dir, b}, s), &errors);
         platform::testing::fail_before_rename(false);
         // Every failure is named in list order, with its cause.
         QCOMPARE(errors.size(), r.fail);
-        QCOMPARE(errors[0].first, a);
-        QCOMPARE(errors[1], (QPair<QString, QString>{gif, gif + ": not a supported image type"}));
-        QCOMPARE(errors[2], (QPair<QString, QString>{dir + "/gone.jpg", dir + "/gone.jpg: No such file or directory"}));
-        QCOMPARE(errors[3], (QPair<QString, QString>{dir, dir + ": is a folder"}));
+        QCOMPARE(errors[0].path(), a);
+        QCOMPARE(errors[1].path(), gif);
+        QCOMPARE(errors[1].text(), gif + ": not a supported image type");
+        QCOMPARE(errors[2].path(), dir + "/gone.jpg");
+        QCOMPARE(errors[2].text(), dir + "/gone.jpg: No such file or directory");
+        QCOMPARE(errors[3].path(), dir);
+        QCOMPARE(errors[3].text(), dir + ": is a folder");
         if (case_name == "backup")
             for (const QString& p : {a, b}) {
-                const auto it = std::find_if(errors.begin(), errors.end(), [&](const auto& e) { return e.first == p; });
+                const auto it = std::find_if(errors.begin(), errors.end(), [&](const auto& e) { return e.path() == p; });
                 QVERIFY(it != errors.end());
-                QVERIFY2(it->second.startsWith(p + ": could not back up: "), qPrintable(it->second));
+                QVERIFY2(it->text().startsWith(p + ": could not back up: "), qPrintable(it->text()));
             }
         QCOMPARE(r.ok + r.fail, 5);
         QCOMPARE(testenv::read_file(a), a_before);
         QCOMPARE(testenv::read_file(gif), fixtures::png(fixtures::gradient(4, 4, 3)));
         if (case_name == "backup" || case_name == "tmp") {
-            QCOMPARE(r, (OkFail{0, 5}));
+            QCOMPARE(r.counts(), (BatchOutcome::Counts{0, 5}));
             QCOMPARE(testenv::read_file(b), good);
         } else {
-            QCOMPARE(r, (OkFail{1, 4}));
+            QCOMPARE(r.counts(), (BatchOutcome::Counts{1, 4}));
             QCOMPARE(fixtures::load(b).width(), 40);
         }
         if (case_name == "damaged") QVERIFY(!QFileInfo::exists(backup("a.jpg")));
@@ -186,17 +195,17 @@ private Q_SLOTS:
         testenv::write_file(dir + "/other.jpg", "other");
         QVERIFY(QDir().mkpath(dir + "/.morel_orig_compress"));
         QVERIFY(QFile::link(dir + "/other.jpg", backup("a.jpg")));
-        PathErrors errors;
-        QCOMPARE(resize_compress_images({a}, ResizeCompressSettings{}, nullptr, &errors), (OkFail{0, 1}));
+        QList<platform::Error> errors;
+        QCOMPARE(kept_errors(resize_compress_images({a}, ResizeCompressSettings{}), &errors).counts(), (BatchOutcome::Counts{0, 1}));
         QCOMPARE(testenv::read_file(a), good);
         QCOMPARE(testenv::read_file(dir + "/other.jpg"), QByteArray("other"));
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].second.startsWith(a + ": could not back up: backup is a symbolic link"),
-                 qPrintable(errors[0].second));
+        QVERIFY2(errors[0].text().startsWith(a + ": could not back up: backup is a symbolic link"),
+                 qPrintable(errors[0].text()));
     }
 
     void empty_list() {
-        QCOMPARE(resize_compress_images({}, ResizeCompressSettings{}), (OkFail{0, 0}));
+        QCOMPARE(resize_compress_images({}, ResizeCompressSettings{}).counts(), (BatchOutcome::Counts{0, 0}));
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 };
