@@ -47,7 +47,6 @@ class QHBoxLayout;
 class QPushButton;
 class QSemaphore;
 class QSlider;
-class QThreadPool;
 class QTimer;
 class CropInteractor;
 class ViewerToolsPanel;
@@ -353,8 +352,10 @@ private:
     void _apply_sepia();
 
     bool _slideshow_active = false;
-    QThreadPool* _noise_pool = nullptr;
-    int _noise_generation = 0;
+    // The noise badge's worker; it also frees retired pictures off the
+    // interface thread.
+    jobs::Pool _noise_pool{QStringLiteral("viewer noise"), 1};
+    jobs::Generation _noise_generation;
 
     // The worker (one thread, so results come back in order) and the entry
     // shown: every show counts up; the worker skips decodes of entries left.

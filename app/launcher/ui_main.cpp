@@ -565,7 +565,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (worker && worker->isRunning()) {
         stop_requested->store(true);
         worker->kill_running_step();
-        worker->quit();
         worker->wait(3000);
     }
     if (script_worker && script_worker->isRunning()) {
