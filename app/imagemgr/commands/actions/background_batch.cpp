@@ -1,0 +1,138 @@
+#include "app/imagemgr/commands/actions/background_batch.h"
+
+#include "app/ui/modals.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace imagemgr::actions {
+
+namespace {
+constexpr int kDialogDelayMs = 300;
+
+// One pool for the batches: each batch is one job (the commands spread
+// their files over their own workers).
+jobs::Pool& batch_pool() {
+    static jobs::Pool pool(QStringLiteral("batch commands"), 4);
+    return pool;
+}
+
+// Holds back the user's input while it lives: a batch's first moments take
+// no clicks or keys, as the dialog that follows would not.
+class InputHold : public QObject {
+public:
+    explicit InputHold(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Shortcut:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::ContextMenu:
+                return true;
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+};
+}  // namespace
+
+QString progress_text(int done, int total) {
+    return QString::number(done) + QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" files done");
+}
+
+BackgroundBatch::BackgroundBatch(QWidget* window) : QObject(window) { control.cancel = &_cancel; }
+
+BackgroundBatch::~BackgroundBatch() { cancel_and_wait(); }
+
+void BackgroundBatch::start(const BatchWork& work, const std::function<void()>& on_finished) {
+    _future = jobs::run(
+        batch_pool(), this,
+        [this, work](const jobs::Control&) {
+            Ended ended;
+            try {
+                work(control);
+            } catch (...) {
+                ended.failure = std::current_exception();
+            }
+            return ended;
+        },
+        [this, on_finished](const Ended& ended) {
+            _finished = true;
+            _failure = ended.failure;
+            if (on_finished) on_finished();
+        });
+}
+
+void BackgroundBatch::cancel_and_wait() {
+    _cancel = true;
+    _future.waitForFinished();
+}
+
+void BackgroundBatch::rethrow_failure() {
+    if (_failure) std::rethrow_exception(std::exchange(_failure, nullptr));
+}
+
+void run_batch_in_background(QWidget* window, const QString& working_text, const BatchWork& work,
+                             const BatchDone& done) {
+    auto* job = new BackgroundBatch(window);
+    QPointer<modals::ProgressDialog> dialog = new modals::ProgressDialog(window, QStringLiteral("Working…"), working_text);
+    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<QLabel> label = dialog->lbl;
+    QPointer<QProgressBar> bar = dialog->pb;
+
+    QObject::connect(dialog->btn_cancel, &QPushButton::clicked, job, [job, label] {
+        job->cancel();
+        if (label) label->setText(QStringLiteral("Cancelling… files in progress are being finished."));
+    });
+    job->control.progress = [job, label, bar, working_text](int done_files, int total) {
+        QMetaObject::invokeMethod(
+            job,
+            [job, label, bar, working_text, done_files, total] {
+                if (bar) bar->setValue(total > 0 ? done_files * 100 / total : 100);
+                if (label && !job->cancelled())
+                    label->setText(working_text + QLatin1Char('\n') + progress_text(done_files, total));
+            },
+            Qt::QueuedConnection);
+    };
+    // A short batch (one small file, say) shows no dialog: for its first
+    // moments the user's input is held back, then the dialog takes over.
+    QPointer<InputHold> hold = new InputHold(job);
+    QTimer::singleShot(kDialogDelayMs, hold, [hold, dialog] {
+        if (dialog) dialog->show();
+        if (hold) hold->deleteLater();
+    });
+    job->start(work, [job, hold, dialog, done] {
+        delete hold.data();
+        if (dialog) {
+            dialog->close_dialog();
+            dialog->deleteLater();
+        }
+        const std::exception_ptr failure = job->take_failure();
+        job->deleteLater();
+        if (done) done(failure);
+    });
+}
+
+void cancel_batches_of(QWidget* window) {
+    if (!window) return;
+    for (BackgroundBatch* job : window->findChildren<BackgroundBatch*>(Qt::FindDirectChildrenOnly))
+        job->cancel_and_wait();
+}
+
+}  // namespace imagemgr::actions
