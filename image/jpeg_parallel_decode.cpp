@@ -1,4 +1,5 @@
 #include "image/jpeg_parallel_decode.h"
+#include "image/parallel_for.h"
 
 #include "image/jpeg_headers.h"
 #include "image/jpeg_shrink.h"
@@ -15,7 +16,6 @@
 #include <new>
 #include <numbers>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace jpeg_parallel {
@@ -39,28 +39,14 @@ constexpr uint64_t kBad = ~uint64_t(0);
 // return; false when memory ran out in one of them.
 template <class Job>
 bool on_threads(int tasks, int threads, const Job& job) {
-    std::atomic<int> next{0};
     std::atomic<bool> ok{true};
-    const auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < tasks;) {
-            try {
-                job(i);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
+    image_parallel::parallel_for(tasks, threads, [&](int i) {
+        try {
+            job(i);
+        } catch (const std::bad_alloc&) {
+            ok = false;
         }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < std::min(threads, tasks); ++t) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: the ones running do the rest
-            }
-        }
-        work();
-    }
+    });
     return ok;
 }
 

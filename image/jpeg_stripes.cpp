@@ -1,4 +1,5 @@
 #include "image/jpeg_stripes.h"
+#include "image/parallel_for.h"
 
 #include "image/jpeg_markers.h"
 #include "image/jpeg_shrink.h"
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace jpeg_stripes {
@@ -164,11 +164,7 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) {
         reader.setScaledSize(QSize(padded_w / scale, stripe_h / scale));
         parts[size_t(s)] = reader.read();
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (int s = 1; s < count; ++s) helpers.emplace_back(run, s);
-        run(0);
-    }
+    image_parallel::parallel_for(count, count, run);
 
     const int out_w = jpeg_shrink::scaled_side(l.width, scale, jpeg_shrink::Decoder::libjpeg), out_h = jpeg_shrink::scaled_side(l.height, scale, jpeg_shrink::Decoder::libjpeg);
     const QImage::Format format = parts[0].format();

@@ -1,4 +1,5 @@
 #include "image/jpeg_strips.h"
+#include "image/parallel_for.h"
 
 #include "image/image_io.h"
 #include "image/jpeg_markers.h"
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace visual_editor {
@@ -125,18 +125,11 @@ QByteArray encode_jpeg_strips(const QImage& image, int quality) {
     const int strip_count = (height + STRIP_ROWS - 1) / STRIP_ROWS;
     std::vector<QByteArray> coded(static_cast<std::size_t>(strip_count));
     {
-        std::atomic<int> next{0};
-        std::vector<std::thread> workers;
         const int threads = std::clamp(std::min(QThread::idealThreadCount(), strip_count), 1, MAX_THREADS);
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (int i = next++; i < strip_count; i = next++) {
-                    const int y0 = i * STRIP_ROWS;
-                    coded[std::size_t(i)] = encode_strip(image, y0, std::min(STRIP_ROWS, height - y0), quality);
-                }
-            });
-        }
-        for (std::thread& w : workers) w.join();
+        image_parallel::parallel_for(strip_count, threads, [&](int i) {
+            const int y0 = i * STRIP_ROWS;
+            coded[std::size_t(i)] = encode_strip(image, y0, std::min(STRIP_ROWS, height - y0), quality);
+        });
     }
     const int interval = (image.width() + MCU_ROWS - 1) / MCU_ROWS;
     std::vector<Coded> strips;
