@@ -120,6 +120,45 @@ void unstuff(const QByteArray& file, qsizetype from, Unstuffed* out, int pieces_
     out->marker = end;
 }
 
+StreamReader::StreamReader(const QByteArray& file, qsizetype from) : _file(file) {
+    _u.bytes.reset(new uint8_t[size_t(kAhead + kWindow + Unstuffed::kSlack)]);
+    _u.capacity = kAhead + kWindow;
+    start(from);
+}
+
+void StreamReader::start(qsizetype from) {
+    _next = from;
+    _ended = false;
+    _u.bits = 0;
+    _in = BitReader(_u);
+    fill();
+}
+
+void StreamReader::fill() {
+    // The bytes not yet read go to the front, the next window after them.
+    const qsizetype at = qsizetype(_in.pos >> 3);
+    const qsizetype kept = qsizetype(_u.bits >> 3) - at;
+    uint8_t* d = _u.bytes.get();
+    std::memmove(d, d + at, size_t(kept));
+    _in.pos &= 7;
+    // A window ends before a 0xFF, whose meaning lies in the byte after it.
+    const auto* p = reinterpret_cast<const uchar*>(_file.constData());
+    const qsizetype n = _file.size();
+    qsizetype to = std::min(n, _next + kWindow);
+    if (to < n && p[to - 1] == 0xFF) --to;
+    unstuff(QByteArray::fromRawData(_file.constData(), to), _next, &_fresh);
+    const qsizetype got = qsizetype(_fresh.bits >> 3);
+    std::memcpy(d + kept, _fresh.bytes.get(), size_t(got));
+    std::memset(d + kept + got, 0, size_t(Unstuffed::kSlack));
+    _u.bits = uint64_t(kept + got) * 8;
+    _in.bits = _u.bits;
+    if (_fresh.marker < to || to == n) {
+        _ended = true;
+        _u.marker = _fresh.marker;
+    }
+    _next = to;
+}
+
 bool find_restarts(const QByteArray& file, qsizetype from, std::vector<qsizetype>* markers, qsizetype* end) {
     const auto* p = reinterpret_cast<const uchar*>(file.constData());
     const qsizetype n = file.size();

@@ -99,6 +99,7 @@ struct BitReader {
     const uint8_t* data = nullptr;
     uint64_t pos = 0, bits = 0;
 
+    BitReader() = default;
     explicit BitReader(const Unstuffed& u) : data(u.bytes.get()), bits(u.bits) {}
     uint32_t take(int n) {
         if (n == 0) return 0;
@@ -121,6 +122,39 @@ struct BitReader {
         const int left = int(bits - pos);
         return left == 0 || (peek(data, pos) >> (64 - left)) == (uint64_t(1) << left) - 1;
     }
+};
+
+// Reads the data of `file` from offset `from` up to its marker in order,
+// unstuffed a window at a time, so that no copy of the whole data is held.
+// Call `ensure` before each block: a block then never reads past the window.
+class StreamReader {
+public:
+    StreamReader(const QByteArray& file, qsizetype from);
+    // Reads on from offset `from` of the file, as if made anew.
+    void start(qsizetype from);
+    void ensure() {
+        if (!_ended && _u.bits - _in.pos < uint64_t(kAhead) * 8) fill();
+    }
+    BitReader& in() { return _in; }
+    // Once the data's end is in the window: the reader's padded_end, and the
+    // marker that ended the data (as Unstuffed::marker).
+    bool padded_end() {
+        ensure();
+        return _ended && _in.padded_end();
+    }
+    bool past_end() const { return _in.past_end(); }
+    qsizetype marker() const { return _u.marker; }
+
+private:
+    static constexpr qsizetype kWindow = 256 * 1024;  // bytes of the file unstuffed at once
+    static constexpr qsizetype kAhead = 512;           // more than a block's codes can take
+    void fill();
+
+    const QByteArray& _file;
+    qsizetype _next;  // the file offset the next window starts at
+    bool _ended = false;
+    Unstuffed _u, _fresh;
+    BitReader _in;
 };
 
 // Writes codes as the JPEG library does: bytes from the top, each 0xFF

@@ -55,35 +55,37 @@ struct Scan {
 template <class T>
 using BySlot = std::array<std::array<T, 4>, 2>;
 
-// Runs over every symbol of the scan with its extra bits, from `data`
-// holding the scan's first interval unstuffed. Pass 1 counts (`Write`
-// false), pass 2 writes each symbol with the new codes. False for a stream
-// that does not decode exactly to its end.
+// Runs over every symbol of the scan with its extra bits. Pass 1 counts
+// (`Write` false), pass 2 writes each symbol with the new codes. False for a
+// stream that does not decode exactly to its end.
 template <bool Write>
-bool walk(const QByteArray& file, const Scan& scan, jpeg_entropy::Unstuffed& data, const BySlot<DecodeTable>& dec,
+bool walk(const QByteArray& file, const Scan& scan, const BySlot<DecodeTable>& dec,
           BySlot<std::array<std::uint64_t, 257>>* counts, const BySlot<Encoder>* enc, BitWriter* out) {
     const u8* const p = reinterpret_cast<const u8*>(file.constData());
-    jpeg_entropy::BitReader in(data);
+    jpeg_entropy::StreamReader stream(file, scan.data);
+    jpeg_entropy::BitReader& in = stream.in();
     int next_restart = 0;
     for (long m = 0; m < scan.mcus; ++m) {
         if (scan.restart > 0 && m > 0 && m % scan.restart == 0) {
             // The interval ends in its padding, right at the restart marker
             // it is due.
             const u8 marker = jpeg_entropy::restart_marker(next_restart);
-            if (!in.padded_end() || data.marker + 1 >= file.size() || p[data.marker + 1] != marker) return false;
+            if (!stream.padded_end()) return false;
+            const qsizetype at = stream.marker();
+            if (at + 1 >= file.size() || p[at + 1] != marker) return false;
             if constexpr (Write) {
                 out->flush();
                 const char rst[2] = {char(0xFF), char(marker)};
                 out->raw(rst, 2);
             }
-            jpeg_entropy::unstuff(file, data.marker + 2, &data);
-            in = jpeg_entropy::BitReader(data);
+            stream.start(at + 2);
             ++next_restart;
         }
         for (const ScanComponent& c : scan.comps) {
             const DecodeTable& dcd = dec[0][size_t(c.dc)];
             const DecodeTable& acd = dec[1][size_t(c.ac)];
             for (int b = c.blocks_h * c.blocks_v; b > 0; --b) {
+                stream.ensure();
                 const int s = in.decode(dcd);
                 if (s < 0 || s > 15) return false;
                 const std::uint32_t extra = in.take(s);
@@ -119,7 +121,7 @@ bool walk(const QByteArray& file, const Scan& scan, jpeg_entropy::Unstuffed& dat
         }
     }
     // The picture ends right after the data: its last two bytes are the end marker.
-    if (!in.padded_end() || data.marker != file.size() - 2) return false;
+    if (!stream.padded_end() || stream.marker() != file.size() - 2) return false;
     if constexpr (Write) out->flush();
     return true;
 }
@@ -304,15 +306,12 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) try {
                 std::any_of(tables[cls][slot]->values.begin(), tables[cls][slot]->values.end(),
                             [](u8 v) { return v > 15; }))
                 return std::nullopt;
-            if (tables[cls][slot] &&
-                !jpeg_entropy::build(&decoders[cls][slot], tables[cls][slot]->bits.data() + 1, tables[cls][slot]->values))
-                return std::nullopt;
+            const std::optional<Table>& t = tables[cls][slot];
+            if (t && !jpeg_entropy::build(&decoders[cls][slot], t->bits.data() + 1, t->values)) return std::nullopt;
         }
 
     BySlot<std::array<std::uint64_t, 257>> counts{};
-    jpeg_entropy::Unstuffed data;
-    jpeg_entropy::unstuff(jpeg, scan.data, &data);
-    if (!walk<false>(jpeg, scan, data, decoders, &counts, nullptr, nullptr)) return std::nullopt;
+    if (!walk<false>(jpeg, scan, decoders, &counts, nullptr, nullptr)) return std::nullopt;
 
     BySlot<Table> best;
     BySlot<Encoder> encoders;
@@ -343,8 +342,7 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) try {
         append_dht(out, which, best);
     }
     BitWriter writer(out);
-    if (scan.restart > 0) jpeg_entropy::unstuff(jpeg, scan.data, &data);  // the first interval again
-    if (!walk<true>(jpeg, scan, data, decoders, nullptr, &encoders, &writer)) return std::nullopt;
+    if (!walk<true>(jpeg, scan, decoders, nullptr, &encoders, &writer)) return std::nullopt;
     const char eoi[2] = {char(0xFF), char(0xD9)};
     writer.raw(eoi, 2);
     writer.done();

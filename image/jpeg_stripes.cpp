@@ -120,9 +120,9 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) {
         d[l.height_at + 2] = uchar(padded_w >> 8);
         d[l.height_at + 3] = uchar(padded_w & 0xFF);
         // The restarts of a stripe count from 0 again.
+        const auto inside = std::span(markers).subspan(size_t(seg0), size_t(std::max<qint64>(seg1 - 1 - seg0, 0)));
         int restart = 0;
-        jpeg_entropy::append_renumbered(bytes, data, from, to,
-                                        std::span(markers).subspan(size_t(seg0), size_t(std::max<qint64>(seg1 - 1 - seg0, 0))), &restart);
+        jpeg_entropy::append_renumbered(bytes, data, from, to, inside, &restart);
         bytes.append("\xFF\xD9", 2);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
