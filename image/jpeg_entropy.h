@@ -145,9 +145,10 @@ public:
     bool past_end() const { return _in.past_end(); }
     qsizetype marker() const { return _u.marker; }
 
-private:
     static constexpr qsizetype kWindow = 256 * 1024;  // bytes of the file unstuffed at once
-    static constexpr qsizetype kAhead = 512;           // more than a block's codes can take
+
+private:
+    static constexpr qsizetype kAhead = 512;  // more than a block's codes can take
     void fill();
 
     const QByteArray& _file;

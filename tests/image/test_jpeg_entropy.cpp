@@ -56,6 +56,8 @@ private Q_SLOTS:
     void builds_tables();
     void unstuffs_data();
     void unstuffs();
+    void streams_across_windows_data();
+    void streams_across_windows();
     void padding_before_a_marker_data();
     void padding_before_a_marker();
     void finds_and_renumbers_restarts();
@@ -164,6 +166,45 @@ void TestJpegEntropy::unstuffs() {
         const auto* slack = u.bytes.get() + want.size();
         QVERIFY(std::all_of(slack, slack + jpeg_entropy::Unstuffed::kSlack, [](uint8_t b) { return b == 0; }));
     }
+}
+
+void TestJpegEntropy::streams_across_windows_data() {
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray head = bytes({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02});
+    const qsizetype window = jpeg_entropy::StreamReader::kWindow;
+    // A stuffed pair astride each window's end, or its 0xFF the window's
+    // last byte, or a marker right after a window.
+    for (const int at : {-2, -1, 0}) {
+        QByteArray data(3 * window, char(0x35));
+        for (qsizetype k = 1; k <= 2; ++k) {
+            data[k * window + at - 1] = char(0xFF);
+            data[k * window + at] = 0;
+        }
+        QTest::newRow(qPrintable(QStringLiteral("stuffed pair at the window's end %1").arg(at)))
+            << head + data + bytes({0xFF, 0xD9});
+    }
+    QTest::newRow("a restart right after the first window")
+        << head + QByteArray(window, char(0x35)) + bytes({0xFF, 0xD0, 1, 2, 0xFF, 0xD9});
+    QTest::newRow("no end marker") << head + QByteArray(window + 7, char(0x35));
+}
+
+// Read a window at a time, the data is that of a plain walk, bit for bit,
+// up to the same marker.
+void TestJpegEntropy::streams_across_windows() {
+    QFETCH(QByteArray, file);
+    const qsizetype from = 6;
+    qsizetype marker = 0;
+    const QByteArray want = unstuffed_slowly(file, from, &marker);
+    jpeg_entropy::StreamReader stream(file, from);
+    QByteArray got;
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        stream.ensure();
+        got.append(char(stream.in().take(3) << 5));
+        got.back() = char(uchar(got.back()) | stream.in().take(5));
+    }
+    QVERIFY(got == want);
+    QVERIFY(stream.padded_end());
+    QCOMPARE(stream.marker(), marker);
 }
 
 void TestJpegEntropy::padding_before_a_marker_data() {
