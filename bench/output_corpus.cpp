@@ -381,6 +381,13 @@ int make_corpus(const QString& dir) {
          643, 401);
     m.vips(QString::fromUtf8("35 \xC3\xBCn\xC3\xAF card-303.png"), [&](const char* p) { rgb_small.pngsave(p); });
     jpeg(QStringLiteral("36_after_png_slate.jpg"), {.quality = 75, .orientation = 8}, small, 643, 401);
+    // Whole blocks, which a JPEG turn moves without re-encoding.
+    {
+        const std::vector<uint8_t> px = photo_rgb(1024, 768, 12);
+        jpeg(QStringLiteral("37_blocks_420.jpg"), {.quality = 90, .orientation = 1, .icc = true}, px, 1024, 768);
+        jpeg(QStringLiteral("38_blocks_444_orient6.jpg"), {.quality = 93, .h = 1, .v = 1, .orientation = 6, .xmp = true},
+             px, 1024, 768);
+    }
 
     // Damaged files last in name order, so the slate script reaches them last.
     {
