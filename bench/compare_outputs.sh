@@ -5,6 +5,11 @@
 # each pair and names each file that differs or is on one side only. The last
 # line: files=N same=N differ=N missing=N (N files in either tree; missing:
 # present on one side only).
+#
+# A backup record (*.morel_stamp) names the inode and modification time of
+# the file it stands for, which differ on every run however equal the bytes:
+# it is compared without its "inode" and "modified_ns" lines (its size and
+# SHA-256 still count). Every other file is compared whole.
 set -u
 if [ $# -ne 2 ] || [ ! -d "$1" ] || [ ! -d "$2" ]; then
     echo "usage: $0 A B (two folders)" >&2
@@ -24,6 +29,9 @@ while IFS= read -r -d '' rel; do
         missing=$((missing + 1)); printf 'only in B: %s\n' "$rel"
     elif [ ! -e "$b/$rel" ] && [ ! -L "$b/$rel" ]; then
         missing=$((missing + 1)); printf 'only in A: %s\n' "$rel"
+    elif [[ $rel == *.morel_stamp ]] &&
+        cmp -s <(grep -v -e '^inode ' -e '^modified_ns ' "$a/$rel") <(grep -v -e '^inode ' -e '^modified_ns ' "$b/$rel"); then
+        same=$((same + 1))
     elif cmp -s "$a/$rel" "$b/$rel"; then
         same=$((same + 1))
     else
