@@ -11,14 +11,14 @@
 // start_rss_mb=M0 budget_mb=B (M the peak, M0 held before the batch), P the mean of
 // the peer run just before ours and the one just after (both on the line above,
 // with stall_at_ms: when the longest stall S began, in ms from the batch's start).
-#include "app/imagemgr/actions/background_batch.h"
-#include "app/imagemgr/actions/batch_commands.h"
-#include "app/imagemgr/dialogs/dialog_compress.h"
-#include "app/imagemgr/dialogs/dialog_convert.h"
-#include "app/imagemgr/dialogs/dialog_resize.h"
-#include "app/imagemgr/dialogs/dialog_resize_compress.h"
-#include "app/imagemgr/ops/ops_convert.h"
-#include "app/imagemgr/ops/ops_resize_compress.h"
+#include "app/imagemgr/commands/actions/background_batch.h"
+#include "app/imagemgr/commands/actions/batch_commands.h"
+#include "app/imagemgr/commands/dialogs/dialog_compress.h"
+#include "app/imagemgr/commands/dialogs/dialog_convert.h"
+#include "app/imagemgr/commands/dialogs/dialog_resize.h"
+#include "app/imagemgr/commands/dialogs/dialog_resize_compress.h"
+#include "app/imagemgr/commands/ops/ops_convert.h"
+#include "app/imagemgr/commands/ops/ops_resize_compress.h"
 #include "image/image_io.h"
 #include "tools/memory_budget.h"
 

@@ -1,7 +1,7 @@
 // Times group_duplicates over a folder's JPEGs against findimagedupes on the
 // same files: bench_dupe_finder DIR.
 // Last line: files=N groups=G ms=T peer_ms=P rss_mb=M (P is -1 without the peer).
-#include "app/imagemgr/ai/dupe_finder.h"
+#include "app/imagemgr/commands/ai/dupe_finder.h"
 
 #include "peak_memory.h"
 

@@ -8,10 +8,10 @@
 //
 // Best of 3 for each. Last line: <op>_ms=A <op>_peer_ms=B ... upscale_same=1|0 rss_mb=M
 // (upscale_same: the upscale is libvips' own enlargement byte for byte).
-#include "app/imagemgr/edit_session.h"
-#include "app/imagemgr/noise_detect.h"
-#include "app/imagemgr/ops/ops_deblur.h"
-#include "app/imagemgr/pixel_ops.h"
+#include "app/imagemgr/viewer/edit_session.h"
+#include "app/imagemgr/viewer/noise_detect.h"
+#include "app/imagemgr/viewer/ops_deblur.h"
+#include "app/imagemgr/viewer/pixel_ops.h"
 #include "bench/bench_support.h"
 #include "image/image_encode.h"
 

@@ -5,7 +5,7 @@
 //
 // Last line: tuning_ms tuning_commit_ms rotate_ms rotate_commit_ms
 // vips_tuning_ms vips_rotate_ms rss_mb (resident memory after 50 commits).
-#include "app/imagemgr/edit_session.h"
+#include "app/imagemgr/viewer/edit_session.h"
 #include "image/image_io.h"
 #include "bench/bench_support.h"
 

@@ -7,8 +7,8 @@
 // vipsthumbnail -s 160 over the first screen's files with one process per
 // core: the rebuild with its first screen and the peer run in turn three
 // times; the last line gives their medians and the ratio.
-#include "app/imagemgr/feed_panel.h"
-#include "app/imagemgr/folder_section.h"
+#include "app/imagemgr/library/feed_panel.h"
+#include "app/imagemgr/library/folder_section.h"
 #include "bench_support.h"
 
 #include <QApplication>

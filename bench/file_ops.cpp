@@ -1,7 +1,7 @@
 // Times the in-place resize over a folder's JPEGs: bench_file_ops DIR.
 // The JPEGs are copied into a scratch folder first, so DIR is never changed.
 // Last line: files=N ok=N fail=N ms=T rss_mb=M (T: the resize call alone).
-#include "app/imagemgr/ops/ops_resize.h"
+#include "app/imagemgr/commands/ops/ops_resize.h"
 
 #include "peak_memory.h"
 

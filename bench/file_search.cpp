@@ -5,9 +5,9 @@
 // PATHS_FILE as a real library on disk against find(1) listing its images;
 // filling the results page with 500 hits.
 // Usage: bench_file_search PATHS_FILE [QUERY ...]
-#include "app/imagemgr/search/controller.h"
-#include "app/imagemgr/search/engine.h"
-#include "app/imagemgr/search/search_results_panel.h"
+#include "app/imagemgr/library/search/controller.h"
+#include "app/imagemgr/library/search/engine.h"
+#include "app/imagemgr/library/search/search_results_panel.h"
 
 #include <QApplication>
 #include <QDir>

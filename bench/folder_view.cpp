@@ -8,7 +8,7 @@
 // An empty or missing DIR is first filled with N (600) camera-sized JPEGs.
 //
 //   bench_folder_view DIR [--files N]
-#include "app/imagemgr/folder_view_panel.h"
+#include "app/imagemgr/library/folder_view_panel.h"
 #include "bench/bench_support.h"
 
 #include <QApplication>

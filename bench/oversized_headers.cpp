@@ -8,7 +8,7 @@
 //   bench_oversized_headers [--rounds N]
 //
 // Last line: refused=R of=N ms_per_file=T rss_mb=M
-#include "app/imagemgr/thumb_worker.h"
+#include "app/imagemgr/library/thumb_worker.h"
 #include "app/launcher/dialog_lot_renamer.h"
 #include "bench/bench_support.h"
 #include "image/image_io.h"

@@ -11,12 +11,12 @@
 // `tune_drag_loaded_ms` is the same drag's stall while one busy process of
 // this benchmark's own runs per core (each ends by itself within a minute).
 // Usage: bench_ui_stalls [WORKDIR]   (default: a temporary folder)
-#include "app/imagemgr/feed_panel.h"
-#include "app/imagemgr/folder_section.h"
-#include "app/imagemgr/folder_view_panel.h"
-#include "app/imagemgr/photo_viewer.h"
-#include "app/imagemgr/right_stack_panel.h"
-#include "app/imagemgr/viewer_tools_panel.h"
+#include "app/imagemgr/library/feed_panel.h"
+#include "app/imagemgr/library/folder_section.h"
+#include "app/imagemgr/library/folder_view_panel.h"
+#include "app/imagemgr/viewer/photo_viewer.h"
+#include "app/imagemgr/library/right_stack_panel.h"
+#include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"
 #include "bench_support.h"

@@ -10,8 +10,8 @@
 // is cut at the markers rather than where the data falls into step); the last
 // line gives both.
 // Usage: bench_viewer_open [FILE...]   (offscreen or under a display)
-#include "app/imagemgr/photo_viewer.h"
-#include "app/imagemgr/viewer_tools_panel.h"
+#include "app/imagemgr/viewer/photo_viewer.h"
+#include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "bench_support.h"
 
 #include <QApplication>

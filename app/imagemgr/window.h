@@ -8,16 +8,16 @@
 // CommandHost. The window keeps its names for the commands as plain
 // forwards. Interface thread only.
 #include "app/ui/elided_label.h"
-#include "app/imagemgr/actions/batch_commands.h"
-#include "app/imagemgr/actions/command_host.h"
-#include "app/imagemgr/actions/edit_commands.h"
-#include "app/imagemgr/actions/file_commands.h"
-#include "app/imagemgr/actions/noscan_commands.h"
-#include "app/imagemgr/actions/selection_commands.h"
+#include "app/imagemgr/commands/actions/batch_commands.h"
+#include "app/imagemgr/commands/actions/command_host.h"
+#include "app/imagemgr/commands/actions/edit_commands.h"
+#include "app/imagemgr/commands/actions/file_commands.h"
+#include "app/imagemgr/commands/actions/noscan_commands.h"
+#include "app/imagemgr/commands/actions/selection_commands.h"
 #include "app/imagemgr/help/help_commands.h"
-#include "app/imagemgr/menus.h"
-#include "app/imagemgr/state.h"
-#include "app/imagemgr/tile_commands.h"
+#include "app/imagemgr/commands/menus.h"
+#include "app/imagemgr/library/state.h"
+#include "app/imagemgr/library/tile_commands.h"
 
 #include <QMainWindow>
 #include <QPixmap>

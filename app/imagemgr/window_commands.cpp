@@ -1,7 +1,7 @@
 // The window's wiring of its command groups: the menu bar's table, bound to
 // the groups' members, and the window's own names for those commands (the
 // tile menus, scripts and tests call them), each a plain forward.
-#include "app/imagemgr/left_tree_panel.h"
+#include "app/imagemgr/library/left_tree_panel.h"
 #include "app/imagemgr/window.h"
 
 #include <QStackedWidget>

@@ -1,7 +1,7 @@
 // Library root and No-Scan folders of the image manager window.
-#include "app/imagemgr/actions/command_guard.h"
-#include "app/imagemgr/left_tree_panel.h"
-#include "app/imagemgr/right_stack_panel.h"
+#include "app/imagemgr/library/command_guard.h"
+#include "app/imagemgr/library/left_tree_panel.h"
+#include "app/imagemgr/library/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"
 

@@ -1,7 +1,7 @@
 // The Feature Reference window's two tables: display text only.
 #include "app/ui/help/page_form.h"
 #include "app/imagemgr/help/morel_feature_reference.h"
-#include "app/imagemgr/desktop_texts.h"
+#include "app/imagemgr/library/desktop_texts.h"
 
 namespace feature_reference {
 

@@ -1,8 +1,8 @@
 // The receivers the image manager gives the search results' "Copy Path" and
 // "Properties" entries.
-#include "app/imagemgr/right_stack_panel.h"
-#include "app/imagemgr/search/search_results_panel.h"
-#include "app/imagemgr/state.h"
+#include "app/imagemgr/library/right_stack_panel.h"
+#include "app/imagemgr/library/search/search_results_panel.h"
+#include "app/imagemgr/library/state.h"
 #include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"
 #include "support/test_env.h"

@@ -4,8 +4,8 @@
 // or both follow the palette.
 #include "app/core/paths.h"
 #include "app/core/prefs.h"
-#include "app/imagemgr/photo_viewer.h"
-#include "app/imagemgr/viewer_tools_panel.h"
+#include "app/imagemgr/viewer/photo_viewer.h"
+#include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/launcher/dialog_dir_printer.h"
 #include "app/launcher/dialog_lot_renamer.h"

@@ -1,8 +1,8 @@
 // On a screen scaled by 2 (QT_SCALE_FACTOR=2) thumbnails (the image
 // manager's and the lot renamer's) and the viewer's first look are decoded for the device pixels, so they show
 // sharp instead of enlarged from the logical size.
-#include "app/imagemgr/photo_viewer.h"
-#include "app/imagemgr/thumb_worker.h"
+#include "app/imagemgr/viewer/photo_viewer.h"
+#include "app/imagemgr/library/thumb_worker.h"
 #include "app/launcher/dialog_lot_renamer.h"
 #include "../imagemgr/image_fixtures.h"
 #include "support/test_env.h"

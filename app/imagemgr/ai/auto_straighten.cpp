@@ -1,7 +1,0 @@
-#include "app/imagemgr/ai/auto_straighten.h"
-
-namespace imagemgr::ai {
-
-double suggest_angle(const QImage&) { return 0.0; }
-
-}  // namespace imagemgr::ai

@@ -1,7 +1,0 @@
-#include "app/imagemgr/batch/batch_worker.h"
-
-namespace imagemgr::batch {
-
-void BatchWorker::run(const std::function<void()>& func) const { func(); }
-
-}  // namespace imagemgr::batch

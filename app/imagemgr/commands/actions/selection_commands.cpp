@@ -1,0 +1,42 @@
+#include "app/imagemgr/commands/actions/selection_commands.h"
+
+#include "app/imagemgr/library/command_guard.h"
+#include "app/imagemgr/commands/actions/command_host.h"
+#include "app/imagemgr/commands/menus.h"
+#include "app/imagemgr/library/right_stack_panel.h"
+
+namespace imagemgr::actions {
+
+void SelectionCommands::select_all() {
+    if (RightStackPanel* panel = _host.content_stack()) panel->select_all();
+}
+
+void SelectionCommands::deselect_all() {
+    if (RightStackPanel* panel = _host.content_stack()) panel->clear_selection();
+}
+
+void SelectionCommands::invert_selection() {
+    if (RightStackPanel* panel = _host.content_stack()) panel->invert_selection();
+}
+
+void SelectionCommands::update_menus(ImageManagerMenus* menus) {
+    update_selection_menus(menus, [this] { return !_host.get_selected_image_paths().isEmpty(); });
+}
+
+void update_selection_menus(ImageManagerMenus* menus, const std::function<bool()>& query) {
+    bool has_selection = false;
+    try {
+        has_selection = query();
+    } catch (...) {
+        log_handled_error(QStringLiteral("Asking for the selection"));
+        has_selection = false;
+    }
+    if (!menus) return;
+    try {
+        menus->set_has_selection(has_selection);
+    } catch (...) {
+        log_handled_error(QStringLiteral("Updating the Edit menu"));
+    }
+}
+
+}  // namespace imagemgr::actions

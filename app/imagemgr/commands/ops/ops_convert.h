@@ -1,0 +1,37 @@
+#pragma once
+// Batch format conversion: a copy of each image in one target format, in a
+// folder "converted_<ext>" inside the image's own folder. Sources are never
+// written. Synchronous; images are worked on in parallel, results in list order.
+#include "app/imagemgr/commands/ops/ops_compress.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+namespace imagemgr::ops {
+
+struct TargetFormat {
+    QString label;      // "JPEG", "PNG", "WebP", "BMP", "TIFF", "GIF"
+    QString extension;  // ".jpg", ".png", ".webp", ".bmp", ".tiff", ".gif"
+    QString encoder;    // "JPEG", "PNG", "WEBP", "BMP", "TIFF", "GIF"
+};
+
+// The targets in the Convert Format dialog's order.
+const QList<TargetFormat>& FORMAT_MAP();
+
+inline constexpr int JPEG_QUALITY = 85;
+
+// "converted_" + the label's extension without its dot.
+QString _subfolder_name(const QString& fmt_label);
+
+// The bytes each of `paths` is reckoned to hold while it is written as WebP,
+// read from its header and size; 0 for one that fails unopened.
+std::vector<double> _webp_held(const QStringList& paths);
+
+// Throws std::invalid_argument for a label outside FORMAT_MAP (compared exactly)
+// before touching anything: "Unknown format label: 'jpeg'. Choose from: ['JPEG', ...]".
+BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label,
+                            const BatchControl* control = nullptr);
+
+}  // namespace imagemgr::ops

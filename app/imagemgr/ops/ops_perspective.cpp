@@ -1,9 +1,0 @@
-#include "app/imagemgr/ops/ops_perspective.h"
-
-#include "app/imagemgr/pixel_ops.h"
-
-namespace ops_perspective {
-
-QImage perspective_identity(const QImage& img) { return pixel_ops::to_rgb(img); }
-
-}  // namespace ops_perspective

@@ -1,0 +1,169 @@
+// The edit session's contact with the disk: the one-time backup beside the
+// image, saving the working image over the file, and reverting to the backup.
+#include "app/imagemgr/viewer/edit_session.h"
+
+#include "app/imagemgr/viewer/pixel_ops.h"
+#include "app/platform/backups.h"
+#include "app/platform/console.h"
+#include "app/platform/file_names.h"
+#include "app/platform/file_kind.h"
+#include "app/platform/safe_files.h"
+#include "image/image_encode.h"
+#include "image/image_turn.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+
+namespace {
+
+const QString kOriginalsDir = QStringLiteral(".morel_originals");
+
+QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+
+}  // namespace
+
+QString EditSession::get_original_path() const { return platform::backup_path(path(), kOriginalsDir); }
+
+void EditSession::_ensure_backup_once() {
+    // A failure does not stop the save here; the viewer asks before it saves.
+    QString error;
+    if (!backup_once(&error) && !error.isEmpty()) platform::print_error_line(error);
+}
+
+bool EditSession::backup_once(QString* error) {
+    if (path().isEmpty()) return false;
+    // The same durable, exclusive backup as the batch operations make, never
+    // through a link.
+    QString cause;
+    if (!platform::backup_once_into(path(), kOriginalsDir, &cause).isEmpty()) return true;
+    if (error) *error = QStringLiteral("Could not back up %1: %2").arg(quoted(path()), cause);
+    return false;
+}
+
+QByteArray EditSession::encode_for_path(const QImage& img, const QString& target, QString* error) {
+    const QString format = platform::file_suffix_lower(QFileInfo(target).fileName()).mid(1);
+    const auto fail = [&](const QString& cause) {
+        if (error) *error = QStringLiteral("Cannot save %1: %2").arg(quoted(target), cause);
+        return QByteArray();
+    };
+    if (img.isNull()) return fail(QStringLiteral("there is no image"));
+    if (format.isEmpty()) return fail(QStringLiteral("the file name has no extension"));
+    // What the file on disk carries (the one the session opened: a file
+    // changed since is refused before this) goes into the saved file.
+    image_io::Carried carried;
+    try {
+        image_io::init_untrusted_blocked();
+        if (platform::is_regular_file(target)) carried = image_io::carried_of(target);
+    } catch (const image_io::Error&) {
+        // A file the image library reads through Qt (BMP), or none: nothing to carry.
+    }
+    if (carried.pages > 1)
+        return fail(QStringLiteral("it holds %1 frames, and the edit has only the first; the file is left as it is")
+                        .arg(carried.pages));
+    if (format == QLatin1String("gif")) {
+        try {
+            return pixel_ops::encode_gif(img);
+        } catch (const std::exception& e) {
+            return fail(QString::fromStdString(e.what()));
+        }
+    }
+    if (format == QLatin1String("jpg") || format == QLatin1String("jpeg") || format == QLatin1String("png") ||
+        format == QLatin1String("webp") || format == QLatin1String("tif") || format == QLatin1String("tiff")) {
+        try {
+            const QImage rgb = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
+                                                     : img.convertToFormat(QImage::Format_RGB888);
+            const vips::VImage pixels = image_io::from_qimage(rgb);
+            // Only turned or flipped: the file's own coefficients, moved.
+            if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))
+                if (std::optional<QByteArray> lossless = image_io::lossless_equivalent(target, pixels))
+                    return *std::move(lossless);
+            QByteArray bytes = image_io::encode_keeping({pixels, false}, QLatin1Char('.') + format, carried);
+            if (bytes.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
+            return bytes;
+        } catch (const image_io::Error& e) {
+            return fail(e.cause());
+        } catch (const vips::VError& e) {
+            return fail(image_io::cause_of(e));
+        }
+    }
+    if (!QImageWriter::supportedImageFormats().contains(format.toLatin1()))
+        return fail(QStringLiteral("no encoder for \".%1\" files").arg(format));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format.toLatin1());
+    if (!writer.write(img)) return fail(writer.errorString());
+    if (bytes.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
+    return bytes;
+}
+
+QString EditSession::save_refusal() const {
+    if (!_damaged.isEmpty())
+        return QStringLiteral("Cannot save %1: the picture is damaged (%2); the file is left as it is")
+            .arg(quoted(path()), _damaged);
+    if (_file.changed_on_disk())
+        return QStringLiteral("Cannot save %1: the file was changed on disk since it was opened; the file is left as "
+                              "it is")
+            .arg(quoted(path()));
+    return {};
+}
+
+namespace {
+
+// Records `bytes` as written over `file` beside its backup; the stamp to
+// remember. A file another program saved right after gets a stamp that
+// matches no file: the next save asks for it to be opened anew.
+platform::FileStamp stamp_as_written(const QString& file, const QByteArray& bytes) {
+    return platform::note_rewritten(file, kOriginalsDir, bytes).value_or(platform::FileStamp{});
+}
+
+}  // namespace
+
+FileResult EditSession::save_overwrite(bool silent) {
+    Q_UNUSED(silent);  // the session never talks to the user either way
+    if (!ready()) return {};
+    if (const QString refused = save_refusal(); !refused.isEmpty()) return {false, refused};
+    QString error;
+    // Encode first: a file that cannot be encoded is left alone, backup included.
+    const QByteArray bytes = encode_for_path(_preview, path(), &error);
+    if (bytes.isEmpty()) return {false, error};
+    _ensure_backup_once();
+    if (!platform::commit_file(path(), bytes, platform::CommitMode::Replace, &error))
+        return {false, QStringLiteral("Cannot save %1: %2").arg(quoted(path()), error)};
+    _file.remember(path(), stamp_as_written(path(), bytes));
+    _original = _preview;
+    _undo.clear();
+    return {true, {}};
+}
+
+bool EditSession::can_revert() const { return !platform::matching_backup(path(), kOriginalsDir).isEmpty(); }
+
+FileResult EditSession::revert_overwrite() {
+    if (path().isEmpty()) return {};
+    // Only the picture shown is reverted: a file saved anew elsewhere since
+    // (or gone, or a folder now) is left as it is.
+    if (_file.changed_on_disk())
+        return {false, QStringLiteral("Cannot revert %1: the file was changed on disk since it was opened; the file "
+                                      "is left as it is")
+                           .arg(quoted(path()))};
+    if (!can_revert()) return {};
+    const QString backup = get_original_path();
+    QFile in(backup);
+    if (!in.open(QIODevice::ReadOnly))
+        return {false, QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString())};
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return {false, QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString())};
+    QString error;
+    if (!platform::commit_file(path(), bytes, platform::CommitMode::Replace, &error))
+        return {false, QStringLiteral("Cannot revert %1: %2").arg(quoted(path()), error)};
+    _file.remember(path(), stamp_as_written(path(), bytes));
+    _undo.clear();
+    _tuning = TuningValues();
+    _original = QImage();
+    _preview = QImage();
+    return {true, {}};
+}

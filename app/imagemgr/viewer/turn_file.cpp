@@ -1,0 +1,58 @@
+#include "app/imagemgr/viewer/turn_file.h"
+
+#include "app/imagemgr/viewer/file_ops.h"
+#include "app/platform/backups.h"
+#include "app/platform/file_identity.h"
+#include "app/platform/file_kind.h"
+#include "app/platform/safe_files.h"
+#include "image/image_io.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace imagemgr::actions {
+
+namespace {
+
+const QString kOriginalsDir = QStringLiteral(".morel_originals");
+
+FileResult failed(const QString& path, const QString& sentence) { return {false, path + QStringLiteral("\n\n") + sentence}; }
+
+QString without_path(const QString& text, const QString& path) {
+    return text.startsWith(path + QStringLiteral(": ")) ? text.mid(path.size() + 2) : text;
+}
+
+}  // namespace
+
+FileResult turn_file(const QString& path, image_io::Turn turn, Backup backup) {
+    if (!platform::is_regular_file(path))
+        return failed(path, QFileInfo::exists(path) ? platform::not_regular_cause(path)
+                                                    : QStringLiteral("It no longer exists."));
+    // Taken before the file is read: a picture saved anew while it is turned is kept.
+    const std::optional<platform::FileStamp> read_at = platform::file_stamp(path);
+    QByteArray bytes;
+    try {
+        bytes = image_io::turned_file(path, turn);
+    } catch (const image_io::Error& e) {
+        return failed(path, QStringLiteral("It cannot be read as a picture (") + e.cause() +
+                                QStringLiteral("), so it was not rotated."));
+    } catch (const std::exception& e) {
+        return failed(path, QStringLiteral("It was not rotated: ") + QString::fromUtf8(e.what()));
+    }
+    if (bytes.isEmpty()) return failed(path, QStringLiteral("It was not rotated: the encoder wrote nothing."));
+    try {
+        ops::refuse_if_changed(path, read_at);
+        if (backup == Backup::Once) ops::back_up_before_rewrite(path, kOriginalsDir);
+    } catch (const image_io::Error& e) {
+        return failed(path, QStringLiteral("It was not rotated: ") + without_path(e.text(), path));
+    }
+    QString error;
+    if (!platform::commit_file(path, bytes, platform::CommitMode::Replace, &error))
+        return failed(path, QStringLiteral("It was not rotated: ") + without_path(error, path));
+    // Beside the backup: this program wrote the file, so its first state stays the one kept.
+    platform::note_rewritten(path, kOriginalsDir, bytes);
+    return {true, {}};
+}
+
+}  // namespace imagemgr::actions

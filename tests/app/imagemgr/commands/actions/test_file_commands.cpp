@@ -1,0 +1,704 @@
+#include "app/imagemgr/commands/actions/file_commands.h"
+#include "app/imagemgr/commands/actions/noscan_commands.h"
+#include "app/imagemgr/library/folder_view_panel.h"
+#include "app/imagemgr/library/left_tree_panel.h"
+#include "app/imagemgr/commands/menus.h"
+#include "app/imagemgr/viewer/photo_viewer.h"
+#include "app/imagemgr/library/right_stack_panel.h"
+#include "app/imagemgr/window.h"
+#include "app/ui/ui_seam.h"
+#include "../../fixtures.h"
+#include "support/test_env.h"
+#include "support/seam_calls.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <vips/vips8>
+
+using imagemgr::actions::BatchWork;
+using vips::VImage;
+
+namespace {
+
+void write_image(const QString& path) { QVERIFY(imgfix::write_split(path, 40, 30)); }
+
+QStringList names_in(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// A window whose selection is given, as the search results can give it:
+// files of one name from several folders.
+class SelectionWindow : public ImageManagerWindow {
+public:
+    QStringList selection;
+    QStringList get_selected_image_paths() override { return selection; }
+};
+
+}  // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+    platform::RecordingUiSeam _seam;
+    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    std::unique_ptr<QTemporaryDir> _lib;
+    std::unique_ptr<ImageManagerWindow> _w;
+    int _jobs = 0;
+
+    QString lib(const QString& rel = {}) { return rel.isEmpty() ? _lib->path() : _lib->filePath(rel); }
+
+    // The window on `folder` (none: the feed), tiles named in `selected` selected.
+    ImageManagerWindow& window_on(const QString& folder, const QStringList& selected = {}) {
+        _w = std::make_unique<ImageManagerWindow>();
+        QCoreApplication::processEvents();
+        _w->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchWork& work) {
+            ++_jobs;
+            work(imagemgr::ops::BatchControl{});
+        };
+        if (!folder.isEmpty()) {
+            _w->open_folder_in_ui(folder);
+            QListWidget* list = _w->right_panel->folder_view->list;
+            for (int i = 0; i < list->count(); ++i)
+                if (selected.contains(QFileInfo(list->item(i)->data(Qt::UserRole).toString()).fileName()))
+                    list->item(i)->setSelected(true);
+        }
+        _seam.reset();
+        return *_w;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam); }
+
+    void init() {
+        _jobs = 0;
+        _lib = std::make_unique<QTemporaryDir>();
+        imagemgr::ImageManagerState{_lib->path(), {}}.save();
+        for (const char* n : {"src/a.jpg", "src/b.jpg", "src/c.jpg"}) {
+            QDir().mkpath(lib("src"));
+            write_image(lib(n));
+        }
+        QDir().mkpath(lib("dst"));
+    }
+
+    void cleanup() { _w.reset(); }
+
+    // ---- the menu bar reaches each command ----
+
+    void menu_entries_reach_their_commands_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("seen");
+        // What each entry leaves behind, with a.jpg selected in the folder
+        // view, every dialog and box cancelled (a new sort lists the folder
+        // again, without a selection).
+        QTest::newRow("edit") << "edit_open_editor" << "sel:1|viewer";
+        QTest::newRow("resize") << "edit_resize" << "dialog:ResizeDialog|sel:1";
+        QTest::newRow("compress") << "edit_compress" << "dialog:CompressDialog|sel:1";
+        QTest::newRow("resize compress") << "edit_resize_compress" << "dialog:ResizeCompressDialog|sel:1";
+        QTest::newRow("convert") << "edit_convert" << "dialog:ConvertDialog|sel:1";
+        QTest::newRow("cut") << "edit_cut" << "clip:cut|sel:1";
+        QTest::newRow("copy") << "edit_copy" << "clip:copy|sel:1";
+        QTest::newRow("paste") << "edit_paste" << "message:Paste|sel:1";
+        QTest::newRow("delete") << "edit_delete" << "message:Delete Files|sel:1";
+        QTest::newRow("rename") << "edit_rename" << "sel:1|rename";
+        QTest::newRow("move") << "edit_move" << "existing_directory:Move to folder|sel:1";
+        QTest::newRow("copy to") << "edit_copy_to_folder" << "existing_directory:Copy to folder|sel:1";
+        QTest::newRow("select all") << "edit_select_all" << "sel:3";
+        QTest::newRow("deselect") << "edit_deselect_all" << "sel:0";
+        QTest::newRow("invert") << "edit_invert_selection" << "sel:2";
+        QTest::newRow("exclude") << "folders_exclude_from_scan" << "sel:0|noscan:1";
+        QTest::newRow("manage") << "folders_manage_noscan" << "message:Manage Library Folders|sel:1";
+        QTest::newRow("by date") << "sort_by_modified" << "sel:0|sort:modified asc";
+        QTest::newRow("by size") << "sort_by_size" << "sel:0|sort:size asc";
+        QTest::newRow("descending") << "sort_order_desc" << "sel:0|sort:name desc";
+    }
+
+    void menu_entries_reach_their_commands() {
+        QFETCH(QString, key);
+        QFETCH(QString, seen);
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
+        QStringList dialogs;
+        w.command_hooks.exec_dialog = [&](QDialog& d) {
+            dialogs << QString::fromLatin1(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        QAction* action = w.menus->selection_actions.value(key, w.menus->actions.value(key));
+        QVERIFY(action);
+        action->setEnabled(true);
+        action->trigger();
+        QStringList got;
+        for (const QString& d : dialogs) got << "dialog:" + d;
+        for (const auto& call : _seam.calls) got << call.kind + ":" + call.args.value(0);
+        if (const auto mode = w.file_commands.clipboard.mode()) got << "clip:" + *mode;
+        got << "sel:" + QString::number(w.get_selected_image_paths().size());
+        if (w.viewer_page_shown()) got << "viewer";
+        if (w.right_panel->folder_view->_rename_session_active) got << "rename";
+        if (!w.noscan.isEmpty()) got << "noscan:" + QString::number(w.noscan.size());
+        if (w._folder_sort_by != "name" || w._folder_sort_order != "asc")
+            got << "sort:" + w._folder_sort_by + " " + w._folder_sort_order;
+        QCOMPARE(got.join('|'), seen);
+    }
+
+    // ---- delete ----
+
+    void delete_question_and_default_no_data() {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << QStringList{"a.jpg"} << "Delete 1 selected file?\n\nThis cannot be undone.";
+        QTest::newRow("two") << QStringList{"a.jpg", "b.jpg"} << "Delete 2 selected files?\n\nThis cannot be undone.";
+    }
+
+    void delete_question_and_default_no() {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, text);
+        ImageManagerWindow& w = window_on(lib("src"), selected);
+        w.action_delete_selected();  // no answer queued: the default No
+        const auto* q = _seam.last("message");
+        QCOMPARE(q->args, (QStringList{"Delete Files", text}));
+        QCOMPARE(q->default_button, QMessageBox::No);
+        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    }
+
+    void delete_keeps_a_folder_and_warns() {
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        QFile::remove(lib("src/b.jpg"));
+        QVERIFY(QDir().mkdir(lib("src/b.jpg")));  // a folder where the file was
+        QFile::remove(lib("src/c.jpg"));          // gone meanwhile: neither counted nor listed
+        _seam.buttons << QMessageBox::Yes;
+        w.action_delete_selected();
+        QVERIFY(QFileInfo(lib("src/b.jpg")).isDir());
+        QVERIFY(!QFileInfo::exists(lib("src/a.jpg")));
+        const auto* warn = _seam.last("message");
+        QCOMPARE(warn->args[0], QString("Some files could not be deleted"));
+        QCOMPARE(warn->args[1], "Deleted: 1\nFailed: 1\n\nDetails:\n" + lib("src/b.jpg") +
+                                    "\n  IsADirectory(21, 'Is a directory')");
+    }
+
+    void delete_on_the_viewer_page_data() {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("blocked");  // the shown file cannot be removed
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("index");
+        QTest::newRow("middle") << 1 << false << 2 << 1;
+        QTest::newRow("last") << 2 << false << 2 << 1;
+        QTest::newRow("undeletable stays") << 1 << true << 3 << 1;
+    }
+
+    void delete_on_the_viewer_page() {
+        QFETCH(int, shown);
+        QFETCH(bool, blocked);
+        QFETCH(int, count);
+        QFETCH(int, index);
+        const QStringList all{lib("src/a.jpg"), lib("src/b.jpg"), lib("src/c.jpg")};
+        ImageManagerWindow& w = window_on({});
+        w.open_viewer(all[shown], all, shown);
+        if (blocked) {
+            QFile::remove(all[shown]);
+            QVERIFY(QDir().mkdir(all[shown]));
+        }
+        _seam.reset();
+        _seam.buttons << QMessageBox::Yes;
+        w.action_delete_selected();
+        QCOMPARE(w.viewer->_paths.size(), count);
+        QCOMPARE(w.viewer->_index, index);
+        QCOMPARE(_seam.count("message"), blocked ? 2 : 1);
+        QCOMPARE(w.stack->currentIndex(), w._viewer_index);
+    }
+
+    // ---- rename ----
+
+    void rename_checks_data() {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("answer");  // empty: cancelled
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");  // empty: none
+        QTest::newRow("two selected") << QStringList{"a.jpg", "b.jpg"} << "" << "Rename"
+                                      << "Select exactly one file to rename.";
+        QTest::newRow("cancelled") << QStringList{"a.jpg"} << "" << "" << "";
+        QTest::newRow("unchanged with blanks") << QStringList{"a.jpg"} << "  a.jpg " << "" << "";
+        QTest::newRow("blanks") << QStringList{"a.jpg"} << "   " << "" << "";
+        QTest::newRow("separator") << QStringList{"a.jpg"} << "x/y.jpg" << "Rename"
+                                   << "Name must not include folder separators.";
+        QTest::newRow("backslash") << QStringList{"a.jpg"} << "x\\y.jpg" << "Rename"
+                                   << "Name must not include folder separators.";
+        QTest::newRow("exists") << QStringList{"a.jpg"} << "b.jpg" << "Rename" << "A file with that name already exists.";
+        QTest::newRow("dot") << QStringList{"a.jpg"} << "." << "Rename" << "A file with that name already exists.";
+    }
+
+    void rename_checks() {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        // From the feed's point of view: the viewer page with the image, or
+        // two selected in search-like lists, reach the dialog.
+        const QStringList all{lib("src/a.jpg"), lib("src/b.jpg")};
+        ImageManagerWindow& w = window_on({});
+        if (selected.size() == 1) w.open_viewer(all[0], all, 0);
+        else {
+            w.right_panel->open_folder_in_ui(lib("src"));
+            w.right_panel->folder_view->list->item(0)->setSelected(true);
+            w.right_panel->folder_view->list->item(1)->setSelected(true);
+            w.right_panel->show_feed();
+            w.right_panel->show_search_results(all);
+            QListWidget* results = w.right_panel->stack->currentWidget()->findChild<QListWidget*>();
+            for (int i = 0; results && i < results->count(); ++i) results->item(i)->setSelected(true);
+        }
+        _seam.reset();
+        if (!answer.isEmpty()) _seam.texts << answer;
+        w.action_rename_selected();
+        if (selected.size() == 1) QCOMPARE(SEAM_LAST(_seam, "get_text").args, (QStringList{"Rename", "New name:", "a.jpg"}));
+        const auto* box = _seam.last("message");
+        const QStringList expected = message.isEmpty() ? QStringList{} : QStringList{title, message};
+        QCOMPARE(box ? box->args : QStringList{}, expected);
+        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    }
+
+    void rename_in_the_viewer_and_reveal() {
+        const QStringList all{lib("src/a.jpg"), lib("src/b.jpg")};
+        ImageManagerWindow& w = window_on({});
+        w.open_viewer(all[0], all, 0);
+        _seam.texts << "z.png";
+        w.action_rename_selected();
+        QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
+        QCOMPARE(w.viewer->_paths, (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
+        QCOMPARE(w.viewer->edit_session.path(), lib("src/z.png"));
+        QCOMPARE(w.current_folder.value_or(QString()), lib("src"));
+        QCoreApplication::processEvents();  // the 0 ms reveal
+        QListWidget* list = w.right_panel->folder_view->list;
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), lib("src/z.png"));
+    }
+
+    void rename_hands_over_to_the_folder_view() {
+        ImageManagerWindow& w = window_on(lib("src"), {"b.jpg", "c.jpg"});
+        w.action_rename_selected();
+        QCOMPARE(_seam.count("get_text"), 0);
+        QCOMPARE(_seam.count("message"), 0);
+        QVERIFY(w.right_panel->folder_view->list->isPersistentEditorOpen(w.right_panel->folder_view->list->item(1)) ||
+                w.right_panel->folder_view->list->findChild<QLineEdit*>());
+    }
+
+    // ---- rotate ----
+
+    // A file that is gone or cannot be read is not rotated, and the user is told why.
+    void rotate_turns_the_file_and_says_why_not() {
+        ImageManagerWindow& w = window_on({});
+        w.rotate_path_via_viewer("", "left");
+        QCOMPARE(_seam.count("message"), 0);
+        w.rotate_path_via_viewer(lib("src/gone.jpg"), "left");
+        QCOMPARE(_seam.last("message")->args,
+                 (QStringList{"Rotate", lib("src/gone.jpg") + "\n\nIt no longer exists."}));
+        testenv::write_file(lib("src/broken.jpg"), "not a picture");
+        w.rotate_path_via_viewer(lib("src/broken.jpg"), "left");
+        QTRY_COMPARE(_seam.count("message"), 2);
+        QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
+        QVERIFY(_seam.last("message")->args.value(1).startsWith(lib("src/broken.jpg") + "\n\n"));
+        QCOMPARE(testenv::read_file(lib("src/broken.jpg")), QByteArray("not a picture"));
+        _seam.reset();
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
+        QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
+        // The file is turned on disk; the viewer is not opened on it.
+        QVERIFY(w.viewer->_paths.isEmpty());
+        QCOMPARE(w.stack->currentIndex(), w._library_index);
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    // Each turn is its own save: the second file's is never taken for the first's.
+    void rotate_two_tiles_in_turn() {
+        ImageManagerWindow& w = window_on(lib("src"));
+        const QByteArray a = testenv::read_file(lib("src/a.jpg"));
+        const QByteArray b = testenv::read_file(lib("src/b.jpg"));
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
+        w.rotate_path_via_viewer(lib("src/b.jpg"), "right");
+        QTRY_COMPARE(QImageReader(lib("src/b.jpg")).size(), QSize(30, 40));
+        QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
+        // Asked again at once: the turn after sees the one before.
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
+        // Right, left, left: red, first on the left, is now at the bottom.
+        QTRY_VERIFY(QImage(lib("src/a.jpg")).pixelColor(15, 35).red() > 200);
+        QCOMPARE(_seam.count("message"), 0);
+        QCOMPARE(testenv::read_file(lib("src/.morel_originals/a.jpg")), a);
+        QCOMPARE(testenv::read_file(lib("src/.morel_originals/b.jpg")), b);
+    }
+
+    // The viewer on the file shows it turned.
+    void rotate_shows_the_turned_file_in_the_viewer() {
+        ImageManagerWindow& w = window_on(lib("src"));
+        w.viewer->open_single(lib("src/a.jpg"));
+        QCOMPARE(w.viewer->edit_session.preview().size(), QSize(40, 30));
+        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        QTRY_COMPARE(w.viewer->edit_session.preview().size(), QSize(30, 40));
+        QCOMPARE(w.viewer->session_path(), lib("src/a.jpg"));
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    void rotate_never_cuts_a_picture_short_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("BMP cut in its rows") << "cut.bmp" << false;
+        QTest::newRow("GIF cut in its data") << "cut.gif" << false;
+        QTest::newRow("animated GIF") << "anim.gif" << true;
+    }
+
+    // A picture the image library cannot read whole is left byte for byte; an
+    // animation turns with every frame.
+    void rotate_never_cuts_a_picture_short() {
+        QFETCH(QString, name);
+        QFETCH(bool, turned);
+        const QString path = lib("src/" + name);
+        const VImage frames = (VImage::black(30, 60, VImage::option()->set("bands", 3)) + std::vector<double>{10, 200, 30})
+                                  .cast(VIPS_FORMAT_UCHAR)
+                                  .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        QByteArray bytes;
+        if (name.endsWith(".bmp")) {
+            QImage img(60, 40, QImage::Format_RGB888);
+            img.fill(Qt::darkCyan);
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            img.save(&buf, "BMP");
+            bytes.chop(bytes.size() / 3);
+        } else {
+            VImage img = frames.copy();
+            if (turned) img.set(VIPS_META_PAGE_HEIGHT, 20);
+            void* data = nullptr;
+            size_t len = 0;
+            img.write_to_buffer(".gif", &data, &len, nullptr);
+            bytes = QByteArray(static_cast<const char*>(data), qsizetype(len));
+            g_free(data);
+            if (!turned) bytes.chop(bytes.size() / 4);
+        }
+        testenv::write_file(path, bytes);
+        ImageManagerWindow& w = window_on(lib("src"));
+        w.rotate_path_via_viewer(path, "right");
+        if (!turned) {
+            QTRY_COMPARE(_seam.count("message"), 1);
+            const QString text = _seam.last("message")->args.value(1);
+            QVERIFY2(text.startsWith(path + "\n\nIt cannot be read as a picture ("), qPrintable(text));
+            QCOMPARE(testenv::read_file(path), bytes);
+            return;
+        }
+        QTRY_VERIFY(testenv::read_file(path) != bytes);
+        const QByteArray out = testenv::read_file(path);
+        const VImage back = VImage::new_from_buffer(out.constData(), size_t(out.size()), "", VImage::option()->set("n", -1));
+        QCOMPARE(back.get_int(VIPS_META_N_PAGES), 3);
+        QCOMPARE(back.width(), 20);
+        QCOMPARE(back.get_int(VIPS_META_PAGE_HEIGHT), 30);
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    // ---- cut, copy, paste ----
+
+    void paste_state_table_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("conflict");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("copy keeps") << "copy" << false << true;
+        QTest::newRow("cut empties") << "cut" << false << false;
+        QTest::newRow("cut empties after failures") << "cut" << true << false;
+    }
+
+    void paste_state_table() {
+        QFETCH(QString, mode);
+        QFETCH(bool, conflict);
+        QFETCH(bool, kept);
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        w.action_paste();
+        QCOMPARE(SEAM_LAST(_seam, "message").args, (QStringList{"Paste", "Nothing to paste."}));
+        mode == "cut" ? w.action_cut() : w.action_copy();
+        if (conflict) testenv::write_file(lib("dst/b.jpg"), "old");
+        w.current_folder = lib("dst");
+        _seam.reset();
+        w.action_paste();
+        QCOMPARE(w.file_commands.clipboard.has_items(), kept);
+        QCOMPARE(QFileInfo::exists(lib("src/a.jpg")), mode == "copy");
+        QVERIFY(QFileInfo::exists(lib("dst/a.jpg")));
+        if (conflict) {
+            QCOMPARE(testenv::read_file(lib("dst/b.jpg")), QByteArray("old"));
+            QVERIFY(QFileInfo::exists(lib("src/b.jpg")));
+            QCOMPARE(SEAM_LAST(_seam, "message").args,
+                     (QStringList{"Paste completed with errors", "Done: 1\nFailed: 1\n\n" + lib("src/b.jpg") +
+                                                                    "\n  Target exists: " + lib("dst/b.jpg")}));
+        } else {
+            QCOMPARE(_seam.count("message"), 0);
+        }
+        // Copies run on the worker as one run; moves within the volume are renames here.
+        QCOMPARE(_jobs, mode == "copy" ? 1 : 0);
+    }
+
+    void paste_into_own_folder_and_missing_source() {
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        w.action_copy();
+        QFile::remove(lib("src/b.jpg"));
+        w.action_paste();  // the open folder is the sources' own
+        QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Done: 0\nFailed: 2\n\n" + lib("src/a.jpg") + "\n  Target exists: " +
+                                                     lib("src/a.jpg") + "\n" + lib("src/b.jpg") + "\n  Source missing");
+        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "c.jpg"}));
+    }
+
+    void paste_on_the_feed_asks_for_a_folder() {
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
+        w.action_cut();
+        w.show_feed();
+        _seam.reset();
+        w.action_paste();  // picker cancelled
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args[0], QString("Paste into folder"));
+        QCOMPARE(w.file_commands.clipboard.mode().value_or(QString()), QString("cut"));
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    // ---- move and copy to folder ----
+
+    void conflict_policy_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("button");  // 0 overwrite, 1 skip, 2 cancel
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("a_content");  // in dst after the run
+        QTest::addColumn<QString>("b_content");
+        for (const char* op : {"move", "copy"}) {
+            const QString o = op;
+            QTest::addRow("%s overwrite", op) << o << 0 << false << 2 << "new" << "new";
+            QTest::addRow("%s overwrite all", op) << o << 0 << true << 1 << "new" << "new";
+            QTest::addRow("%s skip", op) << o << 1 << false << 2 << "old" << "old";
+            QTest::addRow("%s skip all", op) << o << 1 << true << 1 << "old" << "old";
+            QTest::addRow("%s cancel", op) << o << 2 << false << 1 << "old" << "old";
+            QTest::addRow("%s cancel ticked", op) << o << 2 << true << 1 << "old" << "old";
+        }
+    }
+
+    void conflict_policy() {
+        QFETCH(QString, op);
+        QFETCH(int, button);
+        QFETCH(bool, tick);
+        QFETCH(int, asked);
+        QFETCH(QString, a_content);
+        QFETCH(QString, b_content);
+        const bool moving = op == "move";
+        testenv::write_file(lib("src/a.jpg"), "new");
+        testenv::write_file(lib("src/b.jpg"), "new");
+        testenv::write_file(lib("dst/a.jpg"), "old");
+        testenv::write_file(lib("dst/b.jpg"), "old");
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        _seam.paths << lib("dst");
+        if (moving) _seam.buttons << QMessageBox::Yes;
+        for (int i = 0; i < 2; ++i) _seam.box_answers << platform::CustomBoxAnswer{button, tick};
+        QListWidget* tiles = w.right_panel->folder_view->list;
+        const QStringList selection = w.get_selected_image_paths();
+        QCOMPARE(selection.size(), 3);
+        tiles->item(0)->setData(Qt::UserRole + 77, "stale");  // a refresh lists the folder anew
+        moving ? w.action_move_to_folder() : w.action_copy_to_folder();
+        QCOMPARE(_seam.count("custom_box"), asked);
+        const platform::RecordingUiSeam::Call* box = nullptr;
+        for (const auto& call : _seam.calls)
+            if (call.kind == "custom_box" && !box) box = &call;
+        QCOMPARE(box->box.title, QString("File Already Exists"));
+        QCOMPARE(box->box.text, QString("The destination already has:\na.jpg"));
+        QCOMPARE(box->box.informative, "Do you want to overwrite it during this " + op + "?");
+        QCOMPARE(box->box.check_text, QString("Apply to all conflicts"));
+        QCOMPARE(box->box.buttons[1].role, QMessageBox::DestructiveRole);
+        QCOMPARE(QString(testenv::read_file(lib("dst/a.jpg"))), a_content);
+        QCOMPARE(QString(testenv::read_file(lib("dst/b.jpg"))), b_content);
+        // c.jpg has no conflict: done unless the run was cancelled before it.
+        QCOMPARE(QFileInfo::exists(lib("dst/c.jpg")), button != 2);
+        // Move refreshes, even after Cancel; Copy never.
+        const bool relisted = tiles->count() == 0 || tiles->item(0)->data(Qt::UserRole + 77).toString() != "stale";
+        QCOMPARE(relisted, moving);
+        const auto* warn = _seam.last("message");
+        if (button == 1) {
+            QCOMPARE(warn->args[0], QString(moving ? "Move completed with issues" : "Copy completed with issues"));
+            QCOMPARE(warn->args[1], QString(moving ? "Moved: 1" : "Copied: 1") + "\nIssues: 2\n\n" + lib("src/a.jpg") +
+                                        "\n  Skipped (exists): " + lib("dst/a.jpg") + "\n" + lib("src/b.jpg") +
+                                        "\n  Skipped (exists): " + lib("dst/b.jpg"));
+        } else if (moving) {
+            QCOMPARE(warn->args[0], QString("Move Files"));  // only the question
+        } else {
+            QVERIFY(!warn);
+        }
+    }
+
+    void copies_run_as_one_run_with_progress_and_cancel_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("whole run") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void copies_run_as_one_run_with_progress_and_cancel() {
+        QFETCH(bool, cancel);
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        QList<std::pair<int, int>> progress;
+        QString text;
+        w.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchWork& work) {
+            ++_jobs;
+            text = working;
+            std::atomic<bool> stop{cancel};
+            imagemgr::ops::BatchControl control;
+            control.cancel = &stop;
+            control.progress = [&](int done, int total) { progress.append({done, total}); };
+            work(control);
+        };
+        _seam.paths << lib("dst");
+        w.action_copy_to_folder();
+        QCOMPARE(_jobs, 1);
+        QCOMPARE(text, QString("Copying 3 file(s)"));
+        if (cancel) {
+            // Cancel starts no further file: nothing copied, nothing to report.
+            QCOMPARE(names_in(lib("dst")), QStringList{});
+            QVERIFY(progress.isEmpty());
+            QCOMPARE(_seam.count("message"), 0);
+        } else {
+            QCOMPARE(names_in(lib("dst")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+            QCOMPARE(progress.last(), (std::pair<int, int>{3, 3}));
+        }
+    }
+
+    void own_folder_overwrite_keeps_every_file() {
+        const QByteArray a = testenv::read_file(lib("src/a.jpg"));
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        _seam.paths << lib("src");
+        _seam.buttons << QMessageBox::Yes;
+        _seam.box_answers << platform::CustomBoxAnswer{0, true};
+        w.action_move_to_folder();
+        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+        QCOMPARE(testenv::read_file(lib("src/a.jpg")), a);
+        QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Moved: 0\nIssues: 2\n\n" + lib("src/a.jpg") +
+                                                     "\n  Skipped (same file): " + lib("src/a.jpg") + "\n" +
+                                                     lib("src/b.jpg") + "\n  Skipped (same file): " + lib("src/b.jpg"));
+    }
+
+    void a_name_met_twice_never_loses_the_first_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("in_dst");      // what dst/a.jpg holds afterwards
+        QTest::addColumn<bool>("second_stays");   // the second source is still there
+        QTest::addColumn<QString>("issue");       // the one issue listed, or none
+        QTest::newRow("move") << "move" << "first" << true << "Skipped (moved there in this run): ";
+        QTest::newRow("copy") << "copy" << "second" << true << "";
+    }
+
+    void a_name_met_twice_never_loses_the_first() {
+        // Two selected files named alike, Overwrite for all: a move would
+        // put the second over the first, whose source is gone by then.
+        QFETCH(QString, op);
+        QFETCH(QString, in_dst);
+        QFETCH(bool, second_stays);
+        QFETCH(QString, issue);
+        QVERIFY(QDir().mkpath(lib("other")));
+        testenv::write_file(lib("src/a.jpg"), "first");
+        testenv::write_file(lib("other/a.jpg"), "second");
+        auto window = std::make_unique<SelectionWindow>();
+        QCoreApplication::processEvents();
+        window->command_hooks.run_batch = [](QWidget*, const QString&, const BatchWork& work) {
+            work(imagemgr::ops::BatchControl{});
+        };
+        window->selection = {lib("src/a.jpg"), lib("other/a.jpg")};
+        _seam.reset();
+        _seam.paths << lib("dst");
+        if (op == "move") _seam.buttons << QMessageBox::Yes;
+        _seam.box_answers << platform::CustomBoxAnswer{0, true};
+        op == "move" ? window->action_move_to_folder() : window->action_copy_to_folder();
+        QCOMPARE(_seam.count("custom_box"), 1);
+        QCOMPARE(QString(testenv::read_file(lib("dst/a.jpg"))), in_dst);
+        QCOMPARE(QFileInfo::exists(lib("other/a.jpg")), second_stays);
+        const QStringList pictures{testenv::read_file(lib("dst/a.jpg")), testenv::read_file(lib("src/a.jpg")),
+                                   testenv::read_file(lib("other/a.jpg"))};
+        QVERIFY(pictures.contains("first") && pictures.contains("second"));
+        if (issue.isEmpty()) {
+            QCOMPARE(_seam.count("message"), 0);
+        } else {
+            QCOMPARE(SEAM_LAST(_seam, "message").args[1],
+                     "Moved: 1\nIssues: 1\n\n" + lib("other/a.jpg") + "\n  " + issue + lib("dst/a.jpg"));
+        }
+    }
+
+    void overwrite_into_a_folder_of_the_name() {
+        QVERIFY(QDir().mkpath(lib("dst/a.jpg")));
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
+        _seam.paths << lib("dst");
+        _seam.box_answers << platform::CustomBoxAnswer{0, false};
+        w.action_copy_to_folder();
+        QVERIFY(QFileInfo(lib("dst/a.jpg/a.jpg")).isFile());
+        QCOMPARE(_seam.count("message"), 0);
+    }
+
+    void move_question_and_picker() {
+        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        _seam.paths << lib("dst");
+        w.action_move_to_folder();  // No
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Move to folder", lib("src")}));
+        QCOMPARE(SEAM_LAST(_seam, "message").args, (QStringList{"Move Files", "Move 2 file(s) into:\n" + lib("dst") + " ?"}));
+        QCOMPARE(SEAM_LAST(_seam, "message").default_button, QMessageBox::No);
+        QCOMPARE(names_in(lib("dst")), QStringList{});
+        w.show_feed();
+        w.open_viewer(lib("src/a.jpg"), {lib("src/a.jpg")}, 0);
+        w.action_copy_to_folder();
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args[1], QDir::homePath());
+    }
+
+    // ---- folders and No-Scan ----
+
+    void folder_resolution_order() {
+        QDir().mkpath(lib("tree"));
+        write_image(lib("tree/t.jpg"));  // the tree shows folders with media only
+        ImageManagerWindow& w = window_on(lib("src"));
+        // The open folder, when the tree has none.
+        QCOMPARE(w._get_target_folder_for_folder_actions().value_or(QString()), lib("src"));
+        // The tree's folder wins.
+        w.left_panel->set_root(lib());
+        QTreeWidget* tree = w.left_panel->tree;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) (*it)->setExpanded(true);
+        QCoreApplication::processEvents();
+        {
+            const QSignalBlocker block(tree);
+            w.left_panel->select_path_if_loaded(lib("tree"));
+        }
+        QCOMPARE(w._get_target_folder_for_folder_actions().value_or(QString()), lib("tree"));
+        // Neither: the picker in the library root.
+        tree->setCurrentItem(nullptr);
+        w.show_feed();
+        _seam.reset();
+        QVERIFY(!w._get_target_folder_for_folder_actions());
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Choose Folder", lib()}));
+    }
+
+    void noscan_commands_and_state_file() {
+        ImageManagerWindow& w = window_on(lib("src"));
+        w.action_remove_folder_from_library();  // the open folder joins the list, the feed shows
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});
+        QVERIFY(!w.current_folder);
+        w.current_folder = lib("src/");  // another spelling of the same folder
+        w.action_add_folder_to_library();
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
+        // Manage: empty list, one chosen, then the reset.
+        w.action_manage_library_folders();
+        QCOMPARE(SEAM_LAST(_seam, "message").args,
+                 (QStringList{"Manage Library Folders", "No folders are currently marked No-Scan."}));
+        w.on_noscan_changed({lib("dst"), lib("src")});
+        _seam.texts << lib("dst");
+        w.action_manage_library_folders();
+        QCOMPARE(SEAM_LAST(_seam, "get_item").args, (QStringList{"Manage Library Folders",
+                                                            "Choose a No-Scan folder to re-add to the library:",
+                                                            "(Reset all No-Scan)", lib("dst"), lib("src")}));
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});
+        _seam.texts << "(Reset all No-Scan)";
+        w.action_manage_library_folders();
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
+        // Rescan opens a No-Scan folder all the same.
+        w.on_noscan_changed({lib("dst")});
+        w.left_panel->tree->setCurrentItem(nullptr);
+        w.current_folder = lib("dst");
+        w.action_rescan_selected_folder();
+        QCOMPARE(w.current_folder.value_or(QString()), lib("dst"));
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("dst")});
+    }
+};
+
+MOREL_TEST_MAIN(TestFileCommands)
+#include "test_file_commands.moc"
