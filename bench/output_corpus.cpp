@@ -451,11 +451,10 @@ bool clean(const QString& name) {
     return !name.startsWith(QLatin1String("zz_"));
 }
 
-QStringList outcome_lines(int ok, int fail, int cancelled, const ops::PathErrors& errors,
-                          const QStringList& folders = {}) {
-    QStringList lines{QStringLiteral("ok=%1 fail=%2 cancelled=%3").arg(ok).arg(fail).arg(cancelled)};
-    for (const QString& f : folders) lines << QStringLiteral("folder ") + f;
-    for (const auto& [path, message] : errors) lines << QStringLiteral("error ") + path + QStringLiteral(" | ") + message;
+QStringList outcome_lines(const ops::BatchOutcome& o) {
+    QStringList lines{QStringLiteral("ok=%1 fail=%2 cancelled=%3").arg(o.ok).arg(o.fail).arg(o.cancelled)};
+    for (const QString& f : o.output_folders) lines << QStringLiteral("folder ") + f;
+    for (const platform::Error& e : o.errors) lines << QStringLiteral("error ") + e.path() + QStringLiteral(" | ") + e.text();
     return lines;
 }
 
@@ -482,9 +481,7 @@ void batch_commands(Run& r, QWidget* window) {
         {QStringLiteral("resize_percent_33"), percent}};
     for (const auto& [job, s] : resizes) {
         const QStringList paths = r.copy_in(r.files(job));
-        ops::PathErrors errors;
-        const ops::OkFail o = ops::resize_images_to_subfolder(paths, s, nullptr, &errors);
-        r.log(job, outcome_lines(o.ok, o.fail, o.cancelled, errors));
+        r.log(job, outcome_lines(ops::resize_images_to_subfolder(paths, s)));
     }
 
     // Compress into a folder beside each image.
@@ -500,7 +497,7 @@ void batch_commands(Run& r, QWidget* window) {
                  {QStringLiteral("compress_q60_strip_png2jpeg_700"), other}}) {
             const QStringList paths = r.copy_in(r.files(job));
             const ops::BatchOutcome o = ops::compress_images(paths, s);
-            r.log(job, outcome_lines(o.ok, o.fail, o.cancelled, o.errors, o.output_folders));
+            r.log(job, outcome_lines(o));
         }
     }
 
@@ -518,9 +515,7 @@ void batch_commands(Run& r, QWidget* window) {
                  {QStringLiteral("resize_compress_no_resize_q70_strip"), no_resize},
                  {QStringLiteral("resize_compress_percent25_png2jpeg_300"), quarter}}) {
             const QStringList paths = r.copy_in(r.files(job));
-            ops::PathErrors errors;
-            const ops::OkFail o = ops::resize_compress_images(paths, s, nullptr, &errors);
-            r.log(job, outcome_lines(o.ok, o.fail, o.cancelled, errors));
+            r.log(job, outcome_lines(ops::resize_compress_images(paths, s)));
         }
     }
 
@@ -535,7 +530,7 @@ void batch_commands(Run& r, QWidget* window) {
             const QString job = QStringLiteral("convert_") + label;
             const QStringList paths = r.copy_in(r.files(job));
             const ops::BatchOutcome o = ops::convert_images(paths, label);
-            r.log(job, outcome_lines(o.ok, o.fail, o.cancelled, o.errors, o.output_folders));
+            r.log(job, outcome_lines(o));
         }
     }
 
@@ -566,9 +561,9 @@ void batch_commands(Run& r, QWidget* window) {
         QStringList lines;
         for (const QString& p : r.copy_in(r.files(job))) {
             const auto result = imagemgr::actions::turn_file(p, turn);
-            lines << (result.ok ? QStringLiteral("ok ") + QFileInfo(p).fileName()
-                                : QStringLiteral("error ") + QFileInfo(p).fileName() + QStringLiteral(" | ") +
-                                      result.error);
+            lines << (result.ok() ? QStringLiteral("ok ") + QFileInfo(p).fileName()
+                                  : QStringLiteral("error ") + QFileInfo(p).fileName() + QStringLiteral(" | ") +
+                                        result.text());
         }
         r.log(job, lines);
     }
