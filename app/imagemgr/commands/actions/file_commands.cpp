@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 
 namespace imagemgr::actions {
 
@@ -81,6 +82,33 @@ QString failure_details(const Failures& failed) {
     QStringList lines;
     for (const auto& [source, reason] : failed) lines << source + QStringLiteral("\n  ") + reason;
     return lines.join(QLatin1Char('\n'));
+}
+
+// What a group transfer did, in the sources' order: `done` counts the items
+// that went through, each failure goes to its slot in `failed` (worded by
+// `cause_of`), a failure of the whole group names `dest`. Returns the
+// sources that left their folder (when `moving`).
+static QStringList tally_transfers(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot,
+                                   bool moving, const QString& dest, const std::vector<platform::TransferOutcome>& outcomes,
+                                   const std::exception_ptr& failure, int& done, Failures& failed,
+                                   const std::function<QString(const platform::FileTransfer&, const QString&)>& cause_of) {
+    QStringList moved_away;
+    try {
+        if (failure) std::rethrow_exception(failure);
+        for (size_t i = items.size(); i-- > 0;) {
+            const platform::TransferOutcome& r = outcomes[i];
+            if (!r) continue;  // never started
+            if (r->ok()) {
+                ++done;
+                if (moving) moved_away.prepend(items[i].from);
+            } else {
+                failed.insert(failure_slot[i], {items[i].from, cause_of(items[i], r->error().cause())});
+            }
+        }
+    } catch (const std::exception& e) {
+        failed.append({dest, QString::fromLocal8Bit(e.what())});
+    }
+    return moved_away;
 }
 
 FileCommands::FileCommands(CommandHost& host) : _host(host), _turns(std::make_unique<QThreadPool>()) {
@@ -342,26 +370,12 @@ void FileCommands::_pasted(const std::vector<platform::FileTransfer>& items, con
                            bool cut, const QString& dest, int done, Failures failed,
                            const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure) {
     CommandHost& w = _host;
-    QStringList moved_away;
-    try {
-        if (failure) std::rethrow_exception(failure);
-        // Failures keep the order of the sources.
-        for (size_t i = items.size(); i-- > 0;) {
-            const platform::TransferOutcome& r = outcomes[i];
-            if (!r) continue;  // never started
-            if (r->ok()) {
-                ++done;
-                if (cut) moved_away.prepend(items[i].from);
-            } else {
-                const QString& cause = r->error().cause();
-                failed.insert(failure_slot[i], {items[i].from, cause == platform::os_error_text(EEXIST)
-                                                                   ? QStringLiteral("Target exists: ") + items[i].to
-                                                                   : cause});
-            }
-        }
-    } catch (const std::exception& e) {
-        failed.append({dest, QString::fromLocal8Bit(e.what())});
-    }
+    // Failures keep the order of the sources.
+    const QStringList moved_away = tally_transfers(
+        items, failure_slot, cut, dest, outcomes, failure, done, failed,
+        [](const platform::FileTransfer& item, const QString& cause) {
+            return cause == platform::os_error_text(EEXIST) ? QStringLiteral("Target exists: ") + item.to : cause;
+        });
     if (cut) clipboard.clear();
     // Moved files leave the feed as deleted ones do.
     if (!moved_away.isEmpty()) w._paths_changed(moved_away);
@@ -475,22 +489,9 @@ void FileCommands::_moved_or_copied(const std::vector<platform::FileTransfer>& i
                                     int done, Failures failed, const std::vector<platform::TransferOutcome>& outcomes,
                                     std::exception_ptr failure) {
     CommandHost& w = _host;
-    QStringList moved_away;
-    try {
-        if (failure) std::rethrow_exception(failure);
-        for (size_t i = items.size(); i-- > 0;) {
-            const platform::TransferOutcome& r = outcomes[i];
-            if (!r) continue;  // never started
-            if (r->ok()) {
-                ++done;
-                if (moving) moved_away.prepend(items[i].from);
-            } else {
-                failed.insert(failure_slot[i], {items[i].from, r->error().cause()});
-            }
-        }
-    } catch (const std::exception& e) {
-        failed.append({dest, QString::fromLocal8Bit(e.what())});
-    }
+    const QStringList moved_away =
+        tally_transfers(items, failure_slot, moving, dest, outcomes, failure, done, failed,
+                        [](const platform::FileTransfer&, const QString& cause) { return cause; });
     // Moved files leave the feed as deleted ones do.
     if (!moved_away.isEmpty()) w._paths_changed(moved_away);
     if (moving) w.refresh_current_folder_view();
