@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -124,16 +123,9 @@ QIcon LotRenamerDialog::_thumb_icon_for(const QString& path) const {
 
 void LotRenamerDialog::_stop_thumb_thread() {
     if (_thumb_cancel) _thumb_cancel->store(true);
-    if (QThread* thread = _thumb_thread.data(); thread && thread->isRunning()) {
-        thread->quit();
-        if (!thread->wait(2000)) {
-            // Given up: it ends after its current image and deletes itself
-            // (finished -> deleteLater); without a parent the dialog never
-            // destroys a running thread.
-            thread->setParent(nullptr);
-        }
-    }
-    _thumb_thread = nullptr;
+    // Past the wait it is left to end after its current image; it has no
+    // parent and deletes itself once ended.
+    if (ThumbnailWorker* worker = _thumb_worker.data(); worker && worker->isRunning()) worker->wait(2000);
     _thumb_worker = nullptr;
     _thumb_cancel.reset();
     ++_thumb_load;  // whatever the stopped load still delivers is dropped
@@ -143,21 +135,15 @@ void LotRenamerDialog::_start_thumb_thread() {
     _stop_thumb_thread();
     const quint64 load = ++_thumb_load;
     auto* worker = new ThumbnailWorker(files, thumb_size, thumb_pool);
-    auto* thread = new QThread(this);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &ThumbnailWorker::run);
     connect(worker, &ThumbnailWorker::thumbnail_ready, this,
             [this, load](int row, const QImage& image, const QString& error) {
                 _on_thumbnail_ready(row, image, load, error);
             });
-    connect(worker, &ThumbnailWorker::finished, thread, &QThread::quit);
-    connect(worker, &ThumbnailWorker::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, load] { _on_thumb_thread_done(load); });
+    connect(worker, &jobs::Task::ended, worker, &QObject::deleteLater);
+    connect(worker, &jobs::Task::ended, this, [this, load] { _on_thumb_thread_done(load); });
     _thumb_cancel = worker->cancel_flag();
     _thumb_worker = worker;
-    _thumb_thread = thread;
-    thread->start();
+    worker->start();
 }
 
 void LotRenamerDialog::_on_thumbnail_ready(int row, const QImage& image, quint64 load, const QString& error) {
@@ -172,7 +158,6 @@ void LotRenamerDialog::_on_thumbnail_ready(int row, const QImage& image, quint64
 
 void LotRenamerDialog::_on_thumb_thread_done(quint64 load) {
     if (load != _thumb_load) return;
-    _thumb_thread = nullptr;
     _thumb_worker = nullptr;
     _thumb_cancel.reset();
 }
