@@ -209,7 +209,7 @@ QString entry_fault(const QString& old_p, const QString& new_p) {
 
 // ---------------------------------------------------------------- plan
 
-QList<RenamePair> build_preview(const QStringList& files, const QString& op, const Params& params) {
+platform::Result<QList<RenamePair>> build_preview(const QStringList& files, const QString& op, const Params& params) {
     QString forced;
     if (const ParamValue* v = params.find(QStringLiteral("new_ext"))) {
         const auto* text = std::get_if<QString>(v);
@@ -225,16 +225,19 @@ QList<RenamePair> build_preview(const QStringList& files, const QString& op, con
         const QString name = file_name_of(p);
         // Such a name could be renamed but never named again by the undo.
         if (const QString why = invalid_name_reason(name); why == CONTROL_CHARACTER_FAULT)
-            throw Error(QStringLiteral("Cannot rename '%1': the name %2, which the undo could not restore.")
-                            .arg(platform::escaped_controls(name), why));
+            return platform::Error({}, QStringLiteral("Cannot rename '%1': the name %2, which the undo could not restore.")
+                                           .arg(platform::escaped_controls(name), why));
         const auto [stem, ext] = split_stem_ext(name);
-        const QString new_stem = transform_stem(stem, op, params, static_cast<qint64>(i), total);
+        platform::Result<QString> new_stem_or = transform_stem(stem, op, params, static_cast<qint64>(i), total);
+        if (!new_stem_or) return new_stem_or.error();
+        const QString& new_stem = new_stem_or.value();
         const QString new_ext = normalize ? normalize_extension(ext) : (forced.isEmpty() ? ext : forced);
         const QString new_name = new_stem + new_ext;
         const QString why = invalid_name_reason(new_name);
         if (!why.isEmpty())
-            throw Error(QStringLiteral("Cannot rename '%1': the new name '%2' %3.")
-                            .arg(platform::escaped_controls(name), platform::escaped_controls(new_name), why));
+            return platform::Error({}, QStringLiteral("Cannot rename '%1': the new name '%2' %3.")
+                                           .arg(platform::escaped_controls(name), platform::escaped_controls(new_name),
+                                                why));
         plan.append(RenamePair{p, folder_text_of(p) + new_name});
     }
     return plan;

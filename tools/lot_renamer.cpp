@@ -194,9 +194,10 @@ QString normalize_extension(const QString& ext) {
     return lower == QStringLiteral(".jpeg") ? QStringLiteral(".jpg") : lower;
 }
 
-QString ensure_dir(const QString& p) {
+platform::Result<QString> ensure_dir(const QString& p) {
     if (const platform::Status made = platform::make_dirs(p); !made)
-        throw Error(QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(p), made.text()));
+        return platform::Error(
+            {}, QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(p), made.text()));
     return p;
 }
 
@@ -236,7 +237,8 @@ QString resolved(const QString& p) {
     return QDir::cleanPath(from_fs(r));
 }
 
-Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, const PlanOptions& options) {
+platform::Result<Plan> build_lot_preview(const QStringList& files, const LotStarts& lot_starts,
+                                         const PlanOptions& options) {
     // Refuse texts that would send a name outside its folder before anything
     // (the lot-cards folder included) is created.
     bool any_lot = false;
@@ -247,11 +249,14 @@ Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, co
         any_lot = true;
         const QString why = lot_text_fault(lot);
         if (!why.isEmpty())
-            throw Error(QStringLiteral("The lot number '%1' %2.").arg(platform::escaped_controls(lot), why));
+            return platform::Error(
+                {}, QStringLiteral("The lot number '%1' %2.").arg(platform::escaped_controls(lot), why));
     }
     if (any_lot) {
         const QString why = separator_fault(options.sep);
-        if (!why.isEmpty()) throw Error(QStringLiteral("The separator '%1' %2.").arg(platform::escaped_controls(options.sep), why));
+        if (!why.isEmpty())
+            return platform::Error(
+                {}, QStringLiteral("The separator '%1' %2.").arg(platform::escaped_controls(options.sep), why));
     }
 
     Plan plan;
@@ -274,7 +279,7 @@ Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, co
             current = lot.isEmpty() ? std::nullopt : std::optional<QString>(lot);
             plan.assignment.append({i, current, std::nullopt});
             if (options.move_lot_cards && !cards.isEmpty() && current && refusal.isEmpty()) {
-                ensure_dir(cards);
+                if (const platform::Result<QString> made = ensure_dir(cards); !made) return made.error();
                 settle(p, join(cards, *current + options.sep + QStringLiteral("card") +
                                           extension_for(p, options.normalize_ext)));
             }
