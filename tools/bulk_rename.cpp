@@ -348,12 +348,11 @@ QByteArray log_bytes(const json_text::Json& doc) {
 }  // namespace
 
 void detail::write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied) {
-    QString error;
-    std::optional<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object, &error);
-    if (!doc) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
-    (*doc)["pairs"] = log_pairs(pairs_applied);
-    doc->erase(kPlannedMember);
-    if (const platform::Status written = platform::commit_file(path, log_bytes(*doc), platform::CommitMode::Replace); !written)
+    platform::Result<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object);
+    if (!doc) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(doc.error().text()));
+    doc.value()["pairs"] = log_pairs(pairs_applied);
+    doc.value().erase(kPlannedMember);
+    if (const platform::Status written = platform::commit_file(path, log_bytes(doc.value()), platform::CommitMode::Replace); !written)
         throw Error(QStringLiteral("Cannot write the undo log: %1").arg(written.text()));
 }
 
@@ -489,15 +488,14 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
 
 UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*/) {
     if (!platform::exists_or_link(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}, {}};
-    QString error;
-    const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
-    if (!doc) return {0, {QStringLiteral("Failed to read undo log: ") + error}, {}};
-    const auto member = doc->find("pairs");
-    const json_text::Json pairs = member == doc->end() ? json_text::Json::array() : *member;
+    const platform::Result<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object);
+    if (!doc) return {0, {QStringLiteral("Failed to read undo log: ") + doc.error().text()}, {}};
+    const auto member = doc.value().find("pairs");
+    const json_text::Json pairs = member == doc.value().end() ? json_text::Json::array() : *member;
     if (!pairs.is_array()) return {0, {QStringLiteral("Failed to read undo log: 'pairs' is not a list")}, {}};
 
-    const auto planned = doc->find(kPlannedMember);
-    const bool interrupted = planned != doc->end() && planned->is_boolean() && planned->get<bool>();
+    const auto planned = doc.value().find(kPlannedMember);
+    const bool interrupted = planned != doc.value().end() && planned->is_boolean() && planned->get<bool>();
     UndoResult result;
     for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
         const json_text::Json& entry = *it;

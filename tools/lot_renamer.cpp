@@ -87,13 +87,12 @@ json_text::Json pairs_json(const QList<Pair>& pairs) {
 // Replaces the pairs of the log at `path` (written by write_undo_log) with
 // `pairs`, keeping its time stamp and meta; flushed to disk before it returns.
 void rewrite_log(const QString& path, const QList<Pair>& pairs) {
-    QString error;
-    std::optional<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object, &error);
-    if (!doc) throw Error(QStringLiteral("Cannot read back the undo log '%1': %2").arg(path, error));
-    (*doc)["pairs"] = pairs_json(pairs);
+    platform::Result<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object);
+    if (!doc) throw Error(QStringLiteral("Cannot read back the undo log '%1': %2").arg(path, doc.error().text()));
+    doc.value()["pairs"] = pairs_json(pairs);
     QByteArray bytes;
     try {
-        bytes = json_text::dump(*doc, /*ensure_ascii=*/true);
+        bytes = json_text::dump(doc.value(), /*ensure_ascii=*/true);
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("Cannot write the undo log '%1': %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -415,11 +414,10 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
 
 UndoResult undo_from_log(const QString& log_path) {
     if (!platform::exists_or_link(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
-    QString error;
-    const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
-    if (!doc) return {0, {QStringLiteral("Failed reading undo log: ") + error}};
-    const auto member = doc->find("pairs");
-    const json_text::Json pairs = member == doc->end() ? json_text::Json::array() : *member;
+    const platform::Result<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object);
+    if (!doc) return {0, {QStringLiteral("Failed reading undo log: ") + doc.error().text()}};
+    const auto member = doc.value().find("pairs");
+    const json_text::Json pairs = member == doc.value().end() ? json_text::Json::array() : *member;
     if (!pairs.is_array())
         return {0, {QStringLiteral("Undo failed: ") + log_path + QStringLiteral(" (its 'pairs' is not a list)")}};
 

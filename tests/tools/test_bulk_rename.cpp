@@ -95,7 +95,7 @@ QList<RenamePair> pairs_from(const QString& dir, const QStringList& moves) {
 
 Json read_json(const QString& path) {
     auto doc = json_text::read_file(path, json_text::Expect::Object);
-    return doc ? *doc : Json();
+    return doc ? doc.value() : Json();
 }
 
 void write_log(const QString& base, const QString& name, const Json& doc) {
@@ -707,8 +707,8 @@ void TestBulkRename::undo_after_an_interruption_tells_pairs_never_done() {
     const auto applied = bulk_rename::apply_renames(pairs_from(whole.path(), {"a.jpg>b.jpg"}), whole.path());
     const auto doc = json_text::read_file(*applied.undo_log, json_text::Expect::Object);
     QVERIFY(doc);
-    QCOMPARE(QString::fromStdString(doc->dump()).count("planned"), 0);
-    QCOMPARE(doc->size(), size_t(3));
+    QCOMPARE(QString::fromStdString(doc.value().dump()).count("planned"), 0);
+    QCOMPARE(doc.value().size(), size_t(3));
 }
 
 void TestBulkRename::undo_finds_a_file_left_between_the_steps_of_a_case_only_rename() {

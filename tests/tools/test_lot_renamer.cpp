@@ -60,7 +60,7 @@ LotStarts parse_marks(const QString& text) {
 
 json_text::Json log_json(const QString& path) {
     auto doc = json_text::read_file(path, json_text::Expect::Object);
-    return doc ? *doc : json_text::Json();
+    return doc ? doc.value() : json_text::Json();
 }
 
 void write_log(const QString& path, const QByteArray& bytes) {
