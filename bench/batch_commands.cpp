@@ -242,14 +242,22 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     since_start.start();
-    imagemgr::actions::run_batch_in_background(&window, working, [&](const ops::BatchControl& c) {
-        ops::BatchControl printing = c;
-        printing.progress = [&c](int done, int total) {
-            bench::say(QStringLiteral("progress ") + imagemgr::actions::progress_text(done, total));
-            if (c.progress) c.progress(done, total);
-        };
-        work(printing);
-    });
+    bool ended = false;
+    imagemgr::actions::run_batch_in_background(
+        &window, working,
+        [&](const ops::BatchControl& c) {
+            ops::BatchControl printing = c;
+            printing.progress = [&c](int done, int total) {
+                bench::say(QStringLiteral("progress ") + imagemgr::actions::progress_text(done, total));
+                if (c.progress) c.progress(done, total);
+            };
+            work(printing);
+        },
+        [&ended](std::exception_ptr failure) {
+            ended = true;
+            if (failure) std::rethrow_exception(failure);
+        });
+    while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const qint64 ms = timer.elapsed();
     ticker.stop();
     const qint64 stall = longest_gap;

@@ -63,10 +63,15 @@ platform::Result<QByteArray> EditSession::encode_for_path(const QImage& img, con
         return fail(QStringLiteral("it holds %1 frames, and the edit has only the first; the file is left as it is")
                         .arg(carried.pages));
     if (format == QLatin1String("gif")) {
+        // The image library's one GIF saver, as the batch convert writes it.
         try {
-            QByteArray gif = pixel_ops::encode_gif(img);
+            QByteArray gif = image_io::encode_gif(image_io::from_qimage(pixel_ops::to_rgb(img)));
             if (gif.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
             return gif;
+        } catch (const image_io::Error& e) {
+            return fail(e.cause());
+        } catch (const vips::VError& e) {
+            return fail(image_io::cause_of(e));
         } catch (const std::exception& e) {
             return fail(QString::fromStdString(e.what()));
         }
