@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        const QStringList files = bulk_rename::list_files(folder, QStringLiteral("*"), true);
-        const rename_preview::Plan plan = rename_preview::plan(files, QStringLiteral("prefix"), params);
+        const QStringList files = bulk_rename::list_files(folder, QStringLiteral("*"), true).value();
+        const rename_preview::Plan plan = rename_preview::plan(files, QStringLiteral("prefix"), params).value();
         const bulk_rename::ApplyResult applied = bulk_rename::apply_renames(plan.pairs, folder, params.to_json());
         apply_ms.push_back(t.nsecsElapsed() / 1e6);
         if (applied.count != count || !applied.undo_log) return fail("apply did not rename every file");

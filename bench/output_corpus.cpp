@@ -65,6 +65,7 @@
 
 #include <jpeglib.h>
 #include <vips/vips8>
+#include <stdexcept>
 
 namespace ops = imagemgr::ops;
 using vips::VImage;
@@ -691,7 +692,10 @@ void renames(Run& r) {
                 if (mt.hasMatch()) starts.insert(i, mt.captured(1));
             }
             starts.insert(std::max(0, int(files.size()) - 6), QStringLiteral("77"));
-            const lot_renamer::Plan plan = lot_renamer::build_lot_preview(files, starts, options);
+            const platform::Result<lot_renamer::Plan> planned = lot_renamer::build_lot_preview(files, starts, options);
+            // A refused plan is logged as the error line below, as before.
+            if (!planned) throw std::runtime_error(planned.error().text().toStdString());
+            const lot_renamer::Plan& plan = planned.value();
             for (auto it = plan.refused.cbegin(); it != plan.refused.cend(); ++it)
                 lines << QStringLiteral("refused %1 %2").arg(it.key()).arg(it.value());
             QDir(log_base).removeRecursively();
@@ -733,8 +737,12 @@ void renames(Run& r) {
         r.copy_in(folder);
         QStringList lines;
         try {
-            const QStringList files = bulk_rename::list_files(folder);
-            const QList<bulk_rename::RenamePair> pairs = bulk_rename::build_preview(files, op, params);
+            const platform::Result<QStringList> files = bulk_rename::list_files(folder);
+            if (!files) throw std::runtime_error(files.error().text().toStdString());
+            const platform::Result<QList<bulk_rename::RenamePair>> planned =
+                bulk_rename::build_preview(files.value(), op, params);
+            if (!planned) throw std::runtime_error(planned.error().text().toStdString());
+            const QList<bulk_rename::RenamePair>& pairs = planned.value();
             QDir(log_base).removeRecursively();
             const bulk_rename::ApplyResult a = bulk_rename::apply_renames(pairs, log_base);
             lines << QStringLiteral("renamed=%1 log=%2").arg(a.count).arg(a.undo_log ? 1 : 0);

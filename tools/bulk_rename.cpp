@@ -209,7 +209,7 @@ QString entry_fault(const QString& old_p, const QString& new_p) {
 
 // ---------------------------------------------------------------- plan
 
-QList<RenamePair> build_preview(const QStringList& files, const QString& op, const Params& params) {
+platform::Result<QList<RenamePair>> build_preview(const QStringList& files, const QString& op, const Params& params) {
     QString forced;
     if (const ParamValue* v = params.find(QStringLiteral("new_ext"))) {
         const auto* text = std::get_if<QString>(v);
@@ -225,16 +225,19 @@ QList<RenamePair> build_preview(const QStringList& files, const QString& op, con
         const QString name = file_name_of(p);
         // Such a name could be renamed but never named again by the undo.
         if (const QString why = invalid_name_reason(name); why == CONTROL_CHARACTER_FAULT)
-            throw Error(QStringLiteral("Cannot rename '%1': the name %2, which the undo could not restore.")
-                            .arg(platform::escaped_controls(name), why));
+            return platform::Error({}, QStringLiteral("Cannot rename '%1': the name %2, which the undo could not restore.")
+                                           .arg(platform::escaped_controls(name), why));
         const auto [stem, ext] = split_stem_ext(name);
-        const QString new_stem = transform_stem(stem, op, params, static_cast<qint64>(i), total);
+        platform::Result<QString> new_stem_or = transform_stem(stem, op, params, static_cast<qint64>(i), total);
+        if (!new_stem_or) return new_stem_or.error();
+        const QString& new_stem = new_stem_or.value();
         const QString new_ext = normalize ? normalize_extension(ext) : (forced.isEmpty() ? ext : forced);
         const QString new_name = new_stem + new_ext;
         const QString why = invalid_name_reason(new_name);
         if (!why.isEmpty())
-            throw Error(QStringLiteral("Cannot rename '%1': the new name '%2' %3.")
-                            .arg(platform::escaped_controls(name), platform::escaped_controls(new_name), why));
+            return platform::Error({}, QStringLiteral("Cannot rename '%1': the new name '%2' %3.")
+                                           .arg(platform::escaped_controls(name), platform::escaped_controls(new_name),
+                                                why));
         plan.append(RenamePair{p, folder_text_of(p) + new_name});
     }
     return plan;
@@ -345,12 +348,11 @@ QByteArray log_bytes(const json_text::Json& doc) {
 }  // namespace
 
 void detail::write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied) {
-    QString error;
-    std::optional<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object, &error);
-    if (!doc) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(error));
-    (*doc)["pairs"] = log_pairs(pairs_applied);
-    doc->erase(kPlannedMember);
-    if (const platform::Status written = platform::commit_file(path, log_bytes(*doc), platform::CommitMode::Replace); !written)
+    platform::Result<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object);
+    if (!doc) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(doc.error().text()));
+    doc.value()["pairs"] = log_pairs(pairs_applied);
+    doc.value().erase(kPlannedMember);
+    if (const platform::Status written = platform::commit_file(path, log_bytes(doc.value()), platform::CommitMode::Replace); !written)
         throw Error(QStringLiteral("Cannot write the undo log: %1").arg(written.text()));
 }
 
@@ -486,15 +488,14 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
 
 UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*/) {
     if (!platform::exists_or_link(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}, {}};
-    QString error;
-    const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
-    if (!doc) return {0, {QStringLiteral("Failed to read undo log: ") + error}, {}};
-    const auto member = doc->find("pairs");
-    const json_text::Json pairs = member == doc->end() ? json_text::Json::array() : *member;
+    const platform::Result<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object);
+    if (!doc) return {0, {QStringLiteral("Failed to read undo log: ") + doc.error().text()}, {}};
+    const auto member = doc.value().find("pairs");
+    const json_text::Json pairs = member == doc.value().end() ? json_text::Json::array() : *member;
     if (!pairs.is_array()) return {0, {QStringLiteral("Failed to read undo log: 'pairs' is not a list")}, {}};
 
-    const auto planned = doc->find(kPlannedMember);
-    const bool interrupted = planned != doc->end() && planned->is_boolean() && planned->get<bool>();
+    const auto planned = doc.value().find(kPlannedMember);
+    const bool interrupted = planned != doc.value().end() && planned->is_boolean() && planned->get<bool>();
     UndoResult result;
     for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
         const json_text::Json& entry = *it;

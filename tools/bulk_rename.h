@@ -54,10 +54,10 @@ using rename_undo::UndoLogError;
 // One pair per file, in the given order; `index` for numbering is the
 // position in `files`. Reads `new_ext` from `params` (the forced extension)
 // besides what the kind reads; the kind "normalize_ext" normalises the
-// extension instead. Throws Error, and gives no plan, when a new name is
+// extension instead. An error, and no plan, when a new name is
 // empty, ".", "..", or holds a path separator or a control character, or when
 // a file's own name holds a control character (the undo could not restore it).
-QList<RenamePair> build_preview(const QStringList& files, const QString& op, const Params& params);
+platform::Result<QList<RenamePair>> build_preview(const QStringList& files, const QString& op, const Params& params);
 
 // The names found in each folder the check below read, by folder text.
 using FolderListings = QHash<QString, QSet<QString>>;

@@ -506,8 +506,9 @@ QString normalize_extension(const QString& ext) {
     return e == QStringLiteral(".jpeg") ? QStringLiteral(".jpg") : e;
 }
 
-QString transform_stem(const QString& stem, const QString& op, const Params& params, qint64 index,
-                       qint64 /*total*/) {
+namespace {
+
+QString transform_stem_or_throw(const QString& stem, const QString& op, const Params& params, qint64 index) {
     QString kind = to_lower_full(op);
     if (kind.isEmpty()) kind = QStringLiteral("prefix");
 
@@ -552,19 +553,32 @@ QString transform_stem(const QString& stem, const QString& op, const Params& par
     return stem;
 }
 
+}  // namespace
+
+platform::Result<QString> transform_stem(const QString& stem, const QString& op, const Params& params, qint64 index,
+                                         qint64 /*total*/) {
+    // A parameter that is no number is found deep in the operations: it is
+    // thrown there and turned into the result here.
+    try {
+        return transform_stem_or_throw(stem, op, params, index);
+    } catch (const Error& e) {
+        return platform::Error({}, e.message());
+    }
+}
+
 bool is_image_file(const QString& p) {
     const QString ext = to_lower_full(split_stem_ext(file_name_of(p)).second);
     return !ext.isEmpty() && image_exts::RENAME().contains(ext);
 }
 
-QStringList list_files(const QString& folder, const QString& pattern, bool images_only) {
+platform::Result<QStringList> list_files(const QString& folder, const QString& pattern, bool images_only) {
     const QFileInfo root(folder);
-    if (folder.isEmpty() || !root.isDir()) return {};
-    if (pattern.isEmpty()) throw Error(QStringLiteral("Empty file pattern"));
+    if (folder.isEmpty() || !root.isDir()) return QStringList();
+    if (pattern.isEmpty()) return platform::Error({}, QStringLiteral("Empty file pattern"));
     if (pattern.startsWith(u'/') || pattern.startsWith(u'\\') ||
         (pattern.size() >= 2 && pattern.at(1) == u':' && pattern.at(0).isLetter() &&
          platform::file_names_fold_case()))
-        throw Error(QStringLiteral("File pattern must be relative to the folder: '%1'").arg(pattern));
+        return platform::Error({}, QStringLiteral("File pattern must be relative to the folder: '%1'").arg(pattern));
 
     Glob glob;
     glob.folder = folder;
@@ -574,11 +588,11 @@ QStringList list_files(const QString& folder, const QString& pattern, bool image
         if (seg.isEmpty() || seg == QStringLiteral(".")) continue;
         // Every listed file must lie inside the chosen folder.
         if (seg == QStringLiteral(".."))
-            throw Error(QStringLiteral("File pattern must stay inside the folder: '%1'").arg(pattern));
+            return platform::Error({}, QStringLiteral("File pattern must stay inside the folder: '%1'").arg(pattern));
         glob.segments.append(seg);
     }
     // A pattern ending in a separator names folders only.
-    if (glob.segments.isEmpty() || pattern.endsWith(u'/') || pattern.endsWith(u'\\')) return {};
+    if (glob.segments.isEmpty() || pattern.endsWith(u'/') || pattern.endsWith(u'\\')) return QStringList();
     glob.walk(QString(), 0);
 
     struct Item {

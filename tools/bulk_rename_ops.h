@@ -5,6 +5,7 @@
 // sequences of code points, case changes use the full Unicode mappings
 // without regard to the locale.
 #include "app/core/json_text.h"
+#include "app/platform/error.h"
 
 #include <QList>
 #include <QString>
@@ -18,9 +19,9 @@
 
 namespace bulk_rename {
 
-// A fault the caller must handle: a refused listing pattern, a new name that
-// cannot name a file, a parameter that is not a number, a logs folder or undo
-// log that cannot be made. The message names the file or value and the cause.
+// A fault met inside the engine: a parameter that is not a number, a logs
+// folder or undo log that cannot be made. It never leaves the engine: the
+// public functions hand it on as a platform::Error with the same text.
 class Error : public std::runtime_error {
 public:
     explicit Error(const QString& message);
@@ -66,10 +67,10 @@ QString file_name_of(const QString& path);
 // `*`, `?`, `[...]`, `[!...]` per segment, `**` for the folder and every folder
 // below it, not through links), sorted by lower-cased file name, stable.
 // Paths are the folder text joined with the matched relative path. A folder
-// that is missing or not a folder gives an empty list. Throws Error for an
-// empty pattern, one that is not relative (leading separator or a drive), or
-// one with a ".." segment.
-QStringList list_files(const QString& folder, const QString& pattern = QStringLiteral("*"),
+// that is missing or not a folder gives an empty list. An error for an empty
+// pattern, one that is not relative (leading separator or a drive), or one
+// with a ".." segment.
+platform::Result<QStringList> list_files(const QString& folder, const QString& pattern = QStringLiteral("*"),
                        bool images_only = true);
 
 // True when the lower-cased extension of the file name is one of
@@ -80,9 +81,9 @@ bool is_image_file(const QString& p);
 // compared; empty counts as "prefix"). `index` is the file's position in the
 // caller's list. Kinds: prefix, suffix, remove_text, replace_text, case, trim,
 // number, rename_number, sanitize; any other leaves the stem unchanged.
-// Throws Error when an integer parameter holds text that is not a number.
-QString transform_stem(const QString& stem, const QString& op, const Params& params, qint64 index,
-                       qint64 total);
+// An error when an integer parameter holds text that is not a number.
+platform::Result<QString> transform_stem(const QString& stem, const QString& op, const Params& params, qint64 index,
+                                         qint64 total);
 
 // Safe clean-up of a stem: illegal characters out, white space trimmed and
 // runs collapsed, spaces to `space_to` (no value keeps them), repeated

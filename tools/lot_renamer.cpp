@@ -87,13 +87,12 @@ json_text::Json pairs_json(const QList<Pair>& pairs) {
 // Replaces the pairs of the log at `path` (written by write_undo_log) with
 // `pairs`, keeping its time stamp and meta; flushed to disk before it returns.
 void rewrite_log(const QString& path, const QList<Pair>& pairs) {
-    QString error;
-    std::optional<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object, &error);
-    if (!doc) throw Error(QStringLiteral("Cannot read back the undo log '%1': %2").arg(path, error));
-    (*doc)["pairs"] = pairs_json(pairs);
+    platform::Result<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object);
+    if (!doc) throw Error(QStringLiteral("Cannot read back the undo log '%1': %2").arg(path, doc.error().text()));
+    doc.value()["pairs"] = pairs_json(pairs);
     QByteArray bytes;
     try {
-        bytes = json_text::dump(*doc, /*ensure_ascii=*/true);
+        bytes = json_text::dump(doc.value(), /*ensure_ascii=*/true);
     } catch (const std::exception& e) {
         throw Error(QStringLiteral("Cannot write the undo log '%1': %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -194,9 +193,10 @@ QString normalize_extension(const QString& ext) {
     return lower == QStringLiteral(".jpeg") ? QStringLiteral(".jpg") : lower;
 }
 
-QString ensure_dir(const QString& p) {
+platform::Result<QString> ensure_dir(const QString& p) {
     if (const platform::Status made = platform::make_dirs(p); !made)
-        throw Error(QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(p), made.text()));
+        return platform::Error(
+            {}, QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(p), made.text()));
     return p;
 }
 
@@ -236,7 +236,8 @@ QString resolved(const QString& p) {
     return QDir::cleanPath(from_fs(r));
 }
 
-Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, const PlanOptions& options) {
+platform::Result<Plan> build_lot_preview(const QStringList& files, const LotStarts& lot_starts,
+                                         const PlanOptions& options) {
     // Refuse texts that would send a name outside its folder before anything
     // (the lot-cards folder included) is created.
     bool any_lot = false;
@@ -247,11 +248,14 @@ Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, co
         any_lot = true;
         const QString why = lot_text_fault(lot);
         if (!why.isEmpty())
-            throw Error(QStringLiteral("The lot number '%1' %2.").arg(platform::escaped_controls(lot), why));
+            return platform::Error(
+                {}, QStringLiteral("The lot number '%1' %2.").arg(platform::escaped_controls(lot), why));
     }
     if (any_lot) {
         const QString why = separator_fault(options.sep);
-        if (!why.isEmpty()) throw Error(QStringLiteral("The separator '%1' %2.").arg(platform::escaped_controls(options.sep), why));
+        if (!why.isEmpty())
+            return platform::Error(
+                {}, QStringLiteral("The separator '%1' %2.").arg(platform::escaped_controls(options.sep), why));
     }
 
     Plan plan;
@@ -274,7 +278,7 @@ Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, co
             current = lot.isEmpty() ? std::nullopt : std::optional<QString>(lot);
             plan.assignment.append({i, current, std::nullopt});
             if (options.move_lot_cards && !cards.isEmpty() && current && refusal.isEmpty()) {
-                ensure_dir(cards);
+                if (const platform::Result<QString> made = ensure_dir(cards); !made) return made.error();
                 settle(p, join(cards, *current + options.sep + QStringLiteral("card") +
                                           extension_for(p, options.normalize_ext)));
             }
@@ -410,11 +414,10 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
 
 UndoResult undo_from_log(const QString& log_path) {
     if (!platform::exists_or_link(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
-    QString error;
-    const std::optional<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object, &error);
-    if (!doc) return {0, {QStringLiteral("Failed reading undo log: ") + error}};
-    const auto member = doc->find("pairs");
-    const json_text::Json pairs = member == doc->end() ? json_text::Json::array() : *member;
+    const platform::Result<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object);
+    if (!doc) return {0, {QStringLiteral("Failed reading undo log: ") + doc.error().text()}};
+    const auto member = doc.value().find("pairs");
+    const json_text::Json pairs = member == doc.value().end() ? json_text::Json::array() : *member;
     if (!pairs.is_array())
         return {0, {QStringLiteral("Undo failed: ") + log_path + QStringLiteral(" (its 'pairs' is not a list)")}};
 

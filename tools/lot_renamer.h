@@ -7,6 +7,7 @@
 // The undo log is the advanced rename tool's format and writer with the prefix
 // "lot_rename_undo_"; its `old` and `new` are absolute paths.
 #include "app/core/json_text.h"
+#include "app/platform/error.h"
 #include "tools/rename_undo.h"
 
 #include <QList>
@@ -81,8 +82,8 @@ QStringList list_undecodable(const QString& folder, const QString& pattern = QSt
 // Lower case; ".jpeg" becomes ".jpg".
 QString normalize_extension(const QString& ext);
 
-// Creates `p` with its parents; throws Error when it cannot.
-QString ensure_dir(const QString& p);
+// Creates `p` with its parents and returns it; an error when it cannot.
+platform::Result<QString> ensure_dir(const QString& p);
 
 // `target` when free, else the first free `base_NN.ext` (01..9999), else a
 // time-stamped name.
@@ -104,10 +105,11 @@ QString source_fault(const QString& path);
 inline const QString UNDECODABLE_REASON = QStringLiteral("the name is not valid UTF-8");
 
 // Plans the lots. A file refused by source_fault gets no move and no number
-// (its mark still opens its lot) and is listed in `refused`. Throws Error,
-// with no partial plan, when a lot text in use or the separator cannot stand
+// (its mark still opens its lot) and is listed in `refused`. An error, with
+// no partial plan, when a lot text in use or the separator cannot stand
 // in a file name, or the lot-cards folder cannot be made.
-Plan build_lot_preview(const QStringList& files, const LotStarts& lot_starts, const PlanOptions& options = {});
+platform::Result<Plan> build_lot_preview(const QStringList& files, const LotStarts& lot_starts,
+                                         const PlanOptions& options = {});
 
 // Absolute form with links and "." / ".." resolved as far as the path exists.
 QString resolved(const QString& p);

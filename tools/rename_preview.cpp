@@ -22,7 +22,8 @@ std::optional<std::filesystem::file_time_type> folder_mtime(const QString& folde
 
 }  // namespace
 
-QStringList ListingCache::list(const QString& folder, const QString& filter, bool images_only, bool may_reuse) {
+platform::Result<QStringList> ListingCache::list(const QString& folder, const QString& filter, bool images_only,
+                                                 bool may_reuse) {
     using Clock = std::filesystem::file_time_type::clock;
     const auto mtime = folder_mtime(folder);
     if (may_reuse && _valid && mtime && _folder == folder && _filter == filter && _images_only == images_only &&
@@ -30,7 +31,9 @@ QStringList ListingCache::list(const QString& folder, const QString& filter, boo
         return _files;
 
     const auto started = Clock::now();
-    QStringList files = bulk_rename::list_files(folder, filter, images_only);
+    platform::Result<QStringList> listed = bulk_rename::list_files(folder, filter, images_only);
+    if (!listed) return listed;
+    QStringList files = std::move(listed).value();
     _valid = false;
     _files.clear();
     _names.clear();
@@ -65,7 +68,7 @@ QString shown_name(const QString& name) {
     return platform::escaped_controls(name);
 }
 
-Plan plan(const QStringList& files, const QString& op, const bulk_rename::Params& params) {
+platform::Result<Plan> plan(const QStringList& files, const QString& op, const bulk_rename::Params& params) {
     Plan p;
     p.order = files;
     p.refusal_reason = CONTROL_CHARACTER_REASON;
@@ -79,7 +82,9 @@ Plan plan(const QStringList& files, const QString& op, const bulk_rename::Params
         else
             good.append(f);
     }
-    p.pairs = bulk_rename::build_preview(good, op, params);
+    platform::Result<QList<bulk_rename::RenamePair>> pairs = bulk_rename::build_preview(good, op, params);
+    if (!pairs) return pairs.error();
+    p.pairs = std::move(pairs).value();
     return p;
 }
 

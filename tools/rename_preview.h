@@ -17,7 +17,7 @@ namespace rename_preview {
 // lists anew.
 class ListingCache {
 public:
-    QStringList list(const QString& folder, const QString& filter, bool images_only, bool may_reuse);
+    platform::Result<QStringList> list(const QString& folder, const QString& filter, bool images_only, bool may_reuse);
     void clear() {
         _valid = false;
         _names.clear();
@@ -46,9 +46,9 @@ struct Plan {
     QStringList order;          // every listed path, in listing order
 };
 
-// Plans `files` with `op`; throws bulk_rename::Error when the operation's
-// inputs give a bad name for a file whose own name is fine.
-Plan plan(const QStringList& files, const QString& op, const bulk_rename::Params& params);
+// Plans `files` with `op`; an error when the operation's inputs give a bad
+// name for a file whose own name is fine.
+platform::Result<Plan> plan(const QStringList& files, const QString& op, const bulk_rename::Params& params);
 
 // The reason given for a refused file.
 inline const QString CONTROL_CHARACTER_REASON = QStringLiteral("the name holds a control character");

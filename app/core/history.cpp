@@ -31,7 +31,7 @@ void RecentHistory::_ensure_loaded() {
     // Undecodable or malformed content loads as an empty list, like any bad file.
     const auto parsed = json_text::read_file(_file, json_text::Expect::Array);
     if (!parsed) return;
-    for (const auto& item : *parsed) {
+    for (const auto& item : parsed.value()) {
         if (!item.is_string()) continue;
         ++_stored;
         const QString entry = json_text::to_qstring(item);

@@ -9,11 +9,8 @@ QByteArray dump(const Json& value, bool ensure_ascii) {
     return QByteArray::fromStdString(text);
 }
 
-std::optional<Json> parse(const QByteArray& bytes, Expect expect, QString* error) {
-    auto fail = [&](const QString& why) -> std::optional<Json> {
-        if (error) *error = why;
-        return std::nullopt;
-    };
+platform::Result<Json> parse(const QByteArray& bytes, Expect expect) {
+    auto fail = [](const QString& why) -> platform::Result<Json> { return platform::Error({}, why); };
     // nlohmann skips a byte-order mark silently; the files are defined without one.
     if (bytes.startsWith("\xEF\xBB\xBF")) return fail(QStringLiteral("Unexpected UTF-8 BOM (decode using utf-8-sig)"));
     Json value;
@@ -27,13 +24,12 @@ std::optional<Json> parse(const QByteArray& bytes, Expect expect, QString* error
     return value;
 }
 
-std::optional<Json> read_file(const QString& path, Expect expect, QString* error) {
+platform::Result<Json> read_file(const QString& path, Expect expect) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString() + QStringLiteral(": '") + path + QLatin1Char('\'');
-        return std::nullopt;
-    }
-    return parse(file.readAll(), expect, error);
+    if (!file.open(QIODevice::ReadOnly))
+        return platform::Error::worded(file.errorString() + QStringLiteral(": '") + path + QLatin1Char('\''), path,
+                                       file.errorString());
+    return parse(file.readAll(), expect);
 }
 
 QString to_qstring(const Json& value) {

@@ -3,6 +3,8 @@
 // recent projects, project state, undo logs): indent 2, keys in insertion
 // order, non-ASCII either escaped as \uXXXX or written as UTF-8, no final
 // newline.
+#include "app/platform/error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -20,13 +22,12 @@ QByteArray dump(const Json& value, bool ensure_ascii);
 enum class Expect { Any, Object, Array };
 
 // Parses a JSON document. A byte-order mark, invalid UTF-8, invalid JSON, or
-// a top-level value of the wrong type counts as unreadable: the result is
-// empty and `error` (when given) says why.
-std::optional<Json> parse(const QByteArray& bytes, Expect expect, QString* error = nullptr);
+// a top-level value of the wrong type counts as unreadable: the error says why.
+platform::Result<Json> parse(const QByteArray& bytes, Expect expect);
 
 // Reads and parses a whole file by the rules of parse(); a file that cannot
 // be read is unreadable too.
-std::optional<Json> read_file(const QString& path, Expect expect, QString* error = nullptr);
+platform::Result<Json> read_file(const QString& path, Expect expect);
 
 // QString <-> JSON string helpers.
 inline Json from_qstring(const QString& s) { return Json(s.toStdString()); }

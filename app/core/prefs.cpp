@@ -59,10 +59,9 @@ void Prefs::load() {
         _write_locked();
         return;
     }
-    QString error;
-    const auto parsed = json_text::read_file(_file, json_text::Expect::Object, &error);
+    const auto parsed = json_text::read_file(_file, json_text::Expect::Object);
     if (!parsed) {
-        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not load settings (") + error +
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not load settings (") + parsed.error().text() +
                                    QStringLiteral("); resetting to defaults."));
         _data = DEFAULTS();
         _replace_all = true;
@@ -70,7 +69,7 @@ void Prefs::load() {
         return;
     }
     Json data = DEFAULTS();
-    for (const auto& [key, value] : parsed->items()) data[key] = value;
+    for (const auto& [key, value] : parsed.value().items()) data[key] = value;
     _data = std::move(data);
     _changed.clear();
 }
@@ -139,7 +138,7 @@ void Prefs::_write_locked() {
     if (!_replace_all) {
         if (auto on_disk = json_text::read_file(_file, json_text::Expect::Object)) {
             merged = DEFAULTS();
-            for (const auto& [key, value] : on_disk->items()) merged[key] = value;
+            for (const auto& [key, value] : on_disk.value().items()) merged[key] = value;
             for (const std::string& key : _changed) {
                 if (auto it = _data.find(key); it != _data.end()) merged[key] = *it;
             }

@@ -51,7 +51,7 @@ Json new_state() {
 
 Json load_state(const QString& state_path) {
     if (file_is_there(state_path)) {
-        if (auto parsed = json_text::read_file(state_path, json_text::Expect::Object)) return std::move(*parsed);
+        if (auto parsed = json_text::read_file(state_path, json_text::Expect::Object)) return std::move(parsed).value();
     }
     return new_state();
 }

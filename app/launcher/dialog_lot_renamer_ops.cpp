@@ -116,13 +116,12 @@ void LotRenamerDialog::refresh_preview(bool automatic) {
         return;
     }
     const lot_renamer::LotStarts starts = lot_starts();
-    lot_renamer::Plan plan;
-    try {
-        plan = lot_renamer::build_lot_preview(files, starts, _plan_options(*folder));
-    } catch (const lot_renamer::Error& e) {
-        _set_status(e.message(), true);
+    const platform::Result<lot_renamer::Plan> planned = lot_renamer::build_lot_preview(files, starts, _plan_options(*folder));
+    if (!planned) {
+        _set_status(planned.error().text(), true);
         return;
     }
+    const lot_renamer::Plan& plan = planned.value();
     int assigned = 0;
     const int refused = int(plan.refused.size() + undecodable.size());
     for (const lot_renamer::Assignment& a : std::as_const(plan.assignment)) {
@@ -180,13 +179,12 @@ void LotRenamerDialog::apply_selected() {
         return;
     }
     const lot_renamer::PlanOptions options = _plan_options(*folder);
-    lot_renamer::Plan plan;
-    try {
-        plan = lot_renamer::build_lot_preview(files, starts, options);
-    } catch (const lot_renamer::Error& e) {
-        platform::ui().critical(this, QStringLiteral("Apply blocked"), e.message());
+    const platform::Result<lot_renamer::Plan> planned = lot_renamer::build_lot_preview(files, starts, options);
+    if (!planned) {
+        platform::ui().critical(this, QStringLiteral("Apply blocked"), planned.error().text());
         return;
     }
+    const lot_renamer::Plan& plan = planned.value();
 
     QSet<QString> selected;
     for (const QString& p : _selected_files()) selected.insert(key_of(p));

@@ -175,13 +175,13 @@ std::optional<UpdateOffer> evaluate_version_document(const QByteArray& body, con
             return QString::fromStdString(it->get<std::string>());
         };
 
-        const auto latest = text_member(*doc, "current_version", QString());
-        const auto download = text_member(*doc, "download_url", default_download);
+        const auto latest = text_member(doc.value(), "current_version", QString());
+        const auto download = text_member(doc.value(), "download_url", default_download);
         if (!latest || !download) return std::nullopt;
 
         QString notes;
-        const auto changelog = doc->find("changelog");
-        if (changelog != doc->end()) {
+        const auto changelog = doc.value().find("changelog");
+        if (changelog != doc.value().end()) {
             if (!changelog->is_array()) return std::nullopt;
             if (!changelog->empty()) {
                 const json_text::Json& first = changelog->front();

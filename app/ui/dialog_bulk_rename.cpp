@@ -677,17 +677,22 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         // A filter or an input that cannot work (typed half-way, say) is said
         // in the status line, never in a box on every keystroke; the table
         // then shows nothing rather than stale rows.
-        rename_preview::Plan plan;
-        try {
-            _loaded_files = _listing.list(*folder, filter, images_only, automatic);
+        platform::Result<rename_preview::Plan> planned = platform::Error();
+        platform::Result<QStringList> listed = _listing.list(*folder, filter, images_only, automatic);
+        if (listed) {
+            _loaded_files = std::move(listed).value();
             const auto [op, params] = _selected_op_and_params();
-            plan = rename_preview::plan(_loaded_files, op, params);
-        } catch (const bulk_rename::Error& e) {
+            planned = rename_preview::plan(_loaded_files, op, params);
+        } else {
+            planned = listed.error();
+        }
+        if (!planned) {
             _preview.clear();
             table_model->rows_rebuilt(adv_rename::PreviewTable::Look::Plain);
-            _set_status(e.message(), true);
+            _set_status(planned.error().text(), true);
             return;
         }
+        const rename_preview::Plan& plan = planned.value();
         const QList<bulk_rename::RenamePair>& pairs = plan.pairs;
         // The check against the disk reads the folder and folds every new
         // name: it runs on its own copy of the pairs while this thread updates
@@ -755,7 +760,12 @@ void AdvancedRenameDialog::apply_rename() {
         }
         const QString filter = trimmed_filter(pattern_combo);
         const bool images_only = images_only_chk->isChecked();
-        const QStringList files = bulk_rename::list_files(*folder, filter, images_only);
+        const platform::Result<QStringList> listed = bulk_rename::list_files(*folder, filter, images_only);
+        if (!listed) {
+            platform::ui().critical(this, TITLE, listed.error().text());
+            return;
+        }
+        const QStringList& files = listed.value();
         if (files.isEmpty()) {
             platform::ui().information(this, QStringLiteral("Nothing to do"), QStringLiteral("No matching files."));
             return;
@@ -763,7 +773,12 @@ void AdvancedRenameDialog::apply_rename() {
         const auto [op, params] = _selected_op_and_params();
         // The whole listing is planned so that numbering matches the preview;
         // a file whose own name cannot be handled is left as it is.
-        const rename_preview::Plan plan = rename_preview::plan(files, op, params);
+        const platform::Result<rename_preview::Plan> planned = rename_preview::plan(files, op, params);
+        if (!planned) {
+            platform::ui().critical(this, TITLE, planned.error().text());
+            return;
+        }
+        const rename_preview::Plan& plan = planned.value();
         const QList<bulk_rename::RenamePair>& all_pairs = plan.pairs;
 
         const bool selected_only = _selected_only_mode();

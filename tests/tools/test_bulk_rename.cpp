@@ -95,7 +95,7 @@ QList<RenamePair> pairs_from(const QString& dir, const QStringList& moves) {
 
 Json read_json(const QString& path) {
     auto doc = json_text::read_file(path, json_text::Expect::Object);
-    return doc ? *doc : Json();
+    return doc ? doc.value() : Json();
 }
 
 void write_log(const QString& base, const QString& name, const Json& doc) {
@@ -159,7 +159,7 @@ void TestBulkRename::build_preview() {
     QFETCH(QString, op);
     QFETCH(Params, params);
     QFETCH(QStringList, new_paths);
-    const QList<RenamePair> plan = bulk_rename::build_preview(files, op, params);
+    const QList<RenamePair> plan = bulk_rename::build_preview(files, op, params).value();
     QCOMPARE(plan.size(), files.size());
     QStringList got;
     for (qsizetype i = 0; i < plan.size(); ++i) {
@@ -187,13 +187,11 @@ void TestBulkRename::build_preview_refuses_name() {
     QFETCH(QString, file);
     QFETCH(Params, params);
     QFETCH(QString, op);
-    try {
-        bulk_rename::build_preview({file}, op, params);
-        QFAIL("no error");
-    } catch (const bulk_rename::Error& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("the new name '")), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(bulk_rename::file_name_of(file)), qPrintable(e.message()));
-    }
+    const auto planned = bulk_rename::build_preview({file}, op, params);
+    QVERIFY2(!planned, "no error");
+    const QString message = planned.error().text();
+    QVERIFY2(message.contains(QStringLiteral("the new name '")), qPrintable(message));
+    QVERIFY2(message.contains(bulk_rename::file_name_of(file)), qPrintable(message));
 }
 
 void TestBulkRename::detect_collisions_data() {
@@ -293,8 +291,8 @@ void TestBulkRename::apply_round_trip_and_undo() {
     const QString folder = join(base.path(), "photos");
     for (const QString& name : {QStringLiteral("IMG_2.jpg"), QStringLiteral("IMG_1.jpg"), QStringLiteral("Café.png")})
         touch(folder, name);
-    const QStringList files = bulk_rename::list_files(folder);
-    const auto plan = bulk_rename::build_preview(files, "rename_number", Params{{"base", QStringLiteral("lot")}});
+    const QStringList files = bulk_rename::list_files(folder).value();
+    const auto plan = bulk_rename::build_preview(files, "rename_number", Params{{"base", QStringLiteral("lot")}}).value();
     const auto result = bulk_rename::apply_renames(plan, base.path());
     QCOMPARE(result.count, 3);
     QVERIFY(result.messages.isEmpty());
@@ -346,8 +344,8 @@ void TestBulkRename::apply_failure_in_the_middle() {
 void TestBulkRename::apply_case_only_rename_and_undo() {
     QTemporaryDir dir;
     touch(dir.path(), "IMG.JPG");
-    const auto plan = bulk_rename::build_preview(bulk_rename::list_files(dir.path()), "case",
-                                                 Params{{"case_mode", QStringLiteral("lower")}});
+    const auto plan = bulk_rename::build_preview(bulk_rename::list_files(dir.path()).value(), "case",
+                                                 Params{{"case_mode", QStringLiteral("lower")}}).value();
     const auto result = bulk_rename::apply_renames(
         {RenamePair{plan.at(0).old_path, join(dir.path(), "img.JPG")}}, dir.path());
     QCOMPARE(result.count, 1);
@@ -709,8 +707,8 @@ void TestBulkRename::undo_after_an_interruption_tells_pairs_never_done() {
     const auto applied = bulk_rename::apply_renames(pairs_from(whole.path(), {"a.jpg>b.jpg"}), whole.path());
     const auto doc = json_text::read_file(*applied.undo_log, json_text::Expect::Object);
     QVERIFY(doc);
-    QCOMPARE(QString::fromStdString(doc->dump()).count("planned"), 0);
-    QCOMPARE(doc->size(), size_t(3));
+    QCOMPARE(QString::fromStdString(doc.value().dump()).count("planned"), 0);
+    QCOMPARE(doc.value().size(), size_t(3));
 }
 
 void TestBulkRename::undo_finds_a_file_left_between_the_steps_of_a_case_only_rename() {
@@ -798,12 +796,12 @@ void TestBulkRename::control_character_sources_are_never_renamed() {
     touch(dir.path(), name);
     const QStringList files{join(dir.path(), "zz.jpg"), join(dir.path(), name)};
     const Params params{{"base", QStringLiteral("photo")}, {"start", qint64(1)}, {"width", qint64(3)}};
-    try {
-        bulk_rename::build_preview(files, QStringLiteral("rename_number"), params);
-        QFAIL("planned");
-    } catch (const bulk_rename::Error& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("control character")), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QStringLiteral("\\x")), qPrintable(e.message()));
+    {
+        const auto planned = bulk_rename::build_preview(files, QStringLiteral("rename_number"), params);
+        QVERIFY2(!planned, "planned");
+        const QString message = planned.error().text();
+        QVERIFY2(message.contains(QStringLiteral("control character")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("\\x")), qPrintable(message));
     }
 
     const auto result = bulk_rename::apply_renames(

@@ -152,14 +152,15 @@ void TestBulkRenameOps::transform_stem() {
     QFETCH(Params, params);
     QFETCH(qint64, index);
     QFETCH(QString, expected);
-    QCOMPARE(bulk_rename::transform_stem(stem, op, params, index, 10), expected);
+    QCOMPARE(bulk_rename::transform_stem(stem, op, params, index, 10).value(), expected);
 }
 
 void TestBulkRenameOps::integer_parameter_given_as_text() {
-    QCOMPARE(bulk_rename::transform_stem("ABCDEF", "trim", Params{{"trim_start", QStringLiteral("2")}}, 0, 1),
+    QCOMPARE(bulk_rename::transform_stem("ABCDEF", "trim", Params{{"trim_start", QStringLiteral("2")}}, 0, 1).value(),
              QStringLiteral("CDEF"));
-    QVERIFY_THROWS_EXCEPTION(bulk_rename::Error,
-                             bulk_rename::transform_stem("x", "number", Params{{"start", QStringLiteral("one")}}, 0, 1));
+    const auto bad = bulk_rename::transform_stem("x", "number", Params{{"start", QStringLiteral("one")}}, 0, 1);
+    QVERIFY(!bad);
+    QCOMPARE(bad.error().text(), QStringLiteral("Parameter 'start' is not a whole number: 'one'"));
 }
 
 void TestBulkRenameOps::number_string_data() {
@@ -290,7 +291,7 @@ void TestBulkRenameOps::list_files() {
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     make_listing_fixture(dir.path());
-    QCOMPARE(relative(dir.path(), bulk_rename::list_files(dir.path(), pattern, images_only)), expected);
+    QCOMPARE(relative(dir.path(), bulk_rename::list_files(dir.path(), pattern, images_only).value()), expected);
 }
 
 void TestBulkRenameOps::list_files_keeps_folder_text() {
@@ -298,7 +299,7 @@ void TestBulkRenameOps::list_files_keeps_folder_text() {
     testenv::write_file(dir.path() + QStringLiteral("/sub/a.jpg"), "x");
     // The folder text is kept as given (not resolved): "." stays in the path.
     const QString folder = dir.path() + QStringLiteral("/./sub/");
-    QCOMPARE(bulk_rename::list_files(folder), QStringList{dir.path() + QStringLiteral("/./sub/a.jpg")});
+    QCOMPARE(bulk_rename::list_files(folder).value(), QStringList{dir.path() + QStringLiteral("/./sub/a.jpg")});
 }
 
 void TestBulkRenameOps::list_files_refuses_pattern_data() {
@@ -313,15 +314,17 @@ void TestBulkRenameOps::list_files_refuses_pattern_data() {
 void TestBulkRenameOps::list_files_refuses_pattern() {
     QFETCH(QString, pattern);
     QTemporaryDir dir;
-    QVERIFY_THROWS_EXCEPTION(bulk_rename::Error, bulk_rename::list_files(dir.path(), pattern, false));
+    const auto listed = bulk_rename::list_files(dir.path(), pattern, false);
+    QVERIFY(!listed);
+    QVERIFY2(listed.error().text().contains(QStringLiteral("ile pattern")), qPrintable(listed.error().text()));
 }
 
 void TestBulkRenameOps::list_files_on_missing_or_file_path() {
     QTemporaryDir dir;
     testenv::write_file(dir.path() + QStringLiteral("/a.jpg"), "x");
-    QVERIFY(bulk_rename::list_files(dir.path() + QStringLiteral("/a.jpg")).isEmpty());
-    QVERIFY(bulk_rename::list_files(dir.path() + QStringLiteral("/nothing")).isEmpty());
-    QVERIFY(bulk_rename::list_files(QString()).isEmpty());
+    QVERIFY(bulk_rename::list_files(dir.path() + QStringLiteral("/a.jpg")).value().isEmpty());
+    QVERIFY(bulk_rename::list_files(dir.path() + QStringLiteral("/nothing")).value().isEmpty());
+    QVERIFY(bulk_rename::list_files(QString()).value().isEmpty());
 }
 
 MOREL_TEST_MAIN(TestBulkRenameOps)

@@ -60,7 +60,7 @@ LotStarts parse_marks(const QString& text) {
 
 json_text::Json log_json(const QString& path) {
     auto doc = json_text::read_file(path, json_text::Expect::Object);
-    return doc ? *doc : json_text::Json();
+    return doc ? doc.value() : json_text::Json();
 }
 
 void write_log(const QString& path, const QByteArray& bytes) {
@@ -276,7 +276,7 @@ void TestLotRenamer::planning() {
     o.normalize_ext = normalize;
     o.move_lot_cards = cards;
     o.lot_cards_folder = dir.filePath("lot_cards");
-    const Plan plan = build_lot_preview(files, parse_marks(marks), o);
+    const Plan plan = build_lot_preview(files, parse_marks(marks), o).value();
     QCOMPARE(triples_text(plan.assignment), triples);
     QCOMPARE(pairs_text(plan.pairs, dir.path()), pairs);
     // The card folder is made only when a card is planned.
@@ -306,12 +306,9 @@ void TestLotRenamer::planning_refuses_unsafe_texts() {
     PlanOptions o;
     o.sep = sep;
     o.lot_cards_folder = dir.filePath("lot_cards");
-    try {
-        build_lot_preview({dir.filePath("a.jpg"), dir.filePath("b.jpg")}, {{0, lot}}, o);
-        QFAIL("planned");
-    } catch (const Error& e) {
-        QVERIFY2(e.message().contains(fault), qPrintable(e.message()));
-    }
+    const auto planned = build_lot_preview({dir.filePath("a.jpg"), dir.filePath("b.jpg")}, {{0, lot}}, o);
+    QVERIFY2(!planned, "planned");
+    QVERIFY2(planned.error().text().contains(fault), qPrintable(planned.error().text()));
     QVERIFY(!QFileInfo::exists(dir.filePath("lot_cards")));
 }
 
@@ -321,7 +318,7 @@ void TestLotRenamer::planning_skips_a_file_already_named() {
     touch(dir.filePath("4_01.jpg"));
     PlanOptions o;
     o.move_lot_cards = false;
-    const Plan plan = build_lot_preview({dir.filePath("a.jpg"), dir.filePath("4_01.jpg")}, {{0, "4"}}, o);
+    const Plan plan = build_lot_preview({dir.filePath("a.jpg"), dir.filePath("4_01.jpg")}, {{0, "4"}}, o).value();
     QCOMPARE(triples_text(plan.assignment), QStringLiteral("0:4:- 1:4:4_01.jpg"));
     QVERIFY(plan.pairs.isEmpty());
 }
@@ -337,7 +334,7 @@ void TestLotRenamer::planning_refuses_control_character_sources() {
     PlanOptions o;
     o.lot_cards_folder = dir.filePath("lot_cards");
     // A refused row takes no number, and its mark still opens its lot.
-    const Plan plan = build_lot_preview(files, parse_marks("0=4;3=5"), o);
+    const Plan plan = build_lot_preview(files, parse_marks("0=4;3=5"), o).value();
     QCOMPARE(triples_text(plan.assignment), QStringLiteral("0:4:- 1:4:- 2:4:4_01.jpg 3:5:- 4:5:5_01.jpg"));
     QCOMPARE(pairs_text(plan.pairs, dir.path()),
              QStringLiteral("a.jpg>lot_cards/4_card.jpg d.jpg>4_01.jpg g.jpg>5_01.jpg"));
@@ -616,7 +613,7 @@ void TestLotRenamer::apply_then_undo_restores_names() {
     }
     PlanOptions o;
     o.lot_cards_folder = dir.filePath("job/lot_cards");
-    const Plan plan = build_lot_preview(files, {{0, "8"}}, o);
+    const Plan plan = build_lot_preview(files, {{0, "8"}}, o).value();
     const ApplyResult r = apply_pairs(plan.pairs, dir.filePath("job"), json_text::Json::object());
     QCOMPARE(r.count, 3);
     QVERIFY(QFileInfo::exists(dir.filePath("job/lot_cards/8_card.jpg")));

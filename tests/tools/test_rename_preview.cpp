@@ -95,22 +95,22 @@ private Q_SLOTS:
         testenv::write_file(dir + "/a.jpg", "x");
         age_folder(dir);
         rename_preview::ListingCache cache;
-        QCOMPARE(cache.list(dir, "*", false, true).size(), 1);
+        QCOMPARE(cache.list(dir, "*", false, true).value().size(), 1);
         // A file written behind the folder's back while its time stays put is
         // not seen by a reused listing; a refresh the user asked for sees it.
         testenv::write_file(dir + "/b.jpg", "x");
         age_folder(dir);
-        QCOMPARE(cache.list(dir, "*", false, true).size(), 1);
-        QCOMPARE(cache.list(dir, "*", false, false).size(), 2);
+        QCOMPARE(cache.list(dir, "*", false, true).value().size(), 1);
+        QCOMPARE(cache.list(dir, "*", false, false).value().size(), 2);
         // Another filter lists anew; a changed folder lists anew.
-        QCOMPARE(cache.list(dir, "a*", false, true).size(), 1);
+        QCOMPARE(cache.list(dir, "a*", false, true).value().size(), 1);
         testenv::write_file(dir + "/c.jpg", "x");
-        QCOMPARE(cache.list(dir, "*", false, true).size(), 3);
+        QCOMPARE(cache.list(dir, "*", false, true).value().size(), 3);
         // A folder changed just now is never cached.
         testenv::write_file(dir + "/d.jpg", "x");
-        QCOMPARE(cache.list(dir, "*", false, true).size(), 4);
+        QCOMPARE(cache.list(dir, "*", false, true).value().size(), 4);
         QFile::remove(dir + "/d.jpg");
-        QCOMPARE(cache.list(dir, "*", false, true).size(), 3);
+        QCOMPARE(cache.list(dir, "*", false, true).value().size(), 3);
     }
 };
 

@@ -54,11 +54,11 @@ ImageManagerState ImageManagerState::load() {
     if (!QFileInfo::exists(path)) return state;
     const auto doc = json_text::read_file(path, json_text::Expect::Object);
     if (!doc) return state;
-    const auto root = doc->find("library_root");
-    if (root != doc->end() && root->is_string() && !root->get<std::string>().empty())
+    const auto root = doc.value().find("library_root");
+    if (root != doc.value().end() && root->is_string() && !root->get<std::string>().empty())
         state.library_root = json_text::to_qstring(*root);
-    const auto list = doc->find("noscan_paths");
-    if (list != doc->end() && list->is_array())
+    const auto list = doc.value().find("noscan_paths");
+    if (list != doc.value().end() && list->is_array())
         for (const auto& item : *list)
             if (item.is_string()) state.noscan_paths.append(json_text::to_qstring(item));
     return state;

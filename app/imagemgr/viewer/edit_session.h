@@ -177,7 +177,8 @@ public:
     // (EXIF with orientation 1 and no old thumbnail, colour profile, XMP,
     // IPTC; a JPEG at no lower quality than the file's own); a picture of
     // several frames or pages is refused, since only its first was edited.
-    static QByteArray encode_for_path(const QImage& img, const QString& path, QString* error);
+    // Never empty when it succeeds.
+    static platform::Result<QByteArray> encode_for_path(const QImage& img, const QString& path);
 
 private:
     // Pushes `before` and makes `after` the working image; nothing changes

@@ -43,11 +43,10 @@ platform::Status EditSession::backup_once() {
                                    path());
 }
 
-QByteArray EditSession::encode_for_path(const QImage& img, const QString& target, QString* error) {
+platform::Result<QByteArray> EditSession::encode_for_path(const QImage& img, const QString& target) {
     const QString format = platform::file_suffix_lower(QFileInfo(target).fileName()).mid(1);
-    const auto fail = [&](const QString& cause) {
-        if (error) *error = QStringLiteral("Cannot save %1: %2").arg(quoted(target), cause);
-        return QByteArray();
+    const auto fail = [&](const QString& cause) -> platform::Result<QByteArray> {
+        return platform::Error::worded(QStringLiteral("Cannot save %1: %2").arg(quoted(target), cause), target, cause);
     };
     if (img.isNull()) return fail(QStringLiteral("there is no image"));
     if (format.isEmpty()) return fail(QStringLiteral("the file name has no extension"));
@@ -66,7 +65,9 @@ QByteArray EditSession::encode_for_path(const QImage& img, const QString& target
     if (format == QLatin1String("gif")) {
         // The image library's one GIF saver, as the batch convert writes it.
         try {
-            return image_io::encode_gif(image_io::from_qimage(pixel_ops::to_rgb(img)));
+            QByteArray gif = image_io::encode_gif(image_io::from_qimage(pixel_ops::to_rgb(img)));
+            if (gif.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
+            return gif;
         } catch (const image_io::Error& e) {
             return fail(e.cause());
         } catch (const vips::VError& e) {
@@ -83,8 +84,10 @@ QByteArray EditSession::encode_for_path(const QImage& img, const QString& target
             const vips::VImage pixels = image_io::from_qimage(rgb);
             // Only turned or flipped: the file's own coefficients, moved.
             if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))
-                if (std::optional<QByteArray> lossless = image_io::lossless_equivalent(target, pixels))
+                if (std::optional<QByteArray> lossless = image_io::lossless_equivalent(target, pixels)) {
+                    if (lossless->isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
                     return *std::move(lossless);
+                }
             QByteArray bytes = image_io::encode_keeping({pixels, false}, QLatin1Char('.') + format, carried);
             if (bytes.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
             return bytes;
@@ -131,10 +134,10 @@ platform::Status EditSession::save_overwrite(bool silent) {
     Q_UNUSED(silent);  // the session never talks to the user either way
     if (!ready()) return platform::Error();  // nothing to write: failed, with nothing to say
     if (const QString refused = save_refusal(); !refused.isEmpty()) return platform::Error::worded(refused, path());
-    QString error;
     // Encode first: a file that cannot be encoded is left alone, backup included.
-    const QByteArray bytes = encode_for_path(_preview, path(), &error);
-    if (bytes.isEmpty()) return platform::Error::worded(error, path());
+    const platform::Result<QByteArray> encoded = encode_for_path(_preview, path());
+    if (!encoded) return platform::Error::worded(encoded.error().text(), path());
+    const QByteArray& bytes = encoded.value();
     _ensure_backup_once();
     if (const platform::Status written = platform::commit_file(path(), bytes, platform::CommitMode::Replace); !written)
         return platform::Error::worded(QStringLiteral("Cannot save %1: %2").arg(quoted(path()), written.text()),

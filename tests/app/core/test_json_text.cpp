@@ -33,10 +33,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(int, expect);
         QFETCH(bool, ok);
-        QString error;
-        const auto value = json_text::parse(bytes, static_cast<json_text::Expect>(expect), &error);
-        QCOMPARE(value.has_value(), ok);
-        QCOMPARE(error.isEmpty(), ok);
+        const auto value = json_text::parse(bytes, static_cast<json_text::Expect>(expect));
+        QCOMPARE(value.ok(), ok);
+        if (!ok) QVERIFY(!value.error().text().isEmpty());
     }
     void parse_rejects_unreadable_text_data() {
         QTest::addColumn<QByteArray>("bytes");

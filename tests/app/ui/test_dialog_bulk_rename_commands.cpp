@@ -318,7 +318,7 @@ void TestDialogBulkRenameCommands::apply_all_then_undo() {
 
     const auto doc = json_text::read_file(*log, json_text::Expect::Object);
     QVERIFY(doc);
-    QCOMPARE(QString::fromStdString((*doc)["meta"].dump()),
+    QCOMPARE(QString::fromStdString(doc.value()["meta"].dump()),
              QStringLiteral(R"({"operation":"prefix","params":{"prefix":"LOT1_"},"folder":"%1","pattern":"*",)"
                             R"("images_only":true,"selected_only":false,"pair_count":2})")
                  .arg(dir.path()));
@@ -427,8 +427,8 @@ void TestDialogBulkRenameCommands::apply_selected_rows_with_numbering() {
                                                                      QDir::toNativeSeparators(*log))});
     const auto doc = json_text::read_file(*log, json_text::Expect::Object);
     QVERIFY(doc);
-    QCOMPARE((*doc)["meta"]["selected_only"].get<bool>(), true);
-    QCOMPARE((*doc)["meta"]["pair_count"].get<int>(), 1);
+    QCOMPARE(doc.value()["meta"]["selected_only"].get<bool>(), true);
+    QCOMPARE(doc.value()["meta"]["pair_count"].get<int>(), 1);
     // After the rename the new name comes back unticked; the others keep their state.
     QCOMPARE(testenv::PreviewCell(d, 2, 1).text(), QStringLiteral("item_003.jpg"));
     QVERIFY(!d._is_row_checked(2));

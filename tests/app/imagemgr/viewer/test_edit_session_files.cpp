@@ -335,9 +335,9 @@ private Q_SLOTS:
     }
     void gif_is_the_converters_file() {
         QFETCH(QImage, image);
-        QString error;
-        const QByteArray ours = EditSession::encode_for_path(image, QStringLiteral("/nowhere/a.gif"), &error);
-        QVERIFY2(!ours.isEmpty(), qPrintable(error));
+        const platform::Result<QByteArray> encoded = EditSession::encode_for_path(image, QStringLiteral("/nowhere/a.gif"));
+        QVERIFY2(encoded.ok(), qPrintable(encoded.ok() ? QString() : encoded.error().text()));
+        const QByteArray& ours = encoded.value();
         const QByteArray converter =
             image_io::encode_gif(image_io::from_qimage(image.convertToFormat(QImage::Format_RGB888)));
         QVERIFY(ours == converter);
