@@ -10,7 +10,9 @@
 // Last line: command=C files=N ok=N fail=N ms=T peer_ms=P ratio=R stall_ms=S rss_mb=M
 // start_rss_mb=M0 budget_mb=B (M the peak, M0 held before the batch), P the mean of
 // the peer run just before ours and the one just after (both on the line above,
-// with stall_at_ms: when the longest stall S began, in ms from the batch's start).
+// with stall_at_ms: when the longest stall S began, in ms from the batch's start),
+// cpu_s=C peer_cpu_s=PC: the CPU seconds (user and system) of our batch and the
+// mean of the peer's two runs, a fair comparison on a loaded machine too.
 #include "app/imagemgr/commands/actions/background_batch.h"
 #include "app/imagemgr/commands/actions/batch_commands.h"
 #include "app/imagemgr/commands/dialogs/dialog_compress.h"
@@ -36,6 +38,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include <sys/resource.h>
 
 namespace ops = imagemgr::ops;
 using imagemgr::actions::BatchWork;
@@ -70,6 +74,14 @@ qint64 run_per_core(const QString& script, const QStringList& files, const QStri
     p.closeWriteChannel();
     p.waitForFinished(-1);
     return t.elapsed();
+}
+
+// CPU seconds, user and system, of this process's threads or of its waited-for children.
+double cpu_seconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
 }
 
 int make_images(const QString& folder, int n) {
@@ -210,7 +222,9 @@ int main(int argc, char** argv) {
 
     // The peer runs once before ours and once after, and its mean is the
     // measure: a load that changes during the run weighs on both sides.
+    const double peer_cpu_at_start = cpu_seconds(RUSAGE_CHILDREN);
     const qint64 peer_before_ms = run_per_core(peer_script, peer_files);
+    const double peer_cpu_before = cpu_seconds(RUSAGE_CHILDREN) - peer_cpu_at_start;
 
     // The longest gap between 5 ms ticks of the interface thread, idle first,
     // and when it began (ms into the batch).
@@ -239,22 +253,34 @@ int main(int argc, char** argv) {
     // before it (the window, the libraries).
     const qint64 budget_mb = script_support::batch_budget_bytes() >> 20;
     const long start_rss_mb = bench::rss_kb() / 1024;
+    const double cpu_at_start = cpu_seconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     since_start.start();
-    imagemgr::actions::run_batch_in_background(&window, working, [&](const ops::BatchControl& c) {
-        ops::BatchControl printing = c;
-        printing.progress = [&c](int done, int total) {
-            bench::say(QStringLiteral("progress ") + imagemgr::actions::progress_text(done, total));
-            if (c.progress) c.progress(done, total);
-        };
-        work(printing);
-    });
+    bool ended = false;
+    imagemgr::actions::run_batch_in_background(
+        &window, working,
+        [&](const ops::BatchControl& c) {
+            ops::BatchControl printing = c;
+            printing.progress = [&c](int done, int total) {
+                bench::say(QStringLiteral("progress ") + imagemgr::actions::progress_text(done, total));
+                if (c.progress) c.progress(done, total);
+            };
+            work(printing);
+        },
+        [&ended](std::exception_ptr failure) {
+            ended = true;
+            if (failure) std::rethrow_exception(failure);
+        });
+    while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const qint64 ms = timer.elapsed();
+    const double cpu_s = cpu_seconds(RUSAGE_SELF) - cpu_at_start;
     ticker.stop();
     const qint64 stall = longest_gap;
 
+    const double peer_cpu_at_after = cpu_seconds(RUSAGE_CHILDREN);
     const qint64 peer_after_ms = run_per_core(peer_script, peer_files);
+    const double peer_cpu_s = (peer_cpu_before + cpu_seconds(RUSAGE_CHILDREN) - peer_cpu_at_after) / 2;
     const qint64 peer_ms = (peer_before_ms + peer_after_ms + 1) / 2;
     const qint64 mog_ms =
         mog_script.isEmpty() ? -1 : run_per_core(mog_script, mog_files, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
@@ -266,7 +292,7 @@ int main(int argc, char** argv) {
                    .arg(peer_before_ms)
                    .arg(peer_after_ms)
                    .arg(longest_gap_at));
-    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8 start_rss_mb=%11 budget_mb=%10")
+    bench::say(QStringLiteral("command=%1 files=%2 ok=%3 fail=%4 ms=%5 peer_ms=%6 ratio=%9 stall_ms=%7 rss_mb=%8 start_rss_mb=%11 budget_mb=%10 cpu_s=%12 peer_cpu_s=%13")
                    .arg(webp ? QStringLiteral("webp")
                         : command == QLatin1String("convert") && argc > 3 ? command + QLatin1Char('_') + QString::fromLocal8Bit(argv[3])
                                                                         : command)
@@ -279,6 +305,8 @@ int main(int argc, char** argv) {
                    .arg(peak_rss_mb())
                    .arg(double(ms) / double(std::max<qint64>(1, peer_ms)), 0, 'f', 2)
                    .arg(budget_mb)
-                   .arg(start_rss_mb));
+                   .arg(start_rss_mb)
+                   .arg(cpu_s, 0, 'f', 1)
+                   .arg(peer_cpu_s, 0, 'f', 1));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "image/gif_encode.h"
+#include "image/parallel_for.h"
 
 #include <QThread>
 
@@ -10,7 +11,6 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using vips::VError;
@@ -152,11 +152,7 @@ std::optional<QByteArray> encode(const VImage& img, int bands) {
         errors[size_t(b)] = liq_write_remapped_image(results[size_t(b)].get(), images[size_t(b)].get(),
                                                      index.data() + size_t(y0) * w, size_t(w) * rows);
     };
-    {
-        std::vector<std::jthread> threads;
-        for (int b = 1; b < n; ++b) threads.emplace_back(dither, b);
-        dither(0);
-    }
+    image_parallel::parallel_for(n, n, dither);
     for (liq_error e : errors)
         if (e != LIQ_OK) throw VError("gif: dithering failed");
     images.clear();

@@ -190,6 +190,23 @@ QByteArray encode_gif(const VImage& img) {
 QByteArray encode_bmp(const VImage& img) {
     QImage q = to_qimage(img);
     if (q.format() == QImage::Format_RGBA8888) q = q.convertToFormat(QImage::Format_ARGB32);
+    // Qt's BMP writer copies 8-bit rows whole, padding to four bytes
+    // included, and a QImage leaves that padding as the allocator gave it:
+    // a grey picture is written from a copy whose padding is cleared, so
+    // the file never carries stray memory.
+    if (q.format() == QImage::Format_Grayscale8) {
+        QImage indexed(q.width(), q.height(), QImage::Format_Indexed8);
+        if (indexed.isNull()) throw Error(QStringLiteral("BMP encoder failed"));
+        QList<QRgb> grey(256);
+        for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
+        indexed.setColorTable(grey);
+        for (int y = 0; y < q.height(); ++y) {
+            uchar* row = indexed.scanLine(y);
+            std::copy_n(q.constScanLine(y), q.width(), row);
+            std::fill(row + q.width(), row + indexed.bytesPerLine(), uchar(0));
+        }
+        q = std::move(indexed);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

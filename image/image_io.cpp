@@ -1,6 +1,7 @@
 #include "image/image_io.h"
 #include "image/jpeg_markers.h"
 #include "image/jpeg_rows.h"
+#include "image/jpeg_shrink.h"
 #include "image/lanczos_reduce.h"
 
 #include "app/platform/file_kind.h"
@@ -188,8 +189,9 @@ void require_decodable(const QString& path, const VImage& head, int shrink) {
     const qint64 w = head.width(), h = head.height();
     if (!exceeds_pixel_limit(w, h)) return;
     if (shrink > 1 && is_jpeg(head) && single_scan_sequential_jpeg(path)) {
-        // libjpeg's scaled size rounds up.
-        if (!exceeds_pixel_limit((w + shrink - 1) / shrink, (h + shrink - 1) / shrink)) return;
+        // What libjpeg holds, which libvips' loader decodes through.
+        const QSize scaled = jpeg_shrink::scaled_size(QSize(int(w), int(h)), shrink, jpeg_shrink::Decoder::libjpeg);
+        if (!exceeds_pixel_limit(scaled.width(), scaled.height())) return;
     }
     require_within_pixel_limit(path, w, h);
 }
@@ -408,8 +410,10 @@ int jpeg_shrink_for(const VImage& head, Size stored_target) {
 
 Size decoded_size(const VImage& head, Size target) {
     const int shrink = jpeg_shrink_for(head, in_stored_frame(target, orientation_of(head)));
-    // The DCT-scaled decoder rounds up.
-    return {(head.width() + shrink - 1) / shrink, (head.height() + shrink - 1) / shrink};
+    // What the decode holds: libjpeg's size, one column and row more than
+    // libvips' loader may give.
+    const QSize scaled = jpeg_shrink::scaled_size(QSize(head.width(), head.height()), shrink, jpeg_shrink::Decoder::libjpeg);
+    return {scaled.width(), scaled.height()};
 }
 
 namespace {
@@ -849,56 +853,6 @@ VImage from_bytes(const QByteArray& bytes, int w, int h, int bands) {
                                                       VIPS_FORMAT_UCHAR);
     if (!copy) throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
     return with_interpretation(VImage(copy), bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
-}
-
-QImage to_qimage(const VImage& img) {
-    VImage src = img;
-    const bool grey = src.bands() - (src.has_alpha() ? 1 : 0) == 1 && src.interpretation() != VIPS_INTERPRETATION_CMYK;
-    if (grey && !src.has_alpha() && src.format() == VIPS_FORMAT_UCHAR) {
-        // already 8-bit grey
-    } else if (grey && !src.has_alpha()) {
-        src = src.colourspace(VIPS_INTERPRETATION_B_W).cast(VIPS_FORMAT_UCHAR);
-    } else {
-        src = src.has_alpha() ? to_rgba8(src) : to_rgb8(src);
-    }
-    const int bands = src.bands();
-    const QImage::Format format = bands == 1   ? QImage::Format_Grayscale8
-                                  : bands == 3 ? QImage::Format_RGB888
-                                               : QImage::Format_RGBA8888;
-    // The pixels are written once, straight into the buffer the QImage keeps:
-    // with a decode on every core, each extra copy is megabytes per thread.
-    const int w = src.width(), h = src.height();
-    const qsizetype row = qsizetype(w) * bands;
-    size_t len = 0;
-    void* data = src.write_to_memory(&len);
-    QImage q;
-    if (len >= size_t(row) * size_t(h)) q = QImage(static_cast<uchar*>(data), w, h, row, format, g_free, data);
-    if (q.isNull()) {
-        g_free(data);
-        throw Error(QStringLiteral("out of memory for a %1 x %2 image").arg(w).arg(h));
-    }
-    return q;
-}
-
-VImage from_qimage(const QImage& image) {
-    QImage q;
-    int bands = 3;
-    if (image.hasAlphaChannel()) {
-        q = image.convertToFormat(QImage::Format_RGBA8888);
-        bands = 4;
-    } else if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16 ||
-               (image.format() == QImage::Format_Indexed8 && image.isGrayscale())) {
-        q = image.convertToFormat(QImage::Format_Grayscale8);
-        bands = 1;
-    } else {
-        q = image.convertToFormat(QImage::Format_RGB888);
-    }
-    // Rows of a QImage are padded to four bytes; libvips wants them packed.
-    QByteArray packed;
-    const int row = q.width() * bands;
-    packed.reserve(qsizetype(row) * q.height());
-    for (int y = 0; y < q.height(); ++y) packed.append(reinterpret_cast<const char*>(q.constScanLine(y)), row);
-    return from_bytes(packed, q.width(), q.height(), bands);
 }
 
 }  // namespace image_io

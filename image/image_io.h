@@ -143,7 +143,8 @@ qint64 progressive_jpeg_bytes(const QString& path);
 int jpeg_shrink_for(const vips::VImage& head, Size stored_target);
 
 // The stored-frame size at which the file opened as `head` is decoded for a
-// scaled decode to `target`, an upright size (jpeg_shrink_for's scale).
+// scaled decode to `target`, an upright size (jpeg_shrink_for's scale), as
+// libjpeg sizes it: what the decode holds while it runs (see jpeg_shrink).
 Size decoded_size(const vips::VImage& head, Size target);
 
 // The file opened as `head` (see open_header) scaled to `target`, an upright
@@ -265,12 +266,8 @@ vips::VImage without_metadata(const vips::VImage& img);
 
 // 8-bit pixels, `bands` per pixel, rows packed; copied into a new image.
 vips::VImage from_bytes(const QByteArray& bytes, int w, int h, int bands);
-// Bridges to QImage, the editors' image type. to_qimage keeps the mode where
-// QImage has one (grey, RGB, RGBA at 8 bits); grey with alpha becomes RGBA,
-// other modes 8-bit RGB (with alpha when they have one). from_qimage gives
-// grey, RGB or RGBA by the QImage's format.
-QImage to_qimage(const vips::VImage& img);
-vips::VImage from_qimage(const QImage& image);
+// The bridges to QImage (to_qimage, from_qimage and the rest) are in
+// image/qimage_bridge.h, included here.
 
 // Renders `img` into memory (a plain uchar band-interleaved buffer).
 QByteArray pixels(const vips::VImage& img);
@@ -302,3 +299,6 @@ Size thumbnail_size(Size size, int box);
 Thumbnail thumbnail(const QString& path, int box);
 
 }  // namespace image_io
+
+// The QImage bridges belong to the same interface.
+#include "image/qimage_bridge.h"

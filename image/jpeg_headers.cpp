@@ -3,7 +3,6 @@
 #include "image/jpeg_markers.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace jpeg_headers {
@@ -11,42 +10,6 @@ namespace jpeg_headers {
 namespace {
 
 int be16(const uchar* p) { return (p[0] << 8) | p[1]; }
-
-bool build_huffman(Huffman* h, const uchar* counts, const uchar* symbols, int n) {
-    std::memcpy(h->symbols.data(), symbols, size_t(n));
-    h->fast.fill(0);
-    h->ac.fill(0);
-    int code = 0, k = 0;
-    for (int len = 1; len <= 16; ++len) {
-        const int c = counts[len - 1];
-        h->maxcode[size_t(len)] = -1;
-        if (c) {
-            h->offset[size_t(len)] = k - code;
-            for (int i = 0; i < c; ++i, ++k, ++code) {
-                // A code past the length's space fails below; it has no place in `fast`.
-                if (len > kFastBits || code >= (1 << len)) continue;
-                const int base = code << (kFastBits - len);
-                const int run = symbols[k] >> 4, size = symbols[k] & 15;
-                for (int j = 0; j < 1 << (kFastBits - len); ++j) {
-                    h->fast[size_t(base + j)] = uint16_t((len << 8) | symbols[k]);
-                    if (size == 0) {
-                        h->ac[size_t(base + j)] = ((run == 15 ? 15 : 0) << 8) | len;
-                    } else if (len + size <= kFastBits) {
-                        const int extra = (j >> (kFastBits - len - size)) & ((1 << size) - 1);
-                        const int value = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
-                        h->ac[size_t(base + j)] = int32_t(uint32_t(value) << 16) | (run << 8) | (len + size);
-                    }
-                }
-            }
-            // A code of all ones is not allowed.
-            if (code >= 1 << len) return false;
-            h->maxcode[size_t(len)] = code - 1;
-        }
-        code <<= 1;
-    }
-    h->defined = true;
-    return true;
-}
 
 }  // namespace
 
@@ -97,7 +60,7 @@ bool parse(const QByteArray& data, Frame* f) {
     }
     for (const jpeg_markers::HuffmanTable& t : mk->huffman) {
         Huffman* h = t.cls ? &f->ac[size_t(t.slot)] : &f->dc[size_t(t.slot)];
-        if (!build_huffman(h, t.bits.data() + 1, t.values.data(), int(t.values.size()))) return false;
+        if (!jpeg_entropy::build(h, t.bits.data() + 1, t.values)) return false;
     }
 
     const jpeg_markers::Scan& scan = mk->scan;

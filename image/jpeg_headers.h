@@ -3,6 +3,8 @@
 // frame, the quantisation tables, the Huffman tables (with lookup tables for
 // short codes) and where the entropy-coded data starts. Read without
 // decoding anything; safe on any thread.
+#include "image/jpeg_entropy.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -16,20 +18,10 @@ inline constexpr std::array<int, 64> kZigzag = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// Bits a Huffman code is looked up by at once; longer codes are rare.
-inline constexpr int kFastBits = 9;
-
-struct Huffman {
-    std::array<uint16_t, 1 << kFastBits> fast{};  // (length << 8) | symbol; 0 for longer codes
-    std::array<int32_t, 17> maxcode{};            // largest code of each length, -1 when none
-    std::array<int32_t, 17> offset{};             // a code's symbol index less the code
-    std::array<uint8_t, 256> symbols{};
-    // For an AC table, codes that fit kFastBits with their extra bits:
-    // (value << 16) | (run << 8) | bits, the value 0 for an end of block
-    // (run 0) or 16 zeros (run 15); 0 for the others.
-    std::array<int32_t, 1 << kFastBits> ac{};
-    bool defined = false;
-};
+// The decode tables of the shared entropy code, under the names this reader
+// has always given them.
+inline constexpr int kFastBits = jpeg_entropy::kFastBits;
+using Huffman = jpeg_entropy::DecodeTable;
 
 struct Component {
     int id = 0;

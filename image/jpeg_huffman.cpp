@@ -1,162 +1,24 @@
 #include "image/jpeg_huffman.h"
 
+#include "image/jpeg_entropy.h"
 #include "image/jpeg_markers.h"
 
 #include <algorithm>
-#include <cstring>
+#include <new>
 
 namespace jpeg_huffman {
 
 namespace {
 
 using u8 = std::uint8_t;
+using jpeg_entropy::BitWriter;
+using jpeg_entropy::DecodeTable;
 
-// Bits of the code looked up in one step; longer codes are searched by length.
-constexpr int kFastBits = 9;
 // libjpeg starts its search for the smallest count below this; a table whose
 // counts add up to it is left to libjpeg itself.
 constexpr std::uint64_t kCountCeiling = 1000000000ULL;
 // The longest code length libjpeg counts before it limits them to 16.
 constexpr int kMaxCount = 32;
-
-// Decodes one table's codes.
-struct Decoder {
-    // (length << 8) | symbol for codes of at most kFastBits bits; 0 where longer.
-    std::array<std::uint16_t, 1 << kFastBits> fast{};
-    std::array<std::int32_t, 17> maxcode{};  // the last code of each length, -1 when none
-    std::array<std::int32_t, 17> offset{};   // index in `values` of a code of each length, less the code
-    std::vector<u8> values;
-
-    // False for a table whose counts overfill the code space.
-    bool build(const Table& t) {
-        values = t.values;
-        std::int32_t code = 0;
-        int k = 0;
-        for (int len = 1; len <= 16; ++len) {
-            maxcode[len] = -1;
-            offset[len] = k - code;
-            for (int i = 0; i < t.bits[len]; ++i, ++k, ++code) {
-                // A code past the length's space fails below; it has no place in `fast`.
-                if (len <= kFastBits && code < (1 << len)) {
-                    const int first = code << (kFastBits - len);
-                    for (int j = 0; j < 1 << (kFastBits - len); ++j)
-                        fast[size_t(first + j)] = std::uint16_t((len << 8) | t.values[size_t(k)]);
-                }
-                maxcode[len] = code;
-            }
-            if (code > (1 << len)) return false;
-            code <<= 1;
-        }
-        return true;
-    }
-};
-
-// Reads the entropy-coded bytes: stuffed 0xFF 0x00 is one 0xFF; at a marker
-// (or the end) it goes on with zero bytes and counts them, so running past the
-// data shows afterwards.
-struct BitReader {
-    const u8* p = nullptr;
-    const u8* end = nullptr;
-    std::uint64_t buf = 0;  // the next bits, left-aligned
-    int nbits = 0;
-    int fake = 0;  // zero bytes given past the data
-
-    void refill() {
-        while (nbits <= 56) {
-            unsigned b = 0;
-            if (fake == 0 && p < end && *p != 0xFF) {
-                b = *p++;
-            } else if (fake == 0 && p + 1 < end && p[0] == 0xFF && p[1] == 0x00) {
-                b = 0xFF;
-                p += 2;
-            } else {
-                ++fake;
-            }
-            buf |= std::uint64_t(b) << (56 - nbits);
-            nbits += 8;
-        }
-    }
-    std::uint32_t bits(int n) {
-        if (n == 0) return 0;
-        if (nbits < n) refill();
-        const std::uint32_t v = std::uint32_t(buf >> (64 - n));
-        buf <<= n;
-        nbits -= n;
-        return v;
-    }
-    // The symbol, or -1 for a code the table does not have.
-    int decode(const Decoder& d) {
-        if (nbits < 16) refill();
-        const std::uint32_t look = std::uint32_t(buf >> 48);
-        const std::uint16_t hit = d.fast[look >> (16 - kFastBits)];
-        int len = hit >> 8;
-        int symbol = hit & 0xFF;
-        if (len == 0) {
-            for (len = kFastBits + 1; len <= 16; ++len) {
-                const std::int32_t code = std::int32_t(look >> (16 - len));
-                if (code <= d.maxcode[len]) break;
-            }
-            if (len > 16) return -1;
-            symbol = d.values[size_t(d.offset[len] + std::int32_t(look >> (16 - len)))];
-        }
-        buf <<= len;
-        nbits -= len;
-        return symbol;
-    }
-    // At the end of an interval: nothing but the 1-bits of the padding left
-    // before the marker `marker`, which is then passed.
-    bool finish(u8 marker) {
-        if (fake == 0) {
-            if (nbits >= 8) return false;
-        }
-        const int real = nbits - 8 * fake;
-        if (real < 0 || real >= 8) return false;
-        if (real > 0 && (buf >> (64 - real)) != (std::uint64_t(1) << real) - 1) return false;
-        if (p + 1 >= end || p[0] != 0xFF || p[1] != marker) return false;
-        p += 2;
-        buf = 0;
-        nbits = 0;
-        fake = 0;
-        return true;
-    }
-};
-
-// Writes codes as libjpeg does: bytes from the top, 0xFF followed by a 0x00,
-// the last byte of an interval filled with 1-bits.
-struct BitWriter {
-    QByteArray& out;
-    qsizetype pos;
-    std::uint64_t acc = 0;
-    int n = 0;  // pending bits in the low end of `acc`
-
-    BitWriter(QByteArray& o) : out(o), pos(o.size()) {}
-    void reserve(qsizetype more) {
-        if (pos + more > out.size()) out.resize(std::max(pos + more, out.size() + out.size() / 2));
-    }
-    void put(std::uint32_t value, int len) {
-        acc = (acc << len) | value;
-        n += len;
-        if (n < 8) return;
-        reserve(16);
-        char* d = out.data();
-        while (n >= 8) {
-            n -= 8;
-            const u8 b = u8(acc >> n);
-            d[pos++] = char(b);
-            if (b == 0xFF) d[pos++] = 0;
-        }
-    }
-    void flush() {
-        if (n > 0) put((1u << (8 - n)) - 1, 8 - n);
-        acc = 0;
-    }
-    void raw(const char* bytes, qsizetype len) {
-        reserve(len);
-        std::memcpy(out.data() + pos, bytes, size_t(len));
-        pos += len;
-    }
-    void done() { out.resize(pos); }
-};
 
 struct Encoder {
     std::array<std::uint16_t, 256> code{};
@@ -186,8 +48,7 @@ struct Scan {
     std::vector<ScanComponent> comps;
     long mcus = 0;
     int restart = 0;  // MCUs per interval, 0 for none
-    const u8* data = nullptr;
-    const u8* end = nullptr;
+    qsizetype data = 0;  // offset in the file where the entropy-coded data starts
 };
 
 // Tables by class (0 DC, 1 AC) and slot (0..3).
@@ -198,30 +59,36 @@ using BySlot = std::array<std::array<T, 4>, 2>;
 // (`Write` false), pass 2 writes each symbol with the new codes. False for a
 // stream that does not decode exactly to its end.
 template <bool Write>
-bool walk(const Scan& scan, const BySlot<Decoder>& dec, BySlot<std::array<std::uint64_t, 257>>* counts,
-          const BySlot<Encoder>* enc, BitWriter* out) {
-    BitReader in;
-    in.p = scan.data;
-    in.end = scan.end;
+bool walk(const QByteArray& file, const Scan& scan, const BySlot<DecodeTable>& dec,
+          BySlot<std::array<std::uint64_t, 257>>* counts, const BySlot<Encoder>* enc, BitWriter* out) {
+    const u8* const p = reinterpret_cast<const u8*>(file.constData());
+    jpeg_entropy::StreamReader stream(file, scan.data);
+    jpeg_entropy::BitReader& in = stream.in();
     int next_restart = 0;
     for (long m = 0; m < scan.mcus; ++m) {
         if (scan.restart > 0 && m > 0 && m % scan.restart == 0) {
-            const u8 marker = u8(0xD0 + next_restart);
-            if (!in.finish(marker)) return false;
+            // The interval ends in its padding, right at the restart marker
+            // it is due.
+            const u8 marker = jpeg_entropy::restart_marker(next_restart);
+            if (!stream.padded_end()) return false;
+            const qsizetype at = stream.marker();
+            if (at + 1 >= file.size() || p[at + 1] != marker) return false;
             if constexpr (Write) {
                 out->flush();
                 const char rst[2] = {char(0xFF), char(marker)};
                 out->raw(rst, 2);
             }
-            next_restart = (next_restart + 1) & 7;
+            stream.start(at + 2);
+            ++next_restart;
         }
         for (const ScanComponent& c : scan.comps) {
-            const Decoder& dcd = dec[0][size_t(c.dc)];
-            const Decoder& acd = dec[1][size_t(c.ac)];
+            const DecodeTable& dcd = dec[0][size_t(c.dc)];
+            const DecodeTable& acd = dec[1][size_t(c.ac)];
             for (int b = c.blocks_h * c.blocks_v; b > 0; --b) {
+                stream.ensure();
                 const int s = in.decode(dcd);
                 if (s < 0 || s > 15) return false;
-                const std::uint32_t extra = in.bits(s);
+                const std::uint32_t extra = in.take(s);
                 if constexpr (Write) {
                     const Encoder& e = (*enc)[0][size_t(c.dc)];
                     out->put(e.code[size_t(s)], e.size[size_t(s)]);
@@ -235,7 +102,7 @@ bool walk(const Scan& scan, const BySlot<Decoder>& dec, BySlot<std::array<std::u
                     const int run = rs >> 4;
                     const int size = rs & 15;
                     if (size == 0 && run != 15 && run != 0) return false;
-                    const std::uint32_t bits = in.bits(size);
+                    const std::uint32_t bits = in.take(size);
                     if constexpr (Write) {
                         const Encoder& e = (*enc)[1][size_t(c.ac)];
                         out->put(e.code[size_t(rs)], e.size[size_t(rs)]);
@@ -247,13 +114,16 @@ bool walk(const Scan& scan, const BySlot<Decoder>& dec, BySlot<std::array<std::u
                     k += run + 1;
                     if (k > 64) return false;
                 }
+                // Bits past the data are no block's (and reading on would
+                // leave the slack behind it).
+                if (in.past_end()) return false;
             }
         }
-        if (in.fake > 0 && in.nbits < 8 * in.fake) return false;
     }
-    if (!in.finish(0xD9)) return false;
+    // The picture ends right after the data: its last two bytes are the end marker.
+    if (!stream.padded_end() || stream.marker() != file.size() - 2) return false;
     if constexpr (Write) out->flush();
-    return in.p == scan.end;
+    return true;
 }
 
 // One DHT segment holding the tables `which`, in that order.
@@ -341,7 +211,7 @@ std::optional<Table> optimal_table(const std::array<std::uint64_t, 257>& counts)
     return t;
 }
 
-std::optional<QByteArray> optimized(const QByteArray& jpeg) {
+std::optional<QByteArray> optimized(const QByteArray& jpeg) try {
     const std::optional<jpeg_markers::Markers> mk = jpeg_markers::walk(jpeg);
     // Every table whole: libjpeg refuses a DQT or DHT segment whose length
     // does not hold its tables exactly.
@@ -416,10 +286,9 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
     } else {
         scan.mcus = ((width + 8 * hmax - 1) / (8 * hmax)) * long((height + 8 * vmax - 1) / (8 * vmax));
     }
-    scan.data = file + mk->data;
+    scan.data = mk->data;
     // The scan's data runs to the end of the picture, the last two bytes.
-    if (file_end - scan.data < 2 || file_end[-2] != 0xFF || file_end[-1] != 0xD9) return std::nullopt;
-    scan.end = file_end;
+    if (file_end - (file + scan.data) < 2 || file_end[-2] != 0xFF || file_end[-1] != 0xD9) return std::nullopt;
 
     // Every table is one the scan uses: optimised coding writes no others.
     BySlot<bool> used{};
@@ -427,7 +296,7 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
         used[0][size_t(c.dc)] = true;
         used[1][size_t(c.ac)] = true;
     }
-    BySlot<Decoder> decoders;
+    BySlot<DecodeTable> decoders;
     for (size_t cls = 0; cls < 2; ++cls)
         for (size_t slot = 0; slot < 4; ++slot) {
             if (tables[cls][slot].has_value() != used[cls][slot]) return std::nullopt;
@@ -437,11 +306,12 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
                 std::any_of(tables[cls][slot]->values.begin(), tables[cls][slot]->values.end(),
                             [](u8 v) { return v > 15; }))
                 return std::nullopt;
-            if (tables[cls][slot] && !decoders[cls][slot].build(*tables[cls][slot])) return std::nullopt;
+            const std::optional<Table>& t = tables[cls][slot];
+            if (t && !jpeg_entropy::build(&decoders[cls][slot], t->bits.data() + 1, t->values)) return std::nullopt;
         }
 
     BySlot<std::array<std::uint64_t, 257>> counts{};
-    if (!walk<false>(scan, decoders, &counts, nullptr, nullptr)) return std::nullopt;
+    if (!walk<false>(jpeg, scan, decoders, &counts, nullptr, nullptr)) return std::nullopt;
 
     BySlot<Table> best;
     BySlot<Encoder> encoders;
@@ -472,11 +342,13 @@ std::optional<QByteArray> optimized(const QByteArray& jpeg) {
         append_dht(out, which, best);
     }
     BitWriter writer(out);
-    if (!walk<true>(scan, decoders, nullptr, &encoders, &writer)) return std::nullopt;
+    if (!walk<true>(jpeg, scan, decoders, nullptr, &encoders, &writer)) return std::nullopt;
     const char eoi[2] = {char(0xFF), char(0xD9)};
     writer.raw(eoi, 2);
     writer.done();
     return out;
+} catch (const std::bad_alloc&) {
+    return std::nullopt;
 }
 
 }  // namespace jpeg_huffman

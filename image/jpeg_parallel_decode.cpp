@@ -1,6 +1,9 @@
 #include "image/jpeg_parallel_decode.h"
+#include "image/parallel_for.h"
 
+#include "image/jpeg_entropy.h"
 #include "image/jpeg_headers.h"
+#include "image/jpeg_shrink.h"
 #include "image/jpeg_stripes.h"
 #include "image/image_io.h"
 
@@ -10,11 +13,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <numbers>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace jpeg_parallel {
@@ -26,6 +29,9 @@ using jpeg_headers::Frame;
 using jpeg_headers::Huffman;
 using jpeg_headers::kFastBits;
 using jpeg_headers::kZigzag;
+using jpeg_entropy::extend;
+using jpeg_entropy::peek;
+using jpeg_entropy::symbol;
 
 // Chunks per thread, so that a slow chunk does not hold up the others.
 constexpr int kChunksPerThread = 4;
@@ -38,107 +44,28 @@ constexpr uint64_t kBad = ~uint64_t(0);
 // return; false when memory ran out in one of them.
 template <class Job>
 bool on_threads(int tasks, int threads, const Job& job) {
-    std::atomic<int> next{0};
     std::atomic<bool> ok{true};
-    const auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < tasks;) {
-            try {
-                job(i);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
+    image_parallel::parallel_for(tasks, threads, [&](int i) {
+        try {
+            job(i);
+        } catch (const std::bad_alloc&) {
+            ok = false;
         }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (int t = 1; t < std::min(threads, tasks); ++t) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: the ones running do the rest
-            }
-        }
-        work();
-    }
+    });
     return ok;
 }
 
 
-// The entropy-coded data with its stuffed bytes (0x00 after 0xFF) taken out,
-// up to the next marker or the end of the file, and zeros after it for
-// reading ahead; in pieces on several threads. False at a restart marker.
-bool unstuff(const QByteArray& data, qsizetype from, int threads, std::unique_ptr<uint8_t[]>* out, uint64_t* bits) {
+// Where the scan's data ended (`end`, a marker's 0xFF or the file's end):
+// one scan without restarts, so the picture ends right after it (fill bytes
+// allowed). Anything else is a file the JPEG library refuses or warns about.
+bool ends_the_picture(const QByteArray& data, qsizetype end) {
     const auto* p = reinterpret_cast<const uchar*>(data.constData());
     const qsizetype n = data.size();
-    const int count = int(std::clamp<qsizetype>((n - from) / 4096, 1, threads));
-    struct Piece {
-        qsizetype from = 0, to = 0;
-        qsizetype end = -1;  // a marker's first byte, when one is in the piece
-        qsizetype kept = 0, at = 0;
-    };
-    std::vector<Piece> pieces(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        pieces[size_t(i)].from = from + (n - from) * i / count;
-        pieces[size_t(i)].to = from + (n - from) * (i + 1) / count;
-    }
-    // A byte is dropped when it is 0x00 after 0xFF; a 0xFF followed by
-    // anything else (or by nothing) starts a marker, which ends the data.
-    const auto dropped = [&](qsizetype i) { return i > from && p[i] == 0 && p[i - 1] == 0xFF; };
-    on_threads(count, threads, [&](int i) {
-        Piece& piece = pieces[size_t(i)];
-        qsizetype drops = 0;
-        for (qsizetype k = piece.from; k < piece.to;) {
-            const void* hit = std::memchr(p + k, 0xFF, size_t(piece.to - k));
-            if (!hit) break;
-            k = static_cast<const uchar*>(hit) - p;
-            if (k + 1 >= n || p[k + 1] != 0) {
-                piece.end = k;
-                break;
-            }
-            if (k + 1 < piece.to) ++drops;
-            k += 2;
-        }
-        if (piece.from < piece.to && dropped(piece.from)) ++drops;
-        piece.kept = (piece.end >= 0 ? piece.end : piece.to) - piece.from - drops;
-    });
-    qsizetype size = 0, end = n;
-    for (Piece& piece : pieces) {
-        piece.at = size;
-        size += piece.kept;
-        if (piece.end >= 0) {
-            end = piece.end;
-            break;
-        }
-    }
-    if (end + 1 < n && p[end + 1] >= 0xD0 && p[end + 1] <= 0xD7) return false;
-    // One scan, so the picture ends right after it (fill bytes allowed):
-    // anything else is a file the JPEG library refuses or warns about.
+    if (end + 1 < n && jpeg_entropy::is_restart(p[end + 1])) return false;
     qsizetype marker = end;
     while (marker + 1 < n && p[marker + 1] == 0xFF) ++marker;
-    if (marker + 1 >= n || p[marker + 1] != 0xD9) return false;
-    constexpr qsizetype kSlack = 1024;
-    out->reset(new uint8_t[size_t(size + kSlack)]);
-    uint8_t* d = out->get();
-    on_threads(count, threads, [&](int i) {
-        const Piece& piece = pieces[size_t(i)];
-        if (piece.from >= end) return;
-        const qsizetype stop = std::min(piece.to, end);
-        uint8_t* o = d + piece.at;
-        qsizetype k = piece.from;
-        if (dropped(k)) ++k;
-        while (k < stop) {
-            const void* hit = std::memchr(p + k, 0xFF, size_t(stop - k));
-            const qsizetype ff = hit ? static_cast<const uchar*>(hit) - p : stop;
-            const qsizetype run = std::min(ff + 1, stop) - k;
-            std::memcpy(o, p + k, size_t(run));
-            o += run;
-            k += run;
-            if (k < stop && dropped(k)) ++k;
-        }
-    });
-    std::memset(d + size, 0, size_t(kSlack));
-    *bits = uint64_t(size) * 8;
-    return true;
+    return marker + 1 < n && p[marker + 1] == 0xD9;
 }
 
 // Inverse DCT onto n x n pixels: the 8-point transform averaged over the
@@ -178,39 +105,11 @@ struct Scan {
     std::array<std::array<bool, 64>, 3> useful{};
 };
 
-// The stream from bit `pos` on, at the top; at least 57 bits are right.
-inline uint64_t peek(const uint8_t* d, uint64_t pos) {
-    uint64_t w;
-    std::memcpy(&w, d + (pos >> 3), 8);
-    return __builtin_bswap64(w) << (pos & 7);
-}
-
-inline int symbol(const Huffman& h, uint64_t w, int* len) {
-    const unsigned e = h.fast[size_t(w >> (64 - kFastBits))];
-    if (e) {
-        *len = int(e >> 8);
-        return int(e & 0xFF);
-    }
-    for (int l = kFastBits + 1; l <= 16; ++l) {
-        const auto code = int32_t(w >> (64 - l));
-        if (code <= h.maxcode[size_t(l)]) {
-            *len = l;
-            return h.symbols[size_t(code + h.offset[size_t(l)])];
-        }
-    }
-    return -1;
-}
-
 // 8-bit samples make DCT coefficients of at most 1024 either way; a
 // quantised one may round past that by half its quantiser. Twice that is
 // no picture's.
 inline bool out_of_range(int64_t coefficient, int quantiser) {
     return std::abs(coefficient) * quantiser > 2048 + quantiser;
-}
-
-inline int extend(uint64_t v, int s) {
-    const int x = int(v);
-    return x < (1 << (s - 1)) ? x - (1 << s) + 1 : x;
 }
 
 // Decodes the block of component `c` at bit `pos`, adding what its AC
@@ -482,9 +381,12 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
     const int64_t total = int64_t(mcus_x) * mcus_y * s.per_mcu;
 
     threads = std::max(threads, 1);
-    std::unique_ptr<uint8_t[]> bytes;
-    if (!unstuff(data, f.scan, threads, &bytes, &s.bits)) return {};
-    s.data = bytes.get();
+    jpeg_entropy::Unstuffed bytes;
+    jpeg_entropy::unstuff(data, f.scan, &bytes, threads,
+                          [&](int n, const std::function<void(int)>& job) { on_threads(n, threads, job); });
+    if (!ends_the_picture(data, bytes.marker)) return {};
+    s.data = bytes.bytes.get();
+    s.bits = bytes.bits;
     const qsizetype length = qsizetype(s.bits / 8);
     const int count = int(std::clamp<qsizetype>(length / kMinChunkBytes, 1, qsizetype(threads) * kChunksPerThread));
     std::vector<Chunk> chunks(static_cast<size_t>(count));
@@ -608,7 +510,7 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) t
     chunks.shrink_to_fit();
 
     // Upsampled and converted, in bands of rows.
-    const int out_w = (f.width + scale - 1) / scale, out_h = (f.height + scale - 1) / scale;
+    const int out_w = jpeg_shrink::scaled_side(f.width, scale, jpeg_shrink::Decoder::libjpeg), out_h = jpeg_shrink::scaled_side(f.height, scale, jpeg_shrink::Decoder::libjpeg);
     QImage out(out_w, out_h, f.count == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (out.isNull()) return {};
     std::array<std::vector<int>, 3> column;  // sample of each output column

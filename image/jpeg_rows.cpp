@@ -2,6 +2,7 @@
 
 #include "app/platform/file_reads.h"
 #include "image/image_io.h"
+#include "image/jpeg_shrink.h"
 
 #include <QFile>
 
@@ -157,16 +158,17 @@ std::unique_ptr<Reader> Reader::open(const QString& path, int shrink, int w, int
     cinfo->src = &state->source.mgr;
     // The header was read by libvips already; anything odd here goes back to it.
     if (!start(cinfo, &state->failure, shrink)) return nullptr;
-    // libjpeg rounds a scaled size up where libvips rounds it down; its rows
-    // are then libvips' with one more column (dropped here) and one more row
-    // (never read).
-    const auto fits = [&](JDIMENSION ours, JDIMENSION full, int wanted) {
-        return int(ours) == wanted || (shrink > 1 && int(full) / shrink == wanted && int(ours) == wanted + 1);
-    };
+    // libjpeg decodes at its own size. libvips' loader gives the same rows
+    // less libjpeg's last column (dropped here) and last row (never read)
+    // where the scale does not divide the size.
+    const QSize full(int(cinfo->image_width), int(cinfo->image_height));
+    const QSize decoded = jpeg_shrink::scaled_size(full, shrink, jpeg_shrink::Decoder::libjpeg);
+    const QSize wanted(w, h);
+    const bool sized = decoded == QSize(int(cinfo->output_width), int(cinfo->output_height)) &&
+                       (wanted == decoded || wanted == jpeg_shrink::scaled_size(full, shrink, jpeg_shrink::Decoder::libvips));
     const bool plain = cinfo->num_components == 3 &&
                        (cinfo->jpeg_color_space == JCS_YCbCr || cinfo->jpeg_color_space == JCS_RGB) &&
-                       cinfo->out_color_space == JCS_RGB && fits(cinfo->output_width, cinfo->image_width, w) &&
-                       fits(cinfo->output_height, cinfo->image_height, h) && cinfo->output_components == 3;
+                       cinfo->out_color_space == JCS_RGB && sized && cinfo->output_components == 3;
     if (!plain) return nullptr;
     state->row_bytes = size_t(w) * 3;
     if (int(cinfo->output_width) != w) state->wide.resize(size_t(cinfo->output_width) * 3 * 16);

@@ -13,9 +13,10 @@ namespace jpeg_rows {
 class Reader {
 public:
     // `path` decoded at 1/`shrink` scale, or null when it is not a plain
-    // three-component JPEG (YCbCr or RGB) of `w` x `h` pixels at that scale
-    // as libvips sizes it (rounded down; libjpeg's extra column and row are
-    // left out): use libvips for it. Throws image_io::Error when the file cannot be read.
+    // three-component JPEG (YCbCr or RGB) of `w` x `h` pixels at that scale,
+    // sized as libjpeg or as libvips' loader sizes it (jpeg_shrink; for
+    // libvips' size libjpeg's extra column and row are left out): use libvips
+    // for it. Throws image_io::Error when the file cannot be read.
     static std::unique_ptr<Reader> open(const QString& path, int shrink, int w, int h);
     ~Reader();
 

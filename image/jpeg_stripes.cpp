@@ -1,6 +1,9 @@
 #include "image/jpeg_stripes.h"
+#include "image/parallel_for.h"
 
+#include "image/jpeg_entropy.h"
 #include "image/jpeg_markers.h"
+#include "image/jpeg_shrink.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>
@@ -11,7 +14,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
-#include <thread>
+#include <span>
 #include <vector>
 
 namespace jpeg_stripes {
@@ -67,35 +70,6 @@ bool parse(const QByteArray& data, Layout* out) {
            out->height > 0;
 }
 
-// Offsets of the restart markers in the scan, and where the scan ends;
-// false when another marker comes before the end.
-bool find_restarts(const QByteArray& data, qsizetype scan, std::vector<qsizetype>* markers, qsizetype* end) {
-    const auto* p = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype n = data.size();
-    *end = n;
-    qsizetype i = scan;
-    while (i + 1 < n) {
-        const void* hit = std::memchr(p + i, 0xFF, size_t(n - 1 - i));
-        if (!hit) break;
-        const qsizetype k = static_cast<const uchar*>(hit) - p;
-        const uchar m = p[k + 1];
-        if (m >= 0xD0 && m <= 0xD7) {
-            markers->push_back(k);
-        } else if (m == 0xD9) {
-            *end = k;
-            return true;
-        } else if (m != 0x00) {
-            if (m == 0xFF) {
-                i = k + 1;
-                continue;
-            }
-            return false;
-        }
-        i = k + 2;
-    }
-    return true;
-}
-
 }  // namespace
 
 QImage upright(QImage img, int orientation) {
@@ -114,7 +88,7 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) {
     const int rows = (l.height + l.mcu_h - 1) / l.mcu_h;
     std::vector<qsizetype> markers;
     qsizetype end = 0;
-    if (!find_restarts(data, l.scan, &markers, &end)) return {};
+    if (!jpeg_entropy::find_restarts(data, l.scan, &markers, &end)) return {};
     const qint64 mcus = qint64(per_row) * rows;
     if (qint64(markers.size()) != (mcus + l.interval - 1) / l.interval - 1) return {};
     // A stripe starts where a restart and a row of MCUs start together.
@@ -146,12 +120,10 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) {
         d[l.height_at + 1] = uchar(stripe_h & 0xFF);
         d[l.height_at + 2] = uchar(padded_w >> 8);
         d[l.height_at + 3] = uchar(padded_w & 0xFF);
-        const qsizetype base = bytes.size();
-        bytes.append(data.constData() + from, to - from);
         // The restarts of a stripe count from 0 again.
-        d = reinterpret_cast<uchar*>(bytes.data());
-        for (qint64 j = seg0; j < seg1 - 1; ++j)
-            d[base + markers[size_t(j)] - from + 1] = uchar(0xD0 + ((j - seg0) & 7));
+        const auto inside = std::span(markers).subspan(size_t(seg0), size_t(std::max<qint64>(seg1 - 1 - seg0, 0)));
+        int restart = 0;
+        jpeg_entropy::append_renumbered(bytes, data, from, to, inside, &restart);
         bytes.append("\xFF\xD9", 2);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -163,13 +135,9 @@ QImage decode(const QByteArray& data, int scale, int orientation, int threads) {
         reader.setScaledSize(QSize(padded_w / scale, stripe_h / scale));
         parts[size_t(s)] = reader.read();
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (int s = 1; s < count; ++s) helpers.emplace_back(run, s);
-        run(0);
-    }
+    image_parallel::parallel_for(count, count, run);
 
-    const int out_w = (l.width + scale - 1) / scale, out_h = (l.height + scale - 1) / scale;
+    const int out_w = jpeg_shrink::scaled_side(l.width, scale, jpeg_shrink::Decoder::libjpeg), out_h = jpeg_shrink::scaled_side(l.height, scale, jpeg_shrink::Decoder::libjpeg);
     const QImage::Format format = parts[0].format();
     QImage out(out_w, out_h, format);
     if (out.isNull()) return {};

@@ -1,6 +1,8 @@
 #include "image/jpeg_strips.h"
+#include "image/parallel_for.h"
 
 #include "image/image_io.h"
+#include "image/jpeg_entropy.h"
 #include "image/jpeg_markers.h"
 
 #include <QCoreApplication>
@@ -11,7 +13,6 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace visual_editor {
@@ -28,6 +29,7 @@ struct Coded {
     QByteArray bytes;
     int header_end = 0;  // first byte after the scan header
     int height_at = 0;   // the frame height's two bytes
+    std::vector<qsizetype> restarts;  // offsets of the restart markers in the coded rows
 };
 
 // Encodes rows [y0, y0 + rows) with a restart marker after every block row.
@@ -37,22 +39,9 @@ QByteArray encode_strip(const QImage& image, int y0, int rows, int quality) {
     const QImage strip(image.constScanLine(y0), image.width(), rows, image.bytesPerLine(), image.format());
     QImage rgb = strip.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return {};
-    // Qt pads rows to four bytes; the encoder wants them packed.
-    const qsizetype row = qsizetype(rgb.width()) * 3;
-    const uchar* data = rgb.constBits();
     QByteArray packed;
-    if (rgb.bytesPerLine() != row) {
-        packed.resize(row * rgb.height());
-        for (int y = 0; y < rgb.height(); ++y) {
-            std::memcpy(packed.data() + y * row, rgb.constScanLine(y), std::size_t(row));
-        }
-        data = reinterpret_cast<const uchar*>(packed.constData());
-    }
     try {
-        const vips::VImage pixels =
-            vips::VImage::new_from_memory(const_cast<uchar*>(data), std::size_t(row) * rgb.height(),
-                                          rgb.width(), rgb.height(), 3, VIPS_FORMAT_UCHAR)
-                .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const vips::VImage pixels = image_io::view_of(rgb, packed);
         const int blocks_per_row = (image.width() + MCU_ROWS - 1) / MCU_ROWS;
         VipsBlob* blob = pixels.jpegsave_buffer(vips::VImage::option()
                                                     ->set("Q", quality)
@@ -95,30 +84,11 @@ std::optional<Coded> parse(QByteArray bytes, int interval) {
     const jpeg_markers::Segment& frame = m->segments[size_t(m->frame.segment)];
     const int height_at = int(frame.offset) + 5;
     const int end = int(m->data);
-    return Coded{std::move(bytes), end, height_at};
-}
-
-// Appends coded rows, numbering their restart markers on from `restart`.
-void append_rows(QByteArray& out, const Coded& strip, int& restart) {
-    const auto* p = reinterpret_cast<const uchar*>(strip.bytes.constData());
-    const int end = int(strip.bytes.size()) - 2;
-    int from = strip.header_end;
-    int pos = from;
-    while (pos < end) {
-        const void* hit = std::memchr(p + pos, 0xFF, std::size_t(end - pos));
-        if (!hit) break;
-        pos = int(static_cast<const uchar*>(hit) - p);
-        if (pos + 1 < end && p[pos + 1] >= 0xD0 && p[pos + 1] <= 0xD7) {
-            out.append(reinterpret_cast<const char*>(p + from), pos - from);
-            out.append(char(0xFF));
-            out.append(char(0xD0 + (restart++ & 7)));
-            pos += 2;
-            from = pos;
-        } else {
-            pos += 2;  // a stuffed 0xFF 0x00
-        }
-    }
-    out.append(reinterpret_cast<const char*>(p + from), end - from);
+    // The coded rows run to the end marker, cut by restarts alone.
+    std::vector<qsizetype> restarts;
+    qsizetype rows_end = 0;
+    if (!jpeg_entropy::find_restarts(bytes, end, &restarts, &rows_end) || rows_end != n - 2) return std::nullopt;
+    return Coded{std::move(bytes), end, height_at, std::move(restarts)};
 }
 
 }  // namespace
@@ -138,18 +108,11 @@ QByteArray encode_jpeg_strips(const QImage& image, int quality) {
     const int strip_count = (height + STRIP_ROWS - 1) / STRIP_ROWS;
     std::vector<QByteArray> coded(static_cast<std::size_t>(strip_count));
     {
-        std::atomic<int> next{0};
-        std::vector<std::thread> workers;
         const int threads = std::clamp(std::min(QThread::idealThreadCount(), strip_count), 1, MAX_THREADS);
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (int i = next++; i < strip_count; i = next++) {
-                    const int y0 = i * STRIP_ROWS;
-                    coded[std::size_t(i)] = encode_strip(image, y0, std::min(STRIP_ROWS, height - y0), quality);
-                }
-            });
-        }
-        for (std::thread& w : workers) w.join();
+        image_parallel::parallel_for(strip_count, threads, [&](int i) {
+            const int y0 = i * STRIP_ROWS;
+            coded[std::size_t(i)] = encode_strip(image, y0, std::min(STRIP_ROWS, height - y0), quality);
+        });
     }
     const int interval = (image.width() + MCU_ROWS - 1) / MCU_ROWS;
     std::vector<Coded> strips;
@@ -174,11 +137,10 @@ QByteArray encode_jpeg_strips(const QImage& image, int quality) {
     out[height_at + 1] = char(height & 0xFF);
     int restart = 0;
     for (std::size_t i = 0; i < strips.size(); ++i) {
-        if (i > 0) {
-            out.append(char(0xFF));
-            out.append(char(0xD0 + (restart++ & 7)));
-        }
-        append_rows(out, strips[i], restart);
+        if (i > 0) jpeg_entropy::append_restart(out, &restart);
+        const Coded& strip = strips[i];
+        jpeg_entropy::append_renumbered(out, strip.bytes, strip.header_end, strip.bytes.size() - 2, strip.restarts,
+                                        &restart);
     }
     out.append(char(0xFF));
     out.append(char(0xD9));

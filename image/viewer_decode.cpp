@@ -1,4 +1,5 @@
 #include "image/viewer_decode.h"
+#include "image/jpeg_shrink.h"
 
 #include "image/jpeg_parallel_decode.h"
 #include "image/jpeg_stripes.h"
@@ -134,12 +135,8 @@ Header read_header(const QString& path) {
 }
 
 int reduced_scale(QSize full, QSize fit) {
-    if (!full.isValid() || !fit.isValid()) return 1;
-    for (int s : {8, 4, 2}) {
-        const int w = (full.width() + s - 1) / s, h = (full.height() + s - 1) / s;
-        if (w >= fit.width() && h >= fit.height()) return s;
-    }
-    return 1;
+    // Qt's reader and the striped and parallel decoders size as libjpeg does.
+    return jpeg_shrink::largest_covering(full, fit, jpeg_shrink::Decoder::libjpeg);
 }
 
 QImage display_form(const QImage& img) {
@@ -181,7 +178,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
         // Below 50 the reader scales in the DCT instead of decoding whole and
         // then scaling.
         reader.setQuality(49);
-        reader.setScaledSize(QSize((stored.width() + scale - 1) / scale, (stored.height() + scale - 1) / scale));
+        reader.setScaledSize(jpeg_shrink::scaled_size(stored, scale, jpeg_shrink::Decoder::libjpeg));
         const QImage img = reader.read();
         if (!img.isNull()) {
             p.display = display_form(img);

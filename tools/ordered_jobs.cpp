@@ -6,9 +6,9 @@ namespace script_support {
 
 OrderedJobs::OrderedJobs(int count, int workers, int window, std::function<QString(int)> job)
     : _count(count), _window(std::max(1, window)), _job(std::move(job)), _done(size_t(count), 0),
-      _errors(size_t(count)) {
+      _errors(size_t(count)), _pool(QStringLiteral("ordered jobs"), std::max(1, std::min(workers, count))) {
     const int n = std::max(0, std::min(workers, count));
-    for (int t = 0; t < n; ++t) _threads.emplace_back([this] { work(); });
+    for (int t = 0; t < n; ++t) _pool.threads()->start([this] { work(); });
 }
 
 OrderedJobs::~OrderedJobs() { stop(); }
@@ -49,9 +49,7 @@ std::vector<int> OrderedJobs::stop() {
         _stopping = true;
     }
     _work_cv.notify_all();
-    for (std::thread& t : _threads)
-        if (t.joinable()) t.join();
-    _threads.clear();
+    _pool.wait();
     std::vector<int> left;
     for (int i = _taken; i < _count; ++i)
         if (_done[size_t(i)]) left.push_back(i);

@@ -2,13 +2,15 @@
 // Runs numbered jobs on a few worker threads while the caller takes the
 // results strictly in job order. Workers only start a job while it lies
 // within `window` jobs of the oldest result not yet taken, which bounds how
-// many images are decoded or held at once.
+// many images are decoded or held at once. The workers are a job pool of
+// their own, so the caller's thread is never one of them.
+#include "app/core/jobs.h"
+
 #include <QString>
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace script_support {
@@ -45,7 +47,8 @@ private:
     bool _stopping = false;
     std::vector<char> _done;
     std::vector<QString> _errors;
-    std::vector<std::thread> _threads;
+    // The workers: one job each that takes job numbers until none are left.
+    jobs::Pool _pool;
 };
 
 }  // namespace script_support

@@ -13,6 +13,7 @@
 // Widget members and handlers are public so tests can drive the dialog the
 // way a user does; nothing else reaches into them.
 #include "tools/dir_printer/dir_scan.h"
+#include "app/core/jobs.h"
 
 #include <QDialog>
 #include <QList>
@@ -22,7 +23,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <memory>
 #include <utility>
@@ -64,9 +64,9 @@ QString group_thousands(qint64 n);
 
 namespace detail {
 
-// One scan on a thread of its own. Reads only its own root and options and
-// the file system; emits exactly one of done/failed from the scan thread.
-class ScanWorker : public QThread {
+// One scan on a worker of its own (a job task). Reads only its own root and
+// options and the file system; emits exactly one of done/failed from there.
+class ScanWorker : public jobs::Task {
     Q_OBJECT
 public:
     ScanWorker(const QString& root, const ScanOptions& opts, std::shared_ptr<const platform::DirReader> reader);

@@ -199,7 +199,7 @@ void DirectoryPrinterDialog::generate_list() {
         if (epoch != _folder_epoch) return _on_stale_report();
         _on_scan_failed(msg);
     });
-    connect(w, &QThread::finished, w, &QObject::deleteLater);
+    connect(w, &jobs::Task::ended, w, &QObject::deleteLater);
     w->start();
 }
 
@@ -282,7 +282,6 @@ void DirectoryPrinterDialog::_update_summary() {
 void DirectoryPrinterDialog::closeEvent(QCloseEvent* event) {
     if (worker && worker->isRunning()) {
         worker->requestInterruption();
-        worker->quit();
         worker->wait(2000);
     }
     // The base rejects the dialog, which ends a running exec().

@@ -233,7 +233,6 @@ LotRenamerDialog::LotRenamerDialog(QWidget* parent, const QString& job_root_text
     for (QPushButton* b : {btn_select_all, btn_select_none, btn_apply, btn_undo, btn_close}) bottom->addWidget(b);
     root->addLayout(bottom);
 
-    thumb_pool = new QThreadPool(this);
     _load_timer = new QTimer(this);
     _load_timer->setSingleShot(true);
     _load_timer->setInterval(350);

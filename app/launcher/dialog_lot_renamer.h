@@ -6,6 +6,7 @@
 //
 // The widget members and handlers are public so that tests can drive the
 // dialog in-process.
+#include "app/core/jobs.h"
 #include "tools/lot_renamer.h"
 
 #include <QDialog>
@@ -38,10 +39,10 @@ class QThreadPool;
 class QTimer;
 class QToolButton;
 
-// Reads and scales the row thumbnails of one load on its own thread, the
-// images decoded on the tasks of `pool`. Results come in row order; `cancel`
-// stops it before the next file.
-class ThumbnailWorker : public QObject {
+// Reads and scales the row thumbnails of one load as a job task, the images
+// decoded on the tasks of `pool`. Results come in row order; `cancel` stops
+// it before the next file.
+class ThumbnailWorker : public jobs::Task {
     Q_OBJECT
 public:
     ThumbnailWorker(const QStringList& files, int thumb_size, QThreadPool* pool);
@@ -59,8 +60,8 @@ public:
     // layer's pixel limit is refused from its header.
     static QImage make_thumbnail(const QString& path, int box, QString* error = nullptr);
 
-public Q_SLOTS:
-    void run();
+    // Also called directly (a test reads one load on its own thread).
+    void run() override;
 
 Q_SIGNALS:
     // `error`: why `image` is null (empty when it is not).
@@ -116,7 +117,7 @@ public:
     void _on_thumbnail_ready(int row, const QImage& image, quint64 load, const QString& error = {});
     void _on_thumb_thread_done(quint64 load);
     QIcon _thumb_icon_for(const QString& path) const;
-    bool thumb_load_running() const { return !_thumb_thread.isNull(); }
+    bool thumb_load_running() const { return !_thumb_worker.isNull(); }
 
     // ---- image preview ----
     void _open_row_image(QTableWidgetItem* item);
@@ -167,8 +168,7 @@ public:
     QStringList undecodable;
     // Marks follow their files: resolved path -> lot text, in the order made.
     QList<std::pair<QString, QString>> _marks;
-    QPointer<QThread> _thumb_thread;
-    QPointer<ThumbnailWorker> _thumb_worker;  // never called into: it lives on the load's thread
+    QPointer<ThumbnailWorker> _thumb_worker;  // the current load; deletes itself once ended
     std::shared_ptr<std::atomic<bool>> _thumb_cancel;  // the current load's cancel flag
     int thumb_size = DEFAULT_THUMB_SIZE;
     QMap<QString, QIcon> _thumb_cache;
@@ -178,7 +178,9 @@ public:
     // shared pool: Qt paints large areas with that one's threads and waits
     // for them, so a load filling it would freeze the window until it ends.
     // Destroyed with the dialog, after each task's current image.
-    QThreadPool* thumb_pool = nullptr;
+    // The thumbnails' decoders.
+    jobs::Pool _thumb_decoders{QStringLiteral("lot renamer thumbnails")};
+    QThreadPool* thumb_pool = _thumb_decoders.threads();
 
     // ---- widgets (owned through Qt parents) ----
     QLineEdit* folder_edit = nullptr;

@@ -2,14 +2,12 @@
 #include "app/launcher/dialog_lot_renamer.h"
 
 #include "image/image_io.h"
+#include "image/thumbnail_decode.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -17,7 +15,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <cstring>
 #include <vector>
 
 // ---------------------------------------------------------------- worker
@@ -29,39 +26,7 @@ ThumbnailWorker::ThumbnailWorker(const QStringList& files, int thumb_size, QThre
 }
 
 QImage ThumbnailWorker::make_thumbnail(const QString& path, int box, QString* error) {
-    image_io::init(QString());
-    const auto refuse = [&](const QString& cause) {
-        if (error) *error = cause;
-        return QImage();
-    };
-    const QByteArray name = QFile::encodeName(path);
-    if (vips_foreign_find_load(name.constData())) {
-        // Decoded small by the image library; a damaged file gives no picture.
-        try {
-            const image_io::Thumbnail t = image_io::thumbnail(path, box);
-            QImage img(t.size.w, t.size.h, QImage::Format_RGBA8888);
-            if (img.isNull()) return refuse(QStringLiteral("not enough memory for the thumbnail"));
-            const qsizetype row_bytes = qsizetype(t.size.w) * 4;
-            for (int y = 0; y < t.size.h; ++y)
-                std::memcpy(img.scanLine(y), t.rgba.constData() + y * row_bytes, size_t(row_bytes));
-            // An image smaller than the box is enlarged the way Qt does it.
-            if (std::max(img.width(), img.height()) != box)
-                img = img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        } catch (const image_io::Error& e) {
-            return refuse(e.cause());
-        }
-    }
-    vips_error_clear();
-    // A format only Qt reads, decoded whole: refused from its header when
-    // it is over the limit.
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height()))
-        return refuse(image_io::too_large_cause(size.width(), size.height()));
-    const QImage full = reader.read();
-    if (full.isNull()) return refuse(reader.errorString());
-    return full.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return thumbnail_decode::row(path, box, error);
 }
 
 namespace {
@@ -158,16 +123,9 @@ QIcon LotRenamerDialog::_thumb_icon_for(const QString& path) const {
 
 void LotRenamerDialog::_stop_thumb_thread() {
     if (_thumb_cancel) _thumb_cancel->store(true);
-    if (QThread* thread = _thumb_thread.data(); thread && thread->isRunning()) {
-        thread->quit();
-        if (!thread->wait(2000)) {
-            // Given up: it ends after its current image and deletes itself
-            // (finished -> deleteLater); without a parent the dialog never
-            // destroys a running thread.
-            thread->setParent(nullptr);
-        }
-    }
-    _thumb_thread = nullptr;
+    // Past the wait it is left to end after its current image; it has no
+    // parent and deletes itself once ended.
+    if (ThumbnailWorker* worker = _thumb_worker.data(); worker && worker->isRunning()) worker->wait(2000);
     _thumb_worker = nullptr;
     _thumb_cancel.reset();
     ++_thumb_load;  // whatever the stopped load still delivers is dropped
@@ -177,21 +135,15 @@ void LotRenamerDialog::_start_thumb_thread() {
     _stop_thumb_thread();
     const quint64 load = ++_thumb_load;
     auto* worker = new ThumbnailWorker(files, thumb_size, thumb_pool);
-    auto* thread = new QThread(this);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &ThumbnailWorker::run);
     connect(worker, &ThumbnailWorker::thumbnail_ready, this,
             [this, load](int row, const QImage& image, const QString& error) {
                 _on_thumbnail_ready(row, image, load, error);
             });
-    connect(worker, &ThumbnailWorker::finished, thread, &QThread::quit);
-    connect(worker, &ThumbnailWorker::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, load] { _on_thumb_thread_done(load); });
+    connect(worker, &jobs::Task::ended, worker, &QObject::deleteLater);
+    connect(worker, &jobs::Task::ended, this, [this, load] { _on_thumb_thread_done(load); });
     _thumb_cancel = worker->cancel_flag();
     _thumb_worker = worker;
-    _thumb_thread = thread;
-    thread->start();
+    worker->start();
 }
 
 void LotRenamerDialog::_on_thumbnail_ready(int row, const QImage& image, quint64 load, const QString& error) {
@@ -206,7 +158,6 @@ void LotRenamerDialog::_on_thumbnail_ready(int row, const QImage& image, quint64
 
 void LotRenamerDialog::_on_thumb_thread_done(quint64 load) {
     if (load != _thumb_load) return;
-    _thumb_thread = nullptr;
     _thumb_worker = nullptr;
     _thumb_cancel.reset();
 }

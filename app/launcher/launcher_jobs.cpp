@@ -14,7 +14,6 @@ void LauncherJobs::stop_all(int wait_ms) {
     if (_worker && _worker->isRunning()) {
         _stop_requested->store(true);
         _worker->kill_running_step();
-        _worker->quit();
         _worker->wait(wait_ms);
     }
     if (_script_worker && _script_worker->isRunning()) {

@@ -80,7 +80,7 @@ void MainWindow::_run_with_steps(const QStringList& steps) {
     });
     connect(run, &Worker::finished_ok, this, &MainWindow::on_finished);
     // Released only once its thread has ended, never while it runs.
-    connect(run, &QThread::finished, run, &QObject::deleteLater);
+    connect(run, &jobs::Task::ended, run, &QObject::deleteLater);
     run->start();
 }
 
@@ -240,7 +240,7 @@ void MainWindow::_run_script(const QStringList& cmd, const QString& label) {
     connect(run, &ScriptWorker::progress, this,
             [this, label](int done, int total, const QString& name) { on_script_progress(done, total, label, name); });
     connect(run, &ScriptWorker::finished, this, [this, label](bool ok) { _on_script_done(ok, label); });
-    connect(run, &QThread::finished, run, &QObject::deleteLater);
+    connect(run, &jobs::Task::ended, run, &QObject::deleteLater);
     run->start();
 }
 
@@ -330,7 +330,7 @@ void MainWindow::on_crop2_clicked() {
         on_script_progress(done, total, QStringLiteral("Crop2 (alpha)"), name);
     });
     connect(run, &ScriptWorker::finished, this, &MainWindow::_on_crop2_done);
-    connect(run, &QThread::finished, run, &QObject::deleteLater);
+    connect(run, &jobs::Task::ended, run, &QObject::deleteLater);
     run->start();
 }
 
@@ -456,13 +456,13 @@ bool MainWindow::_start_file_job(const QString& label, FileJobWorker::Job job,
         _set_status_text(text);
     });
     // Runs once the thread has ended, before the worker is released.
-    connect(run, &QThread::finished, this, [this, run, done = std::move(done)] {
+    connect(run, &jobs::Task::ended, this, [this, run, done = std::move(done)] {
         _jobs.file_job_ended(run);
         progress->setRange(0, 1);
         progress->setValue(0);
         done(run->outcome());
     });
-    connect(run, &QThread::finished, run, &QObject::deleteLater);
+    connect(run, &jobs::Task::ended, run, &QObject::deleteLater);
     run->start();
     return true;
 }

@@ -5,9 +5,10 @@
 //   status and progress reports;
 // - DropList is the list that takes dropped files and folders.
 // Workers never touch a widget: they only emit signals, which reach the
-// window on the interface thread through queued connections. A worker is
-// created without a parent and deletes itself (deleteLater) once its thread
-// has finished, so it is never destroyed while running.
+// window on the interface thread through queued connections. A worker is a
+// job task (app/core/jobs.h) created without a parent that deletes itself
+// (deleteLater) once it has ended, so it is never destroyed while running.
+#include "app/core/jobs.h"
 #include "app/core/script_lines.h"
 #include "app/core/utils_paths.h"
 
@@ -16,7 +17,6 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -35,10 +35,10 @@ using script_lines::LineSplitter;
 using script_lines::ScriptLineParser;
 }  // namespace ui_main_workers
 
-// One pipeline run. Built on the interface thread; run() executes on the
-// worker thread and blocks it until the pipeline returns. stop_flag_func is
+// One pipeline run. Built on the interface thread; run() executes on a
+// worker and holds it until the pipeline returns. stop_flag_func is
 // called on the worker thread before each step.
-class Worker : public QThread {
+class Worker : public jobs::Task {
     Q_OBJECT
 public:
     Worker(utils_paths::ProjectFolders folders, QStringList steps, int max_side, int crop_pad, bool skip_existing,
@@ -73,7 +73,7 @@ private:
 // standard output and reports its lines. The process object lives on the
 // worker thread only; stop() merely raises a flag that the reading loop
 // polls, and the loop then kills its child.
-class ScriptWorker : public QThread {
+class ScriptWorker : public jobs::Task {
     Q_OBJECT
 public:
     ScriptWorker(QStringList cmd, QString cwd);
@@ -103,8 +103,8 @@ private:
 // One file job of the window (copying images into input, packing a ZIP) on
 // its own thread, so the window stays responsive on thousands of files. The
 // job gets a progress function and a cancel test; what it returns is read by
-// the window from outcome() once the thread has finished.
-class FileJobWorker : public QThread {
+// the window from outcome() once the job has ended.
+class FileJobWorker : public jobs::Task {
     Q_OBJECT
 public:
     struct Outcome {
@@ -121,7 +121,7 @@ public:
 
     // Any thread: asks the job to give up as soon as it can.
     void cancel() { _cancel.store(true); }
-    // Interface thread, after the thread has finished.
+    // Interface thread, after the job has ended.
     const Outcome& outcome() const { return _outcome; }
 
 Q_SIGNALS:

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -109,7 +109,9 @@ bool is_folder(const QString& path) {
     return ::stat(name(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Runs job(i) for i in [0, count) on at most kMaxWorkers threads.
+// Runs job(i) for i in [0, count) on at most kMaxWorkers threads: a pool of
+// this run's own (the layers above hold the program's job pools), all ended
+// on return.
 void on_workers(int count, const std::function<void(int)>& job) {
     const int workers = std::clamp(std::min(QThread::idealThreadCount(), kMaxWorkers), 1, std::max(count, 1));
     if (workers <= 1 || count <= 1) {
@@ -117,14 +119,15 @@ void on_workers(int count, const std::function<void(int)>& job) {
         return;
     }
     std::atomic<int> next{0};
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(workers));
+    QThreadPool pool;
+    pool.setObjectName(QStringLiteral("file transfers"));
+    pool.setMaxThreadCount(workers);
     for (int w = 0; w < workers; ++w) {
-        pool.emplace_back([&] {
+        pool.start([&] {
             for (int i = next++; i < count; i = next++) job(i);
         });
     }
-    for (std::thread& t : pool) t.join();
+    pool.waitForDone();
 }
 
 // One run of the transfer: the items of `items` named by `indices`, whose

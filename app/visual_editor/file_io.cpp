@@ -49,30 +49,12 @@ QImage read_with_vips(const QString& path, QString* error) {
             if (error) *error = named(path, QStringLiteral("damaged image: ") + e.cause());
             return {};
         }
-        const bool alpha = img.has_alpha();
-        img = alpha ? image_io::to_rgba8(img) : image_io::to_rgb8(img);
-        // Qt's 32-bit formats hold blue, green, red, alpha in memory on this
-        // byte order, so the picture needs no conversion on its way to a pixmap.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        vips::VImage ordered = vips::VImage::bandjoin({img.extract_band(2), img.extract_band(1), img.extract_band(0)});
-        ordered = alpha ? ordered.bandjoin(img.extract_band(3)) : ordered.bandjoin_const({255});
-        const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-#else
-        vips::VImage ordered = alpha ? img : img.bandjoin_const({255});
-        const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
-#endif
-        if (ordered.bands() != 4) throw image_io::Error(named(path, QStringLiteral("unexpected pixel layout")));
-        // Written straight into the picture's own buffer, whose pages are
-        // mapped ahead while the pixels arrive.
-        QImage image(ordered.width(), ordered.height(), format);
-        if (image.isNull() || image.bytesPerLine() != qsizetype(image.width()) * 4) {
+        // Qt's 32-bit layout, so the picture needs no conversion on its way to a pixmap.
+        QImage image = image_io::to_qimage_rgb32(img);
+        if (image.isNull()) {
             if (error) *error = named(path, QStringLiteral("not enough memory for the picture"));
             return {};
         }
-        platform::PageMapper pages(image.bits(), std::size_t(image.sizeInBytes()));
-        vips::VImage target = vips::VImage::new_from_memory(image.bits(), std::size_t(image.sizeInBytes()),
-                                                            image.width(), image.height(), 4, VIPS_FORMAT_UCHAR);
-        ordered.write(target);
         return image;
     } catch (const image_io::Error& e) {
         if (error) *error = e.text();

@@ -2,7 +2,12 @@
 // JPEG settings as the saved file reports them.
 #include "image/image_encode.h"
 
+#include <QtEndian>
 #include <QtTest>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
 
 using vips::VImage;
 
@@ -40,6 +45,7 @@ private Q_SLOTS:
     void png_keeps_a_palette();
     void jpeg_subsampling_data();
     void jpeg_subsampling();
+    void bmp_grey_rows_pad_with_zeros();
 };
 
 void TestImageEncode::exif_rules_data() {
@@ -95,6 +101,38 @@ void TestImageEncode::jpeg_subsampling() {
     QFETCH(QString, read_back);
     const QByteArray bytes = image_io::encode_jpeg(with_exif(64, 48), 90, false, image_io::Subsampling(mode));
     QCOMPARE(QString::fromUtf8(decoded(bytes).get_string("jpeg-chroma-subsample")), read_back);
+}
+
+// An 8-bit BMP row is padded to four bytes. The padding holds zeros, never
+// what the memory held before, and the pixels read back as they were.
+void TestImageEncode::bmp_grey_rows_pad_with_zeros() {
+    const int w = 101, h = 40, stride = 104;
+    const VImage xy = VImage::xyz(w, h);
+    const VImage grey = (xy.extract_band(0) * 2 + xy.extract_band(1))
+                            .cast(VIPS_FORMAT_UCHAR)
+                            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W))
+                            .copy_memory();
+    // Blocks of the picture's size, filled and freed, which the allocator
+    // hands out again for the rows.
+    std::array<void*, 8> blocks{};
+    for (void*& b : blocks) std::memset(b = std::malloc(size_t(stride) * h), 0xAB, size_t(stride) * h);
+    for (void* b : blocks) std::free(b);
+
+    const QByteArray bmp = image_io::encode_bmp(grey);
+    QVERIFY(bmp.size() > 54);
+    QCOMPARE(qFromLittleEndian<quint16>(bmp.constData() + 28), quint16(8));
+    const quint32 bits = qFromLittleEndian<quint32>(bmp.constData() + 10);
+    QCOMPARE(qsizetype(bits) + qsizetype(stride) * h, bmp.size());
+    const auto* src = static_cast<const uchar*>(grey.data());
+    for (int y = 0; y < h; ++y) {
+        // Rows are stored bottom up.
+        const uchar* row = reinterpret_cast<const uchar*>(bmp.constData()) + bits + size_t(h - 1 - y) * stride;
+        QVERIFY2(std::memcmp(row, src + size_t(y) * w, size_t(w)) == 0, qPrintable(QStringLiteral("row %1").arg(y)));
+        for (int x = w; x < stride; ++x) QCOMPARE(int(row[x]), 0);
+    }
+    const QImage back = QImage::fromData(bmp, "BMP");
+    QCOMPARE(back.size(), QSize(w, h));
+    QCOMPARE(qGray(back.pixel(100, 39)), (100 * 2 + 39) & 0xff);
 }
 
 QTEST_GUILESS_MAIN(TestImageEncode)

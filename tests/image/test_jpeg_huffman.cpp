@@ -296,7 +296,7 @@ void TestJpegHuffman::refuses_what_it_does_not_understand() {
 void TestJpegHuffman::refuses_what_libjpeg_refuses_data() {
     QTest::addColumn<QString>("change");
     for (const char* c : {"undefined quantisation table", "quantisation segment one byte long", "DC symbol above 15",
-                          "scan lists the components in another order"})
+                          "scan lists the components in another order", "DC table needing the code of all 1-bits"})
         QTest::newRow(c) << QString(c);
 }
 
@@ -326,6 +326,21 @@ void TestJpegHuffman::refuses_what_libjpeg_refuses() {
         int n = 0;
         for (int i = 0; i < 16; ++i) n += uchar(bytes[dht + 5 + i]);
         bytes[dht + 21 + n - 1] = char(16);
+    } else if (change == "DC table needing the code of all 1-bits") {
+        // One more symbol of the longest length, which takes the code of
+        // all 1-bits; no coefficient of the data has it.
+        const qsizetype dht = bytes.indexOf("\xff\xc4");
+        QCOMPARE(uchar(bytes[dht + 4]) >> 4, 0);
+        int n = 0, longest = 0;
+        for (int i = 0; i < 16; ++i) {
+            n += uchar(bytes[dht + 5 + i]);
+            if (bytes[dht + 5 + i]) longest = i;
+        }
+        bytes[dht + 5 + longest] = char(uchar(bytes[dht + 5 + longest]) + 1);
+        bytes.insert(dht + 21 + n, char(12));
+        const int len = (uchar(bytes[dht + 2]) << 8) | uchar(bytes[dht + 3]);
+        bytes[dht + 2] = char((len + 1) >> 8);
+        bytes[dht + 3] = char((len + 1) & 0xFF);
     } else {
         QCOMPARE(int(uchar(bytes[sos + 4])), 3);
         const QByteArray second = bytes.mid(sos + 7, 2);

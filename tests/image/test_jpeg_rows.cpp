@@ -5,6 +5,7 @@
 #include "support/vips_pictures.h"
 #include "image/image_io.h"
 #include "image/jpeg_rows.h"
+#include "image/jpeg_shrink.h"
 
 #include <QTemporaryDir>
 
@@ -81,6 +82,42 @@ private Q_SLOTS:
         const QByteArray ours = read_all(file, shrink, theirs.width(), theirs.height(), strip);
         QVERIFY(!ours.isEmpty());
         QVERIFY(ours == image_io::pixels(theirs));
+    }
+
+    // A size the scale does not divide: the reader takes libvips' size (the
+    // rows less libjpeg's last column and row) and libjpeg's own, and the
+    // rows they share are the same.
+    void takes_sizes_the_scale_does_not_divide_data() {
+        QTest::addColumn<int>("shrink");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("half of 337 x 249") << 2 << 337 << 249;
+        QTest::newRow("quarter of 339 x 251") << 4 << 339 << 251;
+        QTest::newRow("eighth of 647 x 487") << 8 << 647 << 487;
+        QTest::newRow("eighth of 6001 x 4001") << 8 << 6001 << 4001;
+    }
+
+    void takes_sizes_the_scale_does_not_divide() {
+        QFETCH(int, shrink);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        const QString file = path("odd.jpg");
+        testenv::write_file(file, jpeg_of(testenv::photo_like(w, h, 30)));
+        const VImage theirs = libvips_open(file, shrink);
+        const QSize small(theirs.width(), theirs.height());
+        const QSize large = jpeg_shrink::scaled_size(QSize(w, h), shrink, jpeg_shrink::Decoder::libjpeg);
+        QCOMPARE(small, jpeg_shrink::scaled_size(QSize(w, h), shrink, jpeg_shrink::Decoder::libvips));
+        QVERIFY(large != small);
+        const QByteArray at_libvips_size = read_all(file, shrink, small.width(), small.height(), 16);
+        QVERIFY(!at_libvips_size.isEmpty());
+        QVERIFY(at_libvips_size == image_io::pixels(theirs));
+        const QByteArray at_libjpeg_size = read_all(file, shrink, large.width(), large.height(), 16);
+        QVERIFY(!at_libjpeg_size.isEmpty());
+        const qsizetype row = qsizetype(large.width()) * 3, shared = qsizetype(small.width()) * 3;
+        for (int y = 0; y < small.height(); ++y)
+            QVERIFY(at_libjpeg_size.mid(row * y, shared) == at_libvips_size.mid(shared * y, shared));
+        // Neither decoder's size: left to libvips.
+        QVERIFY(!jpeg_rows::Reader::open(file, shrink, large.width() + 1, large.height()));
     }
 
     // Cut short or with a flipped run of data: the decode fails with the

@@ -142,8 +142,6 @@ ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* paren
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ImageFeedPanel::_schedule_visible_update);
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ImageFeedPanel::_schedule_visible_update);
     scroll->viewport()->installEventFilter(this);
-    _walk_pool = new QThreadPool(this);
-    _walk_pool->setMaxThreadCount(1);
 }
 
 ImageFeedPanel::~ImageFeedPanel() {
@@ -231,7 +229,8 @@ void ImageFeedPanel::_on_section_selected(FolderSectionWidget* sec) {
 void ImageFeedPanel::rebuild_all_folders_feed_async(const QString& library_root, const QSet<QString>& noscan_norm,
                                                     std::optional<int> max_folders,
                                                     std::optional<int> max_images_per_folder) {
-    const int generation = ++_rebuild_generation;
+    _rebuild_generation.advance();
+    const jobs::Generation::Token generation = _rebuild_generation.token();
     if (_walk_cancel) _walk_cancel->store(true);
     _walk_cancel = std::make_shared<std::atomic<bool>>(false);
     _busy = true;
@@ -245,31 +244,35 @@ void ImageFeedPanel::rebuild_all_folders_feed_async(const QString& library_root,
     lbl_status->setText(QStringLiteral("Scanning folders for media…"));
     const QString root = QDir::cleanPath(QFileInfo(library_root).absoluteFilePath());
     const int limit = max_images_per_folder && *max_images_per_folder > 0 ? *max_images_per_folder : NO_CAP;
-    QPointer<ImageFeedPanel> guard(this);
-    _walk_pool->start([guard, generation, root, noscan_norm, max_folders, limit, cancel = _walk_cancel] {
-        QStringList left_out;
-        auto folders = std::make_shared<const FolderList>(
-            _collect_folders(root, noscan_norm, max_folders, limit, cancel.get(), left_out));
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, generation, folders, note = feed_walk::left_out_note(left_out)] {
-                if (!guard || guard->_rebuild_generation != generation) return;
-                if (folders->empty()) {
-                    guard->lbl_status->setText(
-                        QStringLiteral("No folders with images/videos found (or all excluded by No-Scan).") + note);
-                    guard->_end_async_rebuild();
-                    return;
-                }
-                guard->_begin_sections(folders->size());
-                guard->lbl_status->setText(guard->lbl_status->text() + note);
-                guard->_stage_sections(folders, 0, generation);
-            },
-            Qt::QueuedConnection);
-    });
+    struct Walked {
+        std::shared_ptr<const FolderList> folders;
+        QString note;
+    };
+    jobs::run(
+        _walk_pool, this, _rebuild_generation,
+        [root, noscan_norm, max_folders, limit, cancel = _walk_cancel](const jobs::Control&) {
+            QStringList left_out;
+            auto folders = std::make_shared<const FolderList>(
+                _collect_folders(root, noscan_norm, max_folders, limit, cancel.get(), left_out));
+            return Walked{std::move(folders), feed_walk::left_out_note(left_out)};
+        },
+        [this, generation](const Walked& walked) {
+            const auto& [folders, note] = walked;
+            if (folders->empty()) {
+                lbl_status->setText(QStringLiteral("No folders with images/videos found (or all excluded by No-Scan).") +
+                                    note);
+                _end_async_rebuild();
+                return;
+            }
+            _begin_sections(folders->size());
+            lbl_status->setText(lbl_status->text() + note);
+            _stage_sections(folders, 0, generation);
+        });
 }
 
-void ImageFeedPanel::_stage_sections(std::shared_ptr<const FolderList> folders, std::size_t next, int generation) {
-    if (_rebuild_generation != generation) return;
+void ImageFeedPanel::_stage_sections(std::shared_ptr<const FolderList> folders, std::size_t next,
+                                     jobs::Generation::Token generation) {
+    if (!_rebuild_generation.current(generation)) return;
     // Enough sections per turn to keep up, few enough that a frame can be
     // painted between turns.
     constexpr qint64 kSliceMs = 40;

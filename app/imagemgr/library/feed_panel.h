@@ -14,6 +14,7 @@
 // Paths travel as one text form: the section key is the folder's clean
 // absolute path, a tile's path that folder, "/" and the file name.
 // Interface thread only.
+#include "app/core/jobs.h"
 #include "app/imagemgr/library/folder_section.h"
 #include "app/imagemgr/library/selection_page.h"
 #include "app/ui/elided_label.h"
@@ -188,7 +189,8 @@ private:
     FolderSectionWidget* _add_section(const QString& folder, const QStringList& media);
     void _end_sections();
     // Adds sections from `next` on until a slice of time is used, then yields.
-    void _stage_sections(std::shared_ptr<const FolderList> folders, std::size_t next, int generation);
+    void _stage_sections(std::shared_ptr<const FolderList> folders, std::size_t next,
+                         jobs::Generation::Token generation);
     void _end_async_rebuild();
     void _schedule_visible_update();
     // Tiles whose thumbnails wait unstarted go back to Idle.
@@ -214,7 +216,7 @@ private:
     bool _visible_update_queued = false;
     // The async rebuild's walk: one worker; each rebuild counts up and sets
     // the flag of the one before, so a late walk or slice lands nowhere.
-    QThreadPool* _walk_pool = nullptr;
-    int _rebuild_generation = 0;
+    jobs::Pool _walk_pool{QStringLiteral("feed walk"), 1};
+    jobs::Generation _rebuild_generation;
     std::shared_ptr<std::atomic<bool>> _walk_cancel;
 };

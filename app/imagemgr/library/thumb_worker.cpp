@@ -1,12 +1,9 @@
 #include "app/imagemgr/library/thumb_worker.h"
 
-#include "app/platform/file_kind.h"
 #include "image/image_io.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
@@ -18,7 +15,6 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <optional>
 
 ThumbWorker::ThumbWorker(const QString& path_text, int box)
     : path(path_text), size_px(box), signals(new ThumbSignals) {
@@ -208,15 +204,6 @@ void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QIm
 
 namespace thumbs {
 
-QSize fit_size(QSize size, int box) {
-    const qint64 w = size.width();
-    const qint64 h = size.height();
-    if (w <= 0 || h <= 0 || box <= 0) return {};
-    const qint64 r = box * w / h;
-    if (r <= box) return QSize(static_cast<int>(r), box);
-    return QSize(box, static_cast<int>(box * h / w));
-}
-
 namespace {
 // Written on the interface thread by init(), read by the decoding threads.
 std::atomic<double> g_device_pixel_ratio{1.0};
@@ -237,165 +224,17 @@ void init() {
     });
 }
 
-namespace {
-
-// A picture so elongated that one side fits to 0 still gets a tile of one
-// pixel's line rather than the placeholder of a file that cannot be read.
-QSize at_least_one_pixel(QSize fitted) {
-    return fitted.isValid() && fitted != QSize(0, 0) ? fitted.expandedTo(QSize(1, 1)) : fitted;
-}
-
-// Whether libvips opens the source with a loader of its own (the
-// ImageMagick loader is not allowed here: BMP and the like go through Qt).
-bool vips_can_load(const vips::VSource& source) {
-    const char* loader = vips_foreign_find_load_source(source.get_source());
-    if (!loader) {
-        vips_error_clear();
-        return false;
-    }
-    return !QByteArray(loader).toLower().contains("magick");
-}
-
-// RGB, or RGBA when the picture has alpha (grey pictures too).
-QImage to_qimage(const vips::VImage& img) {
-    return image_io::to_qimage(img.has_alpha() ? image_io::to_rgba8(img) : image_io::to_rgb8(img));
-}
-
-int exif_orientation(const vips::VImage& img) {
-    if (img.get_typeof(VIPS_META_ORIENTATION) == 0) return 1;
-    const int o = img.get_int(VIPS_META_ORIENTATION);
-    return o >= 1 && o <= 8 ? o : 1;
-}
-
-// A JPEG decoded at the largest DCT scale (1/8, 1/4, 1/2) that still covers
-// `target`, turned upright, then scaled smoothly by Qt: the same result as
-// Qt's own scaled read, at a fraction of a full decode. libvips' resampling
-// runs without its vector code in this program, which made it the slower part.
-QImage jpeg_thumbnail(const vips::VSource& source, const QString& path, const vips::VImage& head, QSize target) {
-    const image_io::Size up = image_io::upright_size(head);
-    const bool turned = up.w != head.width();
-    const int need_w = turned ? target.height() : target.width();
-    const int need_h = turned ? target.width() : target.height();
-    int shrink = 8;
-    // The loader's reduced size rounds down; a side that rounds to 0 is no picture.
-    while (shrink > 1 && (head.width() / shrink < need_w || head.height() / shrink < need_h)) shrink /= 2;
-    image_io::require_decodable(path, head, shrink);
-    // A picture stored upright streams from the decoder into the one buffer;
-    // one to turn is decoded whole first.
-    const bool stored_upright = exif_orientation(head) == 1;
-    vips::VImage small = vips::VImage::new_from_source(
-        source, "",
-        vips::VImage::option()
-            ->set("shrink", shrink)
-            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
-            ->set("access", stored_upright ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM));
-    const QImage upright = to_qimage(image_io::upright(small));
-    if (upright.isNull() || upright.size() == target) return upright;
-    return upright.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-QImage vips_thumbnail(const vips::VSource& source, const QString& path, int box, QString* error) {
-    try {
-        // The header alone, from the source already open.
-        const vips::VImage head = vips::VImage::new_from_source(
-            source, "", vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        const image_io::Size up = image_io::upright_size(head);
-        const QSize target = at_least_one_pixel(fit_size(QSize(up.w, up.h), box));
-        if (target.isEmpty()) {
-            if (error) *error = QStringLiteral("no picture fits a %1 pixel box").arg(box);
-            return {};
-        }
-        if (image_io::is_jpeg(head)) return jpeg_thumbnail(source, path, head, target);
-        // Whole: no other loader here decodes at a reduced scale that bounds
-        // what it holds (a GIF's frame, a PNG's rows at their full width).
-        image_io::require_decodable(path, head);
-        // Any decoder warning fails the thumbnail, as it fails the viewer: a
-        // header that claims more than the file holds would otherwise decode
-        // to a made-up black picture. From a source, only the option string
-        // reaches the loader.
-        vips::VImage thumb = vips::VImage::thumbnail_source(source, target.width(),
-                                                            vips::VImage::option()
-                                                                ->set("height", target.height())
-                                                                ->set("size", VIPS_SIZE_FORCE)
-                                                                ->set("option_string", "fail_on=warning")
-                                                                ->set("fail_on", VIPS_FAIL_ON_WARNING));
-        if (thumb.width() != target.width() || thumb.height() != target.height())
-            thumb = image_io::resize_exact(thumb, {target.width(), target.height()});
-        return to_qimage(thumb);
-    } catch (const vips::VError& e) {
-        if (error) *error = image_io::describe(path, e);
-    } catch (const image_io::Error& e) {
-        if (error) *error = e.text();
-    }
-    return {};
-}
-
-QImage qt_thumbnail(const QString& path, int box, QString* error) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.canRead()) {
-        if (error) *error = reader.errorString();
-        return {};
-    }
-    const QSize size = reader.size();
-    // Qt's readers here decode whole before they scale.
-    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) {
-        if (error) *error = platform::Error(path, image_io::too_large_cause(size.width(), size.height())).text();
-        return {};
-    }
-    if (size.isValid() && size.width() > 0 && size.height() > 0) {
-        const QSize target = at_least_one_pixel(fit_size(size, box));
-        if (target.isEmpty()) return {};
-        reader.setScaledSize(target);
-        QImage img = reader.read();
-        if (img.isNull() && error) *error = reader.errorString();
-        return img;
-    }
-    const QImage img = reader.read();
-    if (img.isNull()) {
-        if (error) *error = reader.errorString();
-        return {};
-    }
-    return img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-}  // namespace
-
-namespace {
-
-QImage decode_thumbnail(const QString& path, int size_px, QString* error) {
-    try {
-        init();
-        // A FIFO or a device would block the open (or never end).
-        if (!platform::is_regular_file(path)) {
-            if (error) *error = platform::Error(path, platform::not_regular_cause(path)).text();
-            return {};
-        }
-        // The file is opened once: the loader test, the header and the
-        // reduced-scale decode all read the same source.
-        std::optional<vips::VSource> source;
-        try {
-            source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
-        } catch (const vips::VError& e) {
-            if (error) *error = image_io::describe(path, e);
-            return {};
-        }
-        if (vips_can_load(*source)) return vips_thumbnail(*source, path, size_px, error);
-        source.reset();
-        return qt_thumbnail(path, size_px, error);
-    } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
-    }
-    return {};
-}
-
-}  // namespace
-
 QImage make_thumbnail(const QString& path, int size_px, QString* error) {
     // Device pixels for the tile's logical size, so that a scaled screen
     // shows the thumbnail sharp rather than enlarged.
     const double dpr = device_pixel_ratio();
-    QImage img = decode_thumbnail(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px, error);
+    QImage img;
+    try {
+        init();
+        img = thumbnail_decode::tile(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px, error);
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromUtf8(e.what());
+    }
     if (!img.isNull()) img.setDevicePixelRatio(dpr);
     return img;
 }

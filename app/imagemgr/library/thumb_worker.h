@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QString>
 
+#include "image/thumbnail_decode.h"
+
 #include <memory>
 #include <vector>
 
@@ -101,17 +103,14 @@ void init();
 // The device pixel ratio thumbnails are decoded for (1 before init()).
 double device_pixel_ratio();
 
-// The size a w × h picture gets in a box × box square: aspect kept, the
-// fraction dropped (64-bit arithmetic), small pictures enlarged. A side can
-// come out 0 for extremely elongated pictures.
-QSize fit_size(QSize size, int box);
+// The size a w × h picture gets in a box × box square (the image library's
+// thumbnail rule).
+using thumbnail_decode::fit_size;
 
-// Decodes `path` upright at fit_size of its upright size for a box of
-// `size_px` logical pixels: that many times device_pixel_ratio() device
-// pixels, the image tagged with the ratio. libvips thumbnail (shrink-on-load
-// for JPEG, WebP, HEIF) where libvips has a loader, else Qt's reader (BMP). A
-// null image when the file cannot be read; `error` then holds the cause. Safe
-// to call from any thread.
+// Decodes `path` upright (thumbnail_decode::tile) for a box of `size_px`
+// logical pixels: that many times device_pixel_ratio() device pixels, the
+// image tagged with the ratio. A null image when the file cannot be read;
+// `error` then holds the cause. Safe to call from any thread.
 QImage make_thumbnail(const QString& path, int size_px, QString* error = nullptr);
 
 // The cause in make_thumbnail's `error` for `path`, without the file name

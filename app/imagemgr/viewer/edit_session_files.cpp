@@ -64,8 +64,13 @@ QByteArray EditSession::encode_for_path(const QImage& img, const QString& target
         return fail(QStringLiteral("it holds %1 frames, and the edit has only the first; the file is left as it is")
                         .arg(carried.pages));
     if (format == QLatin1String("gif")) {
+        // The image library's one GIF saver, as the batch convert writes it.
         try {
-            return pixel_ops::encode_gif(img);
+            return image_io::encode_gif(image_io::from_qimage(pixel_ops::to_rgb(img)));
+        } catch (const image_io::Error& e) {
+            return fail(e.cause());
+        } catch (const vips::VError& e) {
+            return fail(image_io::cause_of(e));
         } catch (const std::exception& e) {
             return fail(QString::fromStdString(e.what()));
         }

@@ -28,7 +28,6 @@
 #include <QSemaphore>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -93,8 +92,6 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
 
-    _noise_pool = new QThreadPool(this);
-    _noise_pool->setMaxThreadCount(1);
     scene = new QGraphicsScene(this);
     view = new ZoomView(this);
     view->setScene(scene);
@@ -568,19 +565,13 @@ void PhotoViewer::_sync_busy() {
 // The noise badge is estimated on a worker so that the picture shows first;
 // a result for an image no longer shown is dropped.
 void PhotoViewer::_start_noise_estimate() {
-    const int generation = ++_noise_generation;
+    _noise_generation.advance();
     tools->set_noise_level(QStringLiteral("—"), 0.0);
     const QImage img = edit_session.preview();
-    QPointer<PhotoViewer> guard(this);
-    _noise_pool->start([img, generation, guard] {
-        const auto [label, score] = noise_detect::estimate_noise_level(img);
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, generation, label = label, score = score] {
-                if (guard && guard->_noise_generation == generation) guard->tools->set_noise_level(label, score);
-            },
-            Qt::QueuedConnection);
-    });
+    jobs::run(
+        _noise_pool, this, _noise_generation,
+        [img](const jobs::Control&) { return noise_detect::estimate_noise_level(img); },
+        [this](const std::pair<QString, double>& noise) { tools->set_noise_level(noise.first, noise.second); });
 }
 
 void PhotoViewer::_clear_scene() {
@@ -591,7 +582,7 @@ void PhotoViewer::_clear_scene() {
 
 void PhotoViewer::_retire(std::shared_ptr<const void> holder) {
     if (!holder) return;
-    _noise_pool->start([holder = std::move(holder)]() mutable { holder.reset(); });
+    _noise_pool.threads()->start([holder = std::move(holder)]() mutable { holder.reset(); });
 }
 
 void PhotoViewer::_set_pixmap(const QPixmap& px) {

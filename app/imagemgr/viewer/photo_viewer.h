@@ -14,6 +14,7 @@
 // regular, or whose header declares more than the pixel limit, is never
 // decoded: it shows as unreadable with the reason. A damaged file may be
 // shown, but nothing is ever saved over it.
+#include "app/core/jobs.h"
 #include "app/imagemgr/viewer/edit_session.h"
 #include "image/viewer_decode.h"
 #include "app/imagemgr/viewer/slider_drags.h"
@@ -46,7 +47,6 @@ class QGraphicsScene;
 class QHBoxLayout;
 class QPushButton;
 class QSlider;
-class QThreadPool;
 class QTimer;
 class CropInteractor;
 class ViewerToolsPanel;
@@ -292,8 +292,10 @@ private:
     // Cancel, Undo, Revert).
     SliderDrags* _drags = nullptr;
 
-    QThreadPool* _noise_pool = nullptr;
-    int _noise_generation = 0;
+    // The noise badge's worker; it also frees retired pictures off the
+    // interface thread.
+    jobs::Pool _noise_pool{QStringLiteral("viewer noise"), 1};
+    jobs::Generation _noise_generation;
 
     // The worker (one thread, so results come back in order) and the entry
     // shown: every show counts up; the worker skips decodes of entries left.

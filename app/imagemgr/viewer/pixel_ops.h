@@ -114,9 +114,6 @@ QImage resize_with_libvips(const QImage& src, int w, int h);
 QImage enlarge_2x(const QImage& src);
 }  // namespace detail
 
-// GIF bytes of `img` (libvips; Qt has no GIF writer). Throws ImageError.
-QByteArray encode_gif(const QImage& img);
-
 // The part of `img` inside [left, right) x [top, bottom), clipped to the
 // image; a null image when nothing of it is inside.
 QImage crop(const QImage& img, int left, int top, int right, int bottom);

@@ -60,45 +60,18 @@ QImage median3x3(const QImage& img) {
     return out;
 }
 
-namespace {
-
-// The image as a libvips image over its pixels (rows packed when QImage pads
-// them into `packed`, which must outlive the result). RGB, or grey as it is.
-vips::VImage as_vips(const QImage& src, QByteArray& packed) {
-    image_io::init(QCoreApplication::applicationFilePath());
-    const int bands = src.format() == QImage::Format_Grayscale8 ? 1 : 3;
-    const qsizetype row = qsizetype(src.width()) * bands;
-    const uchar* data = src.constBits();
-    if (src.bytesPerLine() != row) {
-        packed.resize(row * src.height());
-        for (int y = 0; y < src.height(); ++y) std::memcpy(packed.data() + row * y, src.constScanLine(y), size_t(row));
-        data = reinterpret_cast<const uchar*>(packed.constData());
-    }
-    return vips::VImage::new_from_memory(const_cast<uchar*>(data), size_t(row) * src.height(), src.width(),
-                                         src.height(), bands, VIPS_FORMAT_UCHAR);
-}
-
-}  // namespace
-
 QImage detail::resize_with_libvips(const QImage& src, int w, int h) {
-    const int bands = src.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    image_io::init(QCoreApplication::applicationFilePath());
     try {
         QByteArray packed;
-        const vips::VImage scaled = image_io::resize_exact(as_vips(src, packed), {w, h});
-        size_t len = 0;
-        void* buf = scaled.write_to_memory(&len);
-        if (!buf) out_of_memory(w, h);
-        if (len != size_t(w) * size_t(h) * size_t(bands)) {
-            g_free(buf);
-            throw ImageError("The resized image has an unexpected size");
-        }
+        const vips::VImage scaled = image_io::resize_exact(image_io::view_of(src, packed), {w, h});
         // The QImage takes over libvips' buffer: no second copy of a large result.
-        QImage out(static_cast<uchar*>(buf), w, h, qsizetype(w) * bands, src.format(), g_free, buf);
-        if (out.isNull()) {
-            g_free(buf);
-            out_of_memory(w, h);
-        }
+        QImage out = image_io::to_qimage(scaled);
+        if (out.size() != QSize(w, h) || out.format() != src.format())
+            throw ImageError("The resized image has an unexpected size");
         return out;
+    } catch (const image_io::Error&) {
+        out_of_memory(w, h);
     } catch (const vips::VError& e) {
         throw ImageError(image_io::cause_of(e).toStdString());
     }
@@ -113,22 +86,6 @@ QImage resize_lanczos(const QImage& img, int w, int h) {
         if (!out.isNull()) return out;
     }
     return detail::resize_with_libvips(src, w, h);
-}
-
-QByteArray encode_gif(const QImage& img) {
-    const QImage src = to_rgb(img);
-    if (src.isNull()) throw ImageError("There is no image");
-    try {
-        QByteArray packed;
-        VipsBlob* blob = as_vips(src, packed).gifsave_buffer();
-        size_t len = 0;
-        const void* data = vips_blob_get(blob, &len);
-        QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
-        vips_area_unref(VIPS_AREA(blob));
-        return bytes;
-    } catch (const vips::VError& e) {
-        throw ImageError(image_io::cause_of(e).toStdString());
-    }
 }
 
 QImage crop(const QImage& img, int left, int top, int right, int bottom) {

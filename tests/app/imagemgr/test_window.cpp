@@ -336,12 +336,13 @@ private Q_SLOTS:
             how == "cut" ? w.action_cut() : w.action_copy();
             w.action_paste();
         }
+        // Copies run on the batch worker: the command's report lands once they have ended.
+        QTRY_COMPARE(w.lbl_status->text(), status + elsewhere.path());
         QCOMPARE(QFileInfo::exists(elsewhere.filePath("a.png")), true);
         QCOMPARE(QFileInfo::exists(lib.filePath("one/a.png")), !gone);
         const QStringList left = gone ? QStringList{lib.filePath("one/b.png")}
                                       : QStringList{lib.filePath("one/a.png"), lib.filePath("one/b.png")};
         QCOMPARE(one->shown_paths(), left);
-        QCOMPARE(w.lbl_status->text(), status + elsewhere.path());
     }
 
     // A link among the files that leads nowhere (to itself, or to nothing)

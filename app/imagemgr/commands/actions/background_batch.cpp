@@ -2,7 +2,8 @@
 
 #include "app/ui/modals.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -15,6 +16,41 @@ namespace imagemgr::actions {
 
 namespace {
 constexpr int kDialogDelayMs = 300;
+
+// One pool for the batches: each batch is one job (the commands spread
+// their files over their own workers).
+jobs::Pool& batch_pool() {
+    static jobs::Pool pool(QStringLiteral("batch commands"), 4);
+    return pool;
+}
+
+// Holds back the user's input while it lives: a batch's first moments take
+// no clicks or keys, as the dialog that follows would not.
+class InputHold : public QObject {
+public:
+    explicit InputHold(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Shortcut:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::ContextMenu:
+                return true;
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+};
 }  // namespace
 
 QString progress_text(int done, int total) {
@@ -26,75 +62,83 @@ BackgroundBatch::BackgroundBatch(QWidget* window) : QObject(window) { control.ca
 BackgroundBatch::~BackgroundBatch() { cancel_and_wait(); }
 
 void BackgroundBatch::start(const BatchWork& work, const std::function<void()>& on_finished) {
-    _thread = std::thread([this, work, on_finished] {
-        try {
-            work(control);
-        } catch (...) {
-            _failure = std::current_exception();
-        }
-        // Back on the interface thread; dropped if this object is gone.
-        QMetaObject::invokeMethod(this, [on_finished] { on_finished(); }, Qt::QueuedConnection);
-    });
+    _future = jobs::run(
+        batch_pool(), this,
+        [this, work](const jobs::Control&) {
+            Ended ended;
+            try {
+                work(control);
+            } catch (...) {
+                ended.failure = std::current_exception();
+            }
+            return ended;
+        },
+        [this, on_finished](const Ended& ended) {
+            _finished = true;
+            _failure = ended.failure;
+            if (on_finished) on_finished();
+        });
 }
 
 void BackgroundBatch::cancel_and_wait() {
     _cancel = true;
-    if (_thread.joinable()) _thread.join();
+    _future.waitForFinished();
 }
 
 void BackgroundBatch::rethrow_failure() {
     if (_failure) std::rethrow_exception(std::exchange(_failure, nullptr));
 }
 
-void run_batch_in_background(QWidget* window, const QString& working_text, const BatchWork& work) {
-    modals::ProgressDialog dialog(window, QStringLiteral("Working…"), working_text);
-    dialog.setWindowModality(Qt::WindowModal);
-    QPointer<QLabel> label = dialog.lbl;
-    QPointer<QProgressBar> bar = dialog.pb;
+void run_batch_in_background(QWidget* window, const QString& working_text, const BatchWork& work,
+                             const BatchDone& done) {
+    auto* job = new BackgroundBatch(window);
+    QPointer<modals::ProgressDialog> dialog = new modals::ProgressDialog(window, QStringLiteral("Working…"), working_text);
+    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<QLabel> label = dialog->lbl;
+    QPointer<QProgressBar> bar = dialog->pb;
 
     // Laid out and drawn once now, while the cores are still free: its first
     // drawing (the style, the fonts, their glyphs) is the costliest thing
     // this thread does, and shown later, with every core busy, the dialog
     // then only has to be mapped.
     // The progress line's form is drawn too, then the first text comes back.
-    dialog.lbl->setText(working_text + QLatin1Char('\n') + progress_text(0, 0));
-    dialog.ensurePolished();
-    dialog.adjustSize();
-    (void)dialog.grab();
-    dialog.lbl->setText(working_text);
+    dialog->lbl->setText(working_text + QLatin1Char('\n') + progress_text(0, 0));
+    dialog->ensurePolished();
+    dialog->adjustSize();
+    (void)dialog->grab();
+    dialog->lbl->setText(working_text);
 
-    auto* job = new BackgroundBatch(window);
-    const std::unique_ptr<BackgroundBatch> owned(job);
-    QObject::connect(dialog.btn_cancel, &QPushButton::clicked, job, [job, label] {
+    QObject::connect(dialog->btn_cancel, &QPushButton::clicked, job, [job, label] {
         job->cancel();
         if (label) label->setText(QStringLiteral("Cancelling… files in progress are being finished."));
     });
-    job->control.progress = [job, label, bar, working_text](int done, int total) {
+    job->control.progress = [job, label, bar, working_text](int done_files, int total) {
         QMetaObject::invokeMethod(
             job,
-            [job, label, bar, working_text, done, total] {
-                if (bar) bar->setValue(total > 0 ? done * 100 / total : 100);
-                if (label && !job->cancelled()) label->setText(working_text + QLatin1Char('\n') + progress_text(done, total));
+            [job, label, bar, working_text, done_files, total] {
+                if (bar) bar->setValue(total > 0 ? done_files * 100 / total : 100);
+                if (label && !job->cancelled())
+                    label->setText(working_text + QLatin1Char('\n') + progress_text(done_files, total));
             },
             Qt::QueuedConnection);
     };
     // A short batch (one small file, say) shows no dialog: for its first
-    // moments the user's input waits, then the dialog takes over.
-    QEventLoop loop;
-    bool finished = false;
-    job->start(work, [&loop, &finished] {
-        finished = true;
-        loop.quit();
+    // moments the user's input is held back, then the dialog takes over.
+    QPointer<InputHold> hold = new InputHold(job);
+    QTimer::singleShot(kDialogDelayMs, hold, [hold, dialog] {
+        if (dialog) dialog->show();
+        if (hold) hold->deleteLater();
     });
-    QTimer::singleShot(kDialogDelayMs, &loop, [&loop] { loop.quit(); });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished) {
-        dialog.show();
-        loop.exec();
-    }
-    job->cancel_and_wait();
-    dialog.close_dialog();
-    job->rethrow_failure();
+    job->start(work, [job, hold, dialog, done] {
+        delete hold.data();
+        if (dialog) {
+            dialog->close_dialog();
+            dialog->deleteLater();
+        }
+        const std::exception_ptr failure = job->take_failure();
+        job->deleteLater();
+        if (done) done(failure);
+    });
 }
 
 void cancel_batches_of(QWidget* window) {

@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace imagemgr::actions {
 
@@ -30,6 +31,20 @@ void step(F&& f) {
     } catch (...) {
         log_handled_error(QStringLiteral("Refreshing the views"));
     }
+}
+
+// Runs `work` through the window's batch runner; `then` (what the command
+// does with the result) runs on the interface thread after it, guarded as
+// the command itself is.
+void run_then(CommandHost& w, const QString& command, const QString& working, const BatchWork& work,
+              std::function<void()> then) {
+    QWidget* window = w.command_window();
+    w.hooks().run_batch(window, working, work, [window, command, then = std::move(then)](std::exception_ptr failure) {
+        run_guarded(window, command, [&] {
+            if (failure) std::rethrow_exception(failure);
+            then();
+        });
+    });
 }
 
 void refresh_folder_or_feed(CommandHost& w, bool reroot_tree) {
@@ -148,16 +163,21 @@ void BatchCommands::_resize() {
     if (!settings) return;
     const QString working = QStringLiteral("Resizing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
-    ops::BatchOutcome result;
-    w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
-        result = ops::resize_images_to_subfolder(selection, *settings, &control);
-    });
-    const QString message = completion_text({QStringLiteral("Resize complete. OK: "), result.ok, result.fail,
-                                             result.cancelled, {}, {},
-                                             QStringLiteral(" | Output: in-place (backup: .morel_originals/)")});
-    reload_viewer_page(w);
-    w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be resized"), result.fail, result.errors);
+    const auto made = std::make_shared<ops::BatchOutcome>();
+    run_then(
+        w, QStringLiteral("Resize Selected"), working,
+        [made, selection, settings = *settings](const ops::BatchControl& control) {
+            *made = ops::resize_images_to_subfolder(selection, settings, &control);
+        },
+        [&w, made] {
+            const ops::BatchOutcome& result = *made;
+            const QString message = completion_text({QStringLiteral("Resize complete. OK: "), result.ok, result.fail,
+                                                     result.cancelled, {}, {},
+                                                     QStringLiteral(" | Output: in-place (backup: .morel_originals/)")});
+            reload_viewer_page(w);
+            w._set_status_text(message);
+            show_failures(w, QStringLiteral("Some images could not be resized"), result.fail, result.errors);
+        });
 }
 
 void BatchCommands::_compress() {
@@ -170,15 +190,20 @@ void BatchCommands::_compress() {
     if (!settings) return;
     const QString working = QStringLiteral("Compressing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
-    ops::BatchOutcome result;
-    w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
-        result = ops::compress_images(selection, *settings, &control);
-    });
-    const QString message = completion_text({QStringLiteral("Compress complete. OK: "), result.ok, result.fail,
-                                             result.cancelled, result.errors, result.output_folders, {}});
-    refresh_folder_or_feed(w, false);
-    w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be compressed"), result.fail, result.errors);
+    const auto made = std::make_shared<ops::BatchOutcome>();
+    run_then(
+        w, QStringLiteral("Compress Images"), working,
+        [made, selection, settings = *settings](const ops::BatchControl& control) {
+            *made = ops::compress_images(selection, settings, &control);
+        },
+        [&w, made] {
+            const ops::BatchOutcome& result = *made;
+            const QString message = completion_text({QStringLiteral("Compress complete. OK: "), result.ok, result.fail,
+                                                     result.cancelled, result.errors, result.output_folders, {}});
+            refresh_folder_or_feed(w, false);
+            w._set_status_text(message);
+            show_failures(w, QStringLiteral("Some images could not be compressed"), result.fail, result.errors);
+        });
 }
 
 void BatchCommands::_resize_compress() {
@@ -192,17 +217,23 @@ void BatchCommands::_resize_compress() {
     const QString working =
         QStringLiteral("Resize & Compress: processing ") + count_text(selection) + QStringLiteral(" image(s)…");
     w._set_status_text(working);
-    ops::BatchOutcome result;
-    w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
-        result = ops::resize_compress_images(selection, *settings, &control);
-    });
-    const QString message =
-        completion_text({QStringLiteral("Resize & Compress complete. OK: "), result.ok, result.fail,
-                         result.cancelled, {}, {}, QStringLiteral(" | Originals backed up to .morel_orig_compress/")});
-    refresh_folder_or_feed(w, false);
-    reload_viewer_image(w, selection);
-    w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be resized and compressed"), result.fail, result.errors);
+    const auto made = std::make_shared<ops::BatchOutcome>();
+    run_then(
+        w, QStringLiteral("Resize & Compress"), working,
+        [made, selection, settings = *settings](const ops::BatchControl& control) {
+            *made = ops::resize_compress_images(selection, settings, &control);
+        },
+        [&w, made, selection] {
+            const ops::BatchOutcome& result = *made;
+            const QString message = completion_text({QStringLiteral("Resize & Compress complete. OK: "), result.ok,
+                                                     result.fail, result.cancelled, {}, {},
+                                                     QStringLiteral(" | Originals backed up to .morel_orig_compress/")});
+            refresh_folder_or_feed(w, false);
+            reload_viewer_image(w, selection);
+            w._set_status_text(message);
+            show_failures(w, QStringLiteral("Some images could not be resized and compressed"), result.fail,
+                          result.errors);
+        });
 }
 
 void BatchCommands::_convert() {
@@ -216,16 +247,21 @@ void BatchCommands::_convert() {
     const QString working = QStringLiteral("Converting ") + count_text(selection) + QStringLiteral(" image(s) to ") +
                             *label + QStringLiteral("…");
     w._set_status_text(working);
-    ops::BatchOutcome result;
-    w.hooks().run_batch(w.command_window(), working, [&](const ops::BatchControl& control) {
-        result = ops::convert_images(selection, *label, &control);
-    });
-    const QString message =
-        completion_text({QStringLiteral("Convert to ") + *label + QStringLiteral(" complete. OK: "), result.ok,
-                         result.fail, result.cancelled, result.errors, result.output_folders, {}});
-    refresh_folder_or_feed(w, true);
-    w._set_status_text(message);
-    show_failures(w, QStringLiteral("Some images could not be converted"), result.fail, result.errors);
+    const auto made = std::make_shared<ops::BatchOutcome>();
+    run_then(
+        w, QStringLiteral("Convert Format"), working,
+        [made, selection, format = *label](const ops::BatchControl& control) {
+            *made = ops::convert_images(selection, format, &control);
+        },
+        [&w, made, format = *label] {
+            const ops::BatchOutcome& result = *made;
+            const QString message =
+                completion_text({QStringLiteral("Convert to ") + format + QStringLiteral(" complete. OK: "), result.ok,
+                                 result.fail, result.cancelled, result.errors, result.output_folders, {}});
+            refresh_folder_or_feed(w, true);
+            w._set_status_text(message);
+            show_failures(w, QStringLiteral("Some images could not be converted"), result.fail, result.errors);
+        });
 }
 
 }  // namespace imagemgr::actions

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 
 namespace imagemgr::actions {
 
@@ -31,25 +32,40 @@ namespace {
 
 using Failures = QList<std::pair<QString, QString>>;
 
+using Transferred = std::function<void(std::vector<platform::TransferOutcome> outcomes, std::exception_ptr failure)>;
+
 // Moves or copies the planned files as one run on the batch worker, with
-// one "N of M files done" progress and Cancel; a run of moves within one
+// one "N of M files done" progress and Cancel, then hands the outcomes (one
+// per item) to `then` on the interface thread; a run of moves within one
 // volume is renames only and runs here at once.
-std::vector<platform::TransferOutcome> run_transfers(CommandHost& w, const QString& text,
-                                                     const std::vector<platform::FileTransfer>& items, bool moving) {
-    if (items.empty()) return {};
+void run_transfers(CommandHost& w, const QString& text, const std::vector<platform::FileTransfer>& items,
+                   bool moving, const Transferred& then) {
+    if (items.empty()) return then({}, nullptr);
     bool renames_only = moving;
     for (const platform::FileTransfer& item : items)
         renames_only = renames_only && platform::same_volume(item.from, QFileInfo(item.to).path());
-    if (renames_only) return platform::transfer_files(items, true);
-    std::vector<platform::TransferOutcome> out;
-    w.hooks().run_batch(w.command_window(), text, [&](const ops::BatchControl& control) {
-        platform::TransferControl watch;
-        watch.progress = control.progress;
-        watch.cancel = control.cancel;
-        out = platform::transfer_files(items, moving, watch);
-    });
-    out.resize(items.size());  // a run that never started moved nothing
-    return out;
+    if (renames_only) {
+        std::vector<platform::TransferOutcome> out;
+        try {
+            out = platform::transfer_files(items, true);
+        } catch (...) {
+            return then(std::vector<platform::TransferOutcome>(items.size()), std::current_exception());
+        }
+        return then(std::move(out), nullptr);
+    }
+    const auto out = std::make_shared<std::vector<platform::TransferOutcome>>();
+    w.hooks().run_batch(
+        w.command_window(), text,
+        [out, items, moving](const ops::BatchControl& control) {
+            platform::TransferControl watch;
+            watch.progress = control.progress;
+            watch.cancel = control.cancel;
+            *out = platform::transfer_files(items, moving, watch);
+        },
+        [out, size = items.size(), then](std::exception_ptr failure) {
+            out->resize(size);  // a run that never started moved nothing
+            then(std::move(*out), failure);
+        });
 }
 
 QString run_text(bool moving, size_t count) {
@@ -66,6 +82,33 @@ QString failure_details(const Failures& failed) {
     QStringList lines;
     for (const auto& [source, reason] : failed) lines << source + QStringLiteral("\n  ") + reason;
     return lines.join(QLatin1Char('\n'));
+}
+
+// What a group transfer did, in the sources' order: `done` counts the items
+// that went through, each failure goes to its slot in `failed` (worded by
+// `cause_of`), a failure of the whole group names `dest`. Returns the
+// sources that left their folder (when `moving`).
+static QStringList tally_transfers(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot,
+                                   bool moving, const QString& dest, const std::vector<platform::TransferOutcome>& outcomes,
+                                   const std::exception_ptr& failure, int& done, Failures& failed,
+                                   const std::function<QString(const platform::FileTransfer&, const QString&)>& cause_of) {
+    QStringList moved_away;
+    try {
+        if (failure) std::rethrow_exception(failure);
+        for (size_t i = items.size(); i-- > 0;) {
+            const platform::TransferOutcome& r = outcomes[i];
+            if (!r) continue;  // never started
+            if (r->ok()) {
+                ++done;
+                if (moving) moved_away.prepend(items[i].from);
+            } else {
+                failed.insert(failure_slot[i], {items[i].from, cause_of(items[i], r->error().cause())});
+            }
+        }
+    } catch (const std::exception& e) {
+        failed.append({dest, QString::fromLocal8Bit(e.what())});
+    }
+    return moved_away;
 }
 
 FileCommands::FileCommands(CommandHost& host) : _host(host), _turns(std::make_unique<QThreadPool>()) {
@@ -314,26 +357,25 @@ void FileCommands::_paste() {
         items.push_back({source, target, platform::TargetMode::NoReplace});
         failure_slot.push_back(failed.size());
     }
-    QStringList moved_away;
-    try {
-        const auto outcomes = run_transfers(w, run_text(cut, items.size()), items, cut);
-        // Failures keep the order of the sources.
-        for (size_t i = items.size(); i-- > 0;) {
-            const platform::TransferOutcome& r = outcomes[i];
-            if (!r) continue;  // never started
-            if (r->ok()) {
-                ++done;
-                if (cut) moved_away.prepend(items[i].from);
-            } else {
-                const QString& cause = r->error().cause();
-                failed.insert(failure_slot[i], {items[i].from, cause == platform::os_error_text(EEXIST)
-                                                                   ? QStringLiteral("Target exists: ") + items[i].to
-                                                                   : cause});
-            }
-        }
-    } catch (const std::exception& e) {
-        failed.append({dest, QString::fromLocal8Bit(e.what())});
-    }
+    run_transfers(w, run_text(cut, items.size()), items, cut,
+                  [this, items, failure_slot, cut, dest, done, failed](
+                      const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure) mutable {
+                      run_guarded(_host.command_window(), QStringLiteral("Paste"), [&] {
+                          _pasted(items, failure_slot, cut, dest, done, failed, outcomes, failure);
+                      });
+                  });
+}
+
+void FileCommands::_pasted(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot,
+                           bool cut, const QString& dest, int done, Failures failed,
+                           const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure) {
+    CommandHost& w = _host;
+    // Failures keep the order of the sources.
+    const QStringList moved_away = tally_transfers(
+        items, failure_slot, cut, dest, outcomes, failure, done, failed,
+        [](const platform::FileTransfer& item, const QString& cause) {
+            return cause == platform::os_error_text(EEXIST) ? QStringLiteral("Target exists: ") + item.to : cause;
+        });
     if (cut) clipboard.clear();
     // Moved files leave the feed as deleted ones do.
     if (!moved_away.isEmpty()) w._paths_changed(moved_away);
@@ -431,28 +473,31 @@ void FileCommands::_move_or_copy(bool moving) {
         items.push_back({source, target, mode});
         failure_slot.push_back(failed.size());
     }
-    QStringList moved_away;
-    try {
-        const auto outcomes = run_transfers(w, run_text(moving, items.size()), items, moving);
-        for (size_t i = items.size(); i-- > 0;) {
-            const platform::TransferOutcome& r = outcomes[i];
-            if (!r) continue;  // never started
-            if (r->ok()) {
-                ++done;
-                if (moving) moved_away.prepend(items[i].from);
-            } else {
-                failed.insert(failure_slot[i], {items[i].from, r->error().cause()});
-            }
-        }
-    } catch (const std::exception& e) {
-        failed.append({*dest, QString::fromLocal8Bit(e.what())});
-    }
+    run_transfers(w, run_text(moving, items.size()), items, moving,
+                  [this, items, failure_slot, moving, dest = *dest, done, failed](
+                      const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure) mutable {
+                      run_guarded(_host.command_window(),
+                                  moving ? QStringLiteral("Move to Folder") : QStringLiteral("Copy to Folder"), [&] {
+                                      _moved_or_copied(items, failure_slot, moving, dest, done, failed, outcomes,
+                                                       failure);
+                                  });
+                  });
+}
+
+void FileCommands::_moved_or_copied(const std::vector<platform::FileTransfer>& items,
+                                    const std::vector<qsizetype>& failure_slot, bool moving, const QString& dest,
+                                    int done, Failures failed, const std::vector<platform::TransferOutcome>& outcomes,
+                                    std::exception_ptr failure) {
+    CommandHost& w = _host;
+    const QStringList moved_away =
+        tally_transfers(items, failure_slot, moving, dest, outcomes, failure, done, failed,
+                        [](const platform::FileTransfer&, const QString& cause) { return cause; });
     // Moved files leave the feed as deleted ones do.
     if (!moved_away.isEmpty()) w._paths_changed(moved_away);
     if (moving) w.refresh_current_folder_view();
     w._set_status_text((moving ? QStringLiteral("Moved: ") : QStringLiteral("Copied: ")) + QString::number(done) +
                        QStringLiteral(" | Issues: ") + QString::number(failed.size()) + QStringLiteral(" | Into: ") +
-                       *dest);
+                       dest);
     if (!failed.isEmpty())
         platform::ui().warning(
             w.command_window(), moving ? QStringLiteral("Move completed with issues") : QStringLiteral("Copy completed with issues"),

@@ -4,15 +4,19 @@
 // copy to a picked folder with the overwrite question. The questions come
 // first, on the interface thread; then the files are copied (or moved across
 // volumes) as one group commit on the batch worker, under one "N of M files
-// done" progress with Cancel, while the command waits. Each command runs
-// under the command guard.
+// done" progress with Cancel; what the command tells of the run follows on
+// the interface thread once it has ended. Each command runs under the
+// command guard.
 #include "app/imagemgr/commands/clipboard.h"
 #include "app/platform/error.h"
+#include "app/platform/file_moves.h"
 
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <utility>
 
@@ -56,6 +60,13 @@ private:
     void _record(const QString& mode);
     void _paste();
     void _move_or_copy(bool moving);
+    // What the run of a paste, a move or a copy did: told to the user.
+    void _pasted(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot, bool cut,
+                 const QString& dest, int done, QList<std::pair<QString, QString>> failed,
+                 const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure);
+    void _moved_or_copied(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot,
+                          bool moving, const QString& dest, int done, QList<std::pair<QString, QString>> failed,
+                          const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure);
 
     CommandHost& _host;
     // One thread: turns of one file asked in a row each see the one before.

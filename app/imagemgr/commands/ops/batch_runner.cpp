@@ -1,5 +1,5 @@
 #include "app/imagemgr/commands/ops/batch_runner.h"
-
+#include "app/core/jobs.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/machine_memory.h"
 #include "image/image_io.h"
@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
-#include <thread>
 
 namespace imagemgr::ops {
 
@@ -164,10 +163,10 @@ std::vector<char> run_chains(const std::vector<std::vector<int>>& chains, int n,
         }
         vips_thread_shutdown();  // the per-thread buffers libvips keeps
     };
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(count));
-    for (int t = 0; t < count; ++t) threads.emplace_back(work);
-    for (auto& t : threads) t.join();
+    // A pool of this run's own: each worker holds a thread for the run.
+    jobs::Pool pool(QStringLiteral("batch files"), std::max(1, count));
+    for (int t = 0; t < count; ++t) pool.threads()->start(work);
+    pool.wait();
     return started;
 }
 

@@ -3,6 +3,7 @@
 #include "app/platform/backups.h"
 #include "app/platform/safe_files.h"
 #include "../image_fixtures.h"
+#include "image/image_encode.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -322,6 +323,24 @@ private Q_SLOTS:
         const QImage back(path);
         QCOMPARE(back.size(), QSize(8, 6));
         if (lossless) QVERIFY(same_pixels(back, s.preview()));
+    }
+
+    // One GIF saver: the viewer's save writes what the batch converter
+    // writes for the same pixels.
+    void gif_is_the_converters_file_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::newRow("colour") << fixtures::pattern(40, 30, 3);
+        QTest::newRow("grey") << fixtures::pattern(40, 30, 5).convertToFormat(QImage::Format_Grayscale8);
+        QTest::newRow("with alpha") << fixtures::pattern(40, 30, 7).convertToFormat(QImage::Format_ARGB32);
+    }
+    void gif_is_the_converters_file() {
+        QFETCH(QImage, image);
+        QString error;
+        const QByteArray ours = EditSession::encode_for_path(image, QStringLiteral("/nowhere/a.gif"), &error);
+        QVERIFY2(!ours.isEmpty(), qPrintable(error));
+        const QByteArray converter =
+            image_io::encode_gif(image_io::from_qimage(image.convertToFormat(QImage::Format_RGB888)));
+        QVERIFY(ours == converter);
     }
 
     void revert_data() {

@@ -13,6 +13,7 @@
 #include "app/imagemgr/library/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/platform/safe_files.h"
+#include "app/ui/modals.h"
 #include "app/ui/ui_seam.h"
 #include "../../fixtures.h"
 #include "support/test_env.h"
@@ -22,10 +23,14 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 
+#include <stdexcept>
 #include <thread>
 
 using imagemgr::actions::BatchWork;
@@ -44,12 +49,13 @@ int accept_dialog(QDialog& d) {
 
 // Runs the batch here, at once; with `cancelled` the cancel is raised first.
 imagemgr::actions::BatchRunner inline_runner(bool cancelled, int* runs) {
-    return [cancelled, runs](QWidget*, const QString&, const BatchWork& work) {
+    return [cancelled, runs](QWidget*, const QString&, const BatchWork& work, const imagemgr::actions::BatchDone& done) {
         std::atomic<bool> flag{cancelled};
         ops::BatchControl control;
         control.cancel = &flag;
         ++*runs;
         work(control);
+        done(nullptr);
     };
 }
 
@@ -320,10 +326,77 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib(), 4);
         w.command_hooks.run_batch = imagemgr::actions::run_batch_in_background;
         w.action_resize_selected();
-        QCOMPARE(w.lbl_status->text(),
-                 QString("Resize complete. OK: 4 | Output: in-place (backup: .morel_originals/)"));
+        QTRY_COMPARE(w.lbl_status->text(),
+                     QString("Resize complete. OK: 4 | Output: in-place (backup: .morel_originals/)"));
         QCOMPARE(size_of(lib("d.jpg")), QSize(1600, 1200));
-        QVERIFY(w.findChildren<imagemgr::actions::BackgroundBatch*>().isEmpty());
+        QTRY_VERIFY(w.findChildren<imagemgr::actions::BackgroundBatch*>().isEmpty());
+    }
+
+    // The runner hands the batch to a worker and returns: no event loop of
+    // its own; what the command does next lands on the interface thread
+    // once the work has ended, with what it threw.
+    void the_runner_returns_and_the_end_lands_later_data() {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("work ends") << false;
+        QTest::newRow("work throws") << true;
+    }
+    void the_runner_returns_and_the_end_lands_later() {
+        QFETCH(bool, throws);
+        ImageManagerWindow& w = window_on(lib(), 0);
+        QSemaphore release;
+        std::atomic<bool> worked_here{true};
+        bool landed = false;
+        bool landed_here = false;
+        QString failure;
+        imagemgr::actions::run_batch_in_background(
+            &w, "Working",
+            [&](const ops::BatchControl&) {
+                worked_here = QThread::currentThread() == qApp->thread();
+                // Bounded, so that a runner that waits for its work fails instead of hanging.
+                release.tryAcquire(1, 20000);
+                if (throws) throw std::runtime_error("disk gone");
+            },
+            [&](std::exception_ptr thrown) {
+                landed = true;
+                landed_here = QThread::currentThread() == qApp->thread();
+                try {
+                    if (thrown) std::rethrow_exception(thrown);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+            });
+        QVERIFY(!landed);
+        release.release();
+        QTRY_VERIFY(landed);
+        QVERIFY(landed_here);
+        QVERIFY(!worked_here);
+        QCOMPARE(failure, throws ? QString("disk gone") : QString());
+        QTRY_VERIFY(w.findChildren<imagemgr::actions::BackgroundBatch*>().isEmpty());
+    }
+
+    // A batch that runs on shows the dialog with its progress; Cancel there
+    // reaches the work, and the end still lands.
+    void the_dialog_shows_progress_and_cancels() {
+        ImageManagerWindow& w = window_on(lib(), 0);
+        w.show();
+        std::atomic<bool> saw_cancel{false};
+        bool landed = false;
+        imagemgr::actions::run_batch_in_background(
+            &w, "Working",
+            [&](const ops::BatchControl& c) {
+                c.progress(1, 4);
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+                saw_cancel = c.cancelled();
+            },
+            [&](std::exception_ptr) { landed = true; });
+        modals::ProgressDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = w.findChild<modals::ProgressDialog*>()) && dialog->isVisible());
+        QTRY_COMPARE(dialog->lbl->text(), QString("Working\n1 of 4 files done"));
+        dialog->btn_cancel->click();
+        QTRY_VERIFY(landed);
+        QVERIFY(saw_cancel);
+        QTRY_VERIFY(!w.findChild<modals::ProgressDialog*>());
     }
 
     void closing_the_window_cancels_and_waits() {
@@ -332,13 +405,18 @@ private Q_SLOTS:
         std::atomic<bool> saw_cancel{false};
         std::atomic<bool> finished{false};
         QTimer::singleShot(0, &w, [&w] { w.close(); });
-        imagemgr::actions::run_batch_in_background(&w, "Working", [&](const ops::BatchControl& c) {
-            // Bounded, so that a close that forgets the batch fails instead of hanging.
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-            saw_cancel = c.cancelled();
-            finished = true;
-        });
+        imagemgr::actions::run_batch_in_background(
+            &w, "Working",
+            [&](const ops::BatchControl& c) {
+                // Bounded, so that a close that forgets the batch fails instead of hanging.
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+                saw_cancel = c.cancelled();
+                finished = true;
+            },
+            {});
+        // The close waits for the batch: once the window is shut, the work has ended.
+        QTRY_VERIFY(!w.isVisible());
         QVERIFY(saw_cancel);
         QVERIFY(finished);
         QVERIFY(!w.isVisible());

@@ -58,9 +58,11 @@ class TestFileCommands : public QObject {
     ImageManagerWindow& window_on(const QString& folder, const QStringList& selected = {}) {
         _w = std::make_unique<ImageManagerWindow>();
         QCoreApplication::processEvents();
-        _w->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchWork& work) {
+        _w->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchWork& work,
+                                             const imagemgr::actions::BatchDone& done) {
             ++_jobs;
             work(imagemgr::ops::BatchControl{});
+            done(nullptr);
         };
         if (!folder.isEmpty()) {
             _w->open_folder_in_ui(folder);
@@ -536,14 +538,16 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
         QList<std::pair<int, int>> progress;
         QString text;
-        w.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchWork& work) {
+        w.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchWork& work,
+                                        const imagemgr::actions::BatchDone& done) {
             ++_jobs;
             text = working;
             std::atomic<bool> stop{cancel};
             imagemgr::ops::BatchControl control;
             control.cancel = &stop;
-            control.progress = [&](int done, int total) { progress.append({done, total}); };
+            control.progress = [&](int done_files, int total) { progress.append({done_files, total}); };
             work(control);
+            done(nullptr);
         };
         _seam.paths << lib("dst");
         w.action_copy_to_folder();
@@ -595,8 +599,10 @@ private Q_SLOTS:
         testenv::write_file(lib("other/a.jpg"), "second");
         auto window = std::make_unique<SelectionWindow>();
         QCoreApplication::processEvents();
-        window->command_hooks.run_batch = [](QWidget*, const QString&, const BatchWork& work) {
+        window->command_hooks.run_batch = [](QWidget*, const QString&, const BatchWork& work,
+                                             const imagemgr::actions::BatchDone& done) {
             work(imagemgr::ops::BatchControl{});
+            done(nullptr);
         };
         window->selection = {lib("src/a.jpg"), lib("other/a.jpg")};
         _seam.reset();

@@ -1,0 +1,32 @@
+#pragma once
+// Decoding for thumbnails, safe on any thread (no widgets touched): the
+// folder view's, feed's and search's tiles, and the lot renamer's rows. Only
+// regular files are opened; the pixel limit is checked from the header before
+// any decode (a JPEG's at the DCT scale it is decoded at). Damaged files give
+// no picture. Qt types only, so widgets may include it.
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace thumbnail_decode {
+
+// The size a w × h picture gets in a box × box square: aspect kept, the
+// fraction dropped (64-bit arithmetic), small pictures enlarged. A side can
+// come out 0 for extremely elongated pictures.
+QSize fit_size(QSize size, int box);
+
+// A tile: `path` decoded upright at fit_size of its upright size for `box`
+// pixels (a side that fits to 0 gets one pixel). A JPEG is decoded at the
+// largest DCT scale that covers that size and scaled smoothly by Qt; other
+// formats libvips loads go through its thumbnail; the rest (BMP) through Qt's
+// reader. A null image when the file cannot be read; `error` then holds
+// "<file>: <cause>" (or Qt's reader's text).
+QImage tile(const QString& path, int box, QString* error = nullptr);
+
+// A lot renamer row: `path` decoded small by image_io::thumbnail (Lanczos3,
+// upright), enlarged by Qt when smaller than `box`, as premultiplied ARGB32;
+// what only Qt reads is decoded whole and scaled by Qt. A null image when the
+// file cannot be read; `error` then holds the cause alone.
+QImage row(const QString& path, int box, QString* error = nullptr);
+
+}  // namespace thumbnail_decode
