@@ -12,10 +12,13 @@
 // Script, peer and floor run side by side in three rounds; the last line
 // gives the rounds' medians (ratios per round, then their median) and the
 // highest peak: command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
-//            decode_floor_ms=F floor_ratio=T/F
+//            decode_floor_ms=F floor_ratio=T/F start_ms=S exit_ms=E
+// where S is the script's start-up (from starting the process to its main)
+// and E its end (from its last line to the process having ended), both in T.
 #include "bench/bench_support.h"
 #include "image/image_io.h"
 #include "tools/rename_and_resize_from_slates.h"
+#include "tools/script_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -74,21 +78,34 @@ struct Timed {
     double seconds = 0;
     long peak_kb = -1;
     bool ok = false;
+    // Parts of `seconds`: from the start call to the child's main, and from
+    // the script's last line to the parent seeing the process end.
+    double start_seconds = -1;
+    double exit_seconds = -1;
 };
+
+// Monotonic clock, comparable between this process and its child.
+qint64 now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 Timed run_script(const QString& workdir, const QString& mode) {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer t;
-    t.start();
+    const qint64 started = now_ns();
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-script"), workdir, mode});
     p.waitForFinished(-1);
+    const qint64 ended = now_ns();
     Timed r;
-    r.seconds = t.nsecsElapsed() / 1e9;
+    r.seconds = (ended - started) / 1e9;
     r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    for (const QString& line : err.split(QLatin1Char('\n')))
+    for (const QString& line : err.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("PEAK_KB="))) r.peak_kb = line.mid(8).toLong();
+        if (line.startsWith(QLatin1String("MAIN_NS="))) r.start_seconds = (line.mid(8).toLongLong() - started) / 1e9;
+        if (line.startsWith(QLatin1String("DONE_NS="))) r.exit_seconds = (ended - line.mid(8).toLongLong()) / 1e9;
+    }
     if (!r.ok) say(QStringLiteral("script failed: ") + err);
     return r;
 }
@@ -142,6 +159,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const qint64 main_ns = now_ns();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
 
@@ -150,8 +168,10 @@ int main(int argc, char** argv) {
         const int status = rename_and_resize_from_slates::main(
             {args.value(0), QStringLiteral("--workdir"), args.value(2), QStringLiteral("--mode"), args.value(3),
              QStringLiteral("--no_skip_existing")});
-        std::fprintf(stderr, "PEAK_KB=%ld\n", peak_rss_kb());
-        return status;
+        std::fprintf(stderr, "PEAK_KB=%ld\nMAIN_NS=%lld\nDONE_NS=%lld\n", peak_rss_kb(), (long long)main_ns,
+                     (long long)now_ns());
+        // Ends as the program's launch entry ends a script.
+        script_support::end_process(status);
     }
 
     int count = 96;
@@ -176,7 +196,7 @@ int main(int argc, char** argv) {
     // the figures are the rounds' medians, so one disturbed run on a shared
     // machine does not decide them.
     constexpr int kRounds = 3;
-    std::vector<double> ours_s, peer_s, floor_s, ratios, floor_ratios;
+    std::vector<double> ours_s, peer_s, floor_s, ratios, floor_ratios, start_s, exit_s;
     bool all_ok = true;
     long peak_kb = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -184,8 +204,12 @@ int main(int argc, char** argv) {
         all_ok = all_ok && ours.ok;
         peak_kb = std::max(peak_kb, ours.peak_kb);
         ours_s.push_back(ours.seconds);
-        say(QStringLiteral("slate script rename_resize: %1 s (%2 images/s), peak RSS %3 MB")
-                .arg(ours.seconds, 0, 'f', 2).arg(count / ours.seconds, 0, 'f', 1).arg(ours.peak_kb / 1024));
+        start_s.push_back(ours.start_seconds);
+        exit_s.push_back(ours.exit_seconds);
+        say(QStringLiteral("slate script rename_resize: %1 s (%2 images/s; start-up %3 ms, end %4 ms), peak RSS %5 MB")
+                .arg(ours.seconds, 0, 'f', 2).arg(count / ours.seconds, 0, 'f', 1)
+                .arg(ours.start_seconds * 1000, 0, 'f', 1).arg(ours.exit_seconds * 1000, 0, 'f', 1)
+                .arg(ours.peak_kb / 1024));
         if (vipsthumbnail.isEmpty()) {
             say(QStringLiteral("vipsthumbnail not found (Debian package libvips-tools); no ratio."));
         } else {
@@ -225,7 +249,7 @@ int main(int argc, char** argv) {
     say(QStringLiteral("lowest PSNR shrink-on-load vs full-size Lanczos3: %1 dB (at max_side %2)")
             .arg(worst, 0, 'f', 1).arg(worst_side));
     say(QStringLiteral("command=rename_resize files=%1 ms=%2 peer_ms=%3 ratio=%4 rss_mb=%5 psnr_db=%6 "
-                       "decode_floor_ms=%7 floor_ratio=%8")
+                       "decode_floor_ms=%7 floor_ratio=%8 start_ms=%9 exit_ms=%10")
             .arg(count)
             .arg(qint64(median(ours_s) * 1000))
             .arg(qint64(median(peer_s) * 1000))
@@ -233,6 +257,8 @@ int main(int argc, char** argv) {
             .arg(peak_kb / 1024)
             .arg(worst, 0, 'f', 1)
             .arg(qint64(median(floor_s) * 1000))
-            .arg(median(floor_ratios), 0, 'f', 2));
+            .arg(median(floor_ratios), 0, 'f', 2)
+            .arg(median(start_s) * 1000, 0, 'f', 1)
+            .arg(median(exit_s) * 1000, 0, 'f', 1));
     return all_ok && full.ok ? 0 : 1;
 }

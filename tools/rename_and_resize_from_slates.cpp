@@ -14,6 +14,10 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using script_support::ScriptError;
@@ -93,6 +97,57 @@ QString job_error(const QString& src, const std::exception_ptr& ex) {
     }
 }
 
+// Drops the holds on outputs replaced by a run on a few threads of its own:
+// freeing an old output's blocks inside its rename would hold up the
+// list-order renames by about a millisecond each.
+class ReplacedOutputs {
+public:
+    explicit ReplacedOutputs(int threads) {
+        for (int t = 0; t < threads; ++t) _threads.emplace_back([this] { release_held(); });
+    }
+    ~ReplacedOutputs() { finish(); }
+
+    void drop(platform::FileHold hold) {
+        if (!hold.held()) return;
+        {
+            std::lock_guard lock(_mutex);
+            _held.push_back(std::move(hold));
+        }
+        _cv.notify_one();
+    }
+
+    // Releases what is left and joins the threads.
+    void finish() {
+        {
+            std::lock_guard lock(_mutex);
+            _finishing = true;
+        }
+        _cv.notify_all();
+        for (std::thread& t : _threads) t.join();
+        _threads.clear();
+    }
+
+private:
+    void release_held() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _cv.wait(lock, [this] { return _finishing || !_held.empty(); });
+            if (_held.empty()) return;
+            platform::FileHold hold = std::move(_held.front());
+            _held.pop_front();
+            lock.unlock();
+            hold = platform::FileHold();
+            lock.lock();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    std::deque<platform::FileHold> _held;
+    bool _finishing = false;
+    std::vector<std::thread> _threads;
+};
+
 // Runs the planned steps: images are decoded, scaled and encoded on worker
 // threads into hidden temporary files; this thread prints the lines and moves
 // each output into place strictly in list order.
@@ -141,6 +196,8 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
         for (const QString& line : std::as_const(lines)) out(line);
         lines.clear();
     };
+    // Only a run that may replace outputs has old ones to let go of.
+    ReplacedOutputs replaced(settings.skip_existing ? 0 : 4);
     int next_job = 0;
     try {
         for (const Step& step : steps) {
@@ -156,7 +213,9 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             const QString error = runner.take(j);
             if (!error.isEmpty()) throw ScriptError(error);
             const auto temp = std::exchange(temps[size_t(j)], nullptr);
+            platform::FileHold old = settings.skip_existing ? platform::FileHold() : platform::FileHold(temp->target());
             if (script_support::place(*temp, settings.skip_existing)) {
+                replaced.drop(std::move(old));
                 placed = true;
                 lines << step.line;
                 ++counters.ok;
@@ -166,6 +225,7 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             }
         }
         release();
+        replaced.finish();
     } catch (...) {
         // What was placed stays, with its lines; unfinished outputs are
         // dropped with their temporaries.

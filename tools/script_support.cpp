@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace script_support {
 
@@ -44,6 +45,12 @@ int run(const QStringList& argv, const std::function<int()>& body, bool defer_mo
         print_error(QStringLiteral("unexpected error"));
     }
     return 1;
+}
+
+void end_process(int status) {
+    const bool out_flushed = std::fflush(stdout) == 0;
+    const bool err_flushed = std::fflush(stderr) == 0;
+    std::_Exit(status == 0 && !(out_flushed && err_flushed) ? 1 : status);
 }
 
 QString prog_name(const QStringList& argv) {

@@ -25,6 +25,14 @@ public:
 // (image_io::load_modules_unless_builtin) once it knows its inputs.
 int run(const QStringList& argv, const std::function<int()>& body, bool defer_modules = false);
 
+// Ends the process with `status` as soon as standard output and error are
+// flushed, skipping the teardown (destructors, thread pools joining, the
+// image library's shutdown), which a run of many pictures pays for tens of
+// milliseconds after its last line. Only for a script whose every output is
+// committed and reported, and whose lines are all written (print_line
+// flushes each). A failed flush turns status 0 into 1.
+[[noreturn]] void end_process(int status);
+
 // One line of a script's output, on standard output (print_line) or standard
 // error (print_error), flushed. Control characters, which a file name or a
 // path may hold (a line break, a carriage return, an escape), are written as

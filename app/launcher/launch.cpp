@@ -12,6 +12,7 @@
 #include "app/visual_editor/main.h"
 #include "tools/crop_from_alphaC_C_bg.h"
 #include "tools/rename_and_resize_from_slates.h"
+#include "tools/script_support.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -224,7 +225,9 @@ int main(int argc, char** argv) {
     case Target::Crop2:
         return run_tool([&] { return crop_from_alphaC_C_bg::main(script_argv(argv_list, parsed)); });
     case Target::Slates:
-        return run_tool([&] { return rename_and_resize_from_slates::main(script_argv(argv_list, parsed)); });
+        // Every output is committed and its line written when the script returns.
+        script_support::end_process(
+            run_tool([&] { return rename_and_resize_from_slates::main(script_argv(argv_list, parsed)); }));
     case Target::Launcher:
         break;
     }

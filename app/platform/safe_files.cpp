@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -411,6 +412,21 @@ Status copy_file(const QString& source, const QString& target, CommitMode mode) 
     PendingFile out(target);
     if (!out.is_open() || !out.fill_from(source)) return out.failure();
     return out.commit(mode);
+}
+
+FileHold::FileHold(const QString& path)
+    : _fd(::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)) {}
+
+FileHold::~FileHold() {
+    if (_fd >= 0) ::close(_fd);
+}
+
+FileHold& FileHold::operator=(FileHold&& other) noexcept {
+    if (this != &other) {
+        if (_fd >= 0) ::close(_fd);
+        _fd = std::exchange(other._fd, -1);
+    }
+    return *this;
 }
 
 FolderLock::FolderLock(const QString& folder) {

@@ -9,6 +9,26 @@
 
 namespace platform {
 
+// Keeps the file now at `path` (if any; links are not followed, nothing is
+// opened for reading) referenced while the hold lives. A file replaced by a
+// rename is then released where the hold is dropped instead of inside the
+// rename: freeing a replaced file's blocks costs about a millisecond, which a
+// run of many replacements can spend on other threads.
+class FileHold {
+public:
+    FileHold() = default;
+    explicit FileHold(const QString& path);
+    ~FileHold();
+    FileHold(FileHold&& other) noexcept : _fd(other._fd) { other._fd = -1; }
+    FileHold& operator=(FileHold&& other) noexcept;
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+    bool held() const { return _fd >= 0; }
+
+private:
+    int _fd = -1;
+};
+
 // Whether committing a file may replace one already at its path.
 enum class CommitMode { Replace, NoReplace };
 

@@ -41,6 +41,11 @@ fixtures::Run slate(const QStringList& args, const QString& working_dir = QStrin
     return fixtures::run(QCoreApplication::applicationFilePath(), args, env, working_dir);
 }
 
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString exe(const QString& name) { return QStringLiteral(MOREL_EXE_DIR "/") + name; }
 
 QList<int> size_of(const QString& path) {
@@ -97,6 +102,10 @@ private Q_SLOTS:
     void long_list_keeps_list_order();
     void output_line_follows_its_folder_flush_data();
     void output_line_follows_its_folder_flush();
+    void replaced_output_data();
+    void replaced_output();
+    void launch_entry_ends_with_the_script_status_data();
+    void launch_entry_ends_with_the_script_status();
     void twins_match_the_slate_script();
     void twins_refuse_slate_options_data();
     void twins_refuse_slate_options();
@@ -639,6 +648,73 @@ void TestSlateScript::long_list_keeps_list_order() {
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out.mid(1, 60), expected);
     QCOMPARE(r.out.value(62), QStringLiteral("Rename+Resize done. Slates=3  OK=57  Skipped=0  NoLotSkipped=0"));
+}
+
+// What sits at an output's name is replaced by the new picture, whatever it
+// is, and what a link there points to is never touched.
+void TestSlateScript::replaced_output_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("older output") << QStringLiteral("file");
+    QTest::newRow("link to a user's file") << QStringLiteral("link");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+}
+
+void TestSlateScript::replaced_output() {
+    QFETCH(QString, kind);
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("IMG_0001-101.jpg"), 40, 30);
+    fixtures::write_image(in + QStringLiteral("IMG_0002.jpg"), 3200, 1600);
+    fixtures::write_image(in + QStringLiteral("IMG_0003.jpg"), 64, 48);
+    const QString out = _work + QStringLiteral("/renamed_resized");
+    QVERIFY(QDir().mkpath(out));
+    const QString taken = out + QStringLiteral("/101_1.jpg");
+    const QString user_file = _work + QStringLiteral("/keep.jpg");
+    fixtures::write_image(user_file, 20, 10);
+    const QByteArray user_bytes = read_all(user_file);
+    if (kind == QLatin1String("file")) QVERIFY(QFile::copy(user_file, taken));
+    if (kind == QLatin1String("link")) QVERIFY(QFile::link(user_file, taken));
+    if (kind == QLatin1String("fifo")) QVERIFY(testenv::make_fifo(taken));
+
+    const fixtures::Run r = slate({"--workdir", _work, "--no_skip_existing"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.mid(2, 2), (QStringList{"ITEM  IMG_0002.jpg -> 101_1.jpg", "ITEM  IMG_0003.jpg -> 101_2.jpg"}));
+    QCOMPARE(r.out.value(5), QStringLiteral("Rename+Resize done. Slates=1  OK=2  Skipped=0  NoLotSkipped=0"));
+    const QFileInfo placed(taken);
+    QVERIFY(placed.isFile() && !placed.isSymLink());
+    QCOMPARE(size_of(taken), (QList<int>{1600, 800, 3}));
+    QCOMPARE(read_all(user_file), user_bytes);
+    QCOMPARE(fixtures::entries(out), (QStringList{"101_1.jpg", "101_2.jpg"}));
+}
+
+// The program's launch entry ends the process with the script's status and
+// every line written, also where it skips the teardown.
+void TestSlateScript::launch_entry_ends_with_the_script_status_data() {
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("done") << false << QStringList{} << 0 << QStringLiteral("Done.");
+    QTest::newRow("damaged picture") << true << QStringList{} << 1 << QStringLiteral("ITEM  IMG_0002.jpg -> 101_1.jpg");
+    QTest::newRow("bad command line") << false << QStringList{"--max_side", "big"} << 2 << QString();
+}
+
+void TestSlateScript::launch_entry_ends_with_the_script_status() {
+    QFETCH(bool, damaged);
+    QFETCH(QStringList, extra);
+    const QString in = _work + QStringLiteral("/input/");
+    fixtures::write_image(in + QStringLiteral("IMG_0001-101.jpg"), 40, 30);
+    fixtures::write_image(in + QStringLiteral("IMG_0002.jpg"), 2000, 1000);
+    for (int i = 3; i <= 30; ++i) fixtures::write_image(in + QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')), 300, 200);
+    if (damaged) {
+        QFile cut(in + QStringLiteral("IMG_0003.jpg"));
+        QVERIFY(cut.open(QIODevice::ReadWrite));
+        QVERIFY(cut.resize(cut.size() / 2));
+    }
+    const fixtures::Run r = fixtures::run(exe(QStringLiteral("morelimagetool")),
+                                          QStringList{"--launch=rename_resize", "--workdir", _work} + extra);
+    QTEST(r.status, "status");
+    QTEST(r.out.value(r.out.size() - 1), "last");
+    if (damaged) QVERIFY2(r.err.contains(QStringLiteral("IMG_0003.jpg")), qPrintable(r.err));
 }
 
 void TestSlateScript::twins_match_the_slate_script() {
