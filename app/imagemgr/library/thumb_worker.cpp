@@ -1,5 +1,6 @@
 #include "app/imagemgr/library/thumb_worker.h"
 
+#include "app/platform/error.h"
 #include "image/image_io.h"
 
 #include <QCoreApplication>
@@ -115,7 +116,7 @@ public:
                 const std::lock_guard lock(_shared->mutex);
                 --_shared->decoding;
             }
-            if (image.isNull() && error.isEmpty()) error = next.path + QStringLiteral(": no thumbnail could be made");
+            if (image.isNull() && error.isEmpty()) error = platform::Error(next.path, QStringLiteral("no thumbnail could be made")).text();
             if (!image.isNull()) error.clear();
             Q_EMIT _shared->report->reported(generation, next.path, image, next.tag, error);
         }
