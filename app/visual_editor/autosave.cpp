@@ -52,7 +52,7 @@ bool Autosaver::tick(EditorScene& scene) {
     _job.setFuture(QtConcurrent::run([picture = std::move(*picture), path] {
         const QImage image = compose(picture);
         // A failed write is silent: the next tick tries again.
-        return !image.isNull() && write_image(image, path);
+        return !image.isNull() && write_image(image, path).ok();
     }));
     return true;
 }

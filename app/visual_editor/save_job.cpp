@@ -48,8 +48,8 @@ void SaveJob::sheet_done() {
         // As render_to_image gives it; a null picture (no memory for it) is
         // reported by write_image.
         picture.convertTo(QImage::Format_ARGB32);
-        QString error;
-        return write_image(picture, path, &error) ? std::nullopt : std::optional<QString>(error);
+        const platform::Status written = write_image(picture, path);
+        return written ? std::nullopt : std::optional<QString>(written.text());
     }));
 }
 
