@@ -11,13 +11,12 @@ class QWidget;
 
 namespace ui_crop_tools {
 
-// What the rule needs of the launcher window: the job runner's two step
-// members. The window implements this; when it is also a QWidget the crop
-// message is shown over it.
 class CropStepWindow;
 void run_selected_steps_with_crop_source(CropStepWindow& window);
 
-// Only the rule itself calls the two members.
+// What the rule needs of the launcher window: the job runner's two step
+// members, which only the rule calls. The window implements this; when it
+// is also a QWidget the crop message is shown over it.
 class CropStepWindow {
 public:
     virtual ~CropStepWindow() = default;
