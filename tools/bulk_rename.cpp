@@ -386,7 +386,7 @@ platform::Result<QString> write_log(const QString& base_folder, const QList<Rena
     doc["meta"] = meta.is_object() ? meta : json_text::Json::object();
     doc["pairs"] = log_pairs(pairs);
     if (planned) doc[kPlannedMember] = true;
-    const platform::Result<QByteArray> encoded = log_bytes(doc, {});
+    const platform::Result<QByteArray> encoded = log_bytes(doc, logs);
     if (!encoded) return encoded.error();
     const QByteArray& bytes = encoded.value();
 

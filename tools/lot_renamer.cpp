@@ -373,7 +373,7 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
 
     // The way back is on disk before the first move; without it nothing moves.
     const platform::Result<QString> written = write_undo_log(base_folder_for_log, planned, meta);
-    platform::Status logged = written ? rewrite_log(written.value(), planned) : platform::Status(written.error());
+    const platform::Status logged = written ? rewrite_log(written.value(), planned) : platform::Status(written.error());
     if (!logged) {
         if (written) QFile::remove(written.value());
         const platform::Error& e = logged.error();
