@@ -700,8 +700,12 @@ void renames(Run& r) {
                 lines << QStringLiteral("refused %1 %2").arg(it.key()).arg(it.value());
             QDir(log_base).removeRecursively();
             const lot_renamer::ApplyResult a = lot_renamer::apply_pairs(plan.pairs, log_base, json_text::Json::object());
-            lines << QStringLiteral("renamed=%1 log=%2").arg(a.count).arg(a.log_path ? 1 : 0);
-            for (const QString& msg : a.messages) lines << QStringLiteral("message ") + msg;
+            if (a.undo_log_error) {
+                lines << QStringLiteral("error ") + a.undo_log_error->text();
+            } else {
+                lines << QStringLiteral("renamed=%1 log=%2").arg(a.count).arg(a.log_path ? 1 : 0);
+                for (const platform::Error& msg : a.errors) lines << QStringLiteral("message ") + msg.text();
+            }
         } catch (const std::exception& e) {
             lines << QStringLiteral("error ") + QString::fromUtf8(e.what());
         }
@@ -745,8 +749,12 @@ void renames(Run& r) {
             const QList<bulk_rename::RenamePair>& pairs = planned.value();
             QDir(log_base).removeRecursively();
             const bulk_rename::ApplyResult a = bulk_rename::apply_renames(pairs, log_base);
-            lines << QStringLiteral("renamed=%1 log=%2").arg(a.count).arg(a.undo_log ? 1 : 0);
-            for (const QString& msg : a.messages) lines << QStringLiteral("message ") + msg;
+            if (a.undo_log_error) {
+                lines << QStringLiteral("error ") + a.undo_log_error->text();
+            } else {
+                lines << QStringLiteral("renamed=%1 log=%2").arg(a.count).arg(a.undo_log ? 1 : 0);
+                for (const platform::Error& msg : a.errors) lines << QStringLiteral("message ") + msg.text();
+            }
         } catch (const std::exception& e) {
             lines << QStringLiteral("error ") + QString::fromUtf8(e.what());
         }

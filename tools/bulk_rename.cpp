@@ -225,8 +225,10 @@ platform::Result<QList<RenamePair>> build_preview(const QStringList& files, cons
         const QString name = file_name_of(p);
         // Such a name could be renamed but never named again by the undo.
         if (const QString why = invalid_name_reason(name); why == CONTROL_CHARACTER_FAULT)
-            return platform::Error({}, QStringLiteral("Cannot rename '%1': the name %2, which the undo could not restore.")
-                                           .arg(platform::escaped_controls(name), why));
+            return platform::Error::worded(
+                QStringLiteral("Cannot rename '%1': the name %2, which the undo could not restore.")
+                    .arg(platform::escaped_controls(name), why),
+                p, why);
         const auto [stem, ext] = split_stem_ext(name);
         platform::Result<QString> new_stem_or = transform_stem(stem, op, params, static_cast<qint64>(i), total);
         if (!new_stem_or) return new_stem_or.error();
@@ -235,9 +237,10 @@ platform::Result<QList<RenamePair>> build_preview(const QStringList& files, cons
         const QString new_name = new_stem + new_ext;
         const QString why = invalid_name_reason(new_name);
         if (!why.isEmpty())
-            return platform::Error({}, QStringLiteral("Cannot rename '%1': the new name '%2' %3.")
-                                           .arg(platform::escaped_controls(name), platform::escaped_controls(new_name),
-                                                why));
+            return platform::Error::worded(QStringLiteral("Cannot rename '%1': the new name '%2' %3.")
+                                               .arg(platform::escaped_controls(name),
+                                                    platform::escaped_controls(new_name), why),
+                                           p, why);
         plan.append(RenamePair{p, folder_text_of(p) + new_name});
     }
     return plan;
@@ -255,9 +258,10 @@ CollisionResult detect_collisions(const QList<RenamePair>& pairs, FolderListings
         const QString key = to_lower_full(new_name);
         const auto it = claimed.constFind(key);
         if (it != claimed.constEnd()) {
-            result.messages.append(QStringLiteral("Collision: '%1' and '%2' -> '%3'")
-                                       .arg(file_name_of(pair.old_path), file_name_of(pairs.at(it.value()).old_path),
-                                            new_name));
+            result.errors.append(platform::Error::worded(
+                QStringLiteral("Collision: '%1' and '%2' -> '%3'")
+                    .arg(file_name_of(pair.old_path), file_name_of(pairs.at(it.value()).old_path), new_name),
+                pair.old_path));
         } else {
             claimed.insert(key, i);
         }
@@ -271,10 +275,9 @@ CollisionResult detect_collisions(const QList<RenamePair>& pairs, FolderListings
         // A name left as it is names its own file.
         if (pair.new_path == pair.old_path) continue;
         if (may_exist(listed, pair.new_path) && platform::exists_or_link(pair.new_path) && !names_same_file(pair.old_path, pair.new_path))
-            result.messages.append(
-                QStringLiteral("Exists: '%1' already exists on disk.").arg(file_name_of(pair.new_path)));
+            result.errors.append(platform::Error::worded(
+                QStringLiteral("Exists: '%1' already exists on disk.").arg(file_name_of(pair.new_path)), pair.new_path));
     }
-    result.ok = result.messages.isEmpty();
     return result;
 }
 
@@ -298,8 +301,10 @@ RenameRun rename_pairs(const QList<RenamePair>& pairs, const StepHook& hook) {
         case Outcome::Skipped:
             break;
         case Outcome::Failed:
-            run.messages.append(QStringLiteral("Failed '%1' -> '%2': %3")
-                                    .arg(file_name_of(pair.old_path), file_name_of(pair.new_path), error));
+            run.errors.append(platform::Error::worded(QStringLiteral("Failed '%1' -> '%2': %3")
+                                                          .arg(file_name_of(pair.old_path),
+                                                               file_name_of(pair.new_path), error),
+                                                      pair.old_path, error));
             break;
         }
     }
@@ -308,10 +313,12 @@ RenameRun rename_pairs(const QList<RenamePair>& pairs, const StepHook& hook) {
 
 }  // namespace detail
 
-QString ensure_logs_dir(const QString& base_folder) {
+platform::Result<QString> ensure_logs_dir(const QString& base_folder) {
     const QString logs = logs_dir_of(base_folder);
     if (const platform::Status made = platform::make_dirs(logs); !made)
-        throw Error(QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(logs), made.text()));
+        return platform::Error::worded(
+            QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(logs), made.text()), logs,
+            made.text());
     return logs;
 }
 
@@ -332,12 +339,18 @@ json_text::Json log_pairs(const QList<RenamePair>& pairs_applied) {
     return pairs;
 }
 
-QByteArray log_bytes(const json_text::Json& doc) {
+// "Cannot write the undo log: <cause>", of the log at `path`.
+platform::Error log_not_written(const QString& path, const QString& cause) {
+    return platform::Error::worded(QStringLiteral("Cannot write the undo log: %1").arg(cause), path, cause);
+}
+
+platform::Result<QByteArray> log_bytes(const json_text::Json& doc, const QString& path) {
     QByteArray bytes;
     try {
         bytes = json_text::dump(doc, /*ensure_ascii=*/true);
     } catch (const std::exception& e) {
-        throw Error(QStringLiteral("Cannot write the undo log: %1").arg(QString::fromUtf8(e.what())));
+        // The JSON writer throws on a text it cannot write, and on memory.
+        return log_not_written(path, QString::fromUtf8(e.what()));
     }
 #ifdef Q_OS_WIN
     bytes.replace("\n", "\r\n");
@@ -347,20 +360,25 @@ QByteArray log_bytes(const json_text::Json& doc) {
 
 }  // namespace
 
-void detail::write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied) {
+platform::Status detail::write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied) {
     platform::Result<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object);
-    if (!doc) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(doc.error().text()));
+    if (!doc) return log_not_written(path, doc.error().text());
     doc.value()["pairs"] = log_pairs(pairs_applied);
     doc.value().erase(kPlannedMember);
-    if (const platform::Status written = platform::commit_file(path, log_bytes(doc.value()), platform::CommitMode::Replace); !written)
-        throw Error(QStringLiteral("Cannot write the undo log: %1").arg(written.text()));
+    const platform::Result<QByteArray> bytes = log_bytes(doc.value(), path);
+    if (!bytes) return bytes.error();
+    if (const platform::Status written = platform::commit_file(path, bytes.value(), platform::CommitMode::Replace); !written)
+        return log_not_written(path, written.text());
+    return {};
 }
 
 namespace {
 
-QString write_log(const QString& base_folder, const QList<RenamePair>& pairs, const json_text::Json& meta,
-                  const QString& prefix, bool planned) {
-    const QString logs = ensure_logs_dir(base_folder);
+platform::Result<QString> write_log(const QString& base_folder, const QList<RenamePair>& pairs,
+                                    const json_text::Json& meta, const QString& prefix, bool planned) {
+    const platform::Result<QString> logs_made = ensure_logs_dir(base_folder);
+    if (!logs_made) return logs_made.error();
+    const QString& logs = logs_made.value();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
 
     json_text::Json doc = json_text::Json::object();
@@ -368,7 +386,9 @@ QString write_log(const QString& base_folder, const QList<RenamePair>& pairs, co
     doc["meta"] = meta.is_object() ? meta : json_text::Json::object();
     doc["pairs"] = log_pairs(pairs);
     if (planned) doc[kPlannedMember] = true;
-    const QByteArray bytes = log_bytes(doc);
+    const platform::Result<QByteArray> encoded = log_bytes(doc, logs);
+    if (!encoded) return encoded.error();
+    const QByteArray& bytes = encoded.value();
 
     // The log appears whole at the first free name: a reader never sees half
     // a log, and a log of the same second is never replaced.
@@ -377,15 +397,17 @@ QString write_log(const QString& base_folder, const QList<RenamePair>& pairs, co
         const QString path = logs + u'/' + name;
         const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::NoReplace);
         if (written) return path;
-        if (!platform::exists_or_link(path)) throw Error(QStringLiteral("Cannot write the undo log: %1").arg(written.text()));
+        if (!platform::exists_or_link(path)) return log_not_written(path, written.text());
     }
-    throw Error(QStringLiteral("Cannot write the undo log in '%1': no free name").arg(QDir::toNativeSeparators(logs)));
+    return platform::Error::worded(
+        QStringLiteral("Cannot write the undo log in '%1': no free name").arg(QDir::toNativeSeparators(logs)), logs,
+        QStringLiteral("no free name"));
 }
 
 }  // namespace
 
-QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
-                       const json_text::Json& meta, const QString& prefix) {
+platform::Result<QString> write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
+                                         const json_text::Json& meta, const QString& prefix) {
     return write_log(base_folder, pairs_applied, meta, prefix, false);
 }
 
@@ -434,16 +456,18 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
     QList<RenamePair> planned;
     for (const RenamePair& p : pairs)
         if (will_rename(p.old_path, p.new_path, &listed)) planned.append(p);
-    QStringList refusals;
+    ApplyResult result;
     for (const RenamePair& p : planned) {
         const QString fault = entry_fault(log_text(p.old_path), log_text(p.new_path));
         if (!fault.isEmpty())
-            refusals << QStringLiteral("Refused '%1' -> '%2': %3")
-                            .arg(platform::escaped_controls(p.old_path), platform::escaped_controls(p.new_path), fault);
+            result.errors << platform::Error::worded(
+                QStringLiteral("Refused '%1' -> '%2': %3")
+                    .arg(platform::escaped_controls(p.old_path), platform::escaped_controls(p.new_path), fault),
+                p.old_path, fault);
     }
-    if (!refusals.isEmpty()) return {0, std::nullopt, refusals};
-    CollisionResult check = detect_collisions(pairs, &listed);
-    if (!check.ok) return {0, std::nullopt, check.messages};
+    if (!result.errors.isEmpty()) return result;
+    result.errors = detect_collisions(pairs, &listed).errors;
+    if (!result.errors.isEmpty()) return result;
 
     if (planned.isEmpty()) return {};
     const json_text::Json log_meta = meta.is_object() ? meta : json_text::Json::object();
@@ -452,19 +476,19 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
     // planned pair (undoing one never done reports it as missing), so a kill
     // or power cut midway still leaves a log that leads every file back.
     // Without it nothing is renamed: an unlogged batch could not be undone.
-    QString log;
-    try {
-        ensure_logs_dir(base_folder_for_log);
-        log = write_log(base_folder_for_log, planned, log_meta, UNDO_LOG_PREFIX, true);
-    } catch (const Error& e) {
-        return {0, std::nullopt, {QStringLiteral("Nothing renamed: %1").arg(e.message())}};
+    const platform::Result<QString> written = write_log(base_folder_for_log, planned, log_meta, UNDO_LOG_PREFIX, true);
+    if (!written) {
+        const platform::Error& e = written.error();
+        result.errors << platform::Error::worded(QStringLiteral("Nothing renamed: %1").arg(e.text()), e.path(),
+                                                 e.cause());
+        return result;
     }
+    const QString& log = written.value();
     step_done(hook);
 
     RenameRun run = rename_pairs(pairs, hook);
-    ApplyResult result;
     result.count = static_cast<int>(run.applied.size());
-    result.messages = run.messages;
+    result.errors = std::move(run.errors);
     if (run.applied.isEmpty()) {
         // Nothing was done: no log, so Undo Last still finds the batch before.
         QFile::remove(log);
@@ -474,10 +498,10 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
     // Now only the pairs done, under the same name, and marked complete.
     // Should that fail, the planned log stays: it still undoes everything
     // that was done.
-    try {
-        write_undo_log_at(log, run.applied);
-    } catch (const Error& e) {
-        throw UndoLogError(QStringLiteral("Renamed"), run.applied, e.message());
+    if (const platform::Status completed = write_undo_log_at(log, run.applied); !completed) {
+        result.undo_log_error = rename_undo::undo_log_error(QStringLiteral("Renamed"), run.applied.size(),
+                                                            completed.text(), log);
+        if (!platform::exists_or_link(log)) result.undo_log.reset();
     }
     return result;
 }
@@ -487,12 +511,18 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
 // ---------------------------------------------------------------- undo
 
 UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*/) {
-    if (!platform::exists_or_link(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}, {}};
+    const auto log_fault = [&log_path](const QString& text, const QString& cause) {
+        return UndoResult{0, {platform::Error::worded(text, log_path, cause)}, {}};
+    };
+    if (!platform::exists_or_link(log_path))
+        return log_fault(QStringLiteral("Undo log not found: ") + log_path, QStringLiteral("not found"));
     const platform::Result<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object);
-    if (!doc) return {0, {QStringLiteral("Failed to read undo log: ") + doc.error().text()}, {}};
+    if (!doc) return log_fault(QStringLiteral("Failed to read undo log: ") + doc.error().text(), doc.error().cause());
     const auto member = doc.value().find("pairs");
     const json_text::Json pairs = member == doc.value().end() ? json_text::Json::array() : *member;
-    if (!pairs.is_array()) return {0, {QStringLiteral("Failed to read undo log: 'pairs' is not a list")}, {}};
+    if (!pairs.is_array())
+        return log_fault(QStringLiteral("Failed to read undo log: 'pairs' is not a list"),
+                         QStringLiteral("'pairs' is not a list"));
 
     const auto planned = doc.value().find(kPlannedMember);
     const bool interrupted = planned != doc.value().end() && planned->is_boolean() && planned->get<bool>();
@@ -510,8 +540,11 @@ UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*
             fault = QStringLiteral("the entry is not an object with text members 'old' and 'new'");
         }
         if (!fault.isEmpty()) {
-            result.errors.append(QStringLiteral("Failed undo '%1' -> '%2': %3")
-                                     .arg(platform::escaped_controls(file_name_of(new_p)), platform::escaped_controls(file_name_of(old_p)), fault));
+            result.errors.append(platform::Error::worded(
+                QStringLiteral("Failed undo '%1' -> '%2': %3")
+                    .arg(platform::escaped_controls(file_name_of(new_p)), platform::escaped_controls(file_name_of(old_p)),
+                         fault),
+                new_p, fault));
             continue;
         }
         const QString new_text = json_text::to_qstring(entry["new"]);
@@ -528,12 +561,14 @@ UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*
                 result.not_renamed.append(json_text::to_qstring(entry["old"]));
                 continue;
             }
-            result.errors.append(QStringLiteral("Missing file to undo: '%1'").arg(new_text));
+            result.errors.append(
+                platform::Error::worded(QStringLiteral("Missing file to undo: '%1'").arg(new_text), new_p));
             continue;
         }
         const bool case_only = same_entry_case_only(new_p, old_p);
         if (platform::exists_or_link(old_p) && !case_only) {
-            result.errors.append(QStringLiteral("Cannot undo: target exists already '%1'").arg(file_name_of(old_p)));
+            result.errors.append(platform::Error::worded(
+                QStringLiteral("Cannot undo: target exists already '%1'").arg(file_name_of(old_p)), old_p));
             continue;
         }
         QString rename_error;
@@ -548,8 +583,9 @@ UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*
         if (ok) {
             ++result.count;
         } else {
-            result.errors.append(QStringLiteral("Failed undo '%1' -> '%2': %3")
-                                     .arg(file_name_of(new_p), file_name_of(old_p), rename_error));
+            result.errors.append(platform::Error::worded(
+                QStringLiteral("Failed undo '%1' -> '%2': %3").arg(file_name_of(new_p), file_name_of(old_p), rename_error),
+                new_p, rename_error));
         }
     }
     return result;

@@ -29,27 +29,29 @@ inline const QString UNDO_LOG_PREFIX = QStringLiteral("rename_undo_");
 using RenamePair = rename_undo::RenamePair;
 
 struct CollisionResult {
-    bool ok = true;       // true exactly when `messages` is empty
-    QStringList messages; // duplicate targets first, then existing targets, each in pair order
+    // Duplicate targets first, then existing targets, each in pair order.
+    QList<platform::Error> errors;
 };
 
 struct ApplyResult {
     int count = 0;                   // files renamed
-    std::optional<QString> undo_log; // path of the undo log written, when anything was renamed
-    QStringList messages;            // collision or refusal messages, or one per failed rename
+    // Path of the undo log, when anything was renamed. With undo_log_error:
+    // the log written before the first rename, while it is still there.
+    std::optional<QString> undo_log;
+    QList<platform::Error> errors;   // collisions or refusals, or one per failed rename
+    // Files were renamed but their undo log could not be completed: the
+    // renames stay made ("Renamed N file(s), but the undo log could not be
+    // written: <cause>").
+    std::optional<platform::Error> undo_log_error;
 };
 
 struct UndoResult {
-    int count = 0;      // files moved back
-    QStringList errors; // in the order met (last rename first)
+    int count = 0;                  // files moved back
+    QList<platform::Error> errors;  // in the order met (last rename first)
     // Of a log whose batch was interrupted: the old paths of pairs that were
     // planned but never renamed (nothing to undo), in the order met. Not errors.
     QStringList not_renamed;
 };
-
-// Raised by apply_renames when files were renamed but their undo log could
-// not be written: the renames stay made.
-using rename_undo::UndoLogError;
 
 // One pair per file, in the given order; `index` for numbering is the
 // position in `files`. Reads `new_ext` from `params` (the forced extension)
@@ -70,15 +72,15 @@ using FolderListings = QHash<QString, QSet<QString>>;
 CollisionResult detect_collisions(const QList<RenamePair>& pairs, FolderListings* listings = nullptr);
 
 // The `logs` folder inside `base_folder`, created with its parents when
-// missing. Throws Error when it cannot be made.
-QString ensure_logs_dir(const QString& base_folder);
+// missing; an error when it cannot be made.
+platform::Result<QString> ensure_logs_dir(const QString& base_folder);
 
 // Writes one undo log for `pairs_applied` with `meta` (an object; anything
 // else is written as {}) into the logs folder of `base_folder`, named
 // `prefix` + local time "yyyyMMdd_HHmmss" + ".json"; a name already taken gets
 // "_1", "_2", ... before ".json". The file appears whole or not at all.
-// Returns its path; throws Error on failure.
-QString write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
+// Returns its path, or the error.
+platform::Result<QString> write_undo_log(const QString& base_folder, const QList<RenamePair>& pairs_applied,
                        const json_text::Json& meta, const QString& prefix = UNDO_LOG_PREFIX);
 
 // The most recently modified `prefix`*.json file directly inside the logs
@@ -90,9 +92,10 @@ std::optional<QString> find_latest_undo_log(const QString& base_folder, const QS
 // before the first rename (cannot: count 0, one message, nothing renamed),
 // renames them, and rewrites the log with the pairs actually done (removes it
 // when none was). A kill at any point leaves a log that undoes what was done.
-// A failed rename gives one "Failed '...' -> '...': cause" message and the
-// others go on. Throws UndoLogError when the final log could not be written
-// (the planned one stays and still undoes the renames).
+// A failed rename gives one "Failed '...' -> '...': cause" error and the
+// others go on. When the final log could not be written the renames stay
+// made, `undo_log_error` says so, and the planned log stays: it still undoes
+// the renames.
 ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_folder_for_log,
                           const json_text::Json& meta = json_text::Json::object());
 
@@ -108,7 +111,7 @@ namespace detail {
 
 struct RenameRun {
     QList<RenamePair> applied;
-    QStringList messages;
+    QList<platform::Error> errors;  // one per failed rename, of its file
 };
 
 // Called after every step that changes the disk during an apply (the log
@@ -126,7 +129,7 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
 
 // Replaces the pairs of the undo log at `path` (same name, other fields kept)
 // and marks it complete.
-void write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied);
+platform::Status write_undo_log_at(const QString& path, const QList<RenamePair>& pairs_applied);
 
 }  // namespace detail
 

@@ -23,12 +23,6 @@ namespace bulk_rename {
 
 // ---------------------------------------------------------------- basics
 
-Error::Error(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-QString Error::message() const {
-    return QString::fromStdString(what());
-}
-
 Params::Params(std::initializer_list<std::pair<QString, ParamValue>> entries) {
     for (const auto& [key, value] : entries) set(key, value);
 }
@@ -193,7 +187,7 @@ private:
     std::unique_ptr<UCaseMap, Closer> _map;
 };
 
-qint64 int_param(const Params& params, const char* key, qint64 fallback) {
+platform::Result<qint64> int_param(const Params& params, const char* key, qint64 fallback) {
     const ParamValue* v = params.find(QString::fromLatin1(key));
     if (!v) return fallback;
     if (const auto* n = std::get_if<qint64>(v)) return *n;
@@ -201,8 +195,8 @@ qint64 int_param(const Params& params, const char* key, qint64 fallback) {
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("Parameter '%1' is not a whole number: '%2'")
-                        .arg(QString::fromLatin1(key), std::get<QString>(*v)));
+        return platform::Error({}, QStringLiteral("Parameter '%1' is not a whole number: '%2'")
+                                       .arg(QString::fromLatin1(key), std::get<QString>(*v)));
     return n;
 }
 
@@ -213,10 +207,10 @@ QString text_param(const Params& params, const char* key, const QString& fallbac
     return QString::number(std::get<qint64>(*v));
 }
 
-qint64 sequence_number(qint64 start, qint64 index) {
+platform::Result<qint64> sequence_number(qint64 start, qint64 index) {
     qint64 n = 0;
     if (__builtin_add_overflow(start, index, &n))
-        throw Error(QStringLiteral("Sequence number out of range: %1 + %2").arg(start).arg(index));
+        return platform::Error({}, QStringLiteral("Sequence number out of range: %1 + %2").arg(start).arg(index));
     return n;
 }
 
@@ -508,7 +502,27 @@ QString normalize_extension(const QString& ext) {
 
 namespace {
 
-QString transform_stem_or_throw(const QString& stem, const QString& op, const Params& params, qint64 index) {
+// The three numbers of a numbering kind, read in this order: the first
+// that is no number is the error.
+struct Numbering {
+    qint64 number = 0;
+    qint64 width = 0;
+};
+
+platform::Result<Numbering> numbering(const Params& params, qint64 index, qint64 default_width) {
+    const platform::Result<qint64> start = int_param(params, "start", 1);
+    if (!start) return start.error();
+    const platform::Result<qint64> width = int_param(params, "width", default_width);
+    if (!width) return width.error();
+    const platform::Result<qint64> n = sequence_number(start.value(), index);
+    if (!n) return n.error();
+    return Numbering{n.value(), width.value()};
+}
+
+}  // namespace
+
+platform::Result<QString> transform_stem(const QString& stem, const QString& op, const Params& params, qint64 index,
+                                         qint64 /*total*/) {
     QString kind = to_lower_full(op);
     if (kind.isEmpty()) kind = QStringLiteral("prefix");
 
@@ -526,12 +540,18 @@ QString transform_stem_or_throw(const QString& stem, const QString& op, const Pa
     }
     if (kind == QStringLiteral("case"))
         return detail::apply_case(stem, text_param(params, "case_mode", QStringLiteral("none")));
-    if (kind == QStringLiteral("trim"))
-        return detail::trim(stem, int_param(params, "trim_start", 0), int_param(params, "trim_end", 0));
+    if (kind == QStringLiteral("trim")) {
+        // The end is read first: with both wrong, its error is the one told.
+        const platform::Result<qint64> trim_end = int_param(params, "trim_end", 0);
+        if (!trim_end) return trim_end.error();
+        const platform::Result<qint64> trim_start = int_param(params, "trim_start", 0);
+        if (!trim_start) return trim_start.error();
+        return detail::trim(stem, trim_start.value(), trim_end.value());
+    }
     if (kind == QStringLiteral("number")) {
-        const qint64 start = int_param(params, "start", 1);
-        const qint64 width = int_param(params, "width", 2);
-        const QString num = detail::number_string(sequence_number(start, index), width);
+        const platform::Result<Numbering> numbers = numbering(params, index, 2);
+        if (!numbers) return numbers.error();
+        const QString num = detail::number_string(numbers.value().number, numbers.value().width);
         const QString sep = text_param(params, "sep", QStringLiteral(" "));
         QString pattern = to_lower_full(text_param(params, "pattern", QStringLiteral("name_space_num")));
         if (pattern == QStringLiteral("num_space_name")) return num + sep + stem;
@@ -541,29 +561,16 @@ QString transform_stem_or_throw(const QString& stem, const QString& op, const Pa
     }
     if (kind == QStringLiteral("rename_number")) {
         const QString base = trim_white_space(text_param(params, "base", QString()));
-        const qint64 start = int_param(params, "start", 1);
-        const qint64 width = int_param(params, "width", 3);
+        const platform::Result<Numbering> numbers = numbering(params, index, 3);
+        if (!numbers) return numbers.error();
         QString sep = text_param(params, "sep", QStringLiteral("_"));
         if (sep.isEmpty()) sep = QStringLiteral("_");
-        const QString num = detail::number_string(sequence_number(start, index), width);
+        const QString num = detail::number_string(numbers.value().number, numbers.value().width);
         return base.isEmpty() ? num : base + sep + num;
     }
     if (kind == QStringLiteral("sanitize"))
         return sanitize_stem_safe(stem, text_param(params, "space_to", QStringLiteral("_")));
     return stem;
-}
-
-}  // namespace
-
-platform::Result<QString> transform_stem(const QString& stem, const QString& op, const Params& params, qint64 index,
-                                         qint64 /*total*/) {
-    // A parameter that is no number is found deep in the operations: it is
-    // thrown there and turned into the result here.
-    try {
-        return transform_stem_or_throw(stem, op, params, index);
-    } catch (const Error& e) {
-        return platform::Error({}, e.message());
-    }
 }
 
 bool is_image_file(const QString& p) {

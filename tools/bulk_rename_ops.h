@@ -12,21 +12,11 @@
 #include <QStringList>
 #include <initializer_list>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace bulk_rename {
-
-// A fault met inside the engine: a parameter that is not a number, a logs
-// folder or undo log that cannot be made. It never leaves the engine: the
-// public functions hand it on as a platform::Error with the same text.
-class Error : public std::runtime_error {
-public:
-    explicit Error(const QString& message);
-    QString message() const;
-};
 
 // One parameter value: a text or a whole number.
 using ParamValue = std::variant<QString, qint64>;

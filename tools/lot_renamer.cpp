@@ -86,21 +86,26 @@ json_text::Json pairs_json(const QList<Pair>& pairs) {
 
 // Replaces the pairs of the log at `path` (written by write_undo_log) with
 // `pairs`, keeping its time stamp and meta; flushed to disk before it returns.
-void rewrite_log(const QString& path, const QList<Pair>& pairs) {
+platform::Status rewrite_log(const QString& path, const QList<Pair>& pairs) {
     platform::Result<json_text::Json> doc = json_text::read_file(path, json_text::Expect::Object);
-    if (!doc) throw Error(QStringLiteral("Cannot read back the undo log '%1': %2").arg(path, doc.error().text()));
+    if (!doc)
+        return platform::Error::worded(
+            QStringLiteral("Cannot read back the undo log '%1': %2").arg(path, doc.error().text()), path,
+            doc.error().text());
     doc.value()["pairs"] = pairs_json(pairs);
     QByteArray bytes;
     try {
         bytes = json_text::dump(doc.value(), /*ensure_ascii=*/true);
     } catch (const std::exception& e) {
-        throw Error(QStringLiteral("Cannot write the undo log '%1': %2").arg(path, QString::fromUtf8(e.what())));
+        // The JSON writer throws on a text it cannot write, and on memory.
+        const QString cause = QString::fromUtf8(e.what());
+        return platform::Error::worded(QStringLiteral("Cannot write the undo log '%1': %2").arg(path, cause), path,
+                                       cause);
     }
 #ifdef Q_OS_WIN
     bytes.replace("\n", "\r\n");
 #endif
-    if (const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace); !written)
-        throw Error(written.text());
+    return platform::commit_file(path, bytes, platform::CommitMode::Replace);
 }
 
 bool has_dot_dot(const QString& path) {
@@ -195,8 +200,9 @@ QString normalize_extension(const QString& ext) {
 
 platform::Result<QString> ensure_dir(const QString& p) {
     if (const platform::Status made = platform::make_dirs(p); !made)
-        return platform::Error(
-            {}, QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(p), made.text()));
+        return platform::Error::worded(
+            QStringLiteral("Cannot create the folder '%1': %2").arg(QDir::toNativeSeparators(p), made.text()), p,
+            made.text());
     return p;
 }
 
@@ -307,37 +313,29 @@ CollisionResult detect_collisions(const QList<Pair>& pairs) {
         const QString key = pair.new_path.toLower();
         const auto it = seen.constFind(key);
         if (it != seen.cend()) {
-            result.ok = false;
-            result.messages << QStringLiteral("Collision planned: ") + file_name_of(pair.old_path) +
-                                   QStringLiteral(" and ") + it.value() + QStringLiteral(" -> ") +
-                                   file_name_of(pair.new_path);
+            result.errors << platform::Error::worded(QStringLiteral("Collision planned: ") + file_name_of(pair.old_path) +
+                                                         QStringLiteral(" and ") + it.value() +
+                                                         QStringLiteral(" -> ") + file_name_of(pair.new_path),
+                                                     pair.old_path);
         } else {
             seen.insert(key, file_name_of(pair.old_path));
         }
-        if (platform::exists_or_link(pair.new_path) && !platform::same_path(resolved(pair.new_path), resolved(pair.old_path))) {
-            result.ok = false;
-            result.messages << QStringLiteral("Target already exists: ") + pair.new_path;
-        }
+        if (platform::exists_or_link(pair.new_path) && !platform::same_path(resolved(pair.new_path), resolved(pair.old_path)))
+            result.errors << platform::Error::worded(QStringLiteral("Target already exists: ") + pair.new_path,
+                                                     pair.new_path);
     }
     return result;
 }
 
-QString ensure_logs_dir(const QString& base_folder) {
-    try {
-        return bulk_rename::ensure_logs_dir(base_folder);
-    } catch (const bulk_rename::Error& e) {
-        throw Error(e.message());
-    }
+platform::Result<QString> ensure_logs_dir(const QString& base_folder) {
+    return bulk_rename::ensure_logs_dir(base_folder);
 }
 
-QString write_undo_log(const QString& base_folder, const QList<Pair>& applied, const json_text::Json& meta) {
+platform::Result<QString> write_undo_log(const QString& base_folder, const QList<Pair>& applied,
+                                         const json_text::Json& meta) {
     QList<bulk_rename::RenamePair> pairs;
     for (const Pair& p : applied) pairs.append({absolute_text(p.old_path), absolute_text(p.new_path)});
-    try {
-        return bulk_rename::write_undo_log(base_folder, pairs, meta, UNDO_LOG_PREFIX);
-    } catch (const bulk_rename::Error& e) {
-        throw Error(e.message());
-    }
+    return bulk_rename::write_undo_log(base_folder, pairs, meta, UNDO_LOG_PREFIX);
 }
 
 std::optional<QString> find_latest_undo_log(const QString& base_folder) {
@@ -353,17 +351,20 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
 
     // A move that the undo would refuse is never made: the batch is refused.
     const QString base = absolute_text(base_folder_for_log);
-    QStringList refusals;
+    ApplyResult result;
     for (const Pair& p : std::as_const(pairs)) {
         const QString fault = entry_fault(p.old_path, p.new_path, base);
         if (!fault.isEmpty())
-            refusals << QStringLiteral("Refused: ") + platform::escaped_controls(p.old_path) + QStringLiteral(" -> ") +
-                            platform::escaped_controls(p.new_path) + QStringLiteral(" (") + fault + u')';
+            result.errors << platform::Error::worded(QStringLiteral("Refused: ") + platform::escaped_controls(p.old_path) +
+                                                         QStringLiteral(" -> ") +
+                                                         platform::escaped_controls(p.new_path) +
+                                                         QStringLiteral(" (") + fault + u')',
+                                                     p.old_path, fault);
     }
-    if (!refusals.isEmpty()) return {0, std::nullopt, refusals, {}};
+    if (!result.errors.isEmpty()) return result;
 
-    const CollisionResult check = detect_collisions(pairs);
-    if (!check.ok) return {0, std::nullopt, check.messages, {}};
+    result.errors = detect_collisions(pairs).errors;
+    if (!result.errors.isEmpty()) return result;
 
     QList<Pair> planned;
     for (const Pair& p : pairs)
@@ -371,22 +372,24 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
     if (planned.isEmpty()) return {};
 
     // The way back is on disk before the first move; without it nothing moves.
-    QString log;
-    try {
-        log = write_undo_log(base_folder_for_log, planned, meta);
-        rewrite_log(log, planned);  // flushed to disk
-    } catch (const Error& e) {
-        if (!log.isEmpty()) QFile::remove(log);
-        return {0, std::nullopt, {QStringLiteral("Nothing moved: ") + e.message()}, {}};
+    const platform::Result<QString> written = write_undo_log(base_folder_for_log, planned, meta);
+    const platform::Status logged = written ? rewrite_log(written.value(), planned) : platform::Status(written.error());
+    if (!logged) {
+        if (written) QFile::remove(written.value());
+        const platform::Error& e = logged.error();
+        result.errors << platform::Error::worded(QStringLiteral("Nothing moved: ") + e.text(), e.path(), e.cause());
+        return result;
     }
+    const QString& log = written.value();
 
-    ApplyResult result;
     for (const Pair& pair : planned) {
         platform::Status moved = platform::make_dirs(folder_text_of(pair.new_path));
         if (moved) moved = platform::rename_no_replace(pair.old_path, pair.new_path);
         if (!moved) {
-            result.messages << QStringLiteral("Failed: ") + pair.old_path + QStringLiteral(" -> ") + pair.new_path +
-                                   QStringLiteral(" (") + moved.text() + u')';
+            result.errors << platform::Error::worded(QStringLiteral("Failed: ") + pair.old_path +
+                                                         QStringLiteral(" -> ") + pair.new_path +
+                                                         QStringLiteral(" (") + moved.text() + u')',
+                                                     pair.old_path, moved.text());
             continue;
         }
         result.applied.append(pair);
@@ -396,43 +399,56 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
     if (result.applied.isEmpty()) {
         // An empty log would hide the previous batch from Undo Last.
         if (!QFile::remove(log) && platform::exists_or_link(log))
-            result.messages << QStringLiteral("Could not remove the unused undo log: ") + log;
+            result.errors << platform::Error::worded(QStringLiteral("Could not remove the unused undo log: ") + log, log);
         return result;
     }
-    if (result.applied.size() != planned.size()) {
-        try {
-            rewrite_log(log, result.applied);
-        } catch (const Error& e) {
-            throw UndoLogError(QStringLiteral("Moved"), result.applied, e.message(), log);
-        }
-    }
     result.log_path = log;
+    if (result.applied.size() != planned.size()) {
+        if (const platform::Status rewritten = rewrite_log(log, result.applied); !rewritten)
+            result.undo_log_error =
+                rename_undo::undo_log_error(QStringLiteral("Moved"), result.applied.size(), rewritten.text(), log);
+    }
     return result;
 }
 
 // ---------------------------------------------------------------- undo
 
 UndoResult undo_from_log(const QString& log_path) {
-    if (!platform::exists_or_link(log_path)) return {0, {QStringLiteral("Undo log not found: ") + log_path}};
+    const auto log_fault = [&log_path](const QString& text, const QString& cause) {
+        return UndoResult{0, {platform::Error::worded(text, log_path, cause)}};
+    };
+    if (!platform::exists_or_link(log_path))
+        return log_fault(QStringLiteral("Undo log not found: ") + log_path, QStringLiteral("not found"));
     const platform::Result<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object);
-    if (!doc) return {0, {QStringLiteral("Failed reading undo log: ") + doc.error().text()}};
+    if (!doc) return log_fault(QStringLiteral("Failed reading undo log: ") + doc.error().text(), doc.error().cause());
     const auto member = doc.value().find("pairs");
     const json_text::Json pairs = member == doc.value().end() ? json_text::Json::array() : *member;
     if (!pairs.is_array())
-        return {0, {QStringLiteral("Undo failed: ") + log_path + QStringLiteral(" (its 'pairs' is not a list)")}};
+        return log_fault(QStringLiteral("Undo failed: ") + log_path + QStringLiteral(" (its 'pairs' is not a list)"),
+                         QStringLiteral("its 'pairs' is not a list"));
 
     // The folder the log belongs to: the parent of its logs folder.
     const QString log_abs = QFileInfo(log_path).absoluteFilePath();
     const QString base = QFileInfo(QFileInfo(log_abs).absolutePath()).absolutePath();
 
     UndoResult result;
+    // "Undo failed: <new> -> <old> (<cause>)", of the file to move back.
+    const auto failed = [&result](const QString& new_shown, const QString& old_shown, const QString& path,
+                                  const QString& cause) {
+        result.errors << platform::Error::worded(QStringLiteral("Undo failed: ") + new_shown + QStringLiteral(" -> ") +
+                                                     old_shown + QStringLiteral(" (") + cause + u')',
+                                                 path, cause);
+    };
     for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
         const json_text::Json& entry = *it;
         const bool well_formed = entry.is_object() && entry.contains("old") && entry.contains("new") &&
                                  entry["old"].is_string() && entry["new"].is_string();
         if (!well_formed) {
-            result.messages << QStringLiteral("Undo failed: ") + platform::escaped_controls(QString::fromStdString(entry.dump())) +
-                                   QStringLiteral(" (the entry is not an object with text members 'old' and 'new')");
+            const QString cause = QStringLiteral("the entry is not an object with text members 'old' and 'new'");
+            result.errors << platform::Error::worded(
+                QStringLiteral("Undo failed: ") + platform::escaped_controls(QString::fromStdString(entry.dump())) +
+                    QStringLiteral(" (") + cause + u')',
+                log_path, cause);
             continue;
         }
         const QString old_text = json_text::to_qstring(entry["old"]);
@@ -441,28 +457,26 @@ UndoResult undo_from_log(const QString& log_path) {
         const QString newp = QDir::fromNativeSeparators(new_text);
         const QString fault = entry_fault(oldp, newp, base);
         if (!fault.isEmpty()) {
-            result.messages << QStringLiteral("Undo failed: ") + platform::escaped_controls(new_text) + QStringLiteral(" -> ") +
-                                   platform::escaped_controls(old_text) + QStringLiteral(" (") + fault + u')';
+            failed(platform::escaped_controls(new_text), platform::escaped_controls(old_text), newp, fault);
             continue;
         }
         if (!platform::exists_or_link(newp)) {
-            result.messages << QStringLiteral("Missing (cannot undo): ") + new_text;
+            result.errors << platform::Error::worded(QStringLiteral("Missing (cannot undo): ") + new_text, newp);
             continue;
         }
         if (platform::exists_or_link(oldp)) {
-            result.messages << QStringLiteral("Target already exists (cannot undo): ") + old_text;
+            result.errors << platform::Error::worded(QStringLiteral("Target already exists (cannot undo): ") + old_text,
+                                                     oldp);
             continue;
         }
         if (const QFileInfo fi(newp); fi.isDir() && !fi.isSymLink()) {
-            result.messages << QStringLiteral("Undo failed: ") + new_text + QStringLiteral(" -> ") + old_text +
-                                   QStringLiteral(" (it is a folder, not a file)");
+            failed(new_text, old_text, newp, QStringLiteral("it is a folder, not a file"));
             continue;
         }
         platform::Status moved = platform::make_dirs(folder_text_of(oldp));
         if (moved) moved = platform::rename_no_replace(newp, oldp);
         if (!moved) {
-            result.messages << QStringLiteral("Undo failed: ") + new_text + QStringLiteral(" -> ") + old_text +
-                                   QStringLiteral(" (") + moved.text() + u')';
+            failed(new_text, old_text, newp, moved.text());
             continue;
         }
         ++result.count;

@@ -15,17 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
 
 namespace lot_renamer {
-
-// A planning or file-system fault the caller must report; names the file or
-// value and the cause.
-class Error : public std::runtime_error {
-public:
-    explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
-};
 
 inline const QStringList IMAGE_EXTS = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
                                        QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".tif"),
@@ -115,29 +106,29 @@ platform::Result<Plan> build_lot_preview(const QStringList& files, const LotStar
 QString resolved(const QString& p);
 
 struct CollisionResult {
-    bool ok = true;
-    QStringList messages;
+    QList<platform::Error> errors;  // in pair order, each of its file
 };
 CollisionResult detect_collisions(const QList<Pair>& pairs);
 
 struct ApplyResult {
     int count = 0;
+    // The undo log of the moves done. With undo_log_error: the log written
+    // before the first move, listing every planned pair, which stays.
     std::optional<QString> log_path;
-    QStringList messages;
+    QList<platform::Error> errors;
     QList<Pair> applied;  // the moves done, absolute, in order
+    // Files moved but the log could not be brought up to date with them: the
+    // moves stay made ("Moved N file(s), but the undo log could not be
+    // written: <cause>").
+    std::optional<platform::Error> undo_log_error;
 };
 
-// Raised by apply_pairs when files moved but the log could not be brought up
-// to date with them. The log written before the first move (every planned
-// pair) is left in place when it exists.
-using rename_undo::UndoLogError;
-
-// The `logs` folder of `base_folder`, created when missing; throws Error.
-QString ensure_logs_dir(const QString& base_folder);
+// The `logs` folder of `base_folder`, created when missing, or the error.
+platform::Result<QString> ensure_logs_dir(const QString& base_folder);
 
 // Writes one lot rename undo log (a name of the same second gets "_1", ...)
-// and returns its path; throws Error.
-QString write_undo_log(const QString& base_folder, const QList<Pair>& applied, const json_text::Json& meta);
+// and returns its path, or the error.
+platform::Result<QString> write_undo_log(const QString& base_folder, const QList<Pair>& applied, const json_text::Json& meta);
 
 std::optional<QString> find_latest_undo_log(const QString& base_folder);
 
@@ -148,13 +139,13 @@ ApplyResult apply_pairs(const QList<Pair>& pairs, const QString& base_folder_for
 
 struct UndoResult {
     int count = 0;
-    QStringList messages;
+    QList<platform::Error> errors;  // in the order met (last move first)
 };
 
 // Plays a log backwards. Every entry is checked first (absolute, no "..", no
 // control character, names a file, `new` in `old`'s folder or in a lot_cards
 // folder of it or of the log's base); a faulty one gives an "Undo failed"
-// message and the rest go on. Never replaces a file.
+// error and the rest go on. Never replaces a file.
 UndoResult undo_from_log(const QString& log_path);
 
 }  // namespace lot_renamer

@@ -79,24 +79,6 @@ private:
     QSet<QString> _planned;
 };
 
-QString job_error(const QString& src, const std::exception_ptr& ex) {
-    try {
-        std::rethrow_exception(ex);
-    } catch (const image_io::Error& e) {
-        return e.text();
-    } catch (const vips::VError& e) {
-        return image_io::describe(src, e);
-    } catch (const ScriptError& e) {
-        return e.text();
-    } catch (const std::bad_alloc&) {
-        return platform::Error(src, QStringLiteral("out of memory")).text();
-    } catch (const std::exception& e) {
-        return platform::Error(src, QString::fromUtf8(e.what())).text();
-    } catch (...) {
-        return platform::Error(src, QStringLiteral("unexpected error")).text();
-    }
-}
-
 // Drops the holds on outputs replaced by a run on a few threads of its own:
 // freeing an old output's blocks inside its rename would hold up the
 // list-order renames by about a millisecond each.
@@ -179,8 +161,16 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
             const QByteArray bytes = image_io::encode_jpeg(img, settings.jpeg_quality);
             temps[size_t(j)] = script_support::write_temp(out_dir + QLatin1Char('/') + step.out_name, bytes);
             return {};
-        } catch (...) {
-            return job_error(step.src, std::current_exception());
+        } catch (const image_io::Error& e) {
+            return e.text();
+        } catch (const vips::VError& e) {
+            return image_io::describe(step.src, e);
+        } catch (const ScriptError& e) {  // the temporary could not be written
+            return e.text();
+        } catch (const std::bad_alloc&) {
+            return platform::Error(step.src, QStringLiteral("out of memory")).text();
+        } catch (const std::exception& e) {
+            return platform::Error(step.src, QString::fromUtf8(e.what())).text();
         }
     });
 
@@ -226,9 +216,10 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
         }
         release();
         replaced.finish();
-    } catch (...) {
-        // What was placed stays, with its lines; unfinished outputs are
-        // dropped with their temporaries.
+    } catch (const std::exception&) {
+        // A file that failed, an output or line that could not be written
+        // (ScriptError) or memory: what was placed stays, with its lines;
+        // unfinished outputs are dropped with their temporaries.
         release();
         runner.stop();
         throw;

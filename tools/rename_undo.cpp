@@ -2,15 +2,19 @@
 
 namespace rename_undo {
 
-UndoLogError::UndoLogError(const QString& verb, QList<RenamePair> applied, const QString& cause,
-                           std::optional<QString> planned_log)
-    : std::runtime_error(QStringLiteral("%1 %2 file(s), but the undo log could not be written: %3")
-                             .arg(verb)
-                             .arg(applied.size())
-                             .arg(cause)
-                             .toStdString()),
-      _cause(cause),
-      _applied(std::move(applied)),
-      _planned_log(std::move(planned_log)) {}
+platform::Error undo_log_error(const QString& verb, qsizetype renamed, const QString& cause, const QString& log_path) {
+    return platform::Error::worded(QStringLiteral("%1 %2 file(s), but the undo log could not be written: %3")
+                                       .arg(verb)
+                                       .arg(renamed)
+                                       .arg(cause),
+                                   log_path, cause);
+}
+
+QStringList texts(const QList<platform::Error>& errors) {
+    QStringList out;
+    out.reserve(errors.size());
+    for (const platform::Error& e : errors) out << e.text();
+    return out;
+}
 
 }  // namespace rename_undo

@@ -2,11 +2,11 @@
 // What the rename tools share about their runs: one rename done, and the one
 // failure after files were renamed, when their undo log could not be written
 // or brought up to date (the renames stay made).
+#include "app/platform/error.h"
+
 #include <QList>
 #include <QString>
-
-#include <optional>
-#include <stdexcept>
+#include <QStringList>
 
 namespace rename_undo {
 
@@ -17,25 +17,13 @@ struct RenamePair {
     bool operator==(const RenamePair& other) const = default;
 };
 
-class UndoLogError : public std::runtime_error {
-public:
-    // `verb` is how the tool speaks of its renames ("Renamed", "Moved");
-    // `planned_log` the log written before the first rename, when it stays.
-    UndoLogError(const QString& verb, QList<RenamePair> applied, const QString& cause,
-                 std::optional<QString> planned_log = std::nullopt);
+// "<verb> N file(s), but the undo log could not be written: <cause>", of the
+// log at `log_path` (empty when none is known). `verb` is how the tool speaks
+// of its renames ("Renamed", "Moved"); `cause` stays the error's cause.
+platform::Error undo_log_error(const QString& verb, qsizetype renamed, const QString& cause,
+                               const QString& log_path = {});
 
-    // "<verb> N file(s), but the undo log could not be written: <cause>"
-    QString message() const { return QString::fromStdString(what()); }
-    const QString& cause() const { return _cause; }
-    int renamed_count() const { return int(_applied.size()); }
-    // The renames done, in order.
-    const QList<RenamePair>& applied() const { return _applied; }
-    const std::optional<QString>& planned_log() const { return _planned_log; }
-
-private:
-    QString _cause;
-    QList<RenamePair> _applied;
-    std::optional<QString> _planned_log;
-};
+// The texts the user reads, in order.
+QStringList texts(const QList<platform::Error>& errors);
 
 }  // namespace rename_undo

@@ -42,6 +42,7 @@ int run(const QStringList& argv, const std::function<int()>& body, bool defer_mo
     } catch (const std::exception& e) {
         print_error(QString::fromUtf8(e.what()));
     } catch (...) {
+        // `body` is the caller's: whatever leaves it ends as a line, never a crash.
         print_error(QStringLiteral("unexpected error"));
     }
     return 1;

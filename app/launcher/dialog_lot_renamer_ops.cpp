@@ -210,33 +210,32 @@ void LotRenamerDialog::apply_selected() {
     meta["lot_starts"] = std::move(marks);
     meta["selected_pairs"] = kept.size();
 
-    lot_renamer::ApplyResult result;
-    try {
-        result = lot_renamer::apply_pairs(kept, base, meta);
-    } catch (const lot_renamer::UndoLogError& e) {
+    const lot_renamer::ApplyResult result = lot_renamer::apply_pairs(kept, base, meta);
+    if (result.undo_log_error) {
         QStringList moves;
-        for (const lot_renamer::Pair& p : e.applied()) moves << p.old_path + QStringLiteral(" -> ") + p.new_path;
+        for (const lot_renamer::Pair& p : result.applied) moves << p.old_path + QStringLiteral(" -> ") + p.new_path;
         QString text = QStringLiteral("Moved %1 file(s), but the undo log could not be updated with them: %2")
-                           .arg(e.applied().size())
-                           .arg(e.cause());
-        if (e.planned_log())
-            text += QStringLiteral("\nThe log written before the moves stays: ") + *e.planned_log() +
+                           .arg(result.applied.size())
+                           .arg(result.undo_log_error->cause());
+        if (result.log_path)
+            text += QStringLiteral("\nThe log written before the moves stays: ") + *result.log_path +
                     QStringLiteral("\nIt lists every planned move; Undo Last reverses the ones that were done.");
         else
             text += QStringLiteral("\nThere is no undo log for these moves.");
         text += QStringLiteral("\n\nMoves done:\n") + first_lines(moves);
         platform::ui().critical(this, QStringLiteral("Undo log not written"), text);
-        _remap_marks(e.applied());
+        _remap_marks(result.applied);
         load_files(false);
         return;
     }
-    if (!result.messages.isEmpty() && result.count == 0) {
-        platform::ui().critical(this, QStringLiteral("Apply blocked"), first_lines(result.messages));
+    const QStringList issues = rename_undo::texts(result.errors);
+    if (!issues.isEmpty() && result.count == 0) {
+        platform::ui().critical(this, QStringLiteral("Apply blocked"), first_lines(issues));
         return;
     }
     QString text = QStringLiteral("Applied changes: %1").arg(result.count);
     if (result.log_path) text += QStringLiteral("\nUndo log: ") + *result.log_path;
-    if (!result.messages.isEmpty()) text += QStringLiteral("\n\nSome issues:\n") + first_lines(result.messages);
+    if (!issues.isEmpty()) text += QStringLiteral("\n\nSome issues:\n") + first_lines(issues);
     platform::ui().information(this, QStringLiteral("Done"), text);
     _remap_marks(result.applied);
     load_files(false);
@@ -271,7 +270,8 @@ void LotRenamerDialog::undo_last() {
         return;
     const lot_renamer::UndoResult result = lot_renamer::undo_from_log(*log);
     QString text = QStringLiteral("Undid changes: %1").arg(result.count);
-    if (!result.messages.isEmpty()) text += QStringLiteral("\n\nIssues:\n") + first_lines(result.messages);
+    if (!result.errors.isEmpty())
+        text += QStringLiteral("\n\nIssues:\n") + first_lines(rename_undo::texts(result.errors));
     platform::ui().information(this, QStringLiteral("Undo complete"), text);
     load_files(false);
 }

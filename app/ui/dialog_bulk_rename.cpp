@@ -746,7 +746,7 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         }
         const bulk_rename::CollisionResult check = check_later.result();
         const QString lead = QStringLiteral("Previewing ") + QString::number(pairs.size()) + QStringLiteral(" file(s). ");
-        if (!check.ok)
+        if (!check.errors.isEmpty())
             _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked.") + left_out, true);
         else if (_selected_only_mode())
             _set_status(lead + QStringLiteral("Tick rows to include, then click Apply to Selected.") + left_out,
@@ -831,24 +831,26 @@ void AdvancedRenameDialog::apply_rename() {
         meta["selected_only"] = selected_only;
         meta["pair_count"] = pairs.size();
 
-        bulk_rename::ApplyResult result;
-        try {
-            result = bulk_rename::apply_renames(pairs, base_for_log, meta);
-        } catch (const bulk_rename::UndoLogError&) {
+        const bulk_rename::ApplyResult result = bulk_rename::apply_renames(pairs, base_for_log, meta);
+        if (result.undo_log_error) {
             // The renames were made: show them before the error is reported.
             refresh_preview(false);
-            throw;
+            const QString text = result.undo_log_error->text();
+            startup::log_record(startup::Level::Error, QStringLiteral("morel.bulk_rename"),
+                                QStringLiteral("Advanced Rename: ") + text);
+            platform::ui().critical(this, TITLE, text);
+            return;
         }
-        if (!result.messages.isEmpty() && result.count == 0) {
-            platform::ui().critical(this, QStringLiteral("Rename blocked"), first_lines(result.messages));
+        const QStringList issues = rename_undo::texts(result.errors);
+        if (!issues.isEmpty() && result.count == 0) {
+            platform::ui().critical(this, QStringLiteral("Rename blocked"), first_lines(issues));
             return;
         }
         QString report = QStringLiteral("Renamed: ") + QString::number(result.count);
         if (selected_only)
             report += QStringLiteral(" of ") + QString::number(pairs.size()) + QStringLiteral(" selected file(s)");
         if (result.undo_log) report += QStringLiteral("\nUndo log: ") + QDir::toNativeSeparators(*result.undo_log);
-        if (!result.messages.isEmpty())
-            report += QStringLiteral("\n\nSome issues:\n") + first_lines(result.messages);
+        if (!issues.isEmpty()) report += QStringLiteral("\n\nSome issues:\n") + first_lines(issues);
         if (!plan.refused.isEmpty()) {
             QStringList names;
             for (const QString& f : plan.refused) names << rename_preview::shown_name(bulk_rename::file_name_of(f));
@@ -889,7 +891,8 @@ void AdvancedRenameDialog::undo_last() {
             report += QStringLiteral("\n\nNot renamed before the interruption (nothing to undo): ") +
                       QString::number(result.not_renamed.size()) + QLatin1Char('\n') + first_lines(names);
         }
-        if (!result.errors.isEmpty()) report += QStringLiteral("\n\nIssues:\n") + first_lines(result.errors);
+        if (!result.errors.isEmpty())
+            report += QStringLiteral("\n\nIssues:\n") + first_lines(rename_undo::texts(result.errors));
         platform::ui().information(this, QStringLiteral("Undo complete"), wrap_long_lines(report));
         refresh_preview(false);
     });

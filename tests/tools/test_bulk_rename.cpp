@@ -17,6 +17,7 @@
 using bulk_rename::Params;
 using bulk_rename::RenamePair;
 using Json = json_text::Json;
+using rename_undo::texts;
 
 Q_DECLARE_METATYPE(bulk_rename::Params)
 
@@ -54,7 +55,8 @@ private Q_SLOTS:
     void undo_twice();
     void apply_killed_at_any_step_is_undone();
     void undo_after_an_interruption_tells_pairs_never_done();
-    void log_lost_after_renames_raises_with_the_renames_done();
+    void log_lost_after_renames_reports_the_renames_done_data();
+    void log_lost_after_renames_reports_the_renames_done();
     void undo_finds_a_file_left_between_the_steps_of_a_case_only_rename();
     void undo_refuses_crafted_entries_data();
     void undo_refuses_crafted_entries();
@@ -244,8 +246,13 @@ void TestBulkRename::detect_collisions() {
     }
     const auto before = names_in(dir.path());
     const bulk_rename::CollisionResult result = bulk_rename::detect_collisions(pairs_from(dir.path(), plan));
-    QCOMPARE(result.messages, messages);
-    QCOMPARE(result.ok, messages.isEmpty());
+    QCOMPARE(texts(result.errors), messages);
+    // Each names its file, the first quoted: the second claimant of a name,
+    // or the target in the way.
+    for (const platform::Error& e : result.errors) {
+        QCOMPARE(bulk_rename::file_name_of(e.path()), e.text().section(u'\'', 1, 1));
+        QCOMPARE(QFileInfo(e.path()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    }
     QCOMPARE(names_in(dir.path()), before);
 }
 
@@ -265,7 +272,7 @@ void TestBulkRename::apply_nothing_to_do() {
     const auto result = bulk_rename::apply_renames(pairs_from(dir.path(), plan), dir.path());
     QCOMPARE(result.count, 0);
     QVERIFY(!result.undo_log);
-    QVERIFY(result.messages.isEmpty());
+    QVERIFY(result.errors.isEmpty());
     QVERIFY(!QFileInfo::exists(join(dir.path(), "logs")));
 }
 
@@ -279,7 +286,7 @@ void TestBulkRename::apply_refused_plan_changes_nothing() {
         pairs_from(dir.path(), {"a.jpg>b.jpg", "b.jpg>a.jpg", "c.jpg>d.jpg"}), dir.path());
     QCOMPARE(result.count, 0);
     QVERIFY(!result.undo_log);
-    QCOMPARE(result.messages, (QStringList{"Exists: 'b.jpg' already exists on disk.",
+    QCOMPARE(texts(result.errors), (QStringList{"Exists: 'b.jpg' already exists on disk.",
                                            "Exists: 'a.jpg' already exists on disk."}));
     QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     QCOMPARE(testenv::read_file(join(dir.path(), "a.jpg")), QByteArray("a.jpg"));
@@ -295,7 +302,7 @@ void TestBulkRename::apply_round_trip_and_undo() {
     const auto plan = bulk_rename::build_preview(files, "rename_number", Params{{"base", QStringLiteral("lot")}}).value();
     const auto result = bulk_rename::apply_renames(plan, base.path());
     QCOMPARE(result.count, 3);
-    QVERIFY(result.messages.isEmpty());
+    QVERIFY(result.errors.isEmpty());
     QCOMPARE(names_in(folder), (QStringList{"lot_001.png", "lot_002.jpg", "lot_003.jpg"}));
     QVERIFY(result.undo_log);
     QCOMPARE(bulk_rename::find_latest_undo_log(base.path()), result.undo_log);
@@ -303,7 +310,7 @@ void TestBulkRename::apply_round_trip_and_undo() {
 
     const auto undo = bulk_rename::undo_from_log(*result.undo_log);
     QCOMPARE(undo.count, 3);
-    QVERIFY2(undo.errors.isEmpty(), qPrintable(undo.errors.join(u'\n')));
+    QVERIFY2(undo.errors.isEmpty(), qPrintable(texts(undo.errors).join(u'\n')));
     QCOMPARE(names_in(folder), (QStringList{"Café.png", "IMG_1.jpg", "IMG_2.jpg"}));
     QCOMPARE(testenv::read_file(join(folder, "IMG_1.jpg")), QByteArray("IMG_1.jpg"));
     QVERIFY(QFileInfo::exists(*result.undo_log));  // the log stays
@@ -320,7 +327,7 @@ void TestBulkRename::undo_of_a_project_root_log_reaches_the_renamed_folder() {
 
     const auto undone = bulk_rename::undo_from_log(*result.undo_log);
     QCOMPARE(undone.count, 1);
-    QVERIFY2(undone.errors.isEmpty(), qPrintable(undone.errors.join(u'\n')));
+    QVERIFY2(undone.errors.isEmpty(), qPrintable(texts(undone.errors).join(u'\n')));
     QCOMPARE(names_in(elsewhere.path()), QStringList{"a.jpg"});
 }
 
@@ -331,9 +338,9 @@ void TestBulkRename::apply_failure_in_the_middle() {
     const auto result = bulk_rename::apply_renames(
         pairs_from(dir.path(), {"a.jpg>a2.jpg", "gone.jpg>g2.jpg", "c.jpg>c2.jpg"}), dir.path());
     QCOMPARE(result.count, 2);
-    QCOMPARE(result.messages.size(), 1);
-    QVERIFY2(result.messages.at(0).startsWith(QStringLiteral("Failed 'gone.jpg' -> 'g2.jpg': ")),
-             qPrintable(result.messages.at(0)));
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(result.errors.at(0).text().startsWith(QStringLiteral("Failed 'gone.jpg' -> 'g2.jpg': ")),
+             qPrintable(result.errors.at(0).text()));
     QVERIFY(result.undo_log);
     const Json log = read_json(*result.undo_log);
     QCOMPARE(log["pairs"].size(), size_t(2));
@@ -400,7 +407,7 @@ void TestBulkRename::apply_with_links() {
     }
     const auto result = bulk_rename::apply_renames(pairs_from(dir.path(), plan), dir.path());
     QCOMPARE(result.count, count);
-    QCOMPARE(result.messages, messages);
+    QCOMPARE(texts(result.errors), messages);
     QCOMPARE(bool(result.undo_log), count > 0);
 
     QStringList seen;
@@ -418,11 +425,15 @@ void TestBulkRename::apply_without_logs_folder_renames_nothing() {
     const auto result = bulk_rename::apply_renames(pairs_from(dir.path(), {"a.jpg>b.jpg"}), dir.path());
     QCOMPARE(result.count, 0);
     QVERIFY(!result.undo_log);
-    QCOMPARE(result.messages.size(), 1);
-    QVERIFY2(result.messages.at(0).contains(QStringLiteral("logs")), qPrintable(result.messages.at(0)));
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(result.errors.at(0).text().contains(QStringLiteral("logs")), qPrintable(result.errors.at(0).text()));
     QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "logs"}));
-    QVERIFY_THROWS_EXCEPTION(bulk_rename::Error,
-                             bulk_rename::write_undo_log(dir.path(), pairs_from(dir.path(), {"a.jpg>b.jpg"}), Json::object()));
+    const platform::Result<QString> log =
+        bulk_rename::write_undo_log(dir.path(), pairs_from(dir.path(), {"a.jpg>b.jpg"}), Json::object());
+    QVERIFY(!log);
+    QCOMPARE(log.error().path(), join(dir.path(), "logs"));
+    QCOMPARE(result.errors.at(0).text(), QStringLiteral("Nothing renamed: ") + log.error().text());
+    QVERIFY(!bulk_rename::ensure_logs_dir(dir.path()));
 }
 
 void TestBulkRename::target_created_after_check_survives() {
@@ -430,7 +441,7 @@ void TestBulkRename::target_created_after_check_survives() {
     touch(dir.path(), "a.jpg");
     touch(dir.path(), "b.jpg");
     const auto plan = pairs_from(dir.path(), {"a.jpg>a2.jpg", "b.jpg>b2.jpg"});
-    QVERIFY(bulk_rename::detect_collisions(plan).ok);
+    QVERIFY(bulk_rename::detect_collisions(plan).errors.isEmpty());
     touch(dir.path(), "b2.jpg", "appeared later");
 
     // Apply checks again and refuses the whole plan.
@@ -442,8 +453,9 @@ void TestBulkRename::target_created_after_check_survives() {
     // check makes only that rename fail.
     const auto run = bulk_rename::detail::rename_pairs(plan);
     QCOMPARE(run.applied, pairs_from(dir.path(), {"a.jpg>a2.jpg"}));
-    QCOMPARE(run.messages.size(), 1);
-    QVERIFY(run.messages.at(0).startsWith(QStringLiteral("Failed 'b.jpg' -> 'b2.jpg': ")));
+    QCOMPARE(run.errors.size(), 1);
+    QVERIFY(run.errors.at(0).text().startsWith(QStringLiteral("Failed 'b.jpg' -> 'b2.jpg': ")));
+    QCOMPARE(run.errors.at(0).path(), join(dir.path(), "b.jpg"));
     QCOMPARE(testenv::read_file(join(dir.path(), "b2.jpg")), QByteArray("appeared later"));
     QCOMPARE(testenv::read_file(join(dir.path(), "b.jpg")), QByteArray("b.jpg"));
 }
@@ -502,9 +514,9 @@ void TestBulkRename::two_logs_in_one_second() {
     QTemporaryDir dir;
     const auto first_pairs = pairs_from(dir.path(), {"a.jpg>b.jpg"});
     const auto second_pairs = pairs_from(dir.path(), {"c.jpg>d.jpg"});
-    const QString first = bulk_rename::write_undo_log(dir.path(), first_pairs, Json::object());
-    const QString second = bulk_rename::write_undo_log(dir.path(), second_pairs, Json::object());
-    const QString third = bulk_rename::write_undo_log(dir.path(), second_pairs, Json::object());
+    const QString first = bulk_rename::write_undo_log(dir.path(), first_pairs, Json::object()).value();
+    const QString second = bulk_rename::write_undo_log(dir.path(), second_pairs, Json::object()).value();
+    const QString third = bulk_rename::write_undo_log(dir.path(), second_pairs, Json::object()).value();
     QVERIFY(first != second && second != third && first != third);
     for (const QString& p : {first, second, third})
         QVERIFY2(QFileInfo(p).fileName().startsWith(QStringLiteral("rename_undo_")) && p.endsWith(QStringLiteral(".json")),
@@ -553,7 +565,8 @@ void TestBulkRename::undo_reverse_order_and_missing() {
     write_log(d, "rename_undo_1.json", log_of(pairs));
     const auto result = bulk_rename::undo_from_log(join(d, "logs/rename_undo_1.json"));
     QCOMPARE(result.count, 2);
-    QCOMPARE(result.errors, QStringList{"Missing file to undo: '" + join(d, "d.jpg") + "'"});
+    QCOMPARE(texts(result.errors), QStringList{"Missing file to undo: '" + join(d, "d.jpg") + "'"});
+    QCOMPARE(result.errors.at(0).path(), join(d, "d.jpg"));
     QCOMPARE(names_in(d), (QStringList{"a.jpg", "e.jpg"}));
 }
 
@@ -569,7 +582,7 @@ void TestBulkRename::undo_occupied_old_name() {
     write_log(d, "rename_undo_1.json", log_of(pairs));
     const auto result = bulk_rename::undo_from_log(join(d, "logs/rename_undo_1.json"));
     QCOMPARE(result.count, 1);
-    QCOMPARE(result.errors, QStringList{"Cannot undo: target exists already 'a.jpg'"});
+    QCOMPARE(texts(result.errors), QStringList{"Cannot undo: target exists already 'a.jpg'"});
     QCOMPARE(testenv::read_file(join(d, "a.jpg")), QByteArray("new file under the old name"));
     QCOMPARE(names_in(d), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
 }
@@ -597,8 +610,8 @@ void TestBulkRename::undo_unreadable_logs() {
     QCOMPARE(result.count, 0);
     QCOMPARE(result.errors.size(), error_count);
     if (error_count) {
-        QVERIFY2(result.errors.at(0).startsWith(error_start), qPrintable(result.errors.at(0)));
-        if (content.isEmpty()) QCOMPARE(result.errors.at(0), error_start + path);
+        QVERIFY2(result.errors.at(0).text().startsWith(error_start), qPrintable(result.errors.at(0).text()));
+        if (content.isEmpty()) QCOMPARE(result.errors.at(0).text(), error_start + path);
     }
 }
 
@@ -647,29 +660,45 @@ void TestBulkRename::apply_killed_at_any_step_is_undone() {
     QCOMPARE(QDir(dir.path() + "/logs").entryList(QDir::Files), QStringList{"rename_undo_19990101_000000.json"});
 }
 
-// The logs folder replaced by a file once both renames are done: the log
-// cannot be completed, and the error says what was renamed, which stays.
-void TestBulkRename::log_lost_after_renames_raises_with_the_renames_done() {
+// The log cannot be completed once both renames are done: the result says
+// what was renamed, which stays, and which log is left.
+void TestBulkRename::log_lost_after_renames_reports_the_renames_done_data() {
+    QTest::addColumn<bool>("folder_lost");  // else the log itself is spoilt
+    QTest::newRow("logs folder replaced by a file") << true;
+    QTest::newRow("log no longer an object") << false;
+}
+
+void TestBulkRename::log_lost_after_renames_reports_the_renames_done() {
+    QFETCH(bool, folder_lost);
     QTemporaryDir dir;
     for (const QString& n : {"a.jpg", "b.jpg"}) touch(dir.path(), n, n.toUtf8());
     const QList<RenamePair> plan = pairs_from(dir.path(), {"a.jpg>lot_1.jpg", "b.jpg>lot_2.jpg"});
     int steps = 0;
-    try {
-        bulk_rename::detail::apply_renames(plan, dir.path(), Json::object(), [&] {
-            if (++steps < 3) return;  // the log, then each rename
+    const auto result = bulk_rename::detail::apply_renames(plan, dir.path(), Json::object(), [&] {
+        if (++steps < 3) return;  // the log, then each rename
+        if (folder_lost) {
             QVERIFY(QDir(dir.path() + "/logs").removeRecursively());
             touch(dir.path(), "logs", "not a folder");
-        });
-        QFAIL("no error");
-    } catch (const bulk_rename::UndoLogError& e) {
-        QCOMPARE(e.renamed_count(), 2);
-        QCOMPARE(e.applied(), plan);
-        QVERIFY2(e.message().startsWith("Renamed 2 file(s), but the undo log could not be written: "),
-                 qPrintable(e.message()));
-        QVERIFY(!e.cause().isEmpty());
-        QVERIFY(!e.planned_log());
-    }
-    QCOMPARE(names_in(dir.path()), (QStringList{"logs", "lot_1.jpg", "lot_2.jpg"}));
+        } else {
+            const QString log = QDir(dir.path() + "/logs").entryInfoList(QDir::Files).value(0).filePath();
+            touch(dir.path() + "/logs", QFileInfo(log).fileName(), "[]");
+        }
+    });
+    QCOMPARE(result.count, 2);
+    QVERIFY(result.errors.isEmpty());
+    QVERIFY(result.undo_log_error);
+    const platform::Error& e = *result.undo_log_error;
+    QVERIFY(!e.cause().isEmpty());
+    QCOMPARE(e.text(), QStringLiteral("Renamed 2 file(s), but the undo log could not be written: ") + e.cause());
+    QVERIFY2(e.cause().startsWith(QStringLiteral("Cannot write the undo log: ")), qPrintable(e.cause()));
+    QVERIFY2(e.path().startsWith(join(dir.path(), "logs/rename_undo_")), qPrintable(e.path()));
+    if (folder_lost)
+        QVERIFY(!result.undo_log);  // the planned log went with its folder
+    else
+        QCOMPARE(result.undo_log, std::optional<QString>(e.path()));
+    QStringList names = names_in(dir.path());
+    names.removeAll(QStringLiteral("logs"));
+    QCOMPARE(names, (QStringList{"lot_1.jpg", "lot_2.jpg"}));
 }
 
 // A batch killed after two of four renames: Undo Last moves the two back and
@@ -698,7 +727,7 @@ void TestBulkRename::undo_after_an_interruption_tells_pairs_never_done() {
     const auto undone = bulk_rename::undo_from_log(*log);
     QCOMPARE(undone.count, 1);
     QCOMPARE(undone.not_renamed, (QStringList{join(dir.path(), "d.jpg"), join(dir.path(), "c.jpg")}));
-    QCOMPARE(undone.errors, QStringList{"Missing file to undo: '" + join(dir.path(), "lot_1.jpg") + "'"});
+    QCOMPARE(texts(undone.errors), QStringList{"Missing file to undo: '" + join(dir.path(), "lot_1.jpg") + "'"});
     QCOMPARE(names_in(dir.path()), (QStringList{"b.jpg", "c.jpg", "d.jpg"}));
 
     // A batch that ran to its end: no such mark, every pair undone.
@@ -734,7 +763,7 @@ void TestBulkRename::undo_twice() {
     QCOMPARE(bulk_rename::undo_from_log(*applied.undo_log).count, 2);
     const auto again = bulk_rename::undo_from_log(*applied.undo_log);
     QCOMPARE(again.count, 0);
-    QCOMPARE(again.errors, (QStringList{"Missing file to undo: '" + join(dir.path(), "y.jpg") + "'",
+    QCOMPARE(texts(again.errors), (QStringList{"Missing file to undo: '" + join(dir.path(), "y.jpg") + "'",
                                         "Missing file to undo: '" + join(dir.path(), "x.jpg") + "'"}));
     QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.jpg"}));
 }
@@ -775,7 +804,7 @@ void TestBulkRename::undo_refuses_crafted_entries() {
     const auto result = bulk_rename::undo_from_log(join(base, "logs/rename_undo_1.json"));
     QCOMPARE(result.count, 0);
     QCOMPARE(result.errors.size(), 1);
-    QVERIFY2(result.errors.at(0).startsWith(QStringLiteral("Failed undo '")), qPrintable(result.errors.at(0)));
+    QVERIFY2(result.errors.at(0).text().startsWith(QStringLiteral("Failed undo '")), qPrintable(result.errors.at(0).text()));
     QCOMPARE(names_in(outside), QStringList{"y.jpg"});
     QCOMPARE(names_in(base), QStringList{"y.jpg"});
 }
@@ -809,9 +838,9 @@ void TestBulkRename::control_character_sources_are_never_renamed() {
         dir.path());
     QCOMPARE(result.count, 0);
     QVERIFY(!result.undo_log);
-    QCOMPARE(result.messages.size(), 1);
-    QVERIFY2(result.messages.at(0).startsWith(QStringLiteral("Refused '")), qPrintable(result.messages.at(0)));
-    QVERIFY2(result.messages.at(0).contains(QStringLiteral("control character")), qPrintable(result.messages.at(0)));
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(result.errors.at(0).text().startsWith(QStringLiteral("Refused '")), qPrintable(result.errors.at(0).text()));
+    QVERIFY2(result.errors.at(0).text().contains(QStringLiteral("control character")), qPrintable(result.errors.at(0).text()));
     QCOMPARE(names_in(dir.path()), (QStringList{name, "zz.jpg"}));
     QVERIFY(!QFileInfo::exists(join(dir.path(), "logs")));
 }

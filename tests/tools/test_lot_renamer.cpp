@@ -14,6 +14,7 @@
 #include <filesystem>
 
 using namespace lot_renamer;
+using rename_undo::texts;
 
 namespace {
 
@@ -105,7 +106,7 @@ private Q_SLOTS:
     void apply_without_logs_folder_moves_nothing();
     void apply_where_nothing_moves_removes_its_log();
     void target_made_after_check_survives();
-    void log_lost_after_moves_raises_with_the_moves_done();
+    void log_lost_after_moves_reports_the_moves_done();
     void log_bytes();
     void logs_of_one_second_get_distinct_names();
     void latest_log_by_time();
@@ -356,9 +357,9 @@ void TestLotRenamer::apply_refuses_moves_the_undo_would_refuse() {
         const ApplyResult r = apply_pairs(batch, dir.path(), json_text::Json::object());
         QCOMPARE(r.count, 0);
         QVERIFY(!r.log_path);
-        QCOMPARE(r.messages.size(), 1);
-        QVERIFY2(r.messages.first().startsWith(QStringLiteral("Refused: ")), qPrintable(r.messages.first()));
-        QVERIFY2(!r.messages.first().contains(u'\n'), qPrintable(r.messages.first()));
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors.first().text().startsWith(QStringLiteral("Refused: ")), qPrintable(r.errors.first().text()));
+        QVERIFY2(!r.errors.first().text().contains(u'\n'), qPrintable(r.errors.first().text()));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"a.jpg", "x\ny.jpg"}));
         QVERIFY(!QFileInfo::exists(dir.filePath("logs")));
     }
@@ -408,8 +409,14 @@ void TestLotRenamer::collisions() {
     const CollisionResult r = detect_collisions(pairs);
     QStringList expected;
     for (QString m : messages) expected << m.replace(QStringLiteral("DIR"), dir.path());
-    QCOMPARE(r.messages, expected);
-    QCOMPARE(r.ok, expected.isEmpty());
+    QCOMPARE(texts(r.errors), expected);
+    // Each names its file: the second claimant of a name, or the target in the way.
+    for (const platform::Error& e : r.errors) {
+        const QString shown = e.text().startsWith(QStringLiteral("Collision planned: "))
+                                  ? dir.filePath(e.text().section(u' ', 2, 2))
+                                  : e.text().section(QStringLiteral(": "), 1);
+        QCOMPARE(e.path(), shown);
+    }
 
     // A blocked apply moves nothing.
     const ApplyResult a = apply_pairs(pairs, dir.path(), json_text::Json::object());
@@ -425,7 +432,7 @@ void TestLotRenamer::empty_plan_creates_nothing() {
     const ApplyResult r = apply_pairs({}, dir.path(), json_text::Json::object());
     QCOMPARE(r.count, 0);
     QVERIFY(!r.log_path);
-    QVERIFY(r.messages.isEmpty());
+    QVERIFY(r.errors.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath("logs")));
 }
 
@@ -438,10 +445,10 @@ void TestLotRenamer::apply_with_failing_middle_pair() {
                                {dir.filePath("c.jpg"), dir.filePath("lot_cards/1_card.jpg")}};
     const ApplyResult r = apply_pairs(pairs, dir.path(), json_text::Json::object());
     QCOMPARE(r.count, 2);
-    QCOMPARE(r.messages.size(), 1);
-    QVERIFY2(r.messages.first().startsWith(QStringLiteral("Failed: ") + dir.filePath("b.jpg") + QStringLiteral(" -> ") +
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors.first().text().startsWith(QStringLiteral("Failed: ") + dir.filePath("b.jpg") + QStringLiteral(" -> ") +
                                            dir.filePath("1_02.jpg") + QStringLiteral(" (")),
-             qPrintable(r.messages.first()));
+             qPrintable(r.errors.first().text()));
     QVERIFY(r.log_path);
     const json_text::Json doc = log_json(*r.log_path);
     QCOMPARE(doc["pairs"].size(), size_t(2));
@@ -477,7 +484,7 @@ void TestLotRenamer::apply_blocked_moves_nothing_and_writes_no_log() {
                                        {dir.filePath("b.jpg"), dir.filePath("9_01.jpg")}},
                                       dir.path(), json_text::Json::object());
     QCOMPARE(r.count, 0);
-    QCOMPARE(r.messages, QStringList{QStringLiteral("Target already exists: ") + dir.filePath("9_01.jpg")});
+    QCOMPARE(texts(r.errors), QStringList{QStringLiteral("Target already exists: ") + dir.filePath("9_01.jpg")});
     QVERIFY(QFileInfo::exists(dir.filePath("a.jpg")));
     QVERIFY(!QFileInfo::exists(dir.filePath("logs")));
 }
@@ -489,8 +496,8 @@ void TestLotRenamer::apply_without_logs_folder_moves_nothing() {
     const ApplyResult r = apply_pairs({{dir.filePath("a.jpg"), dir.filePath("1_01.jpg")}}, dir.filePath("base"),
                                       json_text::Json::object());
     QCOMPARE(r.count, 0);
-    QCOMPARE(r.messages.size(), 1);
-    QVERIFY2(r.messages.first().startsWith(QStringLiteral("Nothing moved: ")), qPrintable(r.messages.first()));
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors.first().text().startsWith(QStringLiteral("Nothing moved: ")), qPrintable(r.errors.first().text()));
     QVERIFY(QFileInfo::exists(dir.filePath("a.jpg")));
     QVERIFY(!QFileInfo::exists(dir.filePath("1_01.jpg")));
 }
@@ -506,7 +513,7 @@ void TestLotRenamer::apply_where_nothing_moves_removes_its_log() {
                                       json_text::Json::object());
     QCOMPARE(r.count, 0);
     QVERIFY(!r.log_path);
-    QCOMPARE(r.messages.size(), 1);
+    QCOMPARE(r.errors.size(), 1);
     QCOMPARE(QDir(dir.filePath("logs")).entryList(QDir::Files), QStringList{QFileInfo(*first.log_path).fileName()});
     QCOMPARE(find_latest_undo_log(dir.path()), first.log_path);
 }
@@ -522,29 +529,33 @@ void TestLotRenamer::target_made_after_check_survives() {
                                        {dir.filePath("b.jpg"), dir.filePath("lot_cards/t.jpg")}},
                                       dir.path(), json_text::Json::object());
     QCOMPARE(r.count, 1);
-    QCOMPARE(r.messages.size(), 1);
-    QVERIFY(r.messages.first().startsWith(QStringLiteral("Failed: ")));
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY(r.errors.first().text().startsWith(QStringLiteral("Failed: ")));
     QCOMPARE(testenv::read_file(dir.filePath("t.jpg")), QByteArray("first"));
     QCOMPARE(testenv::read_file(dir.filePath("b.jpg")), QByteArray("second"));
     QCOMPARE(log_json(*r.log_path)["pairs"].size(), size_t(1));
 }
 
-void TestLotRenamer::log_lost_after_moves_raises_with_the_moves_done() {
+void TestLotRenamer::log_lost_after_moves_reports_the_moves_done() {
     // The first move carries the logs folder away, the second fails: the log
     // cannot be brought up to date, and the error says what moved.
     QTemporaryDir dir;
     touch(dir.filePath("b.jpg"));
     const QList<Pair> pairs = {{dir.filePath("logs"), dir.filePath("moved_logs")},
                                {dir.filePath("gone.jpg"), dir.filePath("1_01.jpg")}};
-    try {
-        apply_pairs(pairs, dir.path(), json_text::Json::object());
-        QFAIL("no error");
-    } catch (const UndoLogError& e) {
-        QCOMPARE(e.applied().size(), 1);
-        QCOMPARE(e.applied().first().new_path, dir.filePath("moved_logs"));
-        QVERIFY(e.planned_log());
-        QVERIFY(e.message().startsWith(QStringLiteral("Moved 1 file(s), but the undo log could not be written: ")));
-    }
+    const ApplyResult r = apply_pairs(pairs, dir.path(), json_text::Json::object());
+    QCOMPARE(r.count, 1);
+    QCOMPARE(r.applied.size(), 1);
+    QCOMPARE(r.applied.first().new_path, dir.filePath("moved_logs"));
+    QCOMPARE(r.errors.size(), 1);  // the move that failed
+    QVERIFY(r.undo_log_error);
+    const platform::Error& e = *r.undo_log_error;
+    QVERIFY(!e.cause().isEmpty());
+    QCOMPARE(e.text(), QStringLiteral("Moved 1 file(s), but the undo log could not be written: ") + e.cause());
+    // The log written before the moves is the one that stays.
+    QVERIFY(r.log_path);
+    QCOMPARE(e.path(), *r.log_path);
+    QVERIFY2(r.log_path->startsWith(dir.filePath("logs/lot_rename_undo_")), qPrintable(*r.log_path));
     QVERIFY(QFileInfo(dir.filePath("moved_logs")).isDir());
 }
 
@@ -586,7 +597,7 @@ void TestLotRenamer::log_bytes() {
 void TestLotRenamer::logs_of_one_second_get_distinct_names() {
     QTemporaryDir dir;
     QStringList logs;
-    for (int i = 0; i < 3; ++i) logs << write_undo_log(dir.path(), {{"/x/a.jpg", "/x/b.jpg"}}, json_text::Json::object());
+    for (int i = 0; i < 3; ++i) logs << write_undo_log(dir.path(), {{"/x/a.jpg", "/x/b.jpg"}}, json_text::Json::object()).value();
     QCOMPARE(QSet<QString>(logs.begin(), logs.end()).size(), 3);
     for (const QString& l : logs) QVERIFY(QFileInfo(l).fileName().startsWith(UNDO_LOG_PREFIX));
 }
@@ -619,14 +630,14 @@ void TestLotRenamer::apply_then_undo_restores_names() {
     QVERIFY(QFileInfo::exists(dir.filePath("job/lot_cards/8_card.jpg")));
     QCOMPARE(find_latest_undo_log(dir.filePath("job")), r.log_path);
     const UndoResult u = undo_from_log(*r.log_path);
-    QCOMPARE(u.messages, QStringList{});
+    QCOMPARE(texts(u.errors), QStringList{});
     QCOMPARE(u.count, 3);
     for (const QString& p : files) QCOMPARE(testenv::read_file(p), QFileInfo(p).fileName().toUtf8());
     // Twice: every entry is missing now.
     const UndoResult again = undo_from_log(*r.log_path);
     QCOMPARE(again.count, 0);
-    QCOMPARE(again.messages.size(), 3);
-    for (const QString& m : again.messages) QVERIFY(m.startsWith(QStringLiteral("Missing (cannot undo): ")));
+    QCOMPARE(again.errors.size(), 3);
+    for (const QString& m : texts(again.errors)) QVERIFY(m.startsWith(QStringLiteral("Missing (cannot undo): ")));
 }
 
 // ---------------------------------------------------------------- undo
@@ -672,12 +683,12 @@ void TestLotRenamer::undo_messages() {
     for (const QString& n : present) touch(dir.filePath(n));
     const UndoResult r = undo_from_log(log_path);
     QCOMPARE(r.count, count);
-    QCOMPARE(r.messages.size(), messages.size());
+    QCOMPARE(r.errors.size(), messages.size());
     for (int i = 0; i < messages.size(); ++i) {
         const QString prefix = QString(messages.at(i)).replace(QStringLiteral("DIR"), dir.path());
-        QVERIFY2(r.messages.at(i).startsWith(prefix), qPrintable(r.messages.at(i)));
+        QVERIFY2(r.errors.at(i).text().startsWith(prefix), qPrintable(r.errors.at(i).text()));
         if (prefix.startsWith(QStringLiteral("Undo failed")))
-            QVERIFY2(r.messages.at(i).endsWith(u')'), qPrintable(r.messages.at(i)));
+            QVERIFY2(r.errors.at(i).text().endsWith(u')'), qPrintable(r.errors.at(i).text()));
     }
     QVERIFY(QFileInfo::exists(log_path) || log == "-");  // the log stays
 }
@@ -708,8 +719,8 @@ void TestLotRenamer::crafted_log_moves_nothing() {
     write_log(log_path, "{\"pairs\": [" + entry(QString(old_p).replace("DIR", d), QString(new_p).replace("DIR", d)) + "]}");
     const UndoResult r = undo_from_log(log_path);
     QCOMPARE(r.count, 0);
-    QCOMPARE(r.messages.size(), 1);
-    QVERIFY2(r.messages.first().startsWith(QStringLiteral("Undo failed: ")), qPrintable(r.messages.first()));
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors.first().text().startsWith(QStringLiteral("Undo failed: ")), qPrintable(r.errors.first().text()));
     QCOMPARE(QDir(dir.filePath("in")).entryList(QDir::Files), QStringList{"a.jpg"});
     QCOMPARE(testenv::read_file(dir.filePath("other/a.jpg")), QByteArray("other"));
     QCOMPARE(testenv::read_file(dir.filePath("other/lot_cards/a.jpg")), QByteArray("card"));
