@@ -27,6 +27,8 @@
 #include "bench_support.h"
 #include "peak_memory.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
     const QString out = peer_out.path(), mout = mog_out.path();
     if (command == QLatin1String("resize")) {
         ResizeDialog d(&window);
-        d._on_accept();
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         const auto s = *d.result_settings();
         working = QStringLiteral("Resizing %1 image(s)…").arg(paths.size());
         report.lead = QStringLiteral("Resize complete. OK: ");
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
         mog_script = QStringLiteral("mogrify -path '%1' -resize 1600x1600 -quality 92 \"$1\"").arg(mout);
     } else if (command == QLatin1String("compress")) {
         CompressDialog d(&window, paths);
-        d._on_accept();
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         const auto s = *d.result_settings();
         working = QStringLiteral("Compressing %1 image(s)…").arg(paths.size());
         report.lead = QStringLiteral("Compress complete. OK: ");
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
         mog_script = QStringLiteral("mogrify -path '%1' -quality 85 \"$1\"").arg(mout);
     } else if (command == QLatin1String("resize_compress")) {
         ResizeCompressDialog d(&window, paths);
-        d._on_accept();
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         const auto s = *d.result_settings();
         working = QStringLiteral("Resize & Compress: processing %1 image(s)…").arg(paths.size());
         report.lead = QStringLiteral("Resize & Compress complete. OK: ");
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
         mog_script = QStringLiteral("mogrify -path '%1' -resize 1600x1600 -quality 85 \"$1\"").arg(mout);
     } else if (command == QLatin1String("convert") || command == QLatin1String("gif")) {
         ConvertDialog d(&window);
-        d._on_accept();
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         // The dialog's first choice unless FORMAT names another.
         const QString label = command == QLatin1String("gif") ? QStringLiteral("GIF")
                               : webp                          ? QStringLiteral("WebP")

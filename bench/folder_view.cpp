@@ -133,7 +133,7 @@ Run open_and_wait(FolderViewPanel& panel, const QString& dir, QElapsedTimer& clo
     // Every visible tile reported before the set was known.
     if (waiting_visible.isEmpty()) t_visible = clock.nsecsElapsed();
 
-    out.tiles = static_cast<int>(panel._image_items.size());
+    out.tiles = static_cast<int>(panel.image_items().size());
     while (out.done + out.fail < out.tiles) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const qint64 t_all = clock.nsecsElapsed();
     out.stall_ms = meter.max_ms();

@@ -45,6 +45,8 @@
 
 #include "bench_support.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -471,7 +473,7 @@ QStringList names_under(const QString& folder) {
 void batch_commands(Run& r, QWidget* window) {
     // Resize in place.
     ResizeDialog rd(window);
-    rd._on_accept();
+    rd.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     ops::ResizeSettings exact = *rd.result_settings();
     exact.mode = ops::ResizeMode::EXACT, exact.width_px = 800, exact.height_px = 600, exact.keep_aspect_in_exact = false;
     ops::ResizeSettings percent = *rd.result_settings();
@@ -489,7 +491,7 @@ void batch_commands(Run& r, QWidget* window) {
     {
         const QStringList probe = QDir(r.in).entryList(QDir::Files, QDir::Name);
         CompressDialog cd(window, probe);
-        cd._on_accept();
+        cd.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         ops::CompressSettings other = *cd.result_settings();
         other.quality = 60, other.strip_metadata = true, other.convert_png_to_jpeg = true,
         other.png_to_jpeg_quality = 70, other.limit_longest_side = 700, other.subfolder_name = QStringLiteral("small copies");
@@ -505,7 +507,7 @@ void batch_commands(Run& r, QWidget* window) {
     // Resize and compress in place.
     {
         ResizeCompressDialog rcd(window, QDir(r.in).entryList(QDir::Files, QDir::Name));
-        rcd._on_accept();
+        rcd.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         ops::ResizeCompressSettings no_resize = *rcd.result_settings();
         no_resize.resize_enabled = false, no_resize.compress.quality = 70, no_resize.compress.strip_metadata = true;
         ops::ResizeCompressSettings quarter = *rcd.result_settings();
@@ -523,7 +525,7 @@ void batch_commands(Run& r, QWidget* window) {
     // Convert to each format the dialog offers (its own choice first).
     {
         ConvertDialog cvd(window);
-        cvd._on_accept();
+        cvd.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QStringList labels{*cvd.result_format()};
         for (const QString& label : ConvertDialog::FORMAT_ORDER())
             if (!labels.contains(label)) labels << label;

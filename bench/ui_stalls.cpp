@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
     spin_until([fv] { return fv->pending_thumbnail_count() == 0 && fv->running_thumbnail_count() == 0; }, 120000, 300);
     const double clear_cache_ms =
         measure("clear_cache", {{[&] { w.action_clear_thumbnail_cache(); },
-                                 [fv] { return fv->_thumb_cache.size() >= 3000; }, 500}});
+                                 [fv] { return fv->thumb_cache().size() >= 3000; }, 500}});
 
     w.open_folder_in_ui(move_from);
     spin_until([fv] { return fv->pending_thumbnail_count() == 0 && fv->running_thumbnail_count() == 0; }, 120000, 300);

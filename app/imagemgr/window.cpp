@@ -163,7 +163,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     left_panel->set_noscan_paths(noscan);
     QTimer::singleShot(0, this, &ImageManagerWindow::_seed_default_noscan_once);
 
-    right_panel = new RightStackPanel([](int size) { return _make_placeholder(size); });
+    right_panel = new RightStackPanel([](int size) { return imagemgr::detail::make_placeholder(size); });
     right_panel->set_thumb_size(sld_thumb->value());
     _welcome_widget = _build_welcome_widget();
     _right_stack = new QStackedWidget;
@@ -202,7 +202,10 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
         },
         Qt::QueuedConnection);
     // Saves of a large picture finish on the viewer's worker: its tile follows then.
-    connect(viewer, &PhotoViewer::fileSaved, right_panel, &RightStackPanel::_refresh_thumbnail_for_path);
+    connect(viewer, &PhotoViewer::fileSaved, right_panel,
+            [reload = static_cast<imagemgr::ThumbnailReload*>(right_panel)](const QString& path) {
+                reload->_refresh_thumbnail_for_path(path);
+            });
 
     stack = new QStackedWidget(this);
     stack->addWidget(root);
@@ -220,7 +223,7 @@ QSize ImageManagerWindow::initial_size(const QRect& available) {
     return QSize(std::min(1200, available.width() - 100), std::min(800, available.height() - 100));
 }
 
-QPixmap ImageManagerWindow::_make_placeholder(int size) {
+QPixmap imagemgr::detail::make_placeholder(int size) {
     // Drawn in device pixels, as the thumbnails that replace it.
     thumbs::init();
     const double dpr = thumbs::device_pixel_ratio();
@@ -313,13 +316,7 @@ void ImageManagerWindow::_paths_changed(const QStringList& removed,
         right_panel->search_results->forget_paths(removed);
         for (const auto& [from, to] : renamed) right_panel->search_results->rename_path(from, to);
     }
-    if (right_panel->_last_search) {
-        QStringList& paths = right_panel->_last_search->paths;
-        for (const QString& gone : removed) paths.removeAll(gone);
-        for (const auto& [from, to] : renamed)
-            for (QString& p : paths)
-                if (p == from) p = to;
-    }
+    right_panel->follow_paths_in_last_search(removed, renamed);
 }
 
 void ImageManagerWindow::refresh_current_folder_view() {
@@ -348,7 +345,7 @@ void ImageManagerWindow::action_clear_thumbnail_cache() {
             fv->clear_thumbnail_cache();
         } else {
             fv->drop_pending_thumbnails();
-            fv->_thumb_cache.clear();
+            fv->forget_thumbnail_cache();
         }
     }
     if (right_panel->feed) right_panel->feed->clear_thumbnail_cache();

@@ -55,8 +55,6 @@ public:
 
     // The starting size for a screen's available area.
     static QSize initial_size(const QRect& available);
-    // The placeholder tile: #f2f2f2 with a #c8c8c8 frame and both diagonals.
-    static QPixmap _make_placeholder(int size = 160);
     // The folder names the seeding marks as No-Scan (lower case).
     static const QStringList& INTERNAL_ORIGINALS();
 
@@ -74,17 +72,14 @@ public:
     Q_INVOKABLE void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) override;
     Q_INVOKABLE void action_view_library();
     Q_INVOKABLE void action_start_slideshow();
-    Q_INVOKABLE void _reveal_path_in_folder_view(const QString& target_path) override;
 
     // Search.
     Q_INVOKABLE void open_folder_from_search(const QString& folder_path);
-    Q_INVOKABLE void _on_viewer_back_requested() override;
 
     // Explorer and closing.
     Q_INVOKABLE void open_folder_in_explorer(const QString& folder_path);
     Q_INVOKABLE void action_open_in_explorer() override;
     Q_INVOKABLE void open_path_in_explorer(const QString& path);
-    std::optional<QString> _get_target_folder_for_folder_actions() override;
 
     // Sort, menu state and selection.
     Q_INVOKABLE void action_sort_by_name();
@@ -92,19 +87,13 @@ public:
     Q_INVOKABLE void action_sort_by_file_size();
     Q_INVOKABLE void action_sort_ascending();
     Q_INVOKABLE void action_sort_descending();
-    Q_INVOKABLE void _update_selection_menus() override;
     Q_INVOKABLE QStringList get_selected_image_paths() override;
     Q_INVOKABLE void action_select_all();
     Q_INVOKABLE void action_deselect_all();
     Q_INVOKABLE void action_invert_selection();
     Q_INVOKABLE void action_rename_selected() override;
 
-    // Status, refresh, cache, slider, closing, main-window link.
-    Q_INVOKABLE void _set_status_text(const QString& text) override;
-    // A command removed or renamed files: the feed's tiles, the search rows
-    // and the remembered search follow at once.
-    void _paths_changed(const QStringList& removed,
-                        const QList<std::pair<QString, QString>>& renamed = {}) override;
+    // Refresh, cache, slider, closing, main-window link.
     Q_INVOKABLE void refresh_current_folder_view() override;
     Q_INVOKABLE void action_clear_thumbnail_cache();
     Q_INVOKABLE void on_thumb_size_changed(int val);
@@ -125,7 +114,7 @@ public:
     Q_INVOKABLE void action_deselect();
     Q_INVOKABLE void action_invert();
     Q_INVOKABLE void action_delete_selected() override;
-    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction) override;
+    Q_INVOKABLE void rotate_file(const QString& path, const QString& direction) override;
     Q_INVOKABLE void action_cut_selected();
     Q_INVOKABLE void action_copy_selected();
     Q_INVOKABLE void action_paste();
@@ -196,6 +185,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What the command groups ask of the window; they reach it through
+    // CommandHost.
+    Q_INVOKABLE void _reveal_path_in_folder_view(const QString& target_path) override;
+    Q_INVOKABLE void _on_viewer_back_requested() override;
+    std::optional<QString> _get_target_folder_for_folder_actions() override;
+    Q_INVOKABLE void _update_selection_menus() override;
+    Q_INVOKABLE void _set_status_text(const QString& text) override;
+    // A command removed or renamed files: the feed's tiles, the search rows
+    // and the remembered search follow at once.
+    void _paths_changed(const QStringList& removed,
+                        const QList<std::pair<QString, QString>>& renamed = {}) override;
+
     void _save_state_or_throw();
     void _set_noscan(const QSet<QString>& paths);
 
@@ -250,6 +251,11 @@ private:
 };
 
 namespace imagemgr {
+namespace detail {
+// The placeholder tile: #f2f2f2 with a #c8c8c8 frame and both diagonals.
+QPixmap make_placeholder(int size = 160);
+}  // namespace detail
+
 // The internal backup folders under `root` (the root itself when it is one),
 // in platform form, walking top-down in listing order without following
 // symbolic links and without entering them; unreadable folders are skipped.

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -99,8 +100,8 @@ void ImageManagerWindow::refresh_left_tree_only() {
     left_panel->set_root(root);
     stage_feed_rebuild();
     try {
-        if (right_panel) right_panel->_on_load_clicked();
-    } catch (...) {
+        if (right_panel) static_cast<imagemgr::FeedLoad*>(right_panel)->_on_load_clicked();
+    } catch (const std::exception&) {
         imagemgr::actions::log_handled_error(QStringLiteral("Loading the feed"));
     }
 }

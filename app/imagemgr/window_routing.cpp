@@ -92,9 +92,9 @@ void ImageManagerWindow::action_view_library() {
     try {
         show_feed();
         stage_feed_rebuild();
-        if (right_panel) right_panel->_on_load_clicked();
+        if (right_panel) static_cast<imagemgr::FeedLoad*>(right_panel)->_on_load_clicked();
         _dismiss_welcome();
-    } catch (...) {
+    } catch (const std::exception&) {
         imagemgr::actions::log_handled_error(QStringLiteral("Library View"));
     }
 }
@@ -132,7 +132,7 @@ bool reveal_first(RightStackPanel* right_panel, Match matches) {
     QListWidget* list = fv->list;
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
-        if (matches(fv->_get_item_path(item))) {
+        if (matches(folder_view::detail::get_item_path(item))) {
             list->setCurrentItem(item);
             list->scrollToItem(item);
             list->viewport()->update();
@@ -303,7 +303,7 @@ void ImageManagerWindow::closeEvent(QCloseEvent* event) {
         fv->drop_pending_thumbnails();
         if (right_panel->feed) right_panel->feed->drop_pending_thumbnails();
         fv->threadpool->clear();
-        fv->threadpool->waitForDone(2000);
+        fv->threadpool->threads()->waitForDone(2000);
     }
     if (viewer && viewer->edit_session.dirty()) {
         const auto answer = platform::ui().question(
@@ -348,7 +348,7 @@ void ImageManagerWindow::_apply_folder_sort_if_open() {
     if (!right_panel || !right_panel->folder_view) return;
     try {
         right_panel->folder_view->set_sort(_routing.sort_by(), _routing.sort_order());
-    } catch (...) {
+    } catch (const std::exception&) {
         imagemgr::actions::log_handled_error(QStringLiteral("Sorting the folder view"));
     }
 }

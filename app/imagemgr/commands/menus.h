@@ -76,12 +76,6 @@ public:
     void set_viewer_mode(bool active);
     bool viewer_mode() const { return _viewer_mode_active; }
 
-    QAction* _add_action(QMenu* menu, const QString& text, const std::function<void()>& handler);
-    QAction* _add_checkable_action(QMenu* menu, const QString& text, const std::function<void()>& handler,
-                                   bool checked = false);
-    QAction* _add_selection_action(QMenu* menu, const QString& text, const std::function<void()>& handler,
-                                   const QString& key, const QString& shortcut = {});
-
     // The nine Edit entries viewer mode grays, and the sixteen library-only keys.
     static const QStringList& viewer_gray_edit();
     static const QStringList& library_only_keys();
@@ -89,12 +83,19 @@ public:
     QMainWindow* const window;
     QHash<QString, QAction*> actions;
     QHash<QString, QAction*> selection_actions;
+
+private:
+    QAction* _add_action(QMenu* menu, const QString& text, const std::function<void()>& handler);
+    QAction* _add_checkable_action(QMenu* menu, const QString& text, const std::function<void()>& handler,
+                                   bool checked = false);
+    QAction* _add_selection_action(QMenu* menu, const QString& text, const std::function<void()>& handler,
+                                   const QString& key, const QString& shortcut = {});
+
     QActionGroup* _sort_by_group = nullptr;
     QActionGroup* _sort_order_group = nullptr;
     // Keys in the order they were recorded on entering viewer mode.
     QMap<QString, bool> _pre_viewer_states;
 
-private:
     using Handler = MenuHandlers::Fn MenuHandlers::*;
     // The window's operation in `field`, else `fallback` (chosen once, now).
     std::function<void()> _bind(Handler field, const std::function<void()>& fallback) const;

@@ -26,9 +26,6 @@ public:
     explicit HelpCommands(QWidget* window);
     ~HelpCommands() override;
 
-    // Shows `text` (HTML) in a modal dialog titled `title`, 760 x 560, with
-    // selectable read-only text (links never act) and a Close button.
-    void _show_help_text(const QString& title, const QString& text);
     // overview, view_edit, open_logs, report_problem, check_updates (exact);
     // any other key shows the box "Help topic not found: <key>".
     void show_help_topic(const QString& key);
@@ -69,6 +66,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows `text` (HTML) in a modal dialog titled `title`, 760 x 560, with
+    // selectable read-only text (links never act) and a Close button.
+    void _show_help_text(const QString& title, const QString& text);
     void _open_web_page(const QString& path);
 
     QPointer<QWidget> _window;

@@ -10,6 +10,8 @@ namespace imagemgr::actions {
 
 void run_guarded(QWidget* window, const QString& command, const std::function<void()>& body) {
     QString cause;
+    // `body` is the caller's command: it may throw anything, and none of it
+    // may cross the event loop.
     try {
         body();
         return;

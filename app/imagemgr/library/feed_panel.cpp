@@ -106,11 +106,11 @@ constexpr int NO_CAP = 1000000000;
 ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* parent)
     : QWidget(parent),
       signals(new ImageFeedSignals),
-      threadpool(QThreadPool::globalInstance()),
+      threadpool(&thumbs::pool()),
       _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
     thumbs::init();
-    _queue = new ThumbQueue(threadpool, this);
+    _queue = new ThumbQueue(*threadpool, this);
     // Results are matched by path: a late one lands only on a tile of the same
     // path on the current page.
     connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {

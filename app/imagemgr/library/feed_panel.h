@@ -17,6 +17,7 @@
 #include "app/core/jobs.h"
 #include "app/imagemgr/library/folder_section.h"
 #include "app/imagemgr/library/selection_page.h"
+#include "app/imagemgr/library/thumbnail_reload.h"
 #include "app/ui/elided_label.h"
 #include <QHash>
 #include <QIcon>
@@ -38,7 +39,6 @@
 
 class QLabel;
 class QScrollArea;
-class QThreadPool;
 class QVBoxLayout;
 class ThumbQueue;
 
@@ -86,7 +86,7 @@ private:
     QHash<QString, qsizetype> _index;  // key -> position in _entries
 };
 
-class ImageFeedPanel : public QWidget, public imagemgr::SelectablePage {
+class ImageFeedPanel : public QWidget, public imagemgr::SelectablePage, public imagemgr::ThumbnailReload {
     Q_OBJECT
 public:
     using PlaceholderFn = std::function<QPixmap(int)>;
@@ -102,7 +102,8 @@ public:
     Q_INVOKABLE void select_all() override;
     Q_INVOKABLE void clear_selection() override;
     Q_INVOKABLE void invert_selection() override;
-    void _on_section_selected(FolderSectionWidget* sec);
+    // The section the selection is taken from (none before the first).
+    const FolderSectionWidget* active_section() const { return _active_section; }
 
     // Rebuild. `max_folders` 0 or none: no limit; `max_images_per_folder` none
     // or <= 0: no cap. The async one returns at once: busy from its
@@ -114,21 +115,14 @@ public:
     void rebuild_all_folders_feed(const QString& library_root, const QSet<QString>& noscan_norm,
                                   std::optional<int> max_folders = std::nullopt,
                                   std::optional<int> max_images_per_folder = 80);
-    void _on_thumb_done(const QString& path, const QImage& image);
-    void _on_tile_clicked(const QString& clicked_path, const QStringList& media_paths);
     // Every image tile back to the placeholder; they load again at thumbnail
     // size, the ones in view first.
     void clear_thumbnail_cache();
-    // Reloads one tile (at thumbnail size, upright), e.g. after a rotation.
-    void _refresh_thumbnail_for_path(const QString& path);
     // What is on disk changed: the tiles of files that are gone leave, a
     // renamed file's tile takes its new name (its section stays).
     void forget_paths(const QStringList& gone);
     void rename_path(const QString& from, const QString& to);
 
-    // Thumbnail queue. Recomputes which tiles are near the viewport: queues
-    // their jobs nearest first and lets far-off thumbnails go.
-    void _update_visible();
     // Forgets the thumbnails not yet started (a closing window).
     void drop_pending_thumbnails();
     // Thumbnails not yet started, and all those asked for that have not
@@ -145,22 +139,32 @@ public:
     ViewCount tiles_in_view() const;
 
     ImageFeedSignals* const signals;
-    QThreadPool* const threadpool;
-    PlaceholderFn _make_placeholder;
+    // The shared thumbnail pool (thumbs::pool()).
+    jobs::Pool* const threadpool;
     int thumb_size = 160;
     QScrollArea* scroll = nullptr;
     QWidget* feed_widget = nullptr;
     QVBoxLayout* feed_layout = nullptr;
     ElidedLabel* lbl_status = nullptr;
     FeedSectionMap sections;
-    // The query remembers the section it found the selection in.
-    mutable FolderSectionWidget* _active_section = nullptr;
-    bool _busy = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void _on_section_selected(FolderSectionWidget* sec);
+    void _on_thumb_done(const QString& path, const QImage& image);
+    void _on_tile_clicked(const QString& clicked_path, const QStringList& media_paths);
+    // Reloads one tile (at thumbnail size, upright), e.g. after a rotation.
+    void _refresh_thumbnail_for_path(const QString& path) override;
+    // Thumbnail queue. Recomputes which tiles are near the viewport: queues
+    // their jobs nearest first and lets far-off thumbnails go.
+    void _update_visible();
+    PlaceholderFn _make_placeholder;
+    // The query remembers the section it found the selection in.
+    mutable FolderSectionWidget* _active_section = nullptr;
+    bool _busy = false;
+
     // Running: asked of the queue (waiting or decoding).
     enum class TileState : unsigned char { Idle, Running, Loaded, Failed };
     struct Tile {

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
+#include <exception>
 
 namespace folder_section {
 
@@ -443,7 +444,7 @@ void FolderSectionWidget::clear_thumbnail_cache() {
             tiles[i].first->setIcon(_thumb_cache.value(path));
         }
         list->viewport()->update();
-    } catch (...) {
+    } catch (const std::exception&) {
         platform::log_caught(QStringLiteral("[image manager] reloading a section's thumbnails failed"));
     }
 }
@@ -525,7 +526,7 @@ QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
     auto rotate = [this, path](const char* direction) {
         return [this, path, direction] {
             TileCommands* commands = imagemgr::tile_commands_of(this, "feed menu");
-            if (commands) commands->rotate_path_via_viewer(path, QString::fromLatin1(direction));
+            if (commands) commands->rotate_file(path, QString::fromLatin1(direction));
         };
     };
 

@@ -68,8 +68,6 @@ public:
     void set_count(int count);
     // "I image(s)", followed by " • V video(s)" when there are videos.
     void set_count(int images, int videos);
-    void _apply_thumb_size();
-    void _update_list_height();
 
     // Tiles and icons.
     void add_placeholder_item(const QString& path, const QString& name, const QPixmap& placeholder_pm);
@@ -79,28 +77,23 @@ public:
     // Why the image tile of `path` has no thumbnail, shown below its path in
     // its tooltip; an empty `cause` gives the plain tooltip back.
     void set_item_failure(const QString& path, const QString& cause);
-    QIcon _video_icon(const QPixmap& placeholder_pm);
-    // The file's icon at thumbnail size, upright, cached per path.
-    QIcon _icon_for_path(const QString& path);
     // Empties the icon cache and reloads every image tile (thumbnail size,
     // decoded in parallel), then repaints.
     void clear_thumbnail_cache();
     // Puts `icon` back on every image tile and empties the icon cache (the
     // feed's way of letting go of far-off thumbnails).
     void reset_image_icons(const QIcon& icon);
-    void _on_item_activated(QListWidgetItem* item);
     int tile_count() const;
+    // The tile recorded under exactly `path`; null when there is none.
+    QListWidgetItem* item_for_path(const QString& path) const { return _items_by_path.value(path, nullptr); }
+    // Icons made so far by `_icon_for_path`.
+    int cached_icon_count() const { return static_cast<int>(_thumb_cache.size()); }
 
     // Selection (image tiles only, except clear_selection).
     void select_all();
     void invert_selection();
     void clear_selection();
     QStringList selected_paths() const;
-
-    // Tile menu. The menu for `item` (a child of the section; the caller
-    // deletes it); null when the tile has no path.
-    QMenu* _build_context_menu(QListWidgetItem* item);
-    void _on_list_context_menu(const QPoint& pos);
 
     // What is on disk changed. A tile whose file is gone is hidden (the rows
     // keep their numbers), unselected and no longer counted; a renamed file's
@@ -112,15 +105,12 @@ public:
 
     QString folder;
     int thumb_size = 160;
-    QHash<QString, QListWidgetItem*> _items_by_path;
-    std::optional<QIcon> _video_icon_cache;
     ElidedLabel* lbl_title = nullptr;
     ElidedLabel* lbl_path = nullptr;
     QLabel* lbl_count = nullptr;
     QPushButton* btn_open = nullptr;
     QPushButton* btn_explorer = nullptr;
     QListWidget* list = nullptr;
-    QHash<QString, QIcon> _thumb_cache;
 
 Q_SIGNALS:
     void item_clicked(const QString& path);
@@ -134,6 +124,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void _apply_thumb_size();
+    void _update_list_height();
+    QIcon _video_icon(const QPixmap& placeholder_pm);
+    // The file's icon at thumbnail size, upright, cached per path.
+    QIcon _icon_for_path(const QString& path);
+    void _on_item_activated(QListWidgetItem* item);
+    // Tile menu. The menu for `item` (a child of the section; the caller
+    // deletes it); null when the tile has no path.
+    QMenu* _build_context_menu(QListWidgetItem* item);
+    void _on_list_context_menu(const QPoint& pos);
+    QHash<QString, QListWidgetItem*> _items_by_path;
+    std::optional<QIcon> _video_icon_cache;
+    QHash<QString, QIcon> _thumb_cache;
+
     // A deferred section's tiles (a forgotten one stays, hidden, so rows keep
     // their numbers as in a built strip).
     struct PendingTile {

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <exception>
 
 namespace folder_view {
 
@@ -46,11 +47,11 @@ QString tile_kind(const QListWidgetItem* item) {
 FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* parent)
     : QWidget(parent),
       signals(new FolderViewSignals),
-      threadpool(QThreadPool::globalInstance()),
+      threadpool(&thumbs::pool()),
       _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
     thumbs::init();
-    _queue = new ThumbQueue(threadpool, this);
+    _queue = new ThumbQueue(*threadpool, this);
     connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {
         if (_reloading.remove(p)) _on_reloaded(p, img);
         else _on_thumb_done(p, img);
@@ -255,13 +256,13 @@ void FolderViewPanel::set_sort(const QString& sort_by, const QString& sort_order
     if (current_folder) {
         try {
             open_folder(*current_folder);
-        } catch (...) {
+        } catch (const std::exception&) {
             imagemgr::actions::log_handled_error(QStringLiteral("Sorting the folder view"));
         }
     }
 }
 
-QString FolderViewPanel::_get_item_path(const QListWidgetItem* item) const {
+QString folder_view::detail::get_item_path(const QListWidgetItem* item) {
     if (!item) return {};
     const QVariant data = item->data(Qt::UserRole);
     if (data.typeId() == QMetaType::QString && !data.toString().isEmpty()) return data.toString();
@@ -338,9 +339,9 @@ QIcon FolderViewPanel::_icon_for_path(const QString& path) {
 }
 
 void FolderViewPanel::_set_tile_icons(const QStringList& paths) {
-    // The listing's queue leaves one pool thread free: Qt's own image work on
-    // the interface thread waits for one, so decodes over every pool thread
-    // held the window until the last of them was done.
+    // Through the listing's queue, on the thumbnail pool: Qt's own image work
+    // on the interface thread uses Qt's pool, so decodes that took every
+    // thread of that pool held the window until the last of them was done.
     drop_pending_thumbnails();
     std::vector<ThumbQueue::Request> requests;
     requests.reserve(static_cast<size_t>(paths.size()));
@@ -362,12 +363,14 @@ void FolderViewPanel::_on_reloaded(const QString& path, const QImage& image, con
     item->setToolTip(image.isNull() ? path + QStringLiteral("\n\n") + thumbs::failure_cause(path, error) : path);
 }
 
+void FolderViewPanel::forget_thumbnail_cache() { _thumb_cache.clear(); }
+
 void FolderViewPanel::clear_thumbnail_cache() {
     _thumb_cache.clear();
     QStringList paths;
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
-        const QString path = _get_item_path(item);
+        const QString path = folder_view::detail::get_item_path(item);
         if (path.isEmpty() || item->data(Qt::UserRole + 1).toString() != QLatin1String("image")) continue;
         paths.append(path);
     }
@@ -378,7 +381,7 @@ void FolderViewPanel::_refresh_thumbnail_for_path(const QString& path) {
     _thumb_cache.remove(path);
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
-        if (_get_item_path(item) == path) {
+        if (folder_view::detail::get_item_path(item) == path) {
             item->setIcon(_icon_for_path(path));
             break;
         }

@@ -4,11 +4,12 @@
 // their file's path text under Qt::UserRole and their kind ("image"/"video")
 // under Qt::UserRole + 1. Image tiles get thumbnails from a ThumbQueue on the
 // shared pool, nearest the viewport first.
-// The panel reaches its window only by operation name (Q_INVOKABLE methods of
-// its top-level window) and finds PhotoViewer/ViewerToolsPanel by findChild.
+// The tile menu reaches its window through the window's TileCommands (a
+// rotate is the file command that turns the file on disk).
 // Everything runs on the interface thread.
 #include "app/imagemgr/library/selection_page.h"
 #include "app/imagemgr/library/thumb_worker.h"
+#include "app/imagemgr/library/thumbnail_reload.h"
 #include "app/imagemgr/library/tile_delegate.h"
 #include "app/ui/elided_label.h"
 
@@ -36,13 +37,18 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPushButton;
-class QThreadPool;
 
 namespace folder_view {
 // "image", "video" or "other" by the path's last extension, lower-cased.
 QString kind(const QString& path);
 // The kind stored in a tile; a tile without one counts as an image.
 QString tile_kind(const QListWidgetItem* item);
+
+namespace detail {
+// A tile's file path: its Qt::UserRole text, else the first line of a tooltip
+// that looks like a path, else its trimmed text; empty for no tile.
+QString get_item_path(const QListWidgetItem* item);
+}  // namespace detail
 }  // namespace folder_view
 
 class FolderViewSignals : public QObject {
@@ -82,7 +88,7 @@ namespace imagemgr {
 class TileCommands;
 }
 
-class FolderViewPanel : public QWidget, public imagemgr::SelectablePage {
+class FolderViewPanel : public QWidget, public imagemgr::SelectablePage, public imagemgr::ThumbnailReload {
     Q_OBJECT
 public:
     using PlaceholderFn = std::function<QPixmap(int)>;
@@ -93,18 +99,13 @@ public:
     // Listing and sorting. max_items <= 0 means no limit.
     void open_folder(const QString& folder, int max_items = 5000);
     void set_sort(const QString& sort_by = QStringLiteral("name"), const QString& sort_order = QStringLiteral("asc"));
-    QString _get_item_path(const QListWidgetItem* item) const;
 
     // Thumbnails and tile size.
-    QIcon _video_icon();
-    QIcon _icon_for_path(const QString& path);
     void clear_thumbnail_cache();
-    void _refresh_thumbnail_for_path(const QString& path);
+    // Forgets the cached icons without reloading any (a page behind another
+    // is listed anew before it shows again).
+    void forget_thumbnail_cache();
     void set_thumb_size(int px);
-    void _apply_thumb_size();
-    void _on_thumb_done(const QString& path, const QImage& image);
-    // The tile keeps its placeholder; its tooltip names the cause.
-    void _on_thumb_fail(const QString& path, const QString& error = {});
     // Forgets the thumbnails not yet started (a closing window).
     void drop_pending_thumbnails();
     // Thumbnails of the current listing that have not reported yet, and those
@@ -115,34 +116,18 @@ public:
     // Inline rename.
     void start_rename_item(int row);
     void start_rename_selected();
-    void _on_rename_commit(int row, const QString& new_stem);
-    void _on_rename_cancel(int row);
-    void _on_rename_tab(int row, bool forward);
-    void _end_rename_session();
+    bool rename_session_active() const { return _rename_session_active; }
 
-    // Menu, opening and selection.
-    void _call_window_action(void (imagemgr::TileCommands::*command)());
-    void _emit_open_viewer_for_path(const QString& path);
-    // The tile menu for `item` (a child of the panel; the caller deletes it);
-    // null when the tile has no path. _on_list_context_menu shows it.
-    QMenu* _build_context_menu(QListWidgetItem* item);
-    void _on_list_context_menu(const QPoint& pos);
-    // Asks the window's rotate_path_via_viewer with `path` and `direction`.
-    void _rotate_via_viewer(const QString& path, const QString& direction);
-    void _emit_explorer();
     Q_INVOKABLE QStringList get_selected_image_paths() const override;
-    void _on_item_double_clicked(QListWidgetItem* item);
     Q_INVOKABLE void select_all() override;
     Q_INVOKABLE void clear_selection() override;
     Q_INVOKABLE void invert_selection() override;
 
     FolderViewSignals* const signals;
-    QThreadPool* const threadpool;
-    PlaceholderFn _make_placeholder;
+    // The shared thumbnail pool (thumbs::pool()).
+    jobs::Pool* const threadpool;
     int thumb_size = 160;
     std::optional<QString> current_folder;
-    QStringList _items;
-    QStringList _image_items;
     QPushButton* btn_back = nullptr;
     ElidedLabel* lbl_title = nullptr;
     QPushButton* btn_explorer = nullptr;
@@ -151,13 +136,14 @@ public:
     // get no tile; this line names them instead (hidden when there are none).
     QLabel* lbl_unlisted = nullptr;
     QListWidget* list = nullptr;
-    std::optional<QIcon> _video_icon_cache;
-    QString _sort_by = QStringLiteral("name");
-    QString _sort_order = QStringLiteral("asc");
-    QHash<QString, QIcon> _thumb_cache;
-    QHash<QString, QListWidgetItem*> _item_map;
-    bool _rename_session_active = false;
-    StemOnlyDelegate* _rename_delegate = nullptr;
+
+    // The listing, for the window and the tools that watch it: the files of
+    // the tiles in grid order, the images among them, each tile by its path
+    // text, and the icons made so far by path text.
+    const QStringList& items() const { return _items; }
+    const QStringList& image_items() const { return _image_items; }
+    const QHash<QString, QListWidgetItem*>& item_map() const { return _item_map; }
+    const QHash<QString, QIcon>& thumb_cache() const { return _thumb_cache; }
 
 Q_SIGNALS:
     // A job this panel started has reported (after its result was applied);
@@ -168,6 +154,40 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Thumbnails and tile size.
+    QIcon _video_icon();
+    QIcon _icon_for_path(const QString& path);
+    void _refresh_thumbnail_for_path(const QString& path) override;
+    void _apply_thumb_size();
+    void _on_thumb_done(const QString& path, const QImage& image);
+    // The tile keeps its placeholder; its tooltip names the cause.
+    void _on_thumb_fail(const QString& path, const QString& error = {});
+    void _on_rename_commit(int row, const QString& new_stem);
+    void _on_rename_cancel(int row);
+    void _on_rename_tab(int row, bool forward);
+    void _end_rename_session();
+    // Menu, opening and selection.
+    void _call_window_action(void (imagemgr::TileCommands::*command)());
+    void _emit_open_viewer_for_path(const QString& path);
+    // The tile menu for `item` (a child of the panel; the caller deletes it);
+    // null when the tile has no path. _on_list_context_menu shows it.
+    QMenu* _build_context_menu(QListWidgetItem* item);
+    void _on_list_context_menu(const QPoint& pos);
+    // Asks the window's file command rotate_file with `path` and `direction`.
+    void _rotate_file(const QString& path, const QString& direction);
+    void _emit_explorer();
+    void _on_item_double_clicked(QListWidgetItem* item);
+    PlaceholderFn _make_placeholder;
+    QStringList _items;
+    QStringList _image_items;
+    std::optional<QIcon> _video_icon_cache;
+    QString _sort_by = QStringLiteral("name");
+    QString _sort_order = QStringLiteral("asc");
+    QHash<QString, QIcon> _thumb_cache;
+    QHash<QString, QListWidgetItem*> _item_map;
+    bool _rename_session_active = false;
+    StemOnlyDelegate* _rename_delegate = nullptr;
+
     void _setup_inline_rename();
     QStringList _list_media_files(const QString& folder) const;
     // Puts the waiting thumbnails in order, nearest the viewport first.

@@ -311,11 +311,11 @@ QTreeWidgetItem* LeftTreePanel::_make_folder_item(const QString& folder) {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     item->setCheckState(1, is_noscan ? Qt::Unchecked : Qt::Checked);
     if (is_noscan) item->setForeground(0, noscan_brush());
-    if (_has_subdirs(folder)) item->addChild(new QTreeWidgetItem(QStringList{kPlaceholderText, QString()}));
+    if (left_tree::detail::has_subdirs(folder)) item->addChild(new QTreeWidgetItem(QStringList{kPlaceholderText, QString()}));
     return item;
 }
 
-bool LeftTreePanel::_has_subdirs(const QString& folder) const {
+bool left_tree::detail::has_subdirs(const QString& folder) {
     std::vector<platform::KindEntry> entries;
     platform::list_entry_kinds(platform_form(folder), entries);
     return std::any_of(entries.begin(), entries.end(), [](const platform::KindEntry& e) {

@@ -23,6 +23,12 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace left_tree::detail {
+// True when `folder` holds a folder other than a backup folder (its item
+// then gets a placeholder child, so it can be expanded).
+bool has_subdirs(const QString& folder);
+}  // namespace left_tree::detail
+
 class LeftTreePanel : public QWidget {
     Q_OBJECT
 public:
@@ -42,40 +48,11 @@ public:
     // Brings the No-Scan marks of every loaded item in line, in place.
     void apply_noscan_visuals();
 
-    // Slots.
-    void _sync_hide_controls();
-    void _ui_hide_empty_main();
-    void _ui_unhide_empty_main();
-    void _on_item_clicked(QTreeWidgetItem* item, int column);
-    void _on_selection_changed();
-    void _on_double_clicked(QTreeWidgetItem* item, int column);
-    void _on_context_menu(const QPoint& pos);
-    void _on_item_expanded(QTreeWidgetItem* item);
-    void _on_item_changed(QTreeWidgetItem* item, int column);
-    // The menu for a right-click at `pos` (viewport coordinates); none where
-    // no item carrying a path is.
-    QMenu* _build_context_menu(const QPoint& pos);
-
-    // Items and media tests.
-    bool _has_media_files_direct(const QString& folder) const;
-    bool _has_media_anywhere(const QString& folder);
-    bool _should_hide_main_folder(const QString& folder);
-    QString _display_name_for_folder(const QString& folder) const;
-    QTreeWidgetItem* _make_folder_item(const QString& folder);
-    bool _has_subdirs(const QString& folder) const;
-    void _populate_children(QTreeWidgetItem* parent_item, const QString& folder, int depth_limit = 1);
-
-    // Rebuild and expansion state.
-    QStringList _get_expanded_paths() const;
-    void _restore_expanded_paths(const QStringList& paths);
-    void _expand_to_path(const QString& target);
-
     std::optional<QString> root_path;
     QSet<QString> noscan;
     QSet<QString> noscan_norm;
     QHash<QString, QTreeWidgetItem*> tree_items;
     bool hide_empty_main_folders = true;
-    QHash<QString, bool> _media_anywhere_cache;
     QPushButton* btn_hide_empty = nullptr;
     QPushButton* btn_unhide_empty = nullptr;
     QTreeWidget* tree = nullptr;
@@ -89,6 +66,32 @@ Q_SIGNALS:
     void status_message(const QString& text);
 
 private:
+    // Slots.
+    void _sync_hide_controls();
+    void _ui_hide_empty_main();
+    void _ui_unhide_empty_main();
+    void _on_item_clicked(QTreeWidgetItem* item, int column);
+    void _on_selection_changed();
+    void _on_double_clicked(QTreeWidgetItem* item, int column);
+    void _on_context_menu(const QPoint& pos);
+    void _on_item_expanded(QTreeWidgetItem* item);
+    void _on_item_changed(QTreeWidgetItem* item, int column);
+    // The menu for a right-click at `pos` (viewport coordinates); none where
+    // no item carrying a path is.
+    QMenu* _build_context_menu(const QPoint& pos);
+    // Items and media tests.
+    bool _has_media_files_direct(const QString& folder) const;
+    bool _has_media_anywhere(const QString& folder);
+    bool _should_hide_main_folder(const QString& folder);
+    QString _display_name_for_folder(const QString& folder) const;
+    QTreeWidgetItem* _make_folder_item(const QString& folder);
+    void _populate_children(QTreeWidgetItem* parent_item, const QString& folder, int depth_limit = 1);
+    // Rebuild and expansion state.
+    QStringList _get_expanded_paths() const;
+    void _restore_expanded_paths(const QStringList& paths);
+    void _expand_to_path(const QString& target);
+    QHash<QString, bool> _media_anywhere_cache;
+
     bool _media_walk(const QString& folder, std::unordered_set<platform::FileIdentity>& visited, bool& cut);
     bool _is_noscan(const QString& path_text) const;
     void _set_noscan_marks(QTreeWidgetItem* item, const QString& path_text, bool set_check);

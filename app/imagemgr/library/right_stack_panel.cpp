@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <exception>
 
 RightStackPanel::RightStackPanel(PlaceholderFn make_placeholder_fn, QWidget* parent) : QWidget(parent) {
     thumb_size = 160;
@@ -108,17 +109,18 @@ void RightStackPanel::clear_selection() { _run_page_command(&imagemgr::Selectabl
 void RightStackPanel::invert_selection() { _run_page_command(&imagemgr::SelectablePage::invert_selection); }
 
 void RightStackPanel::_refresh_thumbnail_for_path(const QString& path) {
+    // Both reloads decode the file here (libvips and Qt may throw).
     if (feed->isVisible()) {
         try {
-            feed->_refresh_thumbnail_for_path(path);
+            static_cast<imagemgr::ThumbnailReload*>(feed)->_refresh_thumbnail_for_path(path);
             return;
-        } catch (...) {
+        } catch (const std::exception&) {
             platform::log_caught(QStringLiteral("[image manager] refreshing a feed thumbnail failed"));
         }
     }
     try {
-        folder_view->_refresh_thumbnail_for_path(path);
-    } catch (...) {
+        static_cast<imagemgr::ThumbnailReload*>(folder_view)->_refresh_thumbnail_for_path(path);
+    } catch (const std::exception&) {
         platform::log_caught(QStringLiteral("[image manager] refreshing a folder view thumbnail failed"));
     }
 }
@@ -206,4 +208,14 @@ void RightStackPanel::_on_load_clicked() {
                                          args.max_images_per_folder);
     Q_EMIT feed_loaded();
     Q_EMIT selectionChanged();
+}
+
+void RightStackPanel::follow_paths_in_last_search(const QStringList& removed,
+                                                  const QList<std::pair<QString, QString>>& renamed) {
+    if (!_last_search) return;
+    QStringList& paths = _last_search->paths;
+    for (const QString& gone : removed) paths.removeAll(gone);
+    for (const auto& [from, to] : renamed)
+        for (QString& p : paths)
+            if (p == from) p = to;
 }

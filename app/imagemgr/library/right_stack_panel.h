@@ -9,7 +9,9 @@
 // only reports its selection); a page without it has no selection.
 // Interface thread only.
 #include "app/imagemgr/library/selection_page.h"
+#include "app/imagemgr/library/thumbnail_reload.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -25,7 +28,17 @@ class FolderViewPanel;
 class ImageFeedPanel;
 class SearchResultsPanel;
 
-class RightStackPanel : public QWidget {
+namespace imagemgr {
+// The feed's staged scan, run when the window asks (its Library View, a
+// tree refresh) as the panel's Load Folders button runs it.
+class FeedLoad {
+public:
+    virtual ~FeedLoad() = default;
+    virtual void _on_load_clicked() = 0;
+};
+}  // namespace imagemgr
+
+class RightStackPanel : public QWidget, public imagemgr::ThumbnailReload, public imagemgr::FeedLoad {
     Q_OBJECT
 public:
     using PlaceholderFn = std::function<QPixmap(int)>;
@@ -47,9 +60,6 @@ public:
     void select_all();
     void clear_selection();
     void invert_selection();
-    // The feed's tile when the feed is visible, else the folder view's.
-    void _refresh_thumbnail_for_path(const QString& path);
-    void _wire_selection_signals();
     // Connects the first of selectionChanged, selection_changed,
     // selectedChanged, currentChanged that `obj` has as a signal to the
     // panel's selectionChanged; true when one was connected. For an object
@@ -61,11 +71,8 @@ public:
     // Ignored while the feed scans.
     void close_feed();
     void open_folder_in_ui(const QString& folder_path);
-    void _on_scan_state(bool busy);
     void stage_feed_rebuild(const QString& library_root, const QSet<QString>& noscan_norm,
                             std::optional<int> max_folders = std::nullopt, int max_images_per_folder = 80);
-    // Runs the staged scan (on this thread), then emits feed_loaded.
-    void _on_load_clicked();
 
     struct PendingRebuild {
         QString library_root;
@@ -80,17 +87,21 @@ public:
     };
 
     int thumb_size = 160;
-    bool _loaded_once = false;
     QStackedWidget* stack = nullptr;
     ImageFeedPanel* feed = nullptr;
     FolderViewPanel* folder_view = nullptr;
     QPushButton* btn_load = nullptr;
     QPushButton* btn_close_feed = nullptr;
     QLabel* lbl_wait = nullptr;
-    std::optional<PendingRebuild> _pending_rebuild_args;
     SearchResultsPanel* search_results = nullptr;
-    int _search_index = 2;
-    std::optional<LastSearch> _last_search;
+
+    // The scan Load Folders runs (none until one is staged), whether a feed
+    // was loaded since the last close, and the search to return to.
+    const std::optional<PendingRebuild>& pending_rebuild_args() const { return _pending_rebuild_args; }
+    bool loaded_once() const { return _loaded_once; }
+    const std::optional<LastSearch>& last_search() const { return _last_search; }
+    // Files a command removed or renamed leave (or follow) the remembered search.
+    void follow_paths_in_last_search(const QStringList& removed, const QList<std::pair<QString, QString>>& renamed);
 
 Q_SIGNALS:
     void open_in_explorer(const QString& folder);
@@ -101,6 +112,17 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
+    // The feed's tile when the feed is visible, else the folder view's.
+    void _refresh_thumbnail_for_path(const QString& path) override;
+    void _wire_selection_signals();
+    void _on_scan_state(bool busy);
+    // Runs the staged scan (on this thread), then emits feed_loaded.
+    void _on_load_clicked() override;
+    bool _loaded_once = false;
+    std::optional<PendingRebuild> _pending_rebuild_args;
+    int _search_index = 2;
+    std::optional<LastSearch> _last_search;
+
     // Runs `command` on the current page when it offers the selection
     // commands; emits selectionChanged when it ran.
     void _run_page_command(void (imagemgr::SelectablePage::*command)());

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -131,7 +132,7 @@ private:
     bool _ran = false;
 };
 
-ThumbQueue::ThumbQueue(QThreadPool* pool, QObject* parent)
+ThumbQueue::ThumbQueue(jobs::Pool& pool, QObject* parent)
     : QObject(parent), _pool(pool), _shared(std::make_shared<Shared>(new ThumbReport)) {
     connect(_shared->report, &ThumbReport::reported, this, &ThumbQueue::_on_reported);
     connect(_shared->report, &ThumbReport::jobs_dropped, this, &ThumbQueue::_start_jobs, Qt::QueuedConnection);
@@ -181,16 +182,14 @@ int ThumbQueue::decoding() const {
 }
 
 void ThumbQueue::_start_jobs() {
-    // One pool thread stays free: Qt's own image conversions and scaling on
-    // the interface thread split their work over this same pool and wait for it.
-    const int limit = std::max(2, _pool->maxThreadCount() - 1);
+    const int limit = std::max(1, _pool.threads()->maxThreadCount());
     int start = 0;
     {
         const std::lock_guard lock(_shared->mutex);
         start = std::min(limit, static_cast<int>(_shared->waiting.size())) - _shared->jobs;
         if (start > 0) _shared->jobs += start;
     }
-    for (int i = 0; i < start; ++i) _pool->start(new Job(_shared));
+    for (int i = 0; i < start; ++i) _pool.threads()->start(new Job(_shared));
 }
 
 void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QImage& image, int tag,
@@ -213,6 +212,11 @@ namespace {
 // Written on the interface thread by init(), read by the decoding threads.
 std::atomic<double> g_device_pixel_ratio{1.0};
 }  // namespace
+
+jobs::Pool& pool() {
+    static jobs::Pool shared(QStringLiteral("thumbnails"), std::max(2, QThread::idealThreadCount() - 1));
+    return shared;
+}
 
 double device_pixel_ratio() {
     return g_device_pixel_ratio.load(std::memory_order_relaxed);

@@ -13,12 +13,11 @@
 #include <QSize>
 #include <QString>
 
+#include "app/core/jobs.h"
 #include "image/thumbnail_decode.h"
 
 #include <memory>
 #include <vector>
-
-class QThreadPool;
 
 class ThumbSignals : public QObject {
     Q_OBJECT
@@ -44,9 +43,8 @@ public:
 // Thumbnail requests served by a few pool jobs, each of which takes the next
 // waiting request itself when it is done with one: the pool stays busy
 // however long the interface thread takes to handle results. At most one job
-// per pool thread but one runs at once (Qt's own image work on the interface
-// thread splits over the same pool and waits for it). Results come back as
-// queued signals on the queue's thread. Interface thread only.
+// per pool thread runs at once. Results come back as queued signals on the
+// queue's thread. Interface thread only.
 class ThumbQueue : public QObject {
     Q_OBJECT
 public:
@@ -56,7 +54,7 @@ public:
         int tag = 0;  // the caller's own number for the request (a row, a tile)
     };
 
-    explicit ThumbQueue(QThreadPool* pool, QObject* parent = nullptr);
+    explicit ThumbQueue(jobs::Pool& pool, QObject* parent = nullptr);
     ~ThumbQueue() override;
 
     // The waiting requests become `requests`, served front first; requests a
@@ -86,11 +84,16 @@ private:
     void _start_jobs();
     void _on_reported(quint64 generation, const QString& path, const QImage& image, int tag, const QString& error);
 
-    QThreadPool* const _pool;
+    jobs::Pool& _pool;
     std::shared_ptr<Shared> _shared;
 };
 
 namespace thumbs {
+
+// The pool the folder view's and the feed's thumbnail queues share: one
+// thread per core but one, so the interface thread keeps a core. Lives until
+// the process ends (a closing window drops its waiting work instead).
+jobs::Pool& pool();
 
 // Starts the image library for thumbnails (once; later calls return at once).
 // Call it on the interface thread before the first job: its start-up loads

@@ -34,6 +34,9 @@
 
 namespace {
 
+// What the command groups reach the window through.
+imagemgr::actions::CommandHost& as_host(ImageManagerWindow& w) { return w; }
+
 QString state_file() { return qEnvironmentVariable("XDG_STATE_HOME") + "/morelimagetool/image_manager_state.json"; }
 
 void write_state(const QString& root, const QStringList& noscan = {}) {
@@ -79,8 +82,8 @@ private Q_SLOTS:
     }
     void placeholder_pixels() {
         QFETCH(int, size);
-        const QImage img = (size == 160 ? ImageManagerWindow::_make_placeholder()
-                                        : ImageManagerWindow::_make_placeholder(size)).toImage();
+        const QImage img = (size == 160 ? imagemgr::detail::make_placeholder()
+                                        : imagemgr::detail::make_placeholder(size)).toImage();
         QCOMPARE(img.size(), QSize(size, size));
         const QColor line(200, 200, 200), fill(242, 242, 242);
         const int last = size - 1;
@@ -111,12 +114,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(state_file()));
         QVERIFY(!w.left_panel->root_path);
         QVERIFY(!w.state.defaults_seeded);
-        QVERIFY(!w.right_panel->_pending_rebuild_args);
+        QVERIFY(!w.right_panel->pending_rebuild_args());
         QCoreApplication::processEvents();
         QVERIFY(w.state.defaults_seeded);  // seeding first
         QCOMPARE(w.left_panel->root_path.value_or(QString()), _lib.path());
-        QVERIFY(w.right_panel->_pending_rebuild_args);
-        QCOMPARE(w.right_panel->_pending_rebuild_args->max_images_per_folder, 80);
+        QVERIFY(w.right_panel->pending_rebuild_args());
+        QCOMPARE(w.right_panel->pending_rebuild_args()->max_images_per_folder, 80);
         QCOMPARE(w.lbl_status->text(), QString("Folders Feed. Click “Load Folders” to scan when ready."));
         QVERIFY(w.welcome_shown());
         QVERIFY(!w.menus->actions["sort_by_name"]->isEnabled());
@@ -178,12 +181,12 @@ private Q_SLOTS:
         QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, sorted);
         QCOMPARE(w.noscan, QSet<QString>({"/b/x", "/B/x", "/a"}));
         QCOMPARE(w.left_panel->noscan, w.noscan);
-        QCOMPARE(w.right_panel->_pending_rebuild_args->noscan_norm, w.noscan_norm);
+        QCOMPARE(w.right_panel->pending_rebuild_args()->noscan_norm, w.noscan_norm);
         w.reset_noscan();
         QVERIFY(w.noscan.isEmpty() && w.noscan_norm.isEmpty() && w.state.noscan_paths.isEmpty());
         QVERIFY(imagemgr::ImageManagerState::load().noscan_paths.isEmpty());
         QVERIFY(w.left_panel->noscan.isEmpty());
-        QVERIFY(w.right_panel->_pending_rebuild_args->noscan_norm.isEmpty());
+        QVERIFY(w.right_panel->pending_rebuild_args()->noscan_norm.isEmpty());
     }
 
     void pick_root_cancel_and_choose() {
@@ -234,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(w.lbl_status->toolTip(), "Open (UI): " + folder);
         QVERIFY(w.lbl_status->shown_text().contains(QChar(0x2026)));
         QCOMPARE(w.right_panel->folder_view->lbl_path->toolTip(), folder);
-        w._set_status_text("Compress complete. OK: 1 | Output: " + folder + "/compressed");
+        as_host(w)._set_status_text("Compress complete. OK: 1 | Output: " + folder + "/compressed");
         settle();
         QCOMPARE(w.width(), width);
         w.open_viewer(image, {image}, 0);
@@ -259,7 +262,7 @@ private Q_SLOTS:
         ImageFeedPanel* feed = w.right_panel->feed;
         QTRY_VERIFY(!feed->is_busy() && !feed->sections.isEmpty());
         QCOMPARE(feed->sections.keys(), (QStringList{lib.filePath("one"), lib.filePath("two")}));
-        QVERIFY(!w.left_panel->_has_subdirs(lib.filePath("one")));
+        QVERIFY(!left_tree::detail::has_subdirs(lib.filePath("one")));
         w.search_ctl->ensure_index_library(lib.path(), {});
         QCOMPARE(w.search_ctl->search("xyzzy"), QStringList());
 
@@ -279,10 +282,10 @@ private Q_SLOTS:
         w.action_rename_selected();
         const QString renamed = lib.filePath("one/renamed.png");
         QVERIFY(QFileInfo::exists(renamed));
-        QCOMPARE(results->_paths, (QStringList{renamed, lib.filePath("two/c.png")}));
+        QCOMPARE(results->paths(), (QStringList{renamed, lib.filePath("two/c.png")}));
         QCOMPARE(results->get_selected_image_paths().value(0, renamed), renamed);
         QCOMPARE(one->shown_paths(), QStringList{renamed});
-        QCOMPARE(w.right_panel->_last_search->paths, (QStringList{renamed, lib.filePath("two/c.png")}));
+        QCOMPARE(w.right_panel->last_search()->paths, (QStringList{renamed, lib.filePath("two/c.png")}));
 
         // A row whose file went away meanwhile: no viewer, a message, no row.
         w.right_panel->restore_last_search();
@@ -294,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(!w.viewer_page_shown());
         QCOMPARE(_seam.last("message")->args.value(0), QString("Open Viewer"));
         QVERIFY(_seam.last("message")->args.value(1).startsWith(lib.filePath("two/c.png")));
-        QCOMPARE(results->_paths, QStringList{renamed});
+        QCOMPARE(results->paths(), QStringList{renamed});
     }
 
     // Moves out of the feed take the tiles with them, as a delete does, and
@@ -399,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(!w.menus->actions["view_library"]->isEnabled());
         QCOMPARE(w.get_selected_image_paths(), QStringList{images[1]});
         // Back: the folder of the image, its tile revealed by the deferred calls.
-        w._on_viewer_back_requested();
+        as_host(w)._on_viewer_back_requested();
         QVERIFY(!w.viewer_page_shown());
         QVERIFY(!w.main_toolbar()->isHidden());
         QVERIFY(!w.menus->viewer_mode());
@@ -415,7 +418,7 @@ private Q_SLOTS:
         QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), images[1]);
         // Reveal compares exact text only.
         list->setCurrentItem(nullptr);
-        w._reveal_path_in_folder_view(lib.filePath("one//b.png"));
+        as_host(w)._reveal_path_in_folder_view(lib.filePath("one//b.png"));
         QVERIFY(!list->currentItem());
     }
 
@@ -446,7 +449,7 @@ private Q_SLOTS:
         ImageManagerWindow w;
         QCoreApplication::processEvents();
         // The folders hold no media: Hide Empty would leave them out.
-        w.left_panel->_ui_unhide_empty_main();
+        w.left_panel->btn_unhide_empty->click();
         QTreeWidget* tree = w.left_panel->tree;
         QTreeWidgetItem* one = nullptr;
         QTreeWidgetItem* two = nullptr;
@@ -577,16 +580,16 @@ private Q_SLOTS:
             QVERIFY(w.routing().returns_to_search());
             QCOMPARE(w.routing().return_path().value_or(QString()), second);
             results->list->clearSelection();
-            w._on_viewer_back_requested();
+            as_host(w)._on_viewer_back_requested();
         } else if (path.startsWith("folder")) {
             w.open_folder_from_search(lib.path());
             QCOMPARE(w.lbl_status->text(), "Open (Search): " + lib.path());
             QVERIFY(w.routing().returns_to_search());
             QVERIFY(!w.routing().return_path());
             if (path == "folder+viewer") {
-                w.right_panel->folder_view->_on_item_double_clicked(w.right_panel->folder_view->list->item(0));
+                Q_EMIT w.right_panel->folder_view->list->itemDoubleClicked(w.right_panel->folder_view->list->item(0));
                 QVERIFY(w.viewer_page_shown());
-                w._on_viewer_back_requested();
+                as_host(w)._on_viewer_back_requested();
             } else {
                 w.right_panel->folder_view->btn_back->click();
             }
@@ -629,7 +632,7 @@ private Q_SLOTS:
         for (int i = 0; i < selected; ++i) w.right_panel->folder_view->list->item(i)->setSelected(true);
         if (!tree.isEmpty()) {
             // The folder holds no media: Hide Empty would leave it out.
-            w.left_panel->_ui_unhide_empty_main();
+            w.left_panel->btn_unhide_empty->click();
             QTreeWidget* t = w.left_panel->tree;
             for (QTreeWidgetItemIterator it(t); *it; ++it)
                 if ((*it)->data(0, Qt::UserRole).toString() == lib.filePath(tree)) {
@@ -702,12 +705,12 @@ private Q_SLOTS:
         QTRY_COMPARE(fv->pending_thumbnail_count() + fv->running_thumbnail_count(), 0);
         w.action_clear_thumbnail_cache();
         QCOMPARE(fv->pending_thumbnail_count(), 3);
-        QTRY_COMPARE(fv->_thumb_cache.size(), 3);
+        QTRY_COMPARE(fv->thumb_cache().size(), 3);
         QCOMPARE(w.lbl_status->text(), QString("Thumbnail cache cleared."));
         w.show_feed();
         w.action_clear_thumbnail_cache();
         QCOMPARE(fv->pending_thumbnail_count(), 0);
-        QVERIFY(fv->_thumb_cache.isEmpty());
+        QVERIFY(fv->thumb_cache().isEmpty());
     }
 
     void refresh_infers_folder_from_selection() {
@@ -753,10 +756,12 @@ private Q_SLOTS:
         write_state(_lib.path());
         ImageManagerWindow w;
         QCoreApplication::processEvents();
-        w.right_panel->_pending_rebuild_args.reset();
+        // Another scan staged: the slider's stages the library's again.
+        w.right_panel->stage_feed_rebuild(QStringLiteral("/not/the/library"), {});
         w.sld_thumb->setValue(200);
         QCOMPARE(w.right_panel->folder_view->list->gridSize(), QSize(240, 270));
-        QVERIFY(w.right_panel->_pending_rebuild_args);
+        QVERIFY(w.right_panel->pending_rebuild_args());
+        QCOMPARE(w.right_panel->pending_rebuild_args()->library_root, w.state.library_root);
     }
 };
 

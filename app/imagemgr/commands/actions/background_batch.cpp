@@ -30,6 +30,11 @@ class InputHold : public QObject {
 public:
     explicit InputHold(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
     ~InputHold() override { qApp->removeEventFilter(this); }
+    // Input passes again from now on; the hold goes at the next turn.
+    void release() {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -66,6 +71,8 @@ void BackgroundBatch::start(const BatchWork& work, const std::function<void()>& 
         batch_pool(), this,
         [this, work](const jobs::Control&) {
             Ended ended;
+            // The command's work may throw anything (libvips, std::bad_alloc,
+            // its own errors); the window reports it once the batch is over.
             try {
                 work(control);
             } catch (...) {
@@ -127,10 +134,10 @@ void run_batch_in_background(QWidget* window, const QString& working_text, const
     QPointer<InputHold> hold = new InputHold(job);
     QTimer::singleShot(kDialogDelayMs, hold, [hold, dialog] {
         if (dialog) dialog->show();
-        if (hold) hold->deleteLater();
+        if (hold) hold->release();
     });
     job->start(work, [job, hold, dialog, done] {
-        delete hold.data();
+        if (hold) hold->release();
         if (dialog) {
             dialog->close_dialog();
             dialog->deleteLater();

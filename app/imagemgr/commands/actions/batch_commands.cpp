@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <exception>
 
 namespace imagemgr::actions {
 
@@ -28,7 +29,7 @@ template <class F>
 void step(F&& f) {
     try {
         f();
-    } catch (...) {
+    } catch (const std::exception&) {
         log_handled_error(QStringLiteral("Refreshing the views"));
     }
 }

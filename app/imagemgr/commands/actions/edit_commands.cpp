@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 
 namespace imagemgr::actions {
 
@@ -89,7 +90,7 @@ void EditCommands::_batch_rename() {
     }
     try {
         w.refresh_left_tree_only();
-    } catch (...) {
+    } catch (const std::exception&) {
         log_handled_error(QStringLiteral("Refreshing the folder tree"));
     }
 }

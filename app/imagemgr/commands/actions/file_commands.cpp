@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <exception>
 
 namespace imagemgr::actions {
 
@@ -46,6 +47,8 @@ void run_transfers(CommandHost& w, const QString& text, const std::vector<platfo
         renames_only = renames_only && platform::same_volume(item.from, QFileInfo(item.to).path());
     if (renames_only) {
         std::vector<platform::TransferOutcome> out;
+        // The file layer may throw (std::bad_alloc, its own errors); the
+        // failure goes to `then` whatever it is.
         try {
             out = platform::transfer_files(items, true);
         } catch (...) {
@@ -126,7 +129,7 @@ void FileCommands::delete_selected() {
 void FileCommands::rename_selected() {
     run_guarded(_host.command_window(), QStringLiteral("Rename Selected"), [this] { _rename_selected(); });
 }
-void FileCommands::rotate_path_via_viewer(const QString& path, const QString& direction) {
+void FileCommands::rotate_file(const QString& path, const QString& direction) {
     run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _rotate(path, direction); });
 }
 void FileCommands::cut() {
@@ -202,7 +205,7 @@ void FileCommands::_delete_selected() {
                 w._on_viewer_back_requested();
             warn();
             return;
-        } catch (...) {
+        } catch (const std::exception&) {
             log_handled_error(QStringLiteral("updating the viewer after a delete"));
         }
     }
@@ -210,7 +213,7 @@ void FileCommands::_delete_selected() {
     if (!open || open->isEmpty()) {
         try {
             w.stage_feed_rebuild();
-        } catch (...) {
+        } catch (const std::exception&) {
             log_handled_error(QStringLiteral("rebuilding the feed after a delete"));
         }
         w.refresh_current_folder_view();
@@ -234,7 +237,7 @@ void FileCommands::_rename_selected() {
             panel->folder_view->start_rename_selected();
             return;
         }
-    } catch (...) {
+    } catch (const std::exception&) {
         log_handled_error(QStringLiteral("renaming in the folder view"));
     }
     const QStringList selection = w.get_selected_image_paths();
@@ -305,9 +308,10 @@ void FileCommands::_turned(const QString& path, const platform::Status& result) 
     if (PhotoViewer* viewer = w.photo_viewer();
         viewer && viewer->get_current_path() == path && !viewer->edit_session.dirty())
         viewer->reload_current();
+    // The reload decodes the turned file (libvips may throw).
     try {
-        if (RightStackPanel* panel = w.content_stack()) panel->_refresh_thumbnail_for_path(path);
-    } catch (...) {
+        if (imagemgr::ThumbnailReload* reload = w.content_stack()) reload->_refresh_thumbnail_for_path(path);
+    } catch (const std::exception&) {
         log_handled_error(QStringLiteral("refreshing the thumbnail of ") + path);
     }
 }

@@ -37,7 +37,7 @@ public:
     // the order asked; then its thumbnail is refreshed and a viewer showing
     // it without unsaved edits shows the turned file. A failure is shown in
     // a box titled "Rotate".
-    void rotate_path_via_viewer(const QString& path, const QString& direction);
+    void rotate_file(const QString& path, const QString& direction);
     void cut();
     void copy();
     void paste();

@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <exception>
 
 namespace imagemgr::actions {
 
@@ -63,7 +64,7 @@ void NoScanCommands::_remove() {
         const std::optional<QString> open = w.open_folder();
         if (open && !open->isEmpty() && platform::same_path(*open, text))
             w.show_feed();
-    } catch (...) {
+    } catch (const std::exception&) {
         log_handled_error(QStringLiteral("Showing the feed"));
     }
 }

@@ -25,6 +25,7 @@ void SelectionCommands::update_menus(ImageManagerMenus* menus) {
 
 void update_selection_menus(ImageManagerMenus* menus, const std::function<bool()>& query) {
     bool has_selection = false;
+    // `query` is the caller's: whatever it throws only means "no selection".
     try {
         has_selection = query();
     } catch (...) {

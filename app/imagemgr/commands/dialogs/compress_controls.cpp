@@ -43,16 +43,20 @@ QGroupBox* CompressControls::_build_quality_group(QDialog* owner, const QString&
     _preset_radios[1]->setChecked(true);
 
     _custom_row = new QWidget;
+
+    _custom_row->setObjectName(QStringLiteral("custom_row"));
     auto* row = new QHBoxLayout(_custom_row);
     row->setContentsMargins(24, 0, 0, 0);
     row->addWidget(new QLabel(QStringLiteral("Quality:")));
     _sld_quality = new QSlider(Qt::Horizontal);
+    _sld_quality->setObjectName(QStringLiteral("sld_quality"));
     _sld_quality->setRange(55, 95);
     _sld_quality->setValue(85);
     _sld_quality->setTickInterval(5);
     _sld_quality->setTickPosition(QSlider::TicksBelow);
     row->addWidget(_sld_quality, 1);
     _lbl_quality_val = new QLabel(QStringLiteral("85"));
+    _lbl_quality_val->setObjectName(QStringLiteral("lbl_quality_val"));
     _lbl_quality_val->setFixedWidth(30);
     row->addWidget(_lbl_quality_val);
     layout->addWidget(_custom_row);
@@ -70,6 +74,7 @@ QGroupBox* CompressControls::_build_options_group() {
     auto* limit_row = new QHBoxLayout;
     _chk_limit_side = new QCheckBox(QStringLiteral("Limit longest side to"));
     _sp_limit_px = new QSpinBox;
+    _sp_limit_px->setObjectName(QStringLiteral("sp_limit_px"));
     _sp_limit_px->setRange(100, 20000);
     _sp_limit_px->setValue(2048);
     _sp_limit_px->setSuffix(QStringLiteral(" px"));
@@ -84,10 +89,13 @@ QGroupBox* CompressControls::_build_options_group() {
     layout->addWidget(_chk_png_to_jpeg);
 
     _png_jpeg_row = new QWidget;
+
+    _png_jpeg_row->setObjectName(QStringLiteral("png_jpeg_row"));
     auto* png_row = new QHBoxLayout(_png_jpeg_row);
     png_row->setContentsMargins(24, 0, 0, 0);
     png_row->addWidget(new QLabel(QStringLiteral("JPEG quality for converted PNGs:")));
     _sp_png_jpeg_q = new QSpinBox;
+    _sp_png_jpeg_q->setObjectName(QStringLiteral("sp_png_jpeg_q"));
     _sp_png_jpeg_q->setRange(55, 95);
     _sp_png_jpeg_q->setValue(85);
     png_row->addWidget(_sp_png_jpeg_q);

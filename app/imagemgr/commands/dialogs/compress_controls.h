@@ -29,6 +29,7 @@ public:
     // The preset radios in display order; a row's position is its button id.
     static const QList<QualityPreset>& PRESETS();
 
+protected:
     // The quality group titled `title`: the preset radios (High checked) and
     // the hidden custom row. `owner` owns the button group.
     QGroupBox* _build_quality_group(QDialog* owner, const QString& title);
@@ -37,10 +38,12 @@ public:
     // The preset clicks, the slider label, the limit box and the PNG row.
     void _connect_compress_controls(QDialog* owner);
 
-    void _on_preset_changed();
-    int _get_quality() const;
     // A record of every field from the controls, with `subfolder_name` as given.
     imagemgr::ops::CompressSettings _compress_settings(const QString& subfolder_name) const;
+
+private:
+    void _on_preset_changed();
+    int _get_quality() const;
 
     QButtonGroup* _preset_group = nullptr;
     QList<QRadioButton*> _preset_radios;

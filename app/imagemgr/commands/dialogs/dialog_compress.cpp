@@ -58,9 +58,11 @@ CompressDialog::CompressDialog(QWidget* parent, const QStringList& selected_path
     auto* output = new QGroupBox(QStringLiteral("Output"));
     auto* form = new QFormLayout(output);
     _txt_subfolder = new QLineEdit(QStringLiteral("compressed"));
+    _txt_subfolder->setObjectName(QStringLiteral("txt_subfolder"));
     _txt_subfolder->setMaxLength(80);
     form->addRow(QStringLiteral("Subfolder name:"), _txt_subfolder);
     _lbl_preview = new QLabel;
+    _lbl_preview->setObjectName(QStringLiteral("lbl_preview"));
     _lbl_preview->setTextFormat(Qt::PlainText);
     _lbl_preview->setStyleSheet(QStringLiteral("color:#555; font-size:11px;"));
     _lbl_preview->setWordWrap(true);

@@ -17,6 +17,7 @@ public:
 
     std::optional<imagemgr::ops::CompressSettings> result_settings() const { return _result; }
 
+private:
     // The trimmed field text; "compressed" unless it is one plain folder name
     // ("." would put the copies over the originals).
     QString _subfolder_name() const;

@@ -22,6 +22,7 @@ public:
     static const QStringList& FORMAT_ORDER();
     static const QMap<QString, QString>& FORMAT_DESCRIPTIONS();
 
+private:
     std::optional<QString> _get_checked_label() const;
     void _on_accept();
 

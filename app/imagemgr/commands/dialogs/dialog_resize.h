@@ -24,16 +24,6 @@ public:
     // The record built on OK; none before and after a cancel.
     std::optional<ResizeSettings> result_settings() const { return _result; }
 
-    QGroupBox* _build_longest_panel();
-    QGroupBox* _build_exact_panel();
-    QGroupBox* _build_percent_panel();
-    void _apply_defaults();
-    void _sync_visible_panels();
-    ResizeMode _get_mode() const;
-    void _on_accept();
-
-    ResizeSettings _defaults;
-    std::optional<ResizeSettings> _result;
     QRadioButton* rb_longest = nullptr;
     QRadioButton* rb_exact = nullptr;
     QRadioButton* rb_percent = nullptr;
@@ -46,4 +36,16 @@ public:
     QSpinBox* sp_h = nullptr;
     QSpinBox* sp_pct = nullptr;
     QCheckBox* chk_keep_aspect = nullptr;
+
+private:
+    QGroupBox* _build_longest_panel();
+    QGroupBox* _build_exact_panel();
+    QGroupBox* _build_percent_panel();
+    void _apply_defaults();
+    void _sync_visible_panels();
+    ResizeMode _get_mode() const;
+    void _on_accept();
+
+    ResizeSettings _defaults;
+    std::optional<ResizeSettings> _result;
 };

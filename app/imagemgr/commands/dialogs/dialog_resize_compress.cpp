@@ -55,6 +55,7 @@ ResizeCompressDialog::ResizeCompressDialog(QWidget* parent, const QStringList& s
     _chk_resize->setChecked(true);
     resize_layout->addWidget(_chk_resize);
     _resize_body = new QWidget;
+    _resize_body->setObjectName(QStringLiteral("resize_body"));
     auto* body = new QVBoxLayout(_resize_body);
     body->setContentsMargins(20, 0, 0, 0);
     body->setSpacing(6);
@@ -68,9 +69,11 @@ ResizeCompressDialog::ResizeCompressDialog(QWidget* parent, const QStringList& s
         body->addWidget(rb);
     }
     _pnl_longest = new QWidget;
+    _pnl_longest->setObjectName(QStringLiteral("pnl_longest"));
     _sp_longest = spin(50, 20000, defaults.longest_side_px);
     indented_form(_pnl_longest)->addRow(QStringLiteral("Longest side (px):"), _sp_longest);
     _pnl_exact = new QWidget;
+    _pnl_exact->setObjectName(QStringLiteral("pnl_exact"));
     {
         QFormLayout* form = indented_form(_pnl_exact);
         _sp_w = spin(1, 20000, defaults.width_px);
@@ -82,6 +85,7 @@ ResizeCompressDialog::ResizeCompressDialog(QWidget* parent, const QStringList& s
         form->addRow(QString(), _chk_keep_aspect);
     }
     _pnl_percent = new QWidget;
+    _pnl_percent->setObjectName(QStringLiteral("pnl_percent"));
     _sp_pct = spin(1, 500, defaults.percent);
     indented_form(_pnl_percent)->addRow(QStringLiteral("Scale (%):"), _sp_pct);
     body->addWidget(_pnl_longest);

@@ -22,6 +22,7 @@ public:
 
     std::optional<imagemgr::ops::ResizeCompressSettings> result_settings() const { return _result; }
 
+private:
     imagemgr::ops::ResizeMode _get_resize_mode() const;
     void _sync_resize_panels();
     void _on_accept();

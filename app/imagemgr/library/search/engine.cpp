@@ -219,7 +219,7 @@ QStringList SearchEngine::search(const QString& query, std::optional<int> limit)
     return results;
 }
 
-bool SearchEngine::_match_and(const QStringList& query_tokens, const QStringList& words) {
+bool detail::match_and(const QStringList& query_tokens, const QStringList& words) {
     for (const QString& q : query_tokens) {
         bool found = false;
         for (const QString& w : words) {

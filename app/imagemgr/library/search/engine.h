@@ -49,7 +49,6 @@ public:
     // The indexed paths (as they were given) that match, in index order; at
     // most `limit` of them when one is given. An empty word list finds nothing.
     QStringList search(const QString& query, std::optional<int> limit = std::nullopt) const;
-    static bool _match_and(const QStringList& query_tokens, const QStringList& words);
 
     const SearchOptions& options() const { return opt; }
     int size() const { return static_cast<int>(_entries.size()); }
@@ -93,5 +92,11 @@ private:
     // the same folder joins.
     QString _last_dirs;
 };
+
+namespace detail {
+// The plain rule the index answers by: every query token starts one of the
+// words. Tests compare the index against it.
+bool match_and(const QStringList& query_tokens, const QStringList& words);
+}  // namespace detail
 
 }  // namespace imagemgr::search

@@ -51,26 +51,16 @@ public:
     void set_header(const QString& text);
     void select_path(const QString& path_str);
     Q_INVOKABLE QStringList get_selected_image_paths() const override;
-    void _emit_open(const QString& path_str);
-
-    void _open_double_clicked(QListWidgetItem* item);
-    void _context_menu(const QPoint& pos);
-    // The menu for a right-click at `pos` (list viewport coordinates), after
-    // making the row there current; none on empty space or a row without a path.
-    QMenu* _build_context_menu(const QPoint& pos);
-    std::optional<QPixmap> _make_thumb_pixmap(const QString& path) const;
 
     // What is on disk changed: the rows of files that are gone leave, a
     // renamed file's row shows and opens its new path.
     void forget_paths(const QStringList& gone);
     void rename_path(const QString& from, const QString& to);
 
-    QStringList _paths;
-    // Thumbnails in the rows: off, and nothing in the program turns it on.
-    bool _show_thumbs = false;
-    int _thumb_size = 40;
     ElidedLabel* lbl = nullptr;
     QListWidget* list = nullptr;
+    // The paths of the rows, in row order.
+    const QStringList& paths() const { return _paths; }
 
 Q_SIGNALS:
     void open_viewer(const QString& path, const QStringList& all_paths, int index);
@@ -82,6 +72,21 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
+    // Row thumbnails have no switch in the program; the test turns them on.
+    friend class TestSearchResultsPanel;
+
+    void _emit_open(const QString& path_str);
+    void _open_double_clicked(QListWidgetItem* item);
+    void _context_menu(const QPoint& pos);
+    // The menu for a right-click at `pos` (list viewport coordinates), after
+    // making the row there current; none on empty space or a row without a path.
+    QMenu* _build_context_menu(const QPoint& pos);
+    std::optional<QPixmap> _make_thumb_pixmap(const QString& path) const;
+    QStringList _paths;
+    // Thumbnails in the rows: off, and nothing in the program turns it on.
+    bool _show_thumbs = false;
+    int _thumb_size = 40;
+
     // The row widget of `item` for `path_str`, its buttons connected.
     void _set_row(QListWidgetItem* item, const QString& path_str, bool thumbs);
 };

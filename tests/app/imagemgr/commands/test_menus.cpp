@@ -223,8 +223,17 @@ private Q_SLOTS:
         menus.set_has_selection(true);
         menus.set_folder_sort_enabled(true);
         QVERIFY(!menus.actions["folders_rescan_selected"]->isEnabled());
+        // The 25 entries viewer mode records, with their states on entering.
+        QCOMPARE(ImageManagerMenus::library_only_keys().size() + ImageManagerMenus::viewer_gray_edit().size(), 25);
+        auto entry_of = [&menus](const QString& key) {
+            return ImageManagerMenus::viewer_gray_edit().contains(key) ? menus.selection_actions[key]
+                                                                        : menus.actions[key];
+        };
+        QMap<QString, bool> before;
+        for (const QStringList* keys : {&ImageManagerMenus::library_only_keys(), &ImageManagerMenus::viewer_gray_edit()})
+            for (const QString& key : *keys) before.insert(key, entry_of(key)->isEnabled());
+        QCOMPARE(before.size(), 25);
         menus.set_viewer_mode(true);
-        QCOMPARE(menus._pre_viewer_states.size(), 25);
         for (const QString& key : ImageManagerMenus::library_only_keys())
             QVERIFY2(!menus.actions[key]->isEnabled(), qPrintable(key));
         for (const QString& key : ImageManagerMenus::viewer_gray_edit())
@@ -244,14 +253,19 @@ private Q_SLOTS:
         menus.set_has_selection(false);
         // Leaving restores the 25 recorded states whatever was reported meanwhile.
         menus.set_viewer_mode(false);
-        QVERIFY(menus._pre_viewer_states.isEmpty());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(entry_of(it.key())->isEnabled() == it.value(), qPrintable(it.key()));
         QVERIFY(menus.selection_actions["edit_copy"]->isEnabled());
         QVERIFY(menus.actions["sort_by_size"]->isEnabled());
         QVERIFY(!menus.actions["folders_rescan_selected"]->isEnabled());
         QVERIFY(!menus.selection_actions["edit_resize"]->isEnabled());
-        // Leaving again without entering changes nothing.
+        // Leaving again without entering changes nothing: the recorded states
+        // were let go.
         menus.set_viewer_mode(false);
         QVERIFY(menus.selection_actions["edit_copy"]->isEnabled());
+        menus.set_has_selection(false);
+        menus.set_viewer_mode(false);
+        QVERIFY(!menus.selection_actions["edit_copy"]->isEnabled());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/imagemgr/library/feed_panel.h"
 #include "app/imagemgr/library/folder_section.h"
 #include "app/imagemgr/library/state.h"
+#include "app/imagemgr/library/thumb_worker.h"
 #include "app/platform/dir_reader.h"
 #include "../fixtures.h"
 #include "support/hostile_files.h"
@@ -23,6 +24,13 @@
 #include <fstream>
 
 namespace {
+
+// The page's tile reload, as the content stack asks it.
+imagemgr::ThumbnailReload& reload(ImageFeedPanel& p) { return p; }
+
+// Lets the feed's queued pass over the tiles near the viewport run (it
+// follows every change at the next turn of the event loop).
+void next_turn() { QCoreApplication::processEvents(); }
 
 QPixmap placeholder(int size) {
     QPixmap pix(size, size);
@@ -78,7 +86,7 @@ class TestFeedPanel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
+    void cleanup() { thumbs::pool().wait(); }
 
     void new_panel() {
         ImageFeedPanel p(placeholder);
@@ -304,13 +312,13 @@ private Q_SLOTS:
         QCOMPARE(sec->list->gridSize(), QSize(126, 151));
         p.set_thumb_size(120);
         QCOMPARE(sec->list->gridSize(), QSize(150, 175));
-        p._on_section_selected(sec);
+        Q_EMIT sec->selectionChanged();
         const QPointer<FolderSectionWidget> gone = sec;
         const QPointer<QLabel> old_status = p.lbl_status;
         p.clear();
         QCOMPARE(p.thumb_size, 120);
         QVERIFY(p.sections.isEmpty());
-        QCOMPARE(p._active_section, nullptr);
+        QCOMPARE(p.active_section(), nullptr);
         QVERIFY(p.lbl_status != old_status);
         QCOMPARE(p.lbl_status->text(), QString());
         QCOMPARE(p.feed_layout->count(), 2);
@@ -319,19 +327,25 @@ private Q_SLOTS:
     }
 
     void open_viewer_list_and_index() {
+        QTemporaryDir dir;
+        for (const char* f : {"l/a.jpg", "l/b.mp4", "l/c.jpg", "v/v.mp4"}) touch(dir.filePath(f));
         ImageFeedPanel p(placeholder);
+        p.rebuild_all_folders_feed(dir.path(), {});
+        FolderSectionWidget* l = p.sections.value(dir.filePath("l"));
+        FolderSectionWidget* v = p.sections.value(dir.filePath("v"));
+        QVERIFY(l && v);
+        QCOMPARE(l->shown_paths().size(), 3);
         QSignalSpy viewer(p.signals, &ImageFeedSignals::open_viewer);
-        const QStringList media{"/l/a.jpg", "/l/b.mp4", "/l/c.jpg"};
-        p._on_tile_clicked("/l/c.jpg", media);
+        Q_EMIT l->item_clicked(dir.filePath("l/c.jpg"));
         QCOMPARE(viewer.size(), 1);
-        QCOMPARE(viewer[0][0].toString(), QStringLiteral("/l/c.jpg"));
-        QCOMPARE(viewer[0][1].toStringList(), QStringList({"/l/a.jpg", "/l/c.jpg"}));
+        QCOMPARE(viewer[0][0].toString(), dir.filePath("l/c.jpg"));
+        QCOMPARE(viewer[0][1].toStringList(), QStringList({dir.filePath("l/a.jpg"), dir.filePath("l/c.jpg")}));
         QCOMPARE(viewer[0][2].toInt(), 1);
-        p._on_tile_clicked("/l/b.mp4", media);  // a video never opens the viewer
-        p._on_tile_clicked("/l/n.txt", media);
-        p._on_tile_clicked("/l/v.jpg", {"/l/v.mp4"});  // no image in the list
+        Q_EMIT l->item_clicked(dir.filePath("l/b.mp4"));  // a video never opens the viewer
+        Q_EMIT l->item_clicked(dir.filePath("l/n.txt"));
+        Q_EMIT v->item_clicked(dir.filePath("v/v.jpg"));  // no image in the list
         QCOMPARE(viewer.size(), 1);
-        p._on_tile_clicked("/l/elsewhere.jpg", media);  // not in the list: index 0
+        Q_EMIT l->item_clicked(dir.filePath("l/elsewhere.jpg"));  // not in the list: index 0
         QCOMPARE(viewer[1][2].toInt(), 0);
     }
 
@@ -370,34 +384,34 @@ private Q_SLOTS:
         p.invert_selection();
         QCOMPARE(changed.size(), 0);
         p.select_all();
-        QCOMPARE(p._active_section, a);
+        QCOMPARE(p.active_section(), a);
         QCOMPARE(a->selected_paths().size(), 2);
         QVERIFY(b->list->selectedItems().isEmpty());
         QVERIFY(changed.size() >= 1);
 
         // Selections in two sections: only the active one's are reported.
         c->list->item(1)->setSelected(true);
-        QCOMPARE(p._active_section, c);
+        QCOMPARE(p.active_section(), c);
         QCOMPARE(p.get_selected_image_paths(), QStringList{c->list->item(1)->data(Qt::UserRole).toString()});
 
         // The active section empties: the first section with a selection takes over.
         c->clear_selection();
-        QCOMPARE(p._active_section, c);
+        QCOMPARE(p.active_section(), c);
         QCOMPARE(p.get_selected_image_paths().size(), 2);
-        QCOMPARE(p._active_section, a);
+        QCOMPARE(p.active_section(), a);
 
         // Only a video selected counts as no selection.
         a->clear_selection();
         for (int i = 0; i < b->list->count(); ++i)
             if (b->list->item(i)->text().startsWith(QStringLiteral("▶"))) b->list->item(i)->setSelected(true);
         QVERIFY(p.get_selected_image_paths().isEmpty());
-        QCOMPARE(p._active_section, b);
+        QCOMPARE(p.active_section(), b);
 
         // A later invert acts on the section the fallback chose.
         c->list->item(0)->setSelected(true);
-        p._on_section_selected(a);
+        Q_EMIT a->selectionChanged();
         QCOMPARE(p.get_selected_image_paths().size(), 1);
-        QCOMPARE(p._active_section, c);
+        QCOMPARE(p.active_section(), c);
         p.invert_selection();
         QVERIFY(!c->list->item(0)->isSelected() && c->list->item(1)->isSelected());
     }
@@ -415,13 +429,13 @@ private Q_SLOTS:
         red.fill(Qt::red);
 
         p.clear();
-        p._on_thumb_done(img, red);  // dropped: no section for it any more
+        Q_EMIT p.findChild<ThumbQueue*>()->done(img, red, 0);  // dropped: no section for it any more
         QCOMPARE(old->list->item(0)->icon().cacheKey(), placeholder_key);
 
         p.rebuild_all_folders_feed(dir.path(), {});
         FolderSectionWidget* now = p.sections.first();
         QVERIFY(now != old);
-        p._on_thumb_done(img, red);
+        Q_EMIT p.findChild<ThumbQueue*>()->done(img, red, 0);
         const QImage shown = now->list->item(0)->icon().pixmap(40, 30).toImage();
         QCOMPARE(shown.pixelColor(5, 5), QColor(Qt::red));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -446,7 +460,7 @@ private Q_SLOTS:
         QCOMPARE(p.loaded_thumbnail_count(), 1);
         const FolderSectionWidget* a = p.sections.value(dir.filePath("a"));
         QVERIFY(a);
-        const auto tile = [&](const QString& name) { return a->_items_by_path.value(dir.filePath("a/" + name)); };
+        const auto tile = [&](const QString& name) { return a->item_for_path(dir.filePath("a/" + name)); };
         const qint64 placeholder_key = tile("huge.gif")->icon().cacheKey();
         QCOMPARE(tile("huge.jpg")->icon().cacheKey(), placeholder_key);
         QVERIFY(tile("good.jpg")->icon().cacheKey() != placeholder_key);
@@ -484,15 +498,15 @@ private Q_SLOTS:
 
         // A page of videos only: no job at all.
         p.rebuild_all_folders_feed(dir.filePath("v"), {});
-        p._update_visible();
+        next_turn();
         QCOMPARE(p.pending_thumbnail_count() + p.running_thumbnail_count(), 0);
         QCOMPARE(p.tiles_in_view().tiles, 0);
 
         // Jobs under way, then the page goes.
         p.rebuild_all_folders_feed(dir.path(), {});
-        p._update_visible();
+        next_turn();
         p.clear();
-        QThreadPool::globalInstance()->waitForDone();
+        thumbs::pool().wait();
         QTRY_COMPARE(p.running_thumbnail_count(), 0);
         QVERIFY(p.sections.isEmpty());
     }
@@ -509,13 +523,13 @@ private Q_SLOTS:
         QTRY_COMPARE(p.loaded_thumbnail_count(), 3);
         QTRY_COMPARE(p.running_thumbnail_count(), 0);
 
-        // No events while the pool is held: painting waits on the same pool.
-        QThreadPool* pool = QThreadPool::globalInstance();
+        // No events while the pool is held.
+        QThreadPool* pool = p.threadpool->threads();
         QSemaphore gate;
         const int held = pool->maxThreadCount();
         for (int i = 0; i < held; ++i) pool->start([&gate] { gate.acquire(); });
         p.clear_thumbnail_cache();
-        p._update_visible();
+        next_turn();
         QCOMPARE(p.running_thumbnail_count(), 3);
         pool->clear();
         gate.release(held);
@@ -543,7 +557,7 @@ private Q_SLOTS:
         bar->setValue(bar->maximum());
         QTRY_VERIFY(p.tiles_in_view().tiles > 0 && p.tiles_in_view().reported == p.tiles_in_view().tiles);
         QTRY_COMPARE(p.running_thumbnail_count(), 0);
-        p._update_visible();
+        next_turn();
         // The top is far away now: back to the placeholder, and loaded again on return.
         QCOMPARE(first->list->item(0)->icon().availableSizes().value(0), QSize(160, 160));
         QVERIFY(p.loaded_thumbnail_count() < 48);
@@ -621,7 +635,7 @@ private Q_SLOTS:
         QVERIFY(!last->is_built());
         QVERIFY(p.get_selected_image_paths().isEmpty());
 
-        p._on_section_selected(last);
+        Q_EMIT last->selectionChanged();
         p.select_all();
         QVERIFY(last->is_built());
         const QStringList images{dir.filePath("f19/one.jpg"), dir.filePath("f19/2.jpg"), dir.filePath("f19/3.jpg"),
@@ -633,7 +647,7 @@ private Q_SLOTS:
         QCOMPARE(selected, expected);
         QCOMPARE(last->lbl_count->text(), QStringLiteral("6 item(s)"));
         QCOMPARE(tile_paths(last).size(), 7);  // the forgotten tile stays hidden
-        QVERIFY(last->_items_by_path.value(dir.filePath("f19/0.jpg")) == nullptr);
+        QVERIFY(last->item_for_path(dir.filePath("f19/0.jpg")) == nullptr);
         p.invert_selection();
         QVERIFY(p.get_selected_image_paths().isEmpty());
         // A section found by key is built for the caller.
@@ -651,18 +665,18 @@ private Q_SLOTS:
         ImageFeedPanel p(placeholder);
         p.rebuild_all_folders_feed(dir.path(), {});
         FolderSectionWidget* sec = p.sections.first();
-        auto icon_key = [&](const QString& path) { return sec->_items_by_path.value(path)->icon().cacheKey(); };
+        auto icon_key = [&](const QString& path) { return sec->item_for_path(path)->icon().cacheKey(); };
         const qint64 before_bad = icon_key(dir.filePath("a/bad.png"));
         const qint64 before_video = icon_key(dir.filePath("a/v.mp4"));
         for (const QString& path : {dir.filePath("a/bad.png"), dir.filePath("a/v.mp4"), dir.filePath("elsewhere/x.jpg")})
-            p._refresh_thumbnail_for_path(path);
+            reload(p)._refresh_thumbnail_for_path(path);
         QCOMPARE(icon_key(dir.filePath("a/bad.png")), before_bad);
         QCOMPARE(icon_key(dir.filePath("a/v.mp4")), before_video);
-        p._refresh_thumbnail_for_path(img);
-        QCOMPARE(sec->_items_by_path.value(img)->icon().availableSizes().value(0), QSize(80, 160));
+        reload(p)._refresh_thumbnail_for_path(img);
+        QCOMPARE(sec->item_for_path(img)->icon().availableSizes().value(0), QSize(80, 160));
         QCOMPARE(p.loaded_thumbnail_count(), 1);
         p.clear_thumbnail_cache();
-        QCOMPARE(sec->_items_by_path.value(img)->icon().availableSizes().value(0), QSize(160, 160));
+        QCOMPARE(sec->item_for_path(img)->icon().availableSizes().value(0), QSize(160, 160));
         QCOMPARE(icon_key(dir.filePath("a/v.mp4")), before_video);
         QCOMPARE(p.loaded_thumbnail_count(), 0);
     }

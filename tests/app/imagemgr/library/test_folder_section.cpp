@@ -3,6 +3,7 @@
 #include "app/ui/ui_seam.h"
 #include "../fixtures.h"
 #include "support/test_env.h"
+#include "../menu_fixtures.h"
 #include "../tile_fixtures.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -42,6 +44,31 @@ QAction* menu_action(const QMenu* menu, const QString& text) {
     return nullptr;
 }
 
+// Shows `host` with the section `s` in it, as the feed shows a section.
+void show_in(QWidget& host, FolderSectionWidget* s) {
+    (new QVBoxLayout(&host))->addWidget(s);
+    host.resize(800, 600);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+}
+
+// Right-clicks tile `row`; `act` gets the menu (see menu_fixtures). False
+// when no menu showed.
+bool tile_menu(FolderSectionWidget* s, int row, const std::function<QAction*(QMenu*)>& act = {}) {
+    return menu_fixtures::with_context_menu(s->list, s->list->visualItemRect(tile(*s, row)).center(), act);
+}
+
+// Right-clicks tile `row` and chooses the entry showing `text`.
+bool choose(FolderSectionWidget* s, int row, const QString& text) {
+    bool found = false;
+    const bool shown = tile_menu(s, row, [&](QMenu* menu) {
+        QAction* a = menu_action(menu, text);
+        found = a && a->isEnabled();
+        return a;
+    });
+    return shown && found;
+}
+
 }  // namespace
 
 // A top-level window with the tile commands; the menu calls the ones it shows.
@@ -64,7 +91,7 @@ public:
     void action_convert_selected() override { calls << "convert"; }
     void action_open_in_explorer() override { calls << "explorer"; }
     void action_delete_selected() override { calls << "delete"; }
-    void rotate_path_via_viewer(const QString& path, const QString& direction) override {
+    void rotate_file(const QString& path, const QString& direction) override {
         calls << "rotate " + direction + " " + path;
     }
 };
@@ -318,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(tile(s, 0)->icon().availableSizes().value(0), QSize(160, 80));
         QVERIFY(tile(s, 1)->icon().isNull());
         QCOMPARE(tile(s, 2)->icon().cacheKey(), video_key);
-        QCOMPARE(s._thumb_cache.size(), 2);
+        QCOMPARE(s.cached_icon_count(), 2);
     }
 
     void double_click_asks_for_images_only() {
@@ -502,9 +529,13 @@ private Q_SLOTS:
         MenuHost host;
         auto* s = new FolderSectionWidget(QStringLiteral("/lib/a"), 160, &host);
         s->add_placeholder_item("/lib/a/" + file, file, placeholder(160));
-        std::unique_ptr<QMenu> menu(s->_build_context_menu(tile(*s, 0)));
-        QVERIFY(menu);
-        QCOMPARE(menu_texts(menu.get()), texts);
+        show_in(host, s);
+        QStringList shown;
+        QVERIFY(tile_menu(s, 0, [&](QMenu* menu) {
+            shown = menu_texts(menu);
+            return nullptr;
+        }));
+        QCOMPARE(shown, texts);
     }
 
     void menu_calls_window_commands() {
@@ -515,26 +546,24 @@ private Q_SLOTS:
         auto* s = new FolderSectionWidget(dir.path(), 160, &host);
         s->add_placeholder_item(img, "p.jpg", placeholder(160));
         s->add_placeholder_item(dir.filePath("c.mp4"), "c.mp4", placeholder(160));
+        show_in(host, s);
         QSignalSpy clicked(s, &FolderSectionWidget::item_clicked);
 
-        std::unique_ptr<QMenu> menu(s->_build_context_menu(tile(*s, 0)));
         for (const char* text : {"Rename…", "Move to Folder…", "Show in File Manager", "Rotate Left",
                                  "Copy to Folder…", "Delete…"})
-            menu_action(menu.get(), QString::fromUtf8(text))->trigger();
+            QVERIFY2(choose(s, 0, QString::fromUtf8(text)), text);
         QCOMPARE(host.calls, QStringList({"rename", "move", "explorer", "rotate left " + img, "copy", "delete"}));
 
         // The viewer entry asks for a video too; the feed ignores it there.
-        std::unique_ptr<QMenu> video_menu(s->_build_context_menu(tile(*s, 1)));
-        menu_action(video_menu.get(), QStringLiteral("Open in Viewer (View && Edit)"))->trigger();
+        QVERIFY(choose(s, 1, QStringLiteral("Open in Viewer (View && Edit)")));
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked[0][0].toString(), dir.filePath("c.mp4"));
 
         // A failing operation is dropped; the next menu works as before.
         host.throw_on_move = true;
         host.calls.clear();
-        menu_action(menu.get(), QStringLiteral("Move to Folder…"))->trigger();
-        std::unique_ptr<QMenu> again(s->_build_context_menu(tile(*s, 0)));
-        menu_action(again.get(), QStringLiteral("Rename…"))->trigger();
+        QVERIFY(choose(s, 0, QStringLiteral("Move to Folder…")));
+        QVERIFY(choose(s, 0, QStringLiteral("Rename…")));
         QCOMPARE(host.calls, QStringList({"move", "rename"}));
     }
 
@@ -545,15 +574,12 @@ private Q_SLOTS:
         BareHost host;
         auto* s = new FolderSectionWidget(dir.path(), 160, &host);
         s->add_placeholder_item(img, "p.jpg", placeholder(160));
-        std::unique_ptr<QMenu> menu(s->_build_context_menu(tile(*s, 0)));
-        for (const char* text : {"Move to Folder…", "Rename…", "Delete…", "Rotate Right"}) {
-            QAction* a = menu_action(menu.get(), QString::fromUtf8(text));
-            QVERIFY(a && a->isEnabled());
-            a->trigger();
-        }
+        show_in(host, s);
+        for (const char* text : {"Move to Folder…", "Rename…", "Delete…", "Rotate Right"})
+            QVERIFY2(choose(s, 0, QString::fromUtf8(text)), text);
         QVERIFY(_seam.calls.isEmpty());
         // Without the window's command the tile's folder opens in the file manager.
-        menu_action(menu.get(), QStringLiteral("Show in File Manager"))->trigger();
+        QVERIFY(choose(s, 0, QStringLiteral("Show in File Manager")));
         QCOMPARE(_seam.calls.size(), 1);
         QCOMPARE(_seam.calls[0].kind, QStringLiteral("open_url"));
         QCOMPARE(_seam.calls[0].args.value(0), QUrl::fromLocalFile(dir.path()).toString());
@@ -564,14 +590,13 @@ private Q_SLOTS:
         auto* s = new FolderSectionWidget(QStringLiteral("/lib/a"), 160, &host);
         auto* bare = new QListWidgetItem(QStringLiteral("no path"));
         s->list->addItem(bare);
-        QVERIFY(!s->_build_context_menu(bare));
-        host.show();
-        QCoreApplication::processEvents();
+        show_in(host, s);
         // Far below the only tile: nothing under the cursor, nothing changes.
-        s->_on_list_context_menu(QPoint(s->list->viewport()->width() - 2, s->list->viewport()->height() - 2));
+        QVERIFY(!menu_fixtures::with_context_menu(
+            s->list, QPoint(s->list->viewport()->width() - 2, s->list->viewport()->height() - 2)));
         QCOMPARE(s->list->currentItem(), nullptr);
         // On the path-less tile: it becomes current, and no menu follows.
-        s->_on_list_context_menu(s->list->visualItemRect(bare).center());
+        QVERIFY(!menu_fixtures::with_context_menu(s->list, s->list->visualItemRect(bare).center()));
         QCOMPARE(s->list->currentItem(), bare);
         QVERIFY(host.findChildren<QMenu*>().isEmpty());
     }

@@ -7,6 +7,7 @@
 #include "support/test_env.h"
 #include "support/hostile_files.h"
 #include "support/seam_calls.h"
+#include "../menu_fixtures.h"
 #include "../tile_fixtures.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include <fstream>
 
@@ -41,6 +44,20 @@ QPixmap placeholder(int size) {
 
 void touch(const QString& path, const QByteArray& bytes = "x") { testenv::write_file(path, bytes); }
 
+// The page's tile reload, as the content stack asks it.
+imagemgr::ThumbnailReload& reload(FolderViewPanel& p) { return p; }
+
+// A thumbnail job's result for `path`, as the panel's queue hands it over.
+void thumbnail_lands(FolderViewPanel& p, const QString& path, const QImage& image) {
+    Q_EMIT p.findChild<ThumbQueue*>()->done(path, image, 0);
+}
+
+// Right-clicks tile `row` of a shown panel; `act` gets the menu (see
+// menu_fixtures). False when no menu showed.
+bool tile_menu(FolderViewPanel& p, int row, const std::function<QAction*(QMenu*)>& act = {}) {
+    return menu_fixtures::with_context_menu(p.list, p.list->visualItemRect(p.list->item(row)).center(), act);
+}
+
 }  // namespace
 
 // A window with the tile commands the panel calls.
@@ -58,8 +75,8 @@ public:
         viewer_list = l;
         viewer_index = i;
     }
-    void rotate_path_via_viewer(const QString& path, const QString& direction) override {
-        calls << "rotate_path_via_viewer " + direction + " " + path;
+    void rotate_file(const QString& path, const QString& direction) override {
+        calls << "rotate_file " + direction + " " + path;
     }
     void action_rename_selected() override { calls << "action_rename_selected"; }
     void action_open_in_explorer() override { calls << "action_open_in_explorer"; }
@@ -105,14 +122,14 @@ private Q_SLOTS:
         panel.open_folder(dir.path());
         QCOMPARE(names(panel), QStringList({"a.JPG", "▶ b.mp4"}));
         const QString a = dir.path() + "/a.JPG", b = dir.path() + "/b.mp4";
-        QCOMPARE(panel._items, QStringList({a, b}));
-        QCOMPARE(panel._image_items, QStringList({a}));
+        QCOMPARE(panel.items(), QStringList({a, b}));
+        QCOMPARE(panel.image_items(), QStringList({a}));
         QCOMPARE(panel.list->item(0)->data(Qt::UserRole).toString(), a);
         QCOMPARE(panel.list->item(0)->data(Qt::UserRole + 1).toString(), QString("image"));
         QCOMPARE(panel.list->item(0)->toolTip(), a);
         QCOMPARE(panel.list->item(1)->data(Qt::UserRole + 1).toString(), QString("video"));
         QCOMPARE(panel.list->item(1)->toolTip(), b + "\n\nVideo — double-click to open in the default player.");
-        QCOMPARE(panel._item_map.size(), 2);
+        QCOMPARE(panel.item_map().size(), 2);
         QCOMPARE(panel.lbl_title->text(), QFileInfo(dir.path()).fileName());
         QCOMPARE(panel.lbl_path->text(), dir.path());
         QVERIFY(!(panel.list->item(0)->flags() & Qt::ItemIsEditable));
@@ -171,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(names(panel), tiles);
         QCOMPARE(panel.current_folder.value_or(QString()), target);
         QCOMPARE(panel.lbl_title->text(), QFileInfo(target).fileName());
-        QVERIFY(panel._items.isEmpty() && panel._image_items.isEmpty() && panel._item_map.isEmpty());
+        QVERIFY(panel.items().isEmpty() && panel.image_items().isEmpty() && panel.item_map().isEmpty());
         if (!tiles.isEmpty()) {
             QVERIFY(panel.list->item(0)->data(Qt::UserRole).isNull());
             QVERIFY(panel.list->item(0)->toolTip().isEmpty());
@@ -231,14 +248,19 @@ private Q_SLOTS:
         QTemporaryDir dir;
         touch(dir.filePath("a.jpg"));
         touch(dir.filePath("b.jpg"));
-        FolderViewPanel panel(placeholder);
-        panel.open_folder(dir.path());
-        panel._rename_session_active = true;
-        panel.set_sort("name", "desc");
-        QCOMPARE(names(panel), QStringList({"a.jpg", "b.jpg"}));
-        panel._rename_session_active = false;
-        panel.open_folder(dir.path());
-        QCOMPARE(names(panel), QStringList({"b.jpg", "a.jpg"}));
+        Host host;
+        auto* panel = new FolderViewPanel(placeholder, &host);
+        (new QVBoxLayout(&host))->addWidget(panel);
+        host.show();
+        panel->open_folder(dir.path());
+        panel->start_rename_item(0);
+        QVERIFY(panel->rename_session_active());
+        panel->set_sort("name", "desc");
+        QCOMPARE(names(*panel), QStringList({"a.jpg", "b.jpg"}));
+        QTest::keyClick(editor(*panel, 0), Qt::Key_Escape);
+        QVERIFY(!panel->rename_session_active());
+        panel->open_folder(dir.path());
+        QCOMPARE(names(*panel), QStringList({"b.jpg", "a.jpg"}));
     }
 
     void get_item_path_fallbacks_data() {
@@ -257,12 +279,11 @@ private Q_SLOTS:
         QFETCH(QString, tooltip);
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        FolderViewPanel panel(placeholder);
         QListWidgetItem item(text);
         item.setToolTip(tooltip);
         if (data.isValid()) item.setData(Qt::UserRole, data);
-        QCOMPARE(panel._get_item_path(&item), expected);
-        QCOMPARE(panel._get_item_path(nullptr), QString());
+        QCOMPARE(folder_view::detail::get_item_path(&item), expected);
+        QCOMPARE(folder_view::detail::get_item_path(nullptr), QString());
     }
 
     void stale_results_are_dropped() {
@@ -275,9 +296,9 @@ private Q_SLOTS:
         const qint64 before = panel.list->item(0)->icon().cacheKey();
         QImage red(10, 10, QImage::Format_RGB32);
         red.fill(Qt::red);
-        panel._on_thumb_done(one.filePath("a.png"), red);
+        thumbnail_lands(panel, one.filePath("a.png"), red);
         QCOMPARE(panel.list->item(0)->icon().cacheKey(), before);
-        panel._on_thumb_done(two.filePath("b.png"), red);
+        thumbnail_lands(panel, two.filePath("b.png"), red);
         QVERIFY(panel.list->item(0)->icon().cacheKey() != before);
         wait_idle(panel);
     }
@@ -288,7 +309,7 @@ private Q_SLOTS:
         FolderViewPanel panel(placeholder);
         panel.open_folder(dir.path());
         QVERIFY(panel.pending_thumbnail_count() > 0);
-        QVERIFY(panel.running_thumbnail_count() <= std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
+        QVERIFY(panel.running_thumbnail_count() <= panel.threadpool->threads()->maxThreadCount());
         QTemporaryDir empty;
         panel.open_folder(empty.path());
         QCOMPARE(panel.pending_thumbnail_count(), 0);
@@ -313,7 +334,7 @@ private Q_SLOTS:
         panel.open_folder(two.path());
         QCOMPARE(panel.pending_thumbnail_count(), 3);
         wait_idle(panel);
-        QThreadPool::globalInstance()->waitForDone();
+        panel.threadpool->wait();
         QCoreApplication::processEvents();
         reported.sort();
         QCOMPARE(reported, (QStringList{two.filePath("b0.png"), two.filePath("b1.png"), two.filePath("b2.png")}));
@@ -345,7 +366,7 @@ private Q_SLOTS:
                  dir.filePath("b.gif") + "\n\nimage too large (65535 x 65535 pixels; at most 250 megapixels)");
         QCOMPARE(panel.list->item(2)->toolTip(),
                  dir.filePath("c.jpg") + "\n\nimage too large (65500 x 65500 pixels; at most 250 megapixels)");
-        QCOMPARE(panel._get_item_path(panel.list->item(2)), dir.filePath("c.jpg"));
+        QCOMPARE(folder_view::detail::get_item_path(panel.list->item(2)), dir.filePath("c.jpg"));
     }
 
     void tile_size_and_video_icon_data() {
@@ -360,16 +381,22 @@ private Q_SLOTS:
         QFETCH(int, px);
         QFETCH(QPoint, inside);
         QFETCH(QPoint, outside);
+        QTemporaryDir dir;
+        touch(dir.filePath("v.mp4"));
         FolderViewPanel panel(placeholder);
         QCOMPARE(panel.list->gridSize(), QSize(200, 230));
-        const QIcon at160 = panel._video_icon();
+        panel.open_folder(dir.path());
+        const QIcon at160 = panel.list->item(0)->icon();
         panel.set_thumb_size(px);
         QCOMPARE(panel.thumb_size, px);
         QCOMPARE(panel.list->iconSize(), QSize(px, px));
         QCOMPARE(panel.list->gridSize(), QSize(px + 40, px + 70));
-        const QImage img = panel._video_icon().pixmap(px, px).toImage();
+        // The next listing's video tiles get the icon at the new size.
+        panel.open_folder(dir.path());
+        const QIcon video = panel.list->item(0)->icon();
+        const QImage img = video.pixmap(px, px).toImage();
         QCOMPARE(img.size(), QSize(px, px));
-        QVERIFY(px == 160 || panel._video_icon().cacheKey() != at160.cacheKey());
+        QVERIFY(px == 160 || video.cacheKey() != at160.cacheKey());
         // (60, 60, 60) at alpha 150 over #f2f2f2.
         const QColor in = img.pixelColor(inside);
         QVERIFY2(qAbs(in.red() - 135) <= 2 && in.red() == in.blue(), qPrintable(in.name()));
@@ -436,25 +463,25 @@ private Q_SLOTS:
         const qint64 video_key = panel.list->item(2)->icon().cacheKey();
         QFile::remove(dir.filePath("b.png"));
         panel.clear_thumbnail_cache();
-        QTRY_COMPARE(panel._thumb_cache.size(), 2);
+        QTRY_COMPARE(panel.thumb_cache().size(), 2);
         QCOMPARE(panel.list->item(0)->icon().availableSizes().value(0), QSize(160, 120));
         QVERIFY(panel.list->item(1)->icon().isNull());
         QCOMPARE(panel.list->item(2)->icon().cacheKey(), video_key);
         imgfix::write_split(dir.filePath("b.png"), 300, 400);
-        panel._refresh_thumbnail_for_path(dir.filePath("b.png"));
+        reload(panel)._refresh_thumbnail_for_path(dir.filePath("b.png"));
         QCOMPARE(panel.list->item(1)->icon().availableSizes().value(0), QSize(120, 160));
-        panel._refresh_thumbnail_for_path(dir.filePath("B.png"));
-        QCOMPARE(panel._thumb_cache.size(), 2);  // no tile matched: nothing read
+        reload(panel)._refresh_thumbnail_for_path(dir.filePath("B.png"));
+        QCOMPARE(panel.thumb_cache().size(), 2);  // no tile matched: nothing read
         QCOMPARE(panel.list->item(1)->icon().availableSizes().value(0), QSize(120, 160));
     }
 
-    // Reloading every tile leaves a pool thread free: Qt's own image work on
-    // the interface thread waits for one, and the window stood still until
-    // the last decode when every thread took a share of the reload.
+    // Reloading every tile leaves Qt's own pool free: Qt's image work on the
+    // interface thread waits for a thread of it, and the window stood still
+    // until the last decode when every thread took a share of the reload.
     void clear_leaves_a_pool_thread_free() {
         QThreadPool* pool = QThreadPool::globalInstance();
         const auto restore = qScopeGuard([pool, threads = pool->maxThreadCount()] { pool->setMaxThreadCount(threads); });
-        pool->setMaxThreadCount(4);
+        pool->setMaxThreadCount(1);
         QTemporaryDir dir;
         const int count = 160;
         for (int i = 0; i < count; ++i)
@@ -464,10 +491,10 @@ private Q_SLOTS:
         wait_idle(panel);
         panel.clear_thumbnail_cache();
         // Under way, with the decoders spread over the pool.
-        QTRY_VERIFY(!panel._thumb_cache.isEmpty());
-        QVERIFY(panel._thumb_cache.size() < count);
+        QTRY_VERIFY(!panel.thumb_cache().isEmpty());
+        QVERIFY(panel.thumb_cache().size() < count);
         QVERIFY(pool->tryStart([] {}));
-        QTRY_COMPARE_WITH_TIMEOUT(panel._thumb_cache.size(), count, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.thumb_cache().size(), count, 20000);
         for (int row = 0; row < count; ++row)
             QCOMPARE(panel.list->item(row)->icon().availableSizes().value(0), QSize(160, 106));
     }
@@ -506,15 +533,16 @@ private Q_SLOTS:
         panel->open_folder(dir.path());
         const int row = names(*panel).indexOf(file);
         const QString old_path = dir.filePath(file);
-        panel->_thumb_cache.insert(old_path, QIcon(placeholder(8)));
+        reload(*panel)._refresh_thumbnail_for_path(old_path);  // an icon cached for the old path
+        QVERIFY(panel->thumb_cache().contains(old_path));
         panel->start_rename_item(row);
-        QVERIFY(panel->_rename_session_active);
+        QVERIFY(panel->rename_session_active());
         QLineEdit* ed = editor(*panel, row);
         QVERIFY(ed);
         QCOMPARE(ed->selectedText(), file.left(file.lastIndexOf('.')));
         ed->setText(typed);
         QTest::keyClick(ed, Qt::Key_Return);
-        QVERIFY(!panel->_rename_session_active);
+        QVERIFY(!panel->rename_session_active());
         QVERIFY2(QFileInfo::exists(dir.filePath(after)), qPrintable(after));
         QCOMPARE(_seam.count("message"), title.isEmpty() ? 0 : 1);
         if (!title.isEmpty()) {
@@ -527,25 +555,33 @@ private Q_SLOTS:
         QCOMPARE(item->text(), renamed ? after : file);
         QCOMPARE(item->data(Qt::UserRole).toString(), renamed ? now : old_path);
         QCOMPARE(item->toolTip(), renamed ? now : old_path);
-        QVERIFY(panel->_items.contains(renamed ? now : old_path));
-        QVERIFY(panel->_image_items.contains(renamed ? now : old_path));
-        QVERIFY(panel->_thumb_cache.contains(renamed ? now : old_path));
-        QCOMPARE(panel->_thumb_cache.contains(old_path), !renamed);
+        QVERIFY(panel->items().contains(renamed ? now : old_path));
+        QVERIFY(panel->image_items().contains(renamed ? now : old_path));
+        QVERIFY(panel->thumb_cache().contains(renamed ? now : old_path));
+        QCOMPARE(panel->thumb_cache().contains(old_path), !renamed);
     }
 
     void rename_updates_exact_path_only() {
         QTemporaryDir dir;
         touch(dir.filePath("A.jpg"));
         touch(dir.filePath("a.jpg"));
-        FolderViewPanel panel(placeholder);
+        Host host;
+        auto* shown = new FolderViewPanel(placeholder, &host);
+        (new QVBoxLayout(&host))->addWidget(shown);
+        host.show();
+        FolderViewPanel& panel = *shown;
         panel.open_folder(dir.path());
         const int row = names(panel).indexOf("a.jpg");
-        panel._on_rename_commit(row, "z");
+        panel.start_rename_item(row);
+        QLineEdit* ed = editor(panel, row);
+        QVERIFY(ed);
+        ed->setText("z");
+        QTest::keyClick(ed, Qt::Key_Return);
         QVERIFY(QFileInfo::exists(dir.filePath("A.jpg")));
         QVERIFY(QFileInfo::exists(dir.filePath("z.jpg")));
-        QVERIFY(panel._items.contains(dir.filePath("A.jpg")));
-        QVERIFY(panel._items.contains(dir.filePath("z.jpg")));
-        QVERIFY(!panel._items.contains(dir.filePath("a.jpg")));
+        QVERIFY(panel.items().contains(dir.filePath("A.jpg")));
+        QVERIFY(panel.items().contains(dir.filePath("z.jpg")));
+        QVERIFY(!panel.items().contains(dir.filePath("a.jpg")));
     }
 
     void tab_skips_videos_and_stops_at_ends() {
@@ -557,10 +593,10 @@ private Q_SLOTS:
         host.show();
         panel->open_folder(dir.path());
         panel->start_rename_item(1);  // a video: nothing
-        QVERIFY(!panel->_rename_session_active);
+        QVERIFY(!panel->rename_session_active());
         panel->start_rename_item(-1);
         panel->start_rename_item(4);
-        QVERIFY(!panel->_rename_session_active);
+        QVERIFY(!panel->rename_session_active());
         panel->start_rename_item(0);
         QLineEdit* ed = editor(*panel, 0);
         QVERIFY(ed);
@@ -568,20 +604,20 @@ private Q_SLOTS:
         QTest::keyClick(ed, Qt::Key_Tab);
         QVERIFY(QFileInfo::exists(dir.filePath("z.jpg")));
         QTRY_VERIFY(editor(*panel, 3));
-        QVERIFY(panel->_rename_session_active);
+        QVERIFY(panel->rename_session_active());
         QCOMPARE(panel->list->currentRow(), 3);
         QTest::keyClick(editor(*panel, 3), Qt::Key_Tab);  // last image: no wrap
         QTest::qWait(0);
         QCoreApplication::processEvents();
-        QVERIFY(!panel->_rename_session_active);
+        QVERIFY(!panel->rename_session_active());
         QVERIFY(!editor(*panel, 0));
         panel->start_rename_item(0);
         QTest::keyClick(editor(*panel, 0), Qt::Key_Backtab);  // first image backwards: ends
         QCoreApplication::processEvents();
-        QVERIFY(!panel->_rename_session_active);
+        QVERIFY(!panel->rename_session_active());
         panel->start_rename_item(3);
         QTest::keyClick(editor(*panel, 3), Qt::Key_Escape);
-        QVERIFY(!panel->_rename_session_active);
+        QVERIFY(!panel->rename_session_active());
         QVERIFY(!editor(*panel, 3));
         QCOMPARE(panel->list->currentRow(), 3);
     }
@@ -595,14 +631,14 @@ private Q_SLOTS:
         host.show();
         panel->open_folder(dir.path());
         QTest::keyClick(panel->list, Qt::Key_F2);  // nothing selected
-        QVERIFY(!panel->_rename_session_active);
+        QVERIFY(!panel->rename_session_active());
         panel->list->item(0)->setSelected(true);
         panel->list->item(2)->setSelected(true);
         QTest::keyClick(panel->list, Qt::Key_F2);  // smallest selected row is a video
-        QVERIFY(!panel->_rename_session_active);
+        QVERIFY(!panel->rename_session_active());
         panel->list->item(0)->setSelected(false);
         QTest::keyClick(panel->list, Qt::Key_F2);
-        QVERIFY(panel->_rename_session_active);
+        QVERIFY(panel->rename_session_active());
         QVERIFY(editor(*panel, 2));
     }
 
@@ -636,17 +672,20 @@ private Q_SLOTS:
         QWidget bare;
         QWidget* top = hosted ? static_cast<QWidget*>(&host) : &bare;
         auto* panel = new FolderViewPanel(placeholder, top);
+        (new QVBoxLayout(top))->addWidget(panel);
+        top->resize(800, 600);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
         panel->open_folder(dir.path());
-        QMenu* menu = panel->_build_context_menu(panel->list->item(0));
-        QVERIFY(menu);
         QStringList texts;
-        for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+        QVERIFY(tile_menu(*panel, 0, [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+            return menu_fixtures::entry(menu, entry);
+        }));
         QCOMPARE(texts, QStringList({"Open", "Open With…", "Open in Viewer (View && Edit)", "-", "Rotate Right",
                                      "Rotate Left", "-", "Rename…", "Move to Folder…", "Copy to Folder…", "-",
                                      "Resize…", "Compress…", "Resize && Compress…", "Convert Format…", "-",
                                      "Show in File Manager", "Properties", "-", "Delete…"}));
-        for (QAction* a : menu->actions())
-            if (a->text() == entry) a->trigger();
         if (call.startsWith("open_url:")) {
             QCOMPARE(host.calls, QStringList());
             QCOMPARE(_seam.count("open_url"), 1);
@@ -656,7 +695,6 @@ private Q_SLOTS:
             QCOMPARE(host.calls, call.isEmpty() ? QStringList() : QStringList{call});
             QCOMPARE(_seam.count("open_url"), 0);
         }
-        delete menu;
     }
 
     void double_click_opens_viewer_or_program() {
@@ -664,20 +702,26 @@ private Q_SLOTS:
         for (const char* n : {"A.jpg", "B.jpg", "C.jpg", "V.mp4"}) touch(dir.filePath(n));
         Host host;
         auto* panel = new FolderViewPanel(placeholder, &host);
+        (new QVBoxLayout(&host))->addWidget(panel);
+        host.resize(800, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
         panel->open_folder(dir.path());
-        panel->_on_item_double_clicked(panel->list->item(1));
+        Q_EMIT panel->list->itemDoubleClicked(panel->list->item(1));
         QCOMPARE(host.calls, QStringList{"open_viewer"});
         QCOMPARE(host.viewer_path, dir.filePath("B.jpg"));
         QCOMPARE(host.viewer_list, QStringList({dir.filePath("A.jpg"), dir.filePath("B.jpg"), dir.filePath("C.jpg")}));
         QCOMPARE(host.viewer_index, 1);
-        panel->_on_item_double_clicked(panel->list->item(3));
+        Q_EMIT panel->list->itemDoubleClicked(panel->list->item(3));
         QCOMPARE(host.calls.size(), 1);
         QCOMPARE(QUrl(SEAM_LAST(_seam, "open_url").args.value(0)).toLocalFile(), dir.filePath("V.mp4"));
         // A video in the viewer: the folder's first image at index 0.
-        panel->_emit_open_viewer_for_path(dir.filePath("V.mp4"));
+        QVERIFY(tile_menu(*panel, 3, [](QMenu* menu) { return menu_fixtures::entry(menu, "Open in Viewer (View && Edit)"); }));
+        QCOMPARE(host.calls.size(), 2);
+        QCOMPARE(host.viewer_path, dir.filePath("V.mp4"));
         QCOMPARE(host.viewer_index, 0);
         QListWidgetItem bare_tile("x");
-        panel->_on_item_double_clicked(&bare_tile);
+        Q_EMIT panel->list->itemDoubleClicked(&bare_tile);
         QCOMPARE(host.calls.size(), 2);
     }
 
@@ -722,7 +766,7 @@ private Q_SLOTS:
             QTimer::singleShot(0, [] {
                 if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
             });
-            panel._on_list_context_menu(panel.list->visualItemRect(panel.list->item(row)).center());
+            Q_EMIT panel.list->customContextMenuRequested(panel.list->visualItemRect(panel.list->item(row)).center());
         };
         panel.select_all();
         right_click(1);
@@ -757,12 +801,16 @@ private Q_SLOTS:
         const QByteArray before = testenv::read_file(dir.filePath("a.png"));
         Host host;
         auto* panel = new FolderViewPanel(placeholder, &host);
+        (new QVBoxLayout(&host))->addWidget(panel);
+        host.resize(800, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
         panel->open_folder(dir.path());
         auto* viewer = new PhotoViewer(&host);
-        panel->_rotate_via_viewer(dir.filePath("a.png"), "right");
-        panel->_rotate_via_viewer(dir.filePath("a.png"), "left");
-        QCOMPARE(host.calls, QStringList({"rotate_path_via_viewer right " + dir.filePath("a.png"),
-                                          "rotate_path_via_viewer left " + dir.filePath("a.png")}));
+        QVERIFY(tile_menu(*panel, 0, [](QMenu* menu) { return menu_fixtures::entry(menu, "Rotate Right"); }));
+        QVERIFY(tile_menu(*panel, 0, [](QMenu* menu) { return menu_fixtures::entry(menu, "Rotate Left"); }));
+        QCOMPARE(host.calls, QStringList({"rotate_file right " + dir.filePath("a.png"),
+                                          "rotate_file left " + dir.filePath("a.png")}));
         QVERIFY(viewer->session_path().isEmpty());
         QCOMPARE(testenv::read_file(dir.filePath("a.png")), before);
     }

@@ -1,6 +1,7 @@
 #include "app/imagemgr/library/left_tree_panel.h"
 #include "app/imagemgr/library/state.h"
 #include "support/test_env.h"
+#include "../menu_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(!p.get_selected_folder_path());
         QVERIFY(p.findChild<QLabel*>()->text().startsWith("Tip: Uncheck folders"));
         // No root: a rebuild changes nothing; the switch flips, the buttons stay.
-        p._ui_unhide_empty_main();
+        p.btn_unhide_empty->click();
         QVERIFY(!p.hide_empty_main_folders);
         QCOMPARE(p.tree->topLevelItemCount(), 0);
         QVERIFY(!p.btn_hide_empty->isEnabled());
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(gone->childCount(), 0);
         // Expanding the placeholder (no path) does nothing.
         QTreeWidgetItem* c = item(p, dir.filePath("M/C"));
-        p._on_item_expanded(c->child(0));
+        Q_EMIT p.tree->itemExpanded(c->child(0));
         QCOMPARE(c->childCount(), 0);
     }
 
@@ -240,10 +241,12 @@ private Q_SLOTS:
             QCOMPARE(opened.count(), 0);
             QVERIFY(!p.get_selected_folder_path());
         } else {
-            p._ui_unhide_empty_main();
+            QVERIFY(p.btn_unhide_empty->isEnabled());
+            p.btn_unhide_empty->click();
             expand(p, "Empty");
             QVERIFY(item(p, at("Empty/sub")));
-            p._ui_hide_empty_main();
+            QVERIFY(p.btn_hide_empty->isEnabled());
+            p.btn_hide_empty->click();
             QVERIFY(!item(p, at("Empty")));
             QVERIFY(!item(p, at("Empty/sub")));
             QCOMPARE(p.tree->topLevelItem(0)->childCount(), 3);
@@ -348,12 +351,12 @@ private Q_SLOTS:
         p.set_root(R());
         QTreeWidgetItem* a = item(p, at("A"));
         QSignalSpy changed(&p, &LeftTreePanel::noscan_changed);
-        p._on_item_changed(a, 0);
-        p._on_item_clicked(a, 0);
+        Q_EMIT p.tree->itemChanged(a, 0);
+        Q_EMIT p.tree->itemClicked(a, 0);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(a->checkState(1), Qt::Checked);
         p.set_noscan_paths({"/Z/later", "/a/first"});
-        p._on_item_clicked(a, 1);
+        Q_EMIT p.tree->itemClicked(a, 1);
         QCOMPARE(a->checkState(1), Qt::Unchecked);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toStringList(), QStringList({"/Z/later", "/a/first", at("A")}));
@@ -361,17 +364,17 @@ private Q_SLOTS:
         QCOMPARE(a->foreground(0), QBrush(QColor(150, 150, 150)));
         // Checking again removes only that exact text.
         p.noscan.insert(at("A") + "/");
-        p._on_item_clicked(a, 1);
+        Q_EMIT p.tree->itemClicked(a, 1);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.at(1).at(0).toStringList(), QStringList({"/Z/later", "/a/first", at("A") + "/"}));
         QCOMPARE(a->text(0), QString("A  (No-Scan)"));
         // A partial state becomes checked.
         a->setCheckState(1, Qt::PartiallyChecked);
-        p._on_item_clicked(a, 1);
+        Q_EMIT p.tree->itemClicked(a, 1);
         QCOMPARE(a->checkState(1), Qt::Checked);
         // An item without a path is ignored.
         QTreeWidgetItem* b = item(p, at("Deep"));
-        p._on_item_changed(b->child(0), 1);
+        Q_EMIT p.tree->itemChanged(b->child(0), 1);
         QCOMPARE(changed.count(), 4);
     }
 
@@ -451,27 +454,26 @@ private Q_SLOTS:
         QSignalSpy explorer(&p, &LeftTreePanel::open_in_explorer);
         QSignalSpy back(&p, &LeftTreePanel::request_back_to_feed);
         QTreeWidgetItem* root = p.tree->topLevelItem(0);
-        p._on_double_clicked(root, 0);
+        Q_EMIT p.tree->itemDoubleClicked(root, 0);
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.at(0).at(0).toString(), R());
         // An item without a path, shown (making a collapsed placeholder current would list its folder).
         auto* placeholder = new QTreeWidgetItem(p.tree, QStringList{"(loading…)", ""});
-        p._on_double_clicked(placeholder, 0);
+        Q_EMIT p.tree->itemDoubleClicked(placeholder, 0);
         p.tree->setCurrentItem(placeholder);
         QCOMPARE(p.tree->currentItem(), placeholder);
         QCOMPARE(opened.count(), 1);
         QVERIFY(!p.get_selected_folder_path());
-        QVERIFY(!p._build_context_menu(p.tree->visualItemRect(placeholder).center()));
-        QVERIFY(!p._build_context_menu(QPoint(5, p.tree->viewport()->height() - 2)));
+        QVERIFY(!menu_fixtures::with_context_menu(p.tree, p.tree->visualItemRect(placeholder).center()));
+        QVERIFY(!menu_fixtures::with_context_menu(p.tree, QPoint(5, p.tree->viewport()->height() - 2)));
 
         for (const char* entry : {"Open in File Manager", "Back to Folders Feed"}) {
-            QMenu* menu = p._build_context_menu(p.tree->visualItemRect(root).center());
-            QVERIFY(menu);
             QStringList texts;
-            for (QAction* a : menu->actions()) texts.append(a->text());
+            QVERIFY(menu_fixtures::with_context_menu(p.tree, p.tree->visualItemRect(root).center(), [&](QMenu* menu) {
+                for (QAction* a : menu->actions()) texts.append(a->text());
+                return menu->actions().value(QString(entry) == "Open in File Manager" ? 0 : 1);
+            }));
             QCOMPARE(texts, QStringList({"Open in File Manager", "Back to Folders Feed"}));
-            menu->actions().at(QString(entry) == "Open in File Manager" ? 0 : 1)->trigger();
-            menu->close();
         }
         QCOMPARE(explorer.count(), 1);
         QCOMPARE(explorer.at(0).at(0).toString(), R());

@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// What the window asks of the panel through its two doors.
+imagemgr::ThumbnailReload& reload(RightStackPanel& p) { return p; }
+imagemgr::FeedLoad& load(RightStackPanel& p) { return p; }
 QPixmap placeholder(int size) {
     QPixmap pix(size, size);
     pix.fill(QColor("#f2f2f2"));
@@ -52,11 +56,11 @@ private Q_SLOTS:
         QCOMPARE(p.stack->currentIndex(), RightStackPanel::VIEW_FEED);
         QCOMPARE(p.stack->widget(RightStackPanel::VIEW_FEED), static_cast<QWidget*>(p.feed));
         QCOMPARE(p.stack->widget(RightStackPanel::VIEW_FOLDER), static_cast<QWidget*>(p.folder_view));
-        QCOMPARE(p._search_index, 2);
+        QCOMPARE(p.stack->indexOf(p.search_results), 2);
         QCOMPARE(p.stack->widget(2), static_cast<QWidget*>(p.search_results));
         QCOMPARE(p.thumb_size, 160);
-        QVERIFY(!p._loaded_once);
-        QVERIFY(!p._pending_rebuild_args && !p._last_search);
+        QVERIFY(!p.loaded_once());
+        QVERIFY(!p.pending_rebuild_args() && !p.last_search());
         QCOMPARE(p.btn_load->text(), "Load Folders");
         QCOMPARE(p.btn_load->toolTip(), tooltips::TOOLTIPS.at(u"im_load_folders_btn"));
         QCOMPARE(p.btn_close_feed->toolTip(), tooltips::TOOLTIPS.at(u"im_close_feed"));
@@ -214,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(p.get_selected_image_paths().isEmpty());
         p.restore_last_search(QString());
         QVERIFY(p.get_selected_image_paths().isEmpty());
-        QCOMPARE(p._last_search->paths.size(), 3);
+        QCOMPARE(p.last_search()->paths.size(), 3);
     }
 
     void refresh_routing() {
@@ -228,23 +232,23 @@ private Q_SLOTS:
         p.resize(600, 400);
         p.show();
         p.open_folder_in_ui(dir.path());
-        p.folder_view->_thumb_cache.clear();
+        p.folder_view->forget_thumbnail_cache();
         // Folder view showing: the folder view's tile.
-        p._refresh_thumbnail_for_path(file);
-        QVERIFY(p.folder_view->_thumb_cache.contains(file));
+        reload(p)._refresh_thumbnail_for_path(file);
+        QVERIFY(p.folder_view->thumb_cache().contains(file));
         QCOMPARE(p.feed->loaded_thumbnail_count(), 0);
         // Search showing: still the folder view.
-        p.folder_view->_thumb_cache.clear();
+        p.folder_view->forget_thumbnail_cache();
         p.show_search_results({file});
-        p._refresh_thumbnail_for_path(file);
-        QVERIFY(p.folder_view->_thumb_cache.contains(file));
+        reload(p)._refresh_thumbnail_for_path(file);
+        QVERIFY(p.folder_view->thumb_cache().contains(file));
         QCOMPARE(p.feed->loaded_thumbnail_count(), 0);
         // Feed showing: only the feed.
-        p.folder_view->_thumb_cache.clear();
+        p.folder_view->forget_thumbnail_cache();
         p.show_feed();
-        p._refresh_thumbnail_for_path(file);
+        reload(p)._refresh_thumbnail_for_path(file);
         QCOMPARE(p.feed->loaded_thumbnail_count(), 1);
-        QVERIFY(!p.folder_view->_thumb_cache.contains(file));
+        QVERIFY(!p.folder_view->thumb_cache().contains(file));
     }
 
     void try_wire_tolerant() {
@@ -277,7 +281,7 @@ private Q_SLOTS:
         QSignalSpy loaded(&p, &RightStackPanel::feed_loaded);
         QSignalSpy sel(&p, &RightStackPanel::selectionChanged);
         p.show_search_results({});
-        p._on_load_clicked();
+        load(p)._on_load_clicked();
         QCOMPARE(p.lbl_wait->text(), QStringLiteral("Please pick a Library Root first."));
         QCOMPARE(p.stack->currentIndex(), 2);
         QCOMPARE(loaded.count(), 0);
@@ -296,10 +300,10 @@ private Q_SLOTS:
         QCOMPARE(p.stack->currentIndex(), RightStackPanel::VIEW_FEED);
         QTRY_COMPARE(p.lbl_wait->text(), QStringLiteral("Loaded. Select a folder on the left to open it."));
         QVERIFY(p.btn_load->isEnabled() && p.btn_close_feed->isEnabled());
-        QVERIFY(p._loaded_once);
+        QVERIFY(p.loaded_once());
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(sel.count(), 2);
-        QVERIFY(p._pending_rebuild_args.has_value());  // stays staged
+        QVERIFY(p.pending_rebuild_args().has_value());  // stays staged
 
         p.stage_feed_rebuild(dir.path(), {});
         QCOMPARE(p.lbl_wait->text(), QStringLiteral("Settings changed. Click “Load Folders” to refresh the feed."));
@@ -307,14 +311,14 @@ private Q_SLOTS:
         sel.clear();
         p.btn_close_feed->click();
         QCOMPARE(sel.count(), 2);
-        QVERIFY(!p._loaded_once);
+        QVERIFY(!p.loaded_once());
         QCOMPARE(p.lbl_wait->text(),
                  QStringLiteral("Feed closed. Click “Load Folders” to scan and show folders with images."));
         p.stage_feed_rebuild(dir.path(), {});
         QCOMPARE(p.lbl_wait->text(), QStringLiteral("Click “Load Folders” to open a feed of all folders with images."));
 
         p.stage_feed_rebuild(dir.filePath("missing"), {});
-        p._on_load_clicked();
+        load(p)._on_load_clicked();
         QCOMPARE(p.feed->lbl_status->text(), "Library root not found: " + dir.filePath("missing"));
         QCOMPARE(loaded.count(), 2);
     }
@@ -331,13 +335,13 @@ private Q_SLOTS:
             QSignalSpy sel(&p, &RightStackPanel::selectionChanged);
             p.open_folder_in_ui(dir.path());
             p.close_feed();
-            p._on_load_clicked();
+            load(p)._on_load_clicked();
             QCOMPARE(sel.count(), 0);
             QCOMPARE(p.stack->currentIndex(), RightStackPanel::VIEW_FEED);
             QVERIFY(!p.folder_view->current_folder.has_value());
             checked = true;
         });
-        p._on_load_clicked();
+        load(p)._on_load_clicked();
         QVERIFY(checked);
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(p.stack->currentIndex(), RightStackPanel::VIEW_FEED);

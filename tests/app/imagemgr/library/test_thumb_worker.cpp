@@ -174,9 +174,8 @@ private Q_SLOTS:
             files << path(QString("q%1.png").arg(i));
             QVERIFY(imgfix::write_split(files.last(), 40, 20));
         }
-        QThreadPool pool;
-        pool.setMaxThreadCount(2);
-        ThumbQueue queue(&pool);
+        jobs::Pool pool(QStringLiteral("test thumbnails"), 2);
+        ThumbQueue queue(pool);
         QSignalSpy done(&queue, &ThumbQueue::done);
         std::vector<ThumbQueue::Request> requests;
         for (int i = 0; i < files.size(); ++i) requests.push_back({files[i], 90, i});
@@ -216,7 +215,7 @@ private Q_SLOTS:
         QFETCH(QString, size);
         QVERIFY(!bytes.isEmpty());
         testenv::write_file(path(name), bytes);
-        ThumbQueue queue(QThreadPool::globalInstance());
+        ThumbQueue queue(thumbs::pool());
         QSignalSpy done(&queue, &ThumbQueue::done);
         QSignalSpy fail(&queue, &ThumbQueue::fail);
         queue.set_waiting({{path(name), 160, 7}});

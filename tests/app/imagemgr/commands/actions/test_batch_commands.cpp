@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QSemaphore>
+#include <QDialogButtonBox>
 #include <QThread>
 #include <QTimer>
 
@@ -40,10 +41,7 @@ namespace {
 
 // OK on whichever option dialog the command opens.
 int accept_dialog(QDialog& d) {
-    if (auto* r = qobject_cast<ResizeDialog*>(&d)) r->_on_accept();
-    else if (auto* c = qobject_cast<CompressDialog*>(&d)) c->_on_accept();
-    else if (auto* rc = qobject_cast<ResizeCompressDialog*>(&d)) rc->_on_accept();
-    else if (auto* v = qobject_cast<ConvertDialog*>(&d)) v->_on_accept();
+    d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     return d.result();
 }
 
@@ -135,7 +133,7 @@ private Q_SLOTS:
             ++_dialogs;
             return int(QDialog::Rejected);
         };
-        w._set_status_text("unchanged");
+        static_cast<imagemgr::actions::CommandHost&>(w)._set_status_text("unchanged");
         QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
         QCOMPARE(_dialogs, 1);
         QCOMPARE(_runs, 0);

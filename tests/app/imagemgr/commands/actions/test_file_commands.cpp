@@ -140,7 +140,7 @@ private Q_SLOTS:
         if (const auto mode = w.file_commands.clipboard.mode()) got << "clip:" + *mode;
         got << "sel:" + QString::number(w.get_selected_image_paths().size());
         if (w.viewer_page_shown()) got << "viewer";
-        if (w.right_panel->folder_view->_rename_session_active) got << "rename";
+        if (w.right_panel->folder_view->rename_session_active()) got << "rename";
         if (!w.noscan.isEmpty()) got << "noscan:" + QString::number(w.noscan.size());
         if (w.routing().sort_by() != "name" || w.routing().sort_order() != "asc")
             got << "sort:" + w.routing().sort_by() + " " + w.routing().sort_order();
@@ -292,19 +292,19 @@ private Q_SLOTS:
     // A file that is gone or cannot be read is not rotated, and the user is told why.
     void rotate_turns_the_file_and_says_why_not() {
         ImageManagerWindow& w = window_on({});
-        w.rotate_path_via_viewer("", "left");
+        w.rotate_file("", "left");
         QCOMPARE(_seam.count("message"), 0);
-        w.rotate_path_via_viewer(lib("src/gone.jpg"), "left");
+        w.rotate_file(lib("src/gone.jpg"), "left");
         QCOMPARE(_seam.last("message")->args,
                  (QStringList{"Rotate", lib("src/gone.jpg") + "\n\nIt no longer exists."}));
         testenv::write_file(lib("src/broken.jpg"), "not a picture");
-        w.rotate_path_via_viewer(lib("src/broken.jpg"), "left");
+        w.rotate_file(lib("src/broken.jpg"), "left");
         QTRY_COMPARE(_seam.count("message"), 2);
         QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
         QVERIFY(_seam.last("message")->args.value(1).startsWith(lib("src/broken.jpg") + "\n\n"));
         QCOMPARE(testenv::read_file(lib("src/broken.jpg")), QByteArray("not a picture"));
         _seam.reset();
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
+        w.rotate_file(lib("src/a.jpg"), "right");
         QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // The file is turned on disk; the viewer is not opened on it.
         QVERIFY(w.viewer->paths().isEmpty());
@@ -317,13 +317,13 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"));
         const QByteArray a = testenv::read_file(lib("src/a.jpg"));
         const QByteArray b = testenv::read_file(lib("src/b.jpg"));
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
-        w.rotate_path_via_viewer(lib("src/b.jpg"), "right");
+        w.rotate_file(lib("src/a.jpg"), "right");
+        w.rotate_file(lib("src/b.jpg"), "right");
         QTRY_COMPARE(QImageReader(lib("src/b.jpg")).size(), QSize(30, 40));
         QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // Asked again at once: the turn after sees the one before.
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        w.rotate_file(lib("src/a.jpg"), "left");
+        w.rotate_file(lib("src/a.jpg"), "left");
         QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // Right, left, left: red, first on the left, is now at the bottom.
         QTRY_VERIFY(QImage(lib("src/a.jpg")).pixelColor(15, 35).red() > 200);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"));
         w.viewer->open_single(lib("src/a.jpg"));
         QCOMPARE(w.viewer->edit_session.preview().size(), QSize(40, 30));
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        w.rotate_file(lib("src/a.jpg"), "left");
         QTRY_COMPARE(w.viewer->edit_session.preview().size(), QSize(30, 40));
         QCOMPARE(w.viewer->session_path(), lib("src/a.jpg"));
         QCOMPARE(_seam.count("message"), 0);
@@ -380,7 +380,7 @@ private Q_SLOTS:
         }
         testenv::write_file(path, bytes);
         ImageManagerWindow& w = window_on(lib("src"));
-        w.rotate_path_via_viewer(path, "right");
+        w.rotate_file(path, "right");
         if (!turned) {
             QTRY_COMPARE(_seam.count("message"), 1);
             const QString text = _seam.last("message")->args.value(1);
@@ -655,7 +655,7 @@ private Q_SLOTS:
         write_image(lib("tree/t.jpg"));  // the tree shows folders with media only
         ImageManagerWindow& w = window_on(lib("src"));
         // The open folder, when the tree has none.
-        QCOMPARE(w._get_target_folder_for_folder_actions().value_or(QString()), lib("src"));
+        QCOMPARE(static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions().value_or(QString()), lib("src"));
         // The tree's folder wins.
         w.left_panel->set_root(lib());
         QTreeWidget* tree = w.left_panel->tree;
@@ -665,12 +665,12 @@ private Q_SLOTS:
             const QSignalBlocker block(tree);
             w.left_panel->select_path_if_loaded(lib("tree"));
         }
-        QCOMPARE(w._get_target_folder_for_folder_actions().value_or(QString()), lib("tree"));
+        QCOMPARE(static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions().value_or(QString()), lib("tree"));
         // Neither: the picker in the library root.
         tree->setCurrentItem(nullptr);
         w.show_feed();
         _seam.reset();
-        QVERIFY(!w._get_target_folder_for_folder_actions());
+        QVERIFY(!static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions());
         QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Choose Folder", lib()}));
     }
 

@@ -25,15 +25,53 @@ void press(QDialog& d, QDialogButtonBox::StandardButton which) {
 }
 
 // Either dialog with the shared quality and options groups.
-CompressControls* make_compress_dialog(bool resize_compress, std::unique_ptr<QDialog>& owner) {
-    if (resize_compress) {
-        auto* d = new ResizeCompressDialog;
-        owner.reset(d);
-        return d;
-    }
-    auto* d = new CompressDialog;
-    owner.reset(d);
-    return d;
+std::unique_ptr<QDialog> make_compress_dialog(bool resize_compress) {
+    if (resize_compress) return std::make_unique<ResizeCompressDialog>();
+    return std::make_unique<CompressDialog>();
+}
+
+template <class T>
+T* named(QWidget& d, const char* name) {
+    T* w = d.findChild<T*>(QString::fromLatin1(name));
+    if (!w) qFatal("no child named %s", name);
+    return w;
+}
+
+template <class T>
+T* with_text(QWidget& d, const QString& text) {
+    for (T* w : d.findChildren<T*>())
+        if (w->text() == text) return w;
+    qFatal("no child with text %s", qPrintable(text));
+    return nullptr;
+}
+
+// The quality preset radios in display order.
+QList<QRadioButton*> preset_radios(QWidget& d) {
+    QList<QRadioButton*> radios;
+    for (const QualityPreset& p : CompressControls::PRESETS()) radios << with_text<QRadioButton>(d, p.label);
+    return radios;
+}
+
+// The compress record that OK hands back from either dialog.
+imagemgr::ops::CompressSettings ok_compress(QDialog& d) {
+    press(d, QDialogButtonBox::Ok);
+    if (auto* rc = qobject_cast<ResizeCompressDialog*>(&d)) return rc->result_settings()->compress;
+    return *qobject_cast<CompressDialog*>(&d)->result_settings();
+}
+
+QRadioButton* format_radio(QWidget& d, const QString& label) {
+    for (QRadioButton* r : d.findChildren<QRadioButton*>())
+        if (r->property("fmt_label").toString() == label) return r;
+    qFatal("no format %s", qPrintable(label));
+    return nullptr;
+}
+
+// The label of the checked format, none when none is checked.
+std::optional<QString> checked_format(QWidget& d) {
+    std::optional<QString> checked;
+    for (QRadioButton* r : d.findChildren<QRadioButton*>())
+        if (r->isChecked()) checked = r->property("fmt_label").toString();
+    return checked;
 }
 
 }  // namespace
@@ -113,7 +151,7 @@ private Q_SLOTS:
         press(c, QDialogButtonBox::Cancel);
         QVERIFY(!c.result_settings());
         ConvertDialog v;
-        v._buttons["GIF"]->click();
+        format_radio(v, "GIF")->click();
         press(v, QDialogButtonBox::Cancel);
         QVERIFY(!v.result_format());
         ResizeCompressDialog rc;
@@ -150,8 +188,8 @@ private Q_SLOTS:
         QFETCH(QString, preview);
         CompressDialog d(nullptr, paths);
         QVERIFY(d.findChildren<QLabel*>().first()->text().startsWith(count + "  Compression reduces"));
-        d._txt_subfolder->setText(name);
-        QCOMPARE(d._lbl_preview->text(), preview);
+        named<QLineEdit>(d, "txt_subfolder")->setText(name);
+        QCOMPARE(named<QLabel>(d, "lbl_preview")->text(), preview);
         press(d, QDialogButtonBox::Ok);
         const QString expected_name = preview.contains("compressed/") ? "compressed" : name.trimmed();
         QCOMPARE(d.result_settings()->subfolder_name, expected_name);
@@ -159,11 +197,11 @@ private Q_SLOTS:
 
     void compress_ok_at_once() {
         CompressDialog d(nullptr, {"/a/x.jpg"});
-        QCOMPARE(d._preset_group->checkedId(), 1);
-        QVERIFY(!d._custom_row->isVisibleTo(&d));
-        QVERIFY(!d._sp_limit_px->isEnabled());
-        QVERIFY(!d._png_jpeg_row->isVisibleTo(&d));
-        QCOMPARE(d._txt_subfolder->maxLength(), 80);
+        QVERIFY(preset_radios(d)[1]->isChecked());
+        QVERIFY(!named<QWidget>(d, "custom_row")->isVisibleTo(&d));
+        QVERIFY(!named<QSpinBox>(d, "sp_limit_px")->isEnabled());
+        QVERIFY(!named<QWidget>(d, "png_jpeg_row")->isVisibleTo(&d));
+        QCOMPARE(named<QLineEdit>(d, "txt_subfolder")->maxLength(), 80);
         press(d, QDialogButtonBox::Ok);
         const auto s = *d.result_settings();
         QCOMPARE(s.quality, 85);
@@ -181,53 +219,69 @@ private Q_SLOTS:
 
     void presets_and_slider_memory() {
         QFETCH(bool, resize_compress);
-        std::unique_ptr<QDialog> owner;
-        CompressControls* c = make_compress_dialog(resize_compress, owner);
+        const std::unique_ptr<QDialog> owner = make_compress_dialog(resize_compress);
+        QDialog& d = *owner;
         const QStringList labels{"Maximum  (quality 95 — minimal reduction)", "High     (quality 85 — good balance)",
                                  "Standard (quality 75 — noticeably smaller)",
                                  "Small    (quality 65 — significant reduction)",
                                  "Minimum  (quality 55 — smallest file)", "Custom…"};
-        for (int i = 0; i < 6; ++i) QCOMPARE(c->_preset_radios[i]->text(), labels[i]);
-        c->_preset_radios[4]->click();
-        QCOMPARE(c->_get_quality(), 55);
-        c->_preset_radios[0]->click();
-        QCOMPARE(c->_get_quality(), 95);
-        c->_preset_radios[5]->click();
-        QVERIFY(c->_custom_row->isVisibleTo(owner.get()));
-        c->_sld_quality->setValue(72);
-        QCOMPARE(c->_lbl_quality_val->text(), QString("72"));
-        QCOMPARE(c->_get_quality(), 72);
-        c->_preset_radios[3]->click();
-        QVERIFY(!c->_custom_row->isVisibleTo(owner.get()));
-        QCOMPARE(c->_get_quality(), 65);
-        c->_preset_radios[5]->click();
-        QCOMPARE(c->_get_quality(), 72);
-        c->_sld_quality->setValue(10);
-        QCOMPARE(c->_lbl_quality_val->text(), QString("55"));
-        c->_sld_quality->setValue(200);
-        QCOMPARE(c->_lbl_quality_val->text(), QString("95"));
+        QList<QRadioButton*> radios;
+        for (QRadioButton* r : d.findChildren<QRadioButton*>())
+            if (CompressControls::PRESETS().end() !=
+                std::find_if(CompressControls::PRESETS().begin(), CompressControls::PRESETS().end(),
+                             [r](const QualityPreset& p) { return p.label == r->text(); }))
+                radios << r;
+        QCOMPARE(radios.size(), 6);
+        for (int i = 0; i < 6; ++i) QCOMPARE(radios[i]->text(), labels[i]);
+        auto* custom_row = named<QWidget>(d, "custom_row");
+        auto* sld_quality = named<QSlider>(d, "sld_quality");
+        auto* lbl_quality_val = named<QLabel>(d, "lbl_quality_val");
+        radios[4]->click();
+        QCOMPARE(ok_compress(d).quality, 55);
+        radios[0]->click();
+        QCOMPARE(ok_compress(d).quality, 95);
+        radios[5]->click();
+        QVERIFY(custom_row->isVisibleTo(&d));
+        sld_quality->setValue(72);
+        QCOMPARE(lbl_quality_val->text(), QString("72"));
+        QCOMPARE(ok_compress(d).quality, 72);
+        radios[3]->click();
+        QVERIFY(!custom_row->isVisibleTo(&d));
+        QCOMPARE(ok_compress(d).quality, 65);
+        radios[5]->click();
+        QCOMPARE(ok_compress(d).quality, 72);
+        sld_quality->setValue(10);
+        QCOMPARE(lbl_quality_val->text(), QString("55"));
+        sld_quality->setValue(200);
+        QCOMPARE(lbl_quality_val->text(), QString("95"));
     }
 
     void limit_and_png_rows_data() { presets_and_slider_memory_data(); }
 
     void limit_and_png_rows() {
         QFETCH(bool, resize_compress);
-        std::unique_ptr<QDialog> owner;
-        CompressControls* c = make_compress_dialog(resize_compress, owner);
-        c->_chk_limit_side->setChecked(true);
-        QVERIFY(c->_sp_limit_px->isEnabled());
-        c->_sp_limit_px->setValue(3000);
-        QCOMPARE(c->_compress_settings({}).limit_longest_side, 3000);
-        c->_chk_limit_side->setChecked(false);
-        QCOMPARE(c->_compress_settings({}).limit_longest_side, 0);
-        QCOMPARE(c->_sp_limit_px->value(), 3000);
-        c->_sp_png_jpeg_q->setValue(60);
-        QCOMPARE(c->_compress_settings({}).png_to_jpeg_quality, 60);  // also with the box unticked
-        c->_chk_png_to_jpeg->setChecked(true);
-        QVERIFY(c->_png_jpeg_row->isVisibleTo(owner.get()));
-        QVERIFY(c->_compress_settings({}).convert_png_to_jpeg);
-        c->_chk_strip_meta->setChecked(true);
-        QVERIFY(c->_compress_settings({}).strip_metadata);
+        const std::unique_ptr<QDialog> owner = make_compress_dialog(resize_compress);
+        QDialog& d = *owner;
+        auto* chk_limit_side = with_text<QCheckBox>(d, "Limit longest side to");
+        auto* sp_limit_px = named<QSpinBox>(d, "sp_limit_px");
+        auto* sp_png_jpeg_q = named<QSpinBox>(d, "sp_png_jpeg_q");
+        auto* chk_png_to_jpeg =
+            with_text<QCheckBox>(d, "Convert PNG photos to JPEG  (loses transparency — use only for photos)");
+        auto* chk_strip_meta = with_text<QCheckBox>(d, "Strip metadata (EXIF, GPS, copyright info)");
+        chk_limit_side->setChecked(true);
+        QVERIFY(sp_limit_px->isEnabled());
+        sp_limit_px->setValue(3000);
+        QCOMPARE(ok_compress(d).limit_longest_side, 3000);
+        chk_limit_side->setChecked(false);
+        QCOMPARE(ok_compress(d).limit_longest_side, 0);
+        QCOMPARE(sp_limit_px->value(), 3000);
+        sp_png_jpeg_q->setValue(60);
+        QCOMPARE(ok_compress(d).png_to_jpeg_quality, 60);  // also with the box unticked
+        chk_png_to_jpeg->setChecked(true);
+        QVERIFY(named<QWidget>(d, "png_jpeg_row")->isVisibleTo(&d));
+        QVERIFY(ok_compress(d).convert_png_to_jpeg);
+        chk_strip_meta->setChecked(true);
+        QVERIFY(ok_compress(d).strip_metadata);
     }
 
     // ---- Convert Format ----
@@ -245,7 +299,7 @@ private Q_SLOTS:
         QFETCH(QString, given);
         QFETCH(QString, checked);
         ConvertDialog d(nullptr, given);
-        QCOMPARE(*d._get_checked_label(), checked);
+        QCOMPARE(checked_format(d).value_or(QString()), checked);
         // At least 400 px, and every format's whole description fits.
         d.show();
         QVERIFY(d.width() >= 400);
@@ -257,8 +311,7 @@ private Q_SLOTS:
         ConvertDialog d;
         QStringList texts;
         for (const QString& label : ConvertDialog::FORMAT_ORDER()) {
-            texts << d._buttons[label]->text();
-            QCOMPARE(d._buttons[label]->property("fmt_label").toString(), label);
+            texts << format_radio(d, label)->text();
         }
         QCOMPARE(texts, (QStringList{"JPEG  (.jpg)  — lossy, smallest size, best for photos",
                                      "PNG   (.png)  — lossless, transparency support",
@@ -266,9 +319,9 @@ private Q_SLOTS:
                                      "BMP   (.bmp)  — uncompressed, Windows legacy",
                                      "TIFF  (.tiff) — lossless LZW, archival / print",
                                      "GIF   (.gif)  — palette-based, 8-bit colour"}));
-        d._buttons["GIF"]->click();
-        d._buttons["GIF"]->click();
-        QVERIFY(d._buttons["GIF"]->isChecked() && !d._buttons["WebP"]->isChecked());
+        format_radio(d, "GIF")->click();
+        format_radio(d, "GIF")->click();
+        QVERIFY(format_radio(d, "GIF")->isChecked() && !format_radio(d, "WebP")->isChecked());
         press(d, QDialogButtonBox::Ok);
         QCOMPARE(*d.result_format(), QString("GIF"));
     }
@@ -278,9 +331,10 @@ private Q_SLOTS:
     void resize_compress_start_and_ok() {
         ResizeCompressDialog d(nullptr, {"/a.jpg"});
         QVERIFY(d.findChildren<QLabel*>().first()->text().startsWith("<b>1 image selected.</b>  Images are processed"));
-        QVERIFY(d._pnl_longest->isVisibleTo(&d));
-        QVERIFY(!d._pnl_exact->isVisibleTo(&d) && !d._pnl_percent->isVisibleTo(&d));
-        QCOMPARE(d._rb_exact->text(), QString("Exact width / height (pixels)"));
+        QVERIFY(named<QWidget>(d, "pnl_longest")->isVisibleTo(&d));
+        QVERIFY(!named<QWidget>(d, "pnl_exact")->isVisibleTo(&d) && !named<QWidget>(d, "pnl_percent")->isVisibleTo(&d));
+        QVERIFY(with_text<QRadioButton>(d, "Longest side (pixels)")->isChecked());
+        QVERIFY(with_text<QRadioButton>(d, "Exact width / height (pixels)"));
         press(d, QDialogButtonBox::Ok);
         const auto s = *d.result_settings();
         QVERIFY(s.resize_enabled);
@@ -296,14 +350,19 @@ private Q_SLOTS:
 
     void resize_compress_unchecked_and_modes() {
         ResizeCompressDialog d;
-        d._rb_exact->click();
-        QVERIFY(d._pnl_exact->isVisibleTo(&d) && !d._pnl_longest->isVisibleTo(&d));
-        d._sp_w->setValue(800);
-        d._sp_h->setValue(600);
-        d._rb_percent->click();
-        QVERIFY(d._pnl_percent->isVisibleTo(&d) && !d._pnl_exact->isVisibleTo(&d));
-        d._chk_resize->setChecked(false);
-        QVERIFY(!d._resize_body->isVisibleTo(&d));
+        auto* pnl_longest = named<QWidget>(d, "pnl_longest");
+        auto* pnl_exact = named<QWidget>(d, "pnl_exact");
+        auto* pnl_percent = named<QWidget>(d, "pnl_percent");
+        with_text<QRadioButton>(d, "Exact width / height (pixels)")->click();
+        QVERIFY(pnl_exact->isVisibleTo(&d) && !pnl_longest->isVisibleTo(&d));
+        const QList<QSpinBox*> exact_boxes = pnl_exact->findChildren<QSpinBox*>();
+        QCOMPARE(exact_boxes.size(), 2);  // width, then height
+        exact_boxes[0]->setValue(800);
+        exact_boxes[1]->setValue(600);
+        with_text<QRadioButton>(d, "Percentage (%)")->click();
+        QVERIFY(pnl_percent->isVisibleTo(&d) && !pnl_exact->isVisibleTo(&d));
+        with_text<QCheckBox>(d, "Resize images")->setChecked(false);
+        QVERIFY(!named<QWidget>(d, "resize_body")->isVisibleTo(&d));
         press(d, QDialogButtonBox::Ok);
         const auto s = *d.result_settings();
         QVERIFY(!s.resize_enabled);

@@ -134,7 +134,7 @@ private Q_SLOTS:
         // The slow reference rule gives the same answer entry by entry.
         QStringList reference;
         for (int i = 0; i < engine.size() && !tokens.isEmpty(); ++i)
-            if (SearchEngine::_match_and(tokens, engine.words_of(i))) reference.append(kPaths.at(i));
+            if (imagemgr::search::detail::match_and(tokens, engine.words_of(i))) reference.append(kPaths.at(i));
         QCOMPARE(reference, by_number(hits));
     }
 

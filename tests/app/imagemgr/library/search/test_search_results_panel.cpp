@@ -1,5 +1,6 @@
 #include "app/imagemgr/library/search/search_results_panel.h"
 #include "support/test_env.h"
+#include "../../menu_fixtures.h"
 
 #include <QImage>
 #include <QLayout>
@@ -126,13 +127,14 @@ private Q_SLOTS:
             if (how == "button") {
                 row_at(p, row)->btn_open_viewer->click();
             } else if (how == "double") {
-                p._open_double_clicked(p.list->item(row));
+                Q_EMIT p.list->itemDoubleClicked(p.list->item(row));
             } else {
-                QMenu* menu = p._build_context_menu(row_center(p, row));
-                QVERIFY(menu);
-                QCOMPARE(p.list->currentRow(), row);
-                menu->actions().at(0)->trigger();
-                menu->close();
+                int current = -1;
+                QVERIFY(menu_fixtures::with_context_menu(p.list, row_center(p, row), [&](QMenu* menu) {
+                    current = p.list->currentRow();
+                    return menu->actions().value(0);
+                }));
+                QCOMPARE(current, row);
             }
         }
         QCOMPARE(viewer.count(), 2);
@@ -155,14 +157,15 @@ private Q_SLOTS:
         row_at(p, 0)->btn_open_folder->click();
         row_at(p, 0)->btn_open_in_explorer->click();
         row_at(p, 3)->btn_open_folder->click();
-        QMenu* menu = p._build_context_menu(row_center(p, 0));
         QStringList texts;
-        for (QAction* a : menu->actions()) texts.append(a->text());
-        QCOMPARE(texts, QStringList({"Open Viewer", "Open Containing Folder", "Copy Path", "Properties"}));
-        menu->actions().at(1)->trigger();
-        menu->actions().at(2)->trigger();
-        menu->actions().at(3)->trigger();
-        menu->close();
+        for (int entry : {1, 2, 3}) {
+            texts.clear();
+            QVERIFY(menu_fixtures::with_context_menu(p.list, row_center(p, 0), [&](QMenu* menu) {
+                for (QAction* a : menu->actions()) texts.append(a->text());
+                return menu->actions().value(entry);
+            }));
+            QCOMPARE(texts, QStringList({"Open Viewer", "Open Containing Folder", "Copy Path", "Properties"}));
+        }
         QCOMPARE(folder.count(), 2);
         QCOMPARE(folder.at(0).at(0).toString(), QString("/Photos/2023"));
         QCOMPARE(folder.at(1).at(0).toString(), QString("/"));
@@ -173,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(props.at(0).at(0).toString(), kHits[0]);
         // Empty space: no menu, and the current row stays.
         p.list->setCurrentRow(1);
-        QVERIFY(!p._build_context_menu(QPoint(5, p.list->viewport()->height() - 2)));
+        QVERIFY(!menu_fixtures::with_context_menu(p.list, QPoint(5, p.list->viewport()->height() - 2)));
         QCOMPARE(p.list->currentRow(), 1);
     }
 
