@@ -1,5 +1,6 @@
 #include "tools/rename_and_resize_from_slates.h"
 #include "app/core/image_exts.h"
+#include "app/core/jobs.h"
 
 #include "app/platform/error.h"
 #include "app/platform/path_identity.h"
@@ -14,10 +15,7 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 using script_support::ScriptError;
@@ -79,55 +77,25 @@ private:
     QSet<QString> _planned;
 };
 
-// Drops the holds on outputs replaced by a run on a few threads of its own:
-// freeing an old output's blocks inside its rename would hold up the
-// list-order renames by about a millisecond each.
+// Drops the holds on outputs replaced on a few threads of their own: freeing
+// an old output's blocks inside its rename would hold up the list-order
+// renames by about a millisecond each.
 class ReplacedOutputs {
 public:
-    explicit ReplacedOutputs(int threads) {
-        for (int t = 0; t < threads; ++t) _threads.emplace_back([this] { release_held(); });
-    }
+    explicit ReplacedOutputs(int threads) : _releasers(QStringLiteral("replaced outputs"), threads) {}
     ~ReplacedOutputs() { finish(); }
 
     void drop(platform::FileHold hold) {
         if (!hold.held()) return;
-        {
-            std::lock_guard lock(_mutex);
-            _held.push_back(std::move(hold));
-        }
-        _cv.notify_one();
+        auto held = std::make_shared<platform::FileHold>(std::move(hold));
+        _releasers.threads()->start([held] { *held = platform::FileHold(); });
     }
 
-    // Releases what is left and joins the threads.
-    void finish() {
-        {
-            std::lock_guard lock(_mutex);
-            _finishing = true;
-        }
-        _cv.notify_all();
-        for (std::thread& t : _threads) t.join();
-        _threads.clear();
-    }
+    // Returns once every hold dropped so far is released.
+    void finish() { _releasers.wait(); }
 
 private:
-    void release_held() {
-        std::unique_lock lock(_mutex);
-        for (;;) {
-            _cv.wait(lock, [this] { return _finishing || !_held.empty(); });
-            if (_held.empty()) return;
-            platform::FileHold hold = std::move(_held.front());
-            _held.pop_front();
-            lock.unlock();
-            hold = platform::FileHold();
-            lock.lock();
-        }
-    }
-
-    std::mutex _mutex;
-    std::condition_variable _cv;
-    std::deque<platform::FileHold> _held;
-    bool _finishing = false;
-    std::vector<std::thread> _threads;
+    jobs::Pool _releasers;
 };
 
 // Runs the planned steps: images are decoded, scaled and encoded on worker
@@ -187,7 +155,7 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
         lines.clear();
     };
     // Only a run that may replace outputs has old ones to let go of.
-    ReplacedOutputs replaced(settings.skip_existing ? 0 : 4);
+    ReplacedOutputs replaced(settings.skip_existing ? 1 : 4);
     int next_job = 0;
     try {
         for (const Step& step : steps) {

@@ -526,7 +526,7 @@ QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
     auto rotate = [this, path](const char* direction) {
         return [this, path, direction] {
             TileCommands* commands = imagemgr::tile_commands_of(this, "feed menu");
-            if (commands) commands->rotate_file(path, QString::fromLatin1(direction));
+            if (commands) commands->rotate_path_via_viewer(path, QString::fromLatin1(direction));
         };
     };
 

@@ -173,8 +173,8 @@ private:
     // null when the tile has no path. _on_list_context_menu shows it.
     QMenu* _build_context_menu(QListWidgetItem* item);
     void _on_list_context_menu(const QPoint& pos);
-    // Asks the window's file command rotate_file with `path` and `direction`.
-    void _rotate_file(const QString& path, const QString& direction);
+    // Asks the window's file command rotate_path_via_viewer with `path` and `direction`.
+    void _rotate_via_viewer(const QString& path, const QString& direction);
     void _emit_explorer();
     void _on_item_double_clicked(QListWidgetItem* item);
     PlaceholderFn _make_placeholder;

@@ -15,7 +15,7 @@ public:
     virtual ~TileCommands() = default;
 
     virtual void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) = 0;
-    virtual void rotate_file(const QString& path, const QString& direction) = 0;
+    virtual void rotate_path_via_viewer(const QString& path, const QString& direction) = 0;
     virtual void action_rename_selected() = 0;
     virtual void action_move_to_folder() = 0;
     virtual void action_copy_to_folder() = 0;

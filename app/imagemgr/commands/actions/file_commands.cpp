@@ -15,9 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <QtConcurrent>
 #include <QSet>
 #include <QStackedWidget>
 #include <QPointer>
@@ -114,12 +111,11 @@ static QStringList tally_transfers(const std::vector<platform::FileTransfer>& it
     return moved_away;
 }
 
-FileCommands::FileCommands(CommandHost& host) : _host(host), _turns(std::make_unique<QThreadPool>()) {
-    _turns->setMaxThreadCount(1);
-}
+FileCommands::FileCommands(CommandHost& host) : _host(host) {}
 
-// The pool waits for a turn in flight: its file is written whole or not at all.
-FileCommands::~FileCommands() = default;
+// Every turn asked for is made, even when the window closes before it began;
+// its file is written whole or not at all.
+FileCommands::~FileCommands() { _turns.wait(); }
 
 // ---- the guarded commands ----
 
@@ -129,7 +125,7 @@ void FileCommands::delete_selected() {
 void FileCommands::rename_selected() {
     run_guarded(_host.command_window(), QStringLiteral("Rename Selected"), [this] { _rename_selected(); });
 }
-void FileCommands::rotate_file(const QString& path, const QString& direction) {
+void FileCommands::rotate_path_via_viewer(const QString& path, const QString& direction) {
     run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _rotate(path, direction); });
 }
 void FileCommands::cut() {
@@ -288,13 +284,11 @@ void FileCommands::_rotate(const QString& path, const QString& direction) {
         return;
     }
     const image_io::Turn turn = direction == QLatin1String("left") ? image_io::Turn::Left : image_io::Turn::Right;
-    auto* watcher = new QFutureWatcher<platform::Status>(w.command_window());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, path] {
-        watcher->deleteLater();
-        const platform::Status result = watcher->result();
-        run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _turned(path, result); });
-    });
-    watcher->setFuture(QtConcurrent::run(_turns.get(), [path, turn] { return turn_file(path, turn); }));
+    jobs::run(
+        _turns, w.command_window(), [path, turn](const jobs::Control&) { return turn_file(path, turn); },
+        [this, path](const platform::Status& result) {
+            run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _turned(path, result); });
+        });
 }
 
 void FileCommands::_turned(const QString& path, const platform::Status& result) {

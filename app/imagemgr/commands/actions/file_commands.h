@@ -7,6 +7,7 @@
 // done" progress with Cancel; what the command tells of the run follows on
 // the interface thread once it has ended. Each command runs under the
 // command guard.
+#include "app/core/jobs.h"
 #include "app/imagemgr/commands/clipboard.h"
 #include "app/platform/error.h"
 #include "app/platform/file_moves.h"
@@ -19,8 +20,6 @@
 #include <vector>
 #include <optional>
 #include <utility>
-
-class QThreadPool;
 
 namespace imagemgr::actions {
 
@@ -37,7 +36,7 @@ public:
     // the order asked; then its thumbnail is refreshed and a viewer showing
     // it without unsaved edits shows the turned file. A failure is shown in
     // a box titled "Rotate".
-    void rotate_file(const QString& path, const QString& direction);
+    void rotate_path_via_viewer(const QString& path, const QString& direction);
     void cut();
     void copy();
     void paste();
@@ -70,7 +69,7 @@ private:
 
     CommandHost& _host;
     // One thread: turns of one file asked in a row each see the one before.
-    std::unique_ptr<QThreadPool> _turns;
+    jobs::Pool _turns{QStringLiteral("file turns"), 1};
 };
 
 // "Source\n  reason" lines joined by "\n".

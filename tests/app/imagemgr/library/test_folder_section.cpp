@@ -91,7 +91,7 @@ public:
     void action_convert_selected() override { calls << "convert"; }
     void action_open_in_explorer() override { calls << "explorer"; }
     void action_delete_selected() override { calls << "delete"; }
-    void rotate_file(const QString& path, const QString& direction) override {
+    void rotate_path_via_viewer(const QString& path, const QString& direction) override {
         calls << "rotate " + direction + " " + path;
     }
 };

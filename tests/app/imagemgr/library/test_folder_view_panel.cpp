@@ -75,8 +75,8 @@ public:
         viewer_list = l;
         viewer_index = i;
     }
-    void rotate_file(const QString& path, const QString& direction) override {
-        calls << "rotate_file " + direction + " " + path;
+    void rotate_path_via_viewer(const QString& path, const QString& direction) override {
+        calls << "rotate_path_via_viewer " + direction + " " + path;
     }
     void action_rename_selected() override { calls << "action_rename_selected"; }
     void action_open_in_explorer() override { calls << "action_open_in_explorer"; }
@@ -809,8 +809,8 @@ private Q_SLOTS:
         auto* viewer = new PhotoViewer(&host);
         QVERIFY(tile_menu(*panel, 0, [](QMenu* menu) { return menu_fixtures::entry(menu, "Rotate Right"); }));
         QVERIFY(tile_menu(*panel, 0, [](QMenu* menu) { return menu_fixtures::entry(menu, "Rotate Left"); }));
-        QCOMPARE(host.calls, QStringList({"rotate_file right " + dir.filePath("a.png"),
-                                          "rotate_file left " + dir.filePath("a.png")}));
+        QCOMPARE(host.calls, QStringList({"rotate_path_via_viewer right " + dir.filePath("a.png"),
+                                          "rotate_path_via_viewer left " + dir.filePath("a.png")}));
         QVERIFY(viewer->session_path().isEmpty());
         QCOMPARE(testenv::read_file(dir.filePath("a.png")), before);
     }
