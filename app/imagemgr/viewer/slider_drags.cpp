@@ -47,7 +47,7 @@ void SliderDrags::drop_all() {
 
 void SliderDrags::forget(Family family) {
     Drag& drag = _drags[index(family)];
-    ++drag.generation;
+    drag.live->store(++drag.generation);
     drag.in_flight = false;
     drag.waiting.reset();
     drag.small = QImage();
@@ -81,7 +81,10 @@ void SliderDrags::launch(Family family, Request request) {
     const QImage small = drag.small;
     const QSize fit = drag.preview_fit;
     const quint64 generation = drag.generation;
-    _lane.start([this, family, generation, request = std::move(request), base, small, fit]() -> WorkerLane::Landing {
+    _lane.start([this, family, generation, live = drag.live, request = std::move(request), base, small,
+                 fit]() -> WorkerLane::Landing {
+        // The drag ended before this began: nothing to make.
+        if (live->load() != generation) return {};
         QImage made_small = small;
         QImage display;
         try {

@@ -24,6 +24,8 @@
 #include <QSize>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class SliderDrags : public QObject {
@@ -87,8 +89,10 @@ private:
         bool in_flight = false;
         std::optional<Request> waiting;
         // Counts up at every begin and end: work made for an earlier drag
-        // of the family lands nowhere.
+        // of the family lands nowhere, and what has not begun never runs
+        // (the worker reads the copy shared with it).
         quint64 generation = 0;
+        std::shared_ptr<std::atomic<quint64>> live = std::make_shared<std::atomic<quint64>>(0);
     };
     static int index(Family f) { return static_cast<int>(f); }
     // Work made for the family's drag so far lands nowhere from now on.

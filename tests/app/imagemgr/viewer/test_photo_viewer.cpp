@@ -19,6 +19,7 @@
 #include <QGraphicsPixmapItem>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -836,6 +837,11 @@ private Q_SLOTS:
         QThreadPool* worker = v._drags->worker_pool();
         QSemaphore hold;
         worker->start([&hold] { hold.acquire(); });
+        // A failed check must not leave the worker held.
+        const auto let_go = qScopeGuard([&] {
+            hold.release();
+            worker->waitForDone();
+        });
         control->setSliderDown(true);
         control->setValue(60);
         // Back from the step: its work waits on the worker.
