@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     // A thumbnail against Qt's full decode scaled smoothly into the same box.
     double worst = INFINITY;
     for (const QString& s : sources) {
-        const QImage fast = ThumbnailWorker::make_thumbnail(s, size);
+        const QImage fast = ThumbnailWorker::make_thumbnail(s, size).value_or(QImage());
         const QImage full = QImage(s).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         worst = std::min(worst, psnr_rgb(fast, full));
     }

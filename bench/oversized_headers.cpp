@@ -86,16 +86,16 @@ int main(int argc, char** argv) {
     timer.start();
     for (int r = 0; r < rounds; ++r) {
         for (const QString& path : {gif, jpg}) {
-            QString error;
+            const auto refused_as_too_large = [](const platform::Result<QImage>& made) {
+                return !made.ok() && made.text().contains(QLatin1String("too large"));
+            };
             // Folder view, feed and (at twice its cell) the search results.
             for (const int box : {160, 80}) {
                 ++total;
-                if (thumbs::make_thumbnail(path, box, &error).isNull() && error.contains(QLatin1String("too large")))
-                    ++refused;
+                if (refused_as_too_large(thumbs::make_thumbnail(path, box))) ++refused;
             }
             ++total;  // the lot renamer
-            if (ThumbnailWorker::make_thumbnail(path, 150, &error).isNull() && error.contains(QLatin1String("too large")))
-                ++refused;
+            if (refused_as_too_large(ThumbnailWorker::make_thumbnail(path, 150))) ++refused;
         }
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6 / std::max(1, total);

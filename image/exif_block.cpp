@@ -49,6 +49,45 @@ int exif_orientation(const QByteArray& exif) {
     return o >= 1 && o <= 8 ? o : 1;
 }
 
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The offset of the orientation digit of the tag whose name starts at `at`,
+// or -1 when what follows is not one of its two plain forms.
+qsizetype orientation_digit(const QByteArray& xmp, qsizetype at, qsizetype name_size) {
+    const qsizetype n = xmp.size();
+    qsizetype i = at + name_size;
+    if (at > 0 && xmp[at - 1] == '<') {
+        // <tiff:Orientation>6</tiff:Orientation>
+        if (i >= n || xmp[i] != '>') return -1;
+        ++i;
+        while (i < n && is_space(xmp[i])) ++i;
+        const qsizetype digit = i++;
+        while (i < n && is_space(xmp[i])) ++i;
+        return digit < n && xmp.mid(i, 2) == "</" ? digit : -1;
+    }
+    // tiff:Orientation="6", or with single quotes
+    if (at == 0 || !is_space(xmp[at - 1])) return -1;
+    while (i < n && is_space(xmp[i])) ++i;
+    if (i >= n || xmp[i] != '=') return -1;
+    ++i;
+    while (i < n && is_space(xmp[i])) ++i;
+    if (i + 2 >= n || (xmp[i] != '"' && xmp[i] != '\'') || xmp[i + 2] != xmp[i]) return -1;
+    return i + 1;
+}
+
+}  // namespace
+
+QByteArray xmp_for_upright(QByteArray xmp) {
+    static const QByteArray name("tiff:Orientation");
+    for (qsizetype at = xmp.indexOf(name); at >= 0; at = xmp.indexOf(name, at + name.size())) {
+        const qsizetype digit = orientation_digit(xmp, at, name.size());
+        if (digit >= 0 && xmp[digit] >= '2' && xmp[digit] <= '8') xmp[digit] = '1';
+    }
+    return xmp;
+}
+
 QByteArray exif_for_upright(const QByteArray& exif, int w, int h) {
     const ExifPtr ed = load(exif);
     if (!ed) return {};

@@ -16,4 +16,11 @@ QByteArray exif_for_upright(const QByteArray& exif, int w, int h);
 // The orientation the block gives (1..8; 1 when it has none or it is out of range).
 int exif_orientation(const QByteArray& exif);
 
+// An XMP packet for pixels stored upright: every `tiff:Orientation` it states
+// (as an attribute, tiff:Orientation="6", or as an element,
+// <tiff:Orientation>6</tiff:Orientation>) says 1, the digit replaced in place
+// so that no other byte moves; programs that read XMP would otherwise turn the
+// picture a second time. A packet without the tag comes back as it was.
+QByteArray xmp_for_upright(QByteArray xmp);
+
 }  // namespace image_io

@@ -114,7 +114,7 @@ VImage with_carried(const VImage& img, const Carried& carried) {
     if (!carried.exif.isEmpty())
         set_blob(out, VIPS_META_EXIF_NAME, exif_for_upright(carried.exif, out.width(), frame_h));
     if (icc_fits(carried.icc, out)) set_blob(out, VIPS_META_ICC_NAME, carried.icc);
-    set_blob(out, VIPS_META_XMP_NAME, carried.xmp);
+    set_blob(out, VIPS_META_XMP_NAME, xmp_for_upright(carried.xmp));
     set_blob(out, VIPS_META_IPTC_NAME, carried.iptc);
     return out;
 }

@@ -68,8 +68,9 @@ std::optional<QByteArray> lossless(const QString& path, const VImage& head, cons
     // upright, at the new size, without the old thumbnail (or go, when it
     // cannot be read: its orientation would turn the picture again).
     const QByteArray exif = carried.exif.isEmpty() ? QByteArray() : exif_for_upright(carried.exif, w, h);
-    if (carried.exif.isEmpty() && orientation == 1) return out;
-    return jpeg_transform::with_exif(*out, exif);
+    if (!carried.exif.isEmpty() || orientation != 1) out = jpeg_transform::with_exif(*out, exif);
+    if (out) *out = jpeg_transform::with_upright_xmp(*std::move(out));
+    return out;
 }
 
 QByteArray turned_animation(const QString& path, const QString& suffix, const Carried& carried, Turn turn) {
@@ -150,8 +151,9 @@ std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage&
             if (!out) return std::nullopt;
             const QByteArray exif = carried.exif.isEmpty() ? QByteArray()
                                                            : exif_for_upright(carried.exif, edited.width(), edited.height());
-            if (carried.exif.isEmpty() && orientation == 1) return out;
-            return jpeg_transform::with_exif(*out, exif);
+            if (!carried.exif.isEmpty() || orientation != 1) out = jpeg_transform::with_exif(*out, exif);
+            if (out) *out = jpeg_transform::with_upright_xmp(*std::move(out));
+            return out;
         }
         return std::nullopt;
     } catch (const Error&) {

@@ -1,5 +1,6 @@
 #include "image/jpeg_transform.h"
 
+#include "image/exif_block.h"
 #include "image/jpeg_markers.h"
 
 #include <turbojpeg.h>
@@ -135,6 +136,22 @@ std::optional<QByteArray> with_exif(const QByteArray& jpeg, const QByteArray& ex
     }
     out.append(jpeg.constData() + from, jpeg.size() - from);
     return out;
+}
+
+QByteArray with_upright_xmp(QByteArray jpeg) {
+    const std::optional<jpeg_markers::Markers> markers = jpeg_markers::walk(jpeg);
+    if (!markers) return jpeg;
+    const QByteArray header("http://ns.adobe.com/xap/1.0/\0", 29);
+    for (const jpeg_markers::Segment& s : markers->segments) {
+        const qsizetype payload = s.offset + 4;
+        const qsizetype size = s.length - 2;
+        if (s.marker != 0xE1 || size <= header.size() || jpeg.mid(payload, header.size()) != header) continue;
+        const qsizetype packet = payload + header.size();
+        const QByteArray xmp = jpeg.mid(packet, size - header.size());
+        const QByteArray upright = image_io::xmp_for_upright(xmp);
+        if (upright != xmp) jpeg.replace(packet, upright.size(), upright);
+    }
+    return jpeg;
 }
 
 }  // namespace jpeg_transform

@@ -32,4 +32,9 @@ std::optional<QByteArray> transformed(const QByteArray& jpeg, Op op);
 // markers cannot be walked or the block does not fit a segment.
 std::optional<QByteArray> with_exif(const QByteArray& jpeg, const QByteArray& exif);
 
+// `jpeg` with its XMP packet saying upright (image_io::xmp_for_upright), in
+// place: the same length, no other byte changed. `jpeg` as it is when it has
+// no such packet or its markers cannot be walked.
+QByteArray with_upright_xmp(QByteArray jpeg);
+
 }  // namespace jpeg_transform

@@ -364,7 +364,7 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows =
                 for (int r = 0; r < count; ++r) targets[size_t(r)] = ring_row(loaded + r);
                 try {
                     rows(targets.data(), count);
-                } catch (...) {
+                } catch (...) {  // the caller's row reader may throw anything: freed, then passed on
                     g_object_unref(out);
                     throw;
                 }

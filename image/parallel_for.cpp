@@ -20,7 +20,7 @@ void parallel_for(int count, int threads, const std::function<void(int)>& job) {
         for (int i; !failed.load() && (i = next.fetch_add(1)) < count;) {
             try {
                 job(i);
-            } catch (...) {
+            } catch (...) {  // the caller's job may throw anything; it is passed on as it was
                 const std::lock_guard lock(failure_mutex);
                 if (!failure) failure = std::current_exception();
                 failed = true;

@@ -79,17 +79,15 @@ QImage jpeg_tile(const vips::VSource& source, const QString& path, const vips::V
     return upright.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage vips_tile(const vips::VSource& source, const QString& path, int box, QString* error) {
+platform::Result<QImage> vips_tile(const vips::VSource& source, const QString& path, int box) {
     try {
         // The header alone, from the source already open.
         const vips::VImage head = vips::VImage::new_from_source(
             source, "", vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         const image_io::Size up = image_io::upright_size(head);
         const QSize target = at_least_one_pixel(fit_size(QSize(up.w, up.h), box));
-        if (target.isEmpty()) {
-            if (error) *error = QStringLiteral("no picture fits a %1 pixel box").arg(box);
-            return {};
-        }
+        if (target.isEmpty())
+            return platform::Error::worded(QStringLiteral("no picture fits a %1 pixel box").arg(box), path);
         if (image_io::is_jpeg(head)) return jpeg_tile(source, path, head, target);
         // Whole: no other loader here decodes at a reduced scale that bounds
         // what it holds (a GIF's frame, a PNG's rows at their full width).
@@ -108,77 +106,63 @@ QImage vips_tile(const vips::VSource& source, const QString& path, int box, QStr
             thumb = image_io::resize_exact(thumb, {target.width(), target.height()});
         return colour_qimage(thumb);
     } catch (const vips::VError& e) {
-        if (error) *error = image_io::describe(path, e);
+        return platform::Error(path, image_io::cause_of(e));
     } catch (const image_io::Error& e) {
-        if (error) *error = e.text();
+        return e.error();
     }
-    return {};
 }
 
-QImage qt_tile(const QString& path, int box, QString* error) {
+platform::Result<QImage> qt_tile(const QString& path, int box) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (!reader.canRead()) {
-        if (error) *error = reader.errorString();
-        return {};
-    }
+    // Qt's reader words its failures whole.
+    const auto unread = [&] { return platform::Error::worded(reader.errorString(), path); };
+    if (!reader.canRead()) return unread();
     const QSize size = reader.size();
     // Qt's readers here decode whole before they scale.
-    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) {
-        if (error) *error = platform::Error(path, image_io::too_large_cause(size.width(), size.height())).text();
-        return {};
-    }
+    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height()))
+        return platform::Error(path, image_io::too_large_cause(size.width(), size.height()));
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
         const QSize target = at_least_one_pixel(fit_size(size, box));
-        if (target.isEmpty()) return {};
+        if (target.isEmpty()) return platform::Error(path, QStringLiteral("no thumbnail could be made"));
         reader.setScaledSize(target);
         QImage img = reader.read();
-        if (img.isNull() && error) *error = reader.errorString();
+        if (img.isNull()) return unread();
         return img;
     }
     const QImage img = reader.read();
-    if (img.isNull()) {
-        if (error) *error = reader.errorString();
-        return {};
-    }
+    if (img.isNull()) return unread();
     return img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
 
-QImage tile(const QString& path, int box, QString* error) {
+platform::Result<QImage> tile(const QString& path, int box) {
     try {
         // Many thumbnails decode at once; init gives each one libvips thread.
         image_io::init(QCoreApplication::applicationFilePath());
         // A FIFO or a device would block the open (or never end).
-        if (!platform::is_regular_file(path)) {
-            if (error) *error = platform::Error(path, platform::not_regular_cause(path)).text();
-            return {};
-        }
+        if (!platform::is_regular_file(path)) return platform::Error(path, platform::not_regular_cause(path));
         // The file is opened once: the loader test, the header and the
         // reduced-scale decode all read the same source.
         std::optional<vips::VSource> source;
         try {
             source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
         } catch (const vips::VError& e) {
-            if (error) *error = image_io::describe(path, e);
-            return {};
+            return platform::Error(path, image_io::cause_of(e));
         }
-        if (vips_can_load(*source)) return vips_tile(*source, path, box, error);
+        if (vips_can_load(*source)) return vips_tile(*source, path, box);
         source.reset();
-        return qt_tile(path, box, error);
+        return qt_tile(path, box);
     } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
+        // Out of memory, say: worded as the library words it.
+        return platform::Error::worded(QString::fromUtf8(e.what()), path);
     }
-    return {};
 }
 
-QImage row(const QString& path, int box, QString* error) {
+platform::Result<QImage> row(const QString& path, int box) {
     image_io::init(QString());
-    const auto refuse = [&](const QString& cause) {
-        if (error) *error = cause;
-        return QImage();
-    };
+    const auto refuse = [&](const QString& cause) { return platform::Error(path, cause); };
     const QByteArray name = QFile::encodeName(path);
     if (vips_foreign_find_load(name.constData())) {
         // Decoded small by the image library; a damaged file gives no picture.
@@ -191,7 +175,7 @@ QImage row(const QString& path, int box, QString* error) {
                 img = img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         } catch (const image_io::Error& e) {
-            return refuse(e.cause());
+            return e.error();
         }
     }
     vips_error_clear();

@@ -4,6 +4,8 @@
 // regular files are opened; the pixel limit is checked from the header before
 // any decode (a JPEG's at the DCT scale it is decoded at). Damaged files give
 // no picture. Qt types only, so widgets may include it.
+#include "app/platform/error.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -19,14 +21,14 @@ QSize fit_size(QSize size, int box);
 // pixels (a side that fits to 0 gets one pixel). A JPEG is decoded at the
 // largest DCT scale that covers that size and scaled smoothly by Qt; other
 // formats libvips loads go through its thumbnail; the rest (BMP) through Qt's
-// reader. A null image when the file cannot be read; `error` then holds
-// "<file>: <cause>" (or Qt's reader's text).
-QImage tile(const QString& path, int box, QString* error = nullptr);
+// reader. An Error naming the file when it cannot be read (Qt's reader's
+// text is its whole text).
+platform::Result<QImage> tile(const QString& path, int box);
 
 // A lot renamer row: `path` decoded small by image_io::thumbnail (Lanczos3,
 // upright), enlarged by Qt when smaller than `box`, as premultiplied ARGB32;
-// what only Qt reads is decoded whole and scaled by Qt. A null image when the
-// file cannot be read; `error` then holds the cause alone.
-QImage row(const QString& path, int box, QString* error = nullptr);
+// what only Qt reads is decoded whole and scaled by Qt. An Error naming the
+// file when it cannot be read.
+platform::Result<QImage> row(const QString& path, int box);
 
 }  // namespace thumbnail_decode

@@ -58,7 +58,7 @@ ErrorInfo capture_current_exception() {
         throw;
     } catch (const std::exception& e) {
         info.message = QString::fromUtf8(e.what());
-    } catch (...) {
+    } catch (...) {  // the exception in flight may be of any type; only a std::exception has a message
         info.message = QString();
     }
     return info;
@@ -148,7 +148,9 @@ bool start_error_reporting(const QUrl& address, const QString& key) {
 void send_event(const ErrorInfo& error) {
     try {
         if (g_client) g_client->send(error);
-    } catch (...) {  // called from the uncaught-exception handler: nothing may escape it
+    } catch (const std::exception&) {
+        // Building and queueing the request may run out of memory, and this
+        // is called from the uncaught-exception handler: nothing may escape.
         platform::log_caught(QStringLiteral("could not send the error report"));
     }
 }

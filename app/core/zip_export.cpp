@@ -145,7 +145,7 @@ void write_zip(const QString& path, const QStringList& files, const Progress& pr
             if (cancel && cancel()) fail(path, QStringLiteral("export cancelled"));
             fail(path, sink.failure.isEmpty() ? zip_cause() : sink.failure);
         }
-    } catch (...) {
+    } catch (...) {  // fail() above, the caller's cancel test or an allocation: the archive goes either way
         zip_discard(archive);
         sink.file.discard();
         throw;

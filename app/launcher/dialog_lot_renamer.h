@@ -7,6 +7,7 @@
 // The widget members and handlers are public so that tests can drive the
 // dialog in-process.
 #include "app/core/jobs.h"
+#include "app/platform/error.h"
 #include "tools/lot_renamer.h"
 
 #include <QDialog>
@@ -55,10 +56,10 @@ public:
     std::shared_ptr<std::atomic<bool>> cancel_flag() const { return _cancelled; }
 
     // The thumbnail of one file: upright, its longer side `box` (Qt's
-    // KeepAspectRatio size), null when the file cannot be read, with the
-    // cause (without the file name) in `error`. A picture over the image
-    // layer's pixel limit is refused from its header.
-    static QImage make_thumbnail(const QString& path, int box, QString* error = nullptr);
+    // KeepAspectRatio size), or an Error naming the file and the cause when
+    // it cannot be read. A picture over the image layer's pixel limit is
+    // refused from its header.
+    static platform::Result<QImage> make_thumbnail(const QString& path, int box);
 
     // Also called directly (a test reads one load on its own thread).
     void run() override;

@@ -25,8 +25,8 @@ ThumbnailWorker::ThumbnailWorker(const QStringList& files, int thumb_size, QThre
         _device_pixel_ratio = std::max(1.0, app->devicePixelRatio());
 }
 
-QImage ThumbnailWorker::make_thumbnail(const QString& path, int box, QString* error) {
-    return thumbnail_decode::row(path, box, error);
+platform::Result<QImage> ThumbnailWorker::make_thumbnail(const QString& path, int box) {
+    return thumbnail_decode::row(path, box);
 }
 
 namespace {
@@ -52,9 +52,15 @@ void decode_until_done(const std::shared_ptr<LoadState>& state) {
         const int i = state->next.fetch_add(1);
         if (i >= state->files.size()) return;
         QString error;
-        QImage image = ThumbnailWorker::make_thumbnail(
-            state->files.at(i), state->dpr > 1.0 ? int(std::ceil(state->box * state->dpr)) : state->box, &error);
-        if (!image.isNull()) image.setDevicePixelRatio(state->dpr);
+        platform::Result<QImage> made = ThumbnailWorker::make_thumbnail(
+            state->files.at(i), state->dpr > 1.0 ? int(std::ceil(state->box * state->dpr)) : state->box);
+        QImage image;
+        if (made) {
+            image = std::move(made).value();
+            image.setDevicePixelRatio(state->dpr);
+        } else {
+            error = made.error().cause();
+        }
         {
             const std::lock_guard lock(state->mutex);
             state->results[size_t(i)] = std::move(image);

@@ -2,6 +2,8 @@
 
 #include "app/platform/file_names.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -13,14 +15,28 @@ namespace platform {
 
 namespace {
 
-FsStatus fail(int err, const QByteArray& path, QString* error) {
-    if (error)
-        *error = QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": '") + escaped_file_name(path) +
-                 QLatin1Char('\'');
+// The system's wording: "<cause>: '<path>'".
+Error error_of(int err, const QByteArray& path) {
+    const QString cause = QString::fromLocal8Bit(std::strerror(err));
+    return Error::worded(cause + QStringLiteral(": '") + escaped_file_name(path) + QLatin1Char('\''),
+                         QFile::decodeName(path), cause);
+}
+
+FsStatus kind_of(int err) {
     if (err == EACCES || err == EPERM) return FsStatus::PermissionDenied;
     if (err == ENOENT || err == ENOTDIR) return FsStatus::Missing;
     return FsStatus::Failed;
 }
+
+// A failure, as the result of any reader call; errno is read where it is made.
+struct Fail {
+    int err;
+    const QByteArray& path;
+    template <typename T>
+    operator FsResult<T>() const {
+        return FsResult<T>(kind_of(err), error_of(err, path));
+    }
+};
 
 struct DirCloser {
     DIR* d;
@@ -61,17 +77,17 @@ thread_local FolderHandle t_folder;
 
 }  // namespace
 
-FsStatus DirReader::list(const QByteArray& dir, std::vector<DirListEntry>& out, QString* error) const {
-    out.clear();
+FsResult<std::vector<DirListEntry>> DirReader::list(const QByteArray& dir) const {
+    std::vector<DirListEntry> out;
     t_folder.reopen(dir);
     DIR* d = opendir(dir.constData());
-    if (!d) return fail(errno, dir, error);
+    if (!d) return Fail{errno, dir};
     const DirCloser closer{d};
     for (;;) {
         errno = 0;
         const dirent* e = readdir(d);
         if (!e) {
-            if (errno != 0) return fail(errno, dir, error);
+            if (errno != 0) return Fail{errno, dir};
             break;
         }
         const char* n = e->d_name;
@@ -84,20 +100,22 @@ FsStatus DirReader::list(const QByteArray& dir, std::vector<DirListEntry>& out, 
             // Some file systems leave the type out of the listing.
             struct stat st;
             if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                const int err = errno;
                 QByteArray path = dir;
                 if (!path.endsWith('/')) path += '/';
-                return fail(errno, path + entry.name, error);
+                path += entry.name;
+                return Fail{err, path};
             }
             entry.is_dir = S_ISDIR(st.st_mode);
         }
         out.push_back(std::move(entry));
     }
-    return FsStatus::Ok;
+    return out;
 }
 
 namespace {
 
-FsStatus stat_entry(const QByteArray& path, EntryStat& out, QString* error, int flags) {
+FsResult<EntryStat> stat_entry(const QByteArray& path, int flags) {
     struct statx sx;
     const qsizetype slash = path.lastIndexOf('/');
     int dir_fd = -1;
@@ -107,21 +125,20 @@ FsStatus stat_entry(const QByteArray& path, EntryStat& out, QString* error, int 
     const int rc = dir_fd >= 0
                        ? statx(dir_fd, path.constData() + slash + 1, flags, STATX_BASIC_STATS | STATX_BTIME, &sx)
                        : statx(AT_FDCWD, path.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx);
-    if (rc != 0) return fail(errno, path, error);
+    if (rc != 0) return Fail{errno, path};
+    EntryStat out;
     out.size = static_cast<qint64>(sx.stx_size);
     out.modified = sx.stx_mtime.tv_sec;
     out.created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
-    return FsStatus::Ok;
+    return out;
 }
 
 }  // namespace
 
-FsStatus DirReader::stat(const QByteArray& path, EntryStat& out, QString* error) const {
-    return stat_entry(path, out, error, 0);
-}
+FsResult<EntryStat> DirReader::stat(const QByteArray& path) const { return stat_entry(path, 0); }
 
-FsStatus DirReader::lstat(const QByteArray& path, EntryStat& out, QString* error) const {
-    return stat_entry(path, out, error, AT_SYMLINK_NOFOLLOW);
+FsResult<EntryStat> DirReader::lstat(const QByteArray& path) const {
+    return stat_entry(path, AT_SYMLINK_NOFOLLOW);
 }
 
 const DirReader& system_dir_reader() {

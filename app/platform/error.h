@@ -54,6 +54,8 @@ public:
     T&& value() && { return std::get<0>(std::move(_v)); }
     T value_or(T fallback) const { return ok() ? value() : std::move(fallback); }
     const Error& error() const { return std::get<1>(_v); }
+    // The error's text; empty when it went well.
+    QString text() const { return ok() ? QString() : error().text(); }
 
 private:
     std::variant<T, Error> _v;

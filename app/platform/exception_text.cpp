@@ -11,7 +11,7 @@ QString current_exception_text() {
         throw;
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
-    } catch (...) {
+    } catch (...) {  // what was thrown may be of any type; one that is no std::exception has no text
         return QStringLiteral("unknown exception");
     }
 }

@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using vips::VImage;
@@ -117,6 +119,50 @@ private Q_SLOTS:
             const double db = image_io::psnr(decoded(out), expected);
             QVERIFY2(db > 35, qPrintable(QString::number(db)));
         }
+    }
+
+    // A packet that states the orientation says upright afterwards, by its
+    // digit alone: every other byte of it stays.
+    void xmp_orientation_says_upright_data() {
+        QTest::addColumn<QByteArray>("packet");  // "%1" where the orientation goes
+        QTest::addColumn<int>("w");
+        QTest::addColumn<QString>("how");
+        const QByteArray head = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                                "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                                "xmlns:tiff='http://ns.adobe.com/tiff/1.0/'";
+        const QByteArray tail = "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+        const QByteArray attribute = head + " tiff:Make='Morelcam' tiff:Orientation=\"%1\"/>" + tail;
+        const QByteArray quoted = head + "\n   tiff:Orientation = '%1'\n   tiff:Model='M-1 Pro'/>" + tail;
+        const QByteArray element = head + "><tiff:Orientation>%1</tiff:Orientation></rdf:Description>" + tail;
+        for (const auto& [name, packet] : {std::pair{"attribute", attribute}, std::pair{"single quotes", quoted},
+                                           std::pair{"element", element}}) {
+            QTest::addRow("%s, turned without loss", name) << packet << 64 << "turn";
+            QTest::addRow("%s, turned and encoded", name) << packet << 70 << "turn";
+            QTest::addRow("%s, turn saved from the viewer", name) << packet << 64 << "edit";
+        }
+    }
+    void xmp_orientation_says_upright() {
+        QFETCH(QByteArray, packet);
+        QFETCH(int, w);
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("photo.jpg");
+        const auto stating = [&](char digit) { return QByteArray(packet).replace("%1", QByteArray(1, digit)); };
+        const QByteArray src = testenv::camera_jpeg(w, 48, 6, 90, true, stating('6'));
+        testenv::write_file(path, src);
+        QCOMPARE(testenv::carried_facts(src).xmp, stating('6'));
+        QByteArray out;
+        if (how == "turn") {
+            out = image_io::turned_file(path, image_io::Turn::Right);
+        } else {
+            const VImage edited = image_io::to_rgb8(image_io::upright(decoded(src))).rot(VIPS_ANGLE_D90);
+            const std::optional<QByteArray> saved = image_io::lossless_equivalent(path, edited);
+            QVERIFY(saved);
+            out = *saved;
+        }
+        const testenv::CarriedFacts after = testenv::carried_facts(out);
+        QCOMPARE(after.orientation, 1);
+        QCOMPARE(after.xmp, stating('1'));
     }
 
     void damaged_files_are_refused_data() {

@@ -39,7 +39,8 @@ inline QByteArray srgb_profile() {
 }
 
 // `w` x `h` stored pixels, EXIF orientation `orientation`, at `quality`.
-inline QByteArray camera_jpeg(int w, int h, int orientation = 1, int quality = 90, bool chroma_420 = true) {
+inline QByteArray camera_jpeg(int w, int h, int orientation = 1, int quality = 90, bool chroma_420 = true,
+                              const QByteArray& xmp = kXmpPacket) {
     using vips::VImage;
     VImage img = photo_like(w, h, 6.0).copy();
     img.set("exif-ifd0-Make", "Morelcam");
@@ -54,7 +55,7 @@ inline QByteArray camera_jpeg(int w, int h, int orientation = 1, int quality = 9
     g_free(thumb);
     const QByteArray icc = srgb_profile();
     vips_image_set_blob_copy(img.get_image(), VIPS_META_ICC_NAME, icc.constData(), size_t(icc.size()));
-    vips_image_set_blob_copy(img.get_image(), VIPS_META_XMP_NAME, kXmpPacket.constData(), size_t(kXmpPacket.size()));
+    vips_image_set_blob_copy(img.get_image(), VIPS_META_XMP_NAME, xmp.constData(), size_t(xmp.size()));
     void* data = nullptr;
     size_t len = 0;
     img.write_to_buffer(".jpg", &data, &len,

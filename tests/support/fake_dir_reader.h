@@ -54,46 +54,44 @@ public:
     }
     mutable std::atomic<int> calls{0};
 
-    platform::FsStatus list(const QByteArray& dir, std::vector<platform::DirListEntry>& out,
-                            QString* error) const override {
+    platform::FsResult<std::vector<platform::DirListEntry>> list(const QByteArray& dir) const override {
         wait_if_held();
-        out.clear();
         const auto found = nodes.constFind(dir);
-        if (found == nodes.constEnd() || found->removed) {
-            if (error) *error = QStringLiteral("No such file or directory: '") + QString::fromUtf8(dir) + u'\'';
-            return platform::FsStatus::Missing;
-        }
+        if (found == nodes.constEnd() || found->removed)
+            return {platform::FsStatus::Missing, failure("No such file or directory", dir)};
         const Node& n = *found;
-        if (n.list_status != platform::FsStatus::Ok) {
-            if (error) *error = QStringLiteral("Input/output error: '") + QString::fromUtf8(dir) + u'\'';
-            return n.list_status;
-        }
+        if (n.list_status != platform::FsStatus::Ok) return {n.list_status, failure("Input/output error", dir)};
+        std::vector<platform::DirListEntry> out;
         for (const QByteArray& c : n.children) out.push_back({c, nodes.value(dir + '/' + c).is_dir});
-        return platform::FsStatus::Ok;
+        return out;
     }
 
-    platform::FsStatus stat(const QByteArray& path, platform::EntryStat& out, QString* error) const override {
-        return read(path, out, error, true);
-    }
-    platform::FsStatus lstat(const QByteArray& path, platform::EntryStat& out, QString* error) const override {
-        return read(path, out, error, false);
+    platform::FsResult<platform::EntryStat> stat(const QByteArray& path) const override { return read(path, true); }
+    platform::FsResult<platform::EntryStat> lstat(const QByteArray& path) const override {
+        return read(path, false);
     }
 
     QHash<QByteArray, Node> nodes;
 
 private:
-    platform::FsStatus read(const QByteArray& path, platform::EntryStat& out, QString* error, bool follow) const {
+    // The real reader's wording: "<cause>: '<path>'".
+    static platform::Error failure(const char* cause, const QByteArray& path) {
+        return platform::Error::worded(QString::fromUtf8(cause) + QStringLiteral(": '") + QString::fromUtf8(path) +
+                                           u'\'',
+                                       QString::fromUtf8(path), QString::fromUtf8(cause));
+    }
+
+    platform::FsResult<platform::EntryStat> read(const QByteArray& path, bool follow) const {
         wait_if_held();
         const auto it = nodes.constFind(path);
         const bool missing = it == nodes.constEnd() || it->removed || (follow && it->dangling);
-        if (missing || it->stat_status != platform::FsStatus::Ok) {
-            if (error) *error = QStringLiteral("No such file or directory: '") + QString::fromUtf8(path) + u'\'';
-            return missing ? platform::FsStatus::Missing : it->stat_status;
-        }
+        if (missing || it->stat_status != platform::FsStatus::Ok)
+            return {missing ? platform::FsStatus::Missing : it->stat_status, failure("No such file or directory", path)};
+        platform::EntryStat out;
         out.size = it->size;
         out.modified = it->mtime;
         out.created = it->btime;
-        return platform::FsStatus::Ok;
+        return out;
     }
 
     void wait_if_held() const {

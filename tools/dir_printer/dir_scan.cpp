@@ -153,16 +153,14 @@ public:
         : _reader(reader), _opts(opts), _filter(filter), _root(root) {}
 
     void walk(const QByteArray& dir, const QString& rel_prefix, bool is_root = false) {
-        std::vector<platform::DirListEntry> entries;
-        QString error;
-        const platform::FsStatus listed = _reader.list(dir, entries, &error);
-        if (listed == platform::FsStatus::PermissionDenied) return;
+        const auto listed = _reader.list(dir);
+        if (listed.status() == platform::FsStatus::PermissionDenied) return;
         // A sub-folder removed since its parent was listed is left out; the
         // root that cannot be read fails the scan.
-        if (listed == platform::FsStatus::Missing && !is_root) return;
-        if (listed != platform::FsStatus::Ok) throw std::runtime_error(error.toStdString());
+        if (listed.status() == platform::FsStatus::Missing && !is_root) return;
+        if (!listed) throw std::runtime_error(listed.error().text().toStdString());
         const QByteArray prefix = dir.endsWith('/') ? dir : dir + '/';
-        for (const platform::DirListEntry& e : entries) {
+        for (const platform::DirListEntry& e : listed.value()) {
             if (!_opts.include_hidden && e.name.startsWith('.')) continue;
             if (e.is_dir) {
                 const QByteArray path = prefix + e.name;
@@ -191,19 +189,16 @@ private:
     // or that leads back to itself, shows its own; an entry removed since its
     // folder was listed is Gone. GiveUpFolder when the entry may not be read.
     Added read_entry(const QByteArray& path, bool is_dir, platform::EntryStat& st) {
-        QString error;
-        platform::FsStatus read = _reader.stat(path, st, &error);
-        if ((read == platform::FsStatus::Missing || read == platform::FsStatus::Failed) && !is_dir) {
-            QString own_error;
-            const platform::FsStatus own = _reader.lstat(path, st, &own_error);
+        platform::FsResult<platform::EntryStat> read = _reader.stat(path);
+        if ((read.status() == platform::FsStatus::Missing || read.status() == platform::FsStatus::Failed) &&
+            !is_dir) {
+            platform::FsResult<platform::EntryStat> own = _reader.lstat(path);
             // Where the entry itself cannot be read either, a failure keeps its first cause.
-            if (own == platform::FsStatus::Ok || read == platform::FsStatus::Missing) {
-                read = own;
-                error = own_error;
-            }
+            if (own || read.status() == platform::FsStatus::Missing) read = std::move(own);
         }
-        switch (read) {
+        switch (read.status()) {
         case platform::FsStatus::Ok:
+            st = read.value();
             return Added::Row;
         case platform::FsStatus::PermissionDenied:
             return Added::GiveUpFolder;
@@ -212,7 +207,7 @@ private:
         case platform::FsStatus::Failed:
             break;
         }
-        throw std::runtime_error(error.toStdString());
+        throw std::runtime_error(read.error().text().toStdString());
     }
 
     Added add_row(const QByteArray& path, const QString& name, const QString& rel, bool is_dir) {

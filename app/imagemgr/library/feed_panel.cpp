@@ -480,7 +480,7 @@ void ImageFeedPanel::_refresh_thumbnail_for_path(const QString& path) {
     FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(path));
     // A section not built yet loads its tiles when it comes near.
     if (!sec || !sec->is_built()) return;
-    const QImage img = thumbs::make_thumbnail(path, thumb_size);
+    const QImage img = thumbs::make_thumbnail(path, thumb_size).value_or(QImage());
     if (img.isNull()) return;
     sec->set_item_icon(path, QPixmap::fromImage(img));
     _mark_landed(path, true);

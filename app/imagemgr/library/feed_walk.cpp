@@ -44,15 +44,15 @@ QStringList walk(const QString& root, const QSet<QString>& noscan_norm, const Vi
     const qsizetype skip = root_bytes.endsWith('/') ? root_bytes.size() : root_bytes.size() + 1;
     QStringList left_out;
     std::vector<Pending> stack{{root, root_bytes}};
-    std::vector<platform::DirListEntry> entries;
     while (!stack.empty()) {
         const Pending here = std::move(stack.back());
         stack.pop_back();
-        if (reader.list(here.bytes, entries, nullptr) != platform::FsStatus::Ok) continue;
+        const auto listed = reader.list(here.bytes);
+        if (!listed) continue;
         if (noscan_norm.contains(imagemgr::_norm_path(here.path))) continue;
         QStringList files;
         std::vector<Pending> subs;
-        for (const platform::DirListEntry& e : entries) {
+        for (const platform::DirListEntry& e : listed.value()) {
             const QString name = platform::escaped_file_name(e.name);
             const bool text_opens = here.text_opens && same_name(name, e.name);
             if (!e.is_dir) {

@@ -432,7 +432,7 @@ void FolderSectionWidget::clear_thumbnail_cache() {
             const int box = thumb_size;
             for (size_t i = 0; i < tiles.size(); ++i) {
                 const QString path = tiles[i].second;
-                pool.start([&images, i, path, box] { images[i] = thumbs::make_thumbnail(path, box); });
+                pool.start([&images, i, path, box] { images[i] = thumbs::make_thumbnail(path, box).value_or(QImage()); });
             }
             pool.waitForDone();
         }

@@ -31,7 +31,7 @@ ThumbWorker::~ThumbWorker() {
 void ThumbWorker::run() {
     QImage image;
     try {
-        image = thumbs::make_thumbnail(path, size_px);
+        image = thumbs::make_thumbnail(path, size_px).value_or(QImage());
     } catch (...) {
         image = QImage();
     }
@@ -106,7 +106,11 @@ public:
             QImage image;
             QString error;
             try {
-                image = thumbs::make_thumbnail(next.path, next.size_px, &error);
+                platform::Result<QImage> made = thumbs::make_thumbnail(next.path, next.size_px);
+                if (made)
+                    image = std::move(made).value();
+                else
+                    error = made.error().text();
             } catch (const std::exception& e) {
                 qWarning("thumbnail of %s: %s", qPrintable(next.path), e.what());
                 image = QImage();
@@ -225,19 +229,19 @@ void init() {
     });
 }
 
-QImage make_thumbnail(const QString& path, int size_px, QString* error) {
+platform::Result<QImage> make_thumbnail(const QString& path, int size_px) {
     // Device pixels for the tile's logical size, so that a scaled screen
     // shows the thumbnail sharp rather than enlarged.
     const double dpr = device_pixel_ratio();
-    QImage img;
     try {
         init();
-        img = thumbnail_decode::tile(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px, error);
+        platform::Result<QImage> img =
+            thumbnail_decode::tile(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px);
+        if (img) img.value().setDevicePixelRatio(dpr);
+        return img;
     } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
+        return platform::Error::worded(QString::fromUtf8(e.what()), path);
     }
-    if (!img.isNull()) img.setDevicePixelRatio(dpr);
-    return img;
 }
 
 QString failure_cause(const QString& path, const QString& error) {
@@ -248,7 +252,7 @@ QString failure_cause(const QString& path, const QString& error) {
 QIcon thumbnail_icon(const QString& path, int size_px) {
     // Tile size and upright, as the jobs decode: a full-size read costs the
     // whole picture per tile and shows portraits on their side.
-    const QImage img = make_thumbnail(path, size_px);
+    const QImage img = make_thumbnail(path, size_px).value_or(QImage());
     return QIcon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
 }
 

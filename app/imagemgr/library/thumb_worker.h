@@ -109,11 +109,11 @@ using thumbnail_decode::fit_size;
 
 // Decodes `path` upright (thumbnail_decode::tile) for a box of `size_px`
 // logical pixels: that many times device_pixel_ratio() device pixels, the
-// image tagged with the ratio. A null image when the file cannot be read;
-// `error` then holds the cause. Safe to call from any thread.
-QImage make_thumbnail(const QString& path, int size_px, QString* error = nullptr);
+// image tagged with the ratio. An Error naming the file and the cause when it
+// cannot be read. Safe to call from any thread.
+platform::Result<QImage> make_thumbnail(const QString& path, int size_px);
 
-// The cause in make_thumbnail's `error` for `path`, without the file name
+// The cause in make_thumbnail's error text for `path`, without the file name
 // in front: what a tile's tooltip shows below the path.
 QString failure_cause(const QString& path, const QString& error);
 

@@ -39,10 +39,9 @@ namespace {
 // The real reader, counting its listings.
 class CountingReader : public platform::DirReader {
 public:
-    platform::FsStatus list(const QByteArray& dir, std::vector<platform::DirListEntry>& out,
-                            QString* error) const override {
+    platform::FsResult<std::vector<platform::DirListEntry>> list(const QByteArray& dir) const override {
         ++lists;
-        return DirReader::list(dir, out, error);
+        return DirReader::list(dir);
     }
     mutable std::atomic<int> lists{0};
 };

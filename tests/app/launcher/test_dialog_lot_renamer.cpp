@@ -272,7 +272,7 @@ void TestDialogLotRenamer::thumb_size_steps() {
     QCOMPARE(d.table->rowHeight(0), expected + 8);
     wait_for_thumbs(d);
     // An image of 100 x 50 fills the box's width.
-    const QImage thumb = ThumbnailWorker::make_thumbnail(dir.filePath("a.jpg"), expected);
+    const QImage thumb = ThumbnailWorker::make_thumbnail(dir.filePath("a.jpg"), expected).value();
     QCOMPARE(thumb.size(), QSize(expected, expected / 2));
 }
 
@@ -295,9 +295,10 @@ void TestDialogLotRenamer::oversized_headers_are_refused_with_the_cause() {
     make_image(dir.filePath("a.jpg"), 100, 50);
     testenv::write_file(dir.filePath(name), bytes);
     const QString cause = QStringLiteral("image too large (%1 x %1 pixels; at most 250 megapixels)").arg(side);
-    QString error;
-    QVERIFY(ThumbnailWorker::make_thumbnail(dir.filePath(name), 150, &error).isNull());
-    QCOMPARE(error, cause);
+    const platform::Result<QImage> made = ThumbnailWorker::make_thumbnail(dir.filePath(name), 150);
+    QVERIFY(!made.ok());
+    QCOMPARE(made.error().cause(), cause);
+    QCOMPARE(made.error().path(), dir.filePath(name));
     LotRenamerDialog d;
     d.folder_edit->setText(dir.path());
     d.load_files(false);

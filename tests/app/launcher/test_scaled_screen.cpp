@@ -38,9 +38,9 @@ private Q_SLOTS:
         QFETCH(QSize, device);
         const QString file = dir.filePath(name);
         QVERIFY(fixtures::pattern(picture.width(), picture.height()).save(file));
-        QString error;
-        const QImage thumb = thumbs::make_thumbnail(file, 160, &error);
-        QVERIFY2(!thumb.isNull(), qPrintable(error));
+        const platform::Result<QImage> made = thumbs::make_thumbnail(file, 160);
+        QVERIFY2(made.ok(), qPrintable(made.text()));
+        const QImage thumb = made.value();
         QCOMPARE(thumb.size(), device);
         QCOMPARE(thumb.devicePixelRatio(), 2.0);
         QCOMPARE(thumb.deviceIndependentSize().toSize(), device / 2);

@@ -26,9 +26,9 @@ private Q_SLOTS:
         QVERIFY(QFile::link(dir.filePath("folder"), dir.filePath("link_to_folder")));
         const QByteArray root = QFile::encodeName(dir.path());
         const platform::DirReader& reader = platform::system_dir_reader();
-        std::vector<DirListEntry> entries;
-        QString error;
-        QCOMPARE(reader.list(root, entries, &error), FsStatus::Ok);
+        const auto listed = reader.list(root);
+        QCOMPARE(listed.status(), FsStatus::Ok);
+        std::vector<DirListEntry> entries = listed.value();
         std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
         QCOMPARE(entries.size(), size_t(3));
         QCOMPARE(entries[0].name, QByteArray("file.txt"));
@@ -38,12 +38,11 @@ private Q_SLOTS:
         QCOMPARE(entries[2].name, QByteArray("link_to_folder"));
         QVERIFY(!entries[2].is_dir);
 
-        platform::EntryStat st;
-        QCOMPARE(reader.stat(root + "/file.txt", st, &error), FsStatus::Ok);
+        platform::EntryStat st = reader.stat(root + "/file.txt").value();
         QCOMPARE(st.size, 3);
         QCOMPARE(st.modified, QFileInfo(dir.filePath("file.txt")).lastModified().toSecsSinceEpoch());
         QVERIFY(st.created > 0);
-        QCOMPARE(reader.stat(root + "/link_to_folder", st, &error), FsStatus::Ok);
+        st = reader.stat(root + "/link_to_folder").value();
         QCOMPARE(st.size, QFileInfo(dir.filePath("folder")).size());
     }
 
@@ -53,21 +52,15 @@ private Q_SLOTS:
         testenv::write_file(a + "/f", "1");
         testenv::write_file(dir.filePath("b/g"), "22");
         const platform::DirReader& reader = platform::system_dir_reader();
-        std::vector<DirListEntry> entries;
-        platform::EntryStat st;
-        QString error;
-        QCOMPARE(reader.list(QFile::encodeName(a), entries, &error), FsStatus::Ok);
-        QCOMPARE(reader.stat(QFile::encodeName(a + "/f"), st, &error), FsStatus::Ok);
-        QCOMPARE(st.size, 1);
+        QVERIFY(reader.list(QFile::encodeName(a)).ok());
+        QCOMPARE(reader.stat(QFile::encodeName(a + "/f")).value().size, 1);
         // The folder is replaced; listing the new one reads the new entries.
         QVERIFY(QDir(a).removeRecursively());
         testenv::write_file(a + "/f", "333");
-        QCOMPARE(reader.list(QFile::encodeName(a), entries, &error), FsStatus::Ok);
-        QCOMPARE(reader.stat(QFile::encodeName(a + "/f"), st, &error), FsStatus::Ok);
-        QCOMPARE(st.size, 3);
+        QVERIFY(reader.list(QFile::encodeName(a)).ok());
+        QCOMPARE(reader.stat(QFile::encodeName(a + "/f")).value().size, 3);
         // An entry of a folder other than the one listed last.
-        QCOMPARE(reader.stat(QFile::encodeName(dir.filePath("b/g")), st, &error), FsStatus::Ok);
-        QCOMPARE(st.size, 2);
+        QCOMPARE(reader.stat(QFile::encodeName(dir.filePath("b/g"))).value().size, 2);
     }
 
     void failures_data() {
@@ -85,23 +78,28 @@ private Q_SLOTS:
         QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
         const QByteArray root = QFile::encodeName(dir.path());
         const platform::DirReader& reader = platform::system_dir_reader();
-        std::vector<DirListEntry> entries;
-        platform::EntryStat st;
-        QString error;
         QByteArray path;
         FsStatus status = FsStatus::Ok;
+        platform::Error error;
+        const auto take = [&](const auto& result) {
+            QVERIFY(!result.ok());
+            status = result.status();
+            error = result.error();
+        };
         if (what == "list_missing") {
             path = root + "/missing";
-            status = reader.list(path, entries, &error);
+            take(reader.list(path));
         } else if (what == "list_file") {
             path = root + "/plain";
-            status = reader.list(path, entries, &error);
+            take(reader.list(path));
         } else {
             path = root + "/dangling";
-            status = reader.stat(path, st, &error);
+            take(reader.stat(path));
         }
         QCOMPARE(status, FsStatus::Missing);
-        QCOMPARE(error, cause + ": '" + QString::fromUtf8(path) + "'");
+        QCOMPARE(error.text(), cause + ": '" + QString::fromUtf8(path) + "'");
+        QCOMPARE(error.cause(), cause);
+        QCOMPARE(error.path(), QString::fromUtf8(path));
     }
 
     void lstat_reads_the_link_itself() {
@@ -110,15 +108,11 @@ private Q_SLOTS:
         QVERIFY(QFile::link("nowhere", dir.filePath("dangling")));
         QVERIFY(QFile::link("data", dir.filePath("good")));
         const platform::DirReader& reader = platform::system_dir_reader();
-        platform::EntryStat st;
-        QString error;
-        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("dangling")), st, &error), FsStatus::Ok);
-        QCOMPARE(st.size, qint64(7));  // the link's own text, "nowhere"
-        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("good")), st, &error), FsStatus::Ok);
-        QCOMPARE(st.size, qint64(4));
-        QCOMPARE(reader.stat(QFile::encodeName(dir.filePath("good")), st, &error), FsStatus::Ok);
-        QCOMPARE(st.size, qint64(10));
-        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("gone")), st, &error), FsStatus::Missing);
+        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("dangling"))).value().size,
+                 qint64(7));  // the link's own text, "nowhere"
+        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("good"))).value().size, qint64(4));
+        QCOMPARE(reader.stat(QFile::encodeName(dir.filePath("good"))).value().size, qint64(10));
+        QCOMPARE(reader.lstat(QFile::encodeName(dir.filePath("gone"))).status(), FsStatus::Missing);
     }
 
     void non_utf8_name_is_listed_and_readable() {
@@ -130,14 +124,10 @@ private Q_SLOTS:
         QVERIFY(f.open(fopen((root + '/' + odd).constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
         f.write("12");
         f.close();
-        std::vector<DirListEntry> entries;
-        QString error;
-        QCOMPARE(platform::system_dir_reader().list(root, entries, &error), FsStatus::Ok);
+        const std::vector<DirListEntry> entries = platform::system_dir_reader().list(root).value();
         QCOMPARE(entries.size(), size_t(1));
         QCOMPARE(entries[0].name, odd);
-        platform::EntryStat st;
-        QCOMPARE(platform::system_dir_reader().stat(root + '/' + entries[0].name, st, &error), FsStatus::Ok);
-        QCOMPARE(st.size, 2);
+        QCOMPARE(platform::system_dir_reader().stat(root + '/' + entries[0].name).value().size, 2);
         QCOMPARE(platform::escaped_file_name(entries[0].name), QString("caf\\xe9.txt"));
     }
 };

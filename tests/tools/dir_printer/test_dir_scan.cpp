@@ -48,13 +48,11 @@ void fill_sort_tree(FakeDirReader& r) {
 class DenyingReader : public platform::DirReader {
 public:
     explicit DenyingReader(const QByteArray& denied) : _denied(denied) {}
-    platform::FsStatus list(const QByteArray& dir, std::vector<platform::DirListEntry>& out,
-                            QString* error) const override {
-        if (dir == _denied) {
-            out.clear();
-            return platform::FsStatus::PermissionDenied;
-        }
-        return DirReader::list(dir, out, error);
+    platform::FsResult<std::vector<platform::DirListEntry>> list(const QByteArray& dir) const override {
+        if (dir == _denied)
+            return {platform::FsStatus::PermissionDenied,
+                    platform::Error::worded("Permission denied: '" + QString::fromUtf8(dir) + "'")};
+        return DirReader::list(dir);
     }
 
 private:

@@ -263,7 +263,7 @@ std::optional<QPixmap> SearchResultsPanel::_make_thumb_pixmap(const QString& pat
     // Decoded small and upright by the thumbnail job's own decode, which
     // refuses a picture over the pixel limit from its header; twice the
     // size, so that the shorter side of a usual photo still covers the cell.
-    const QImage img = thumbs::make_thumbnail(path, 2 * _thumb_size);
+    const QImage img = thumbs::make_thumbnail(path, 2 * _thumb_size).value_or(QImage());
     if (img.isNull()) return std::nullopt;
     return QPixmap::fromImage(img).scaled(_thumb_size, _thumb_size, Qt::KeepAspectRatioByExpanding,
                                           Qt::SmoothTransformation);

@@ -46,8 +46,8 @@ QStringList rel_keys(const ImageFeedPanel& p, const QString& root) {
 
 // Media names of `folder` in the order the file system lists them.
 QStringList listed_media(const QString& folder) {
-    std::vector<platform::DirListEntry> entries;
-    platform::system_dir_reader().list(QFile::encodeName(folder), entries, nullptr);
+    const std::vector<platform::DirListEntry> entries =
+        platform::system_dir_reader().list(QFile::encodeName(folder)).value_or({});
     QStringList out;
     for (const auto& e : entries) {
         const QString name = QString::fromUtf8(e.name);

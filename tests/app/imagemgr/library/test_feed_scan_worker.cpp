@@ -53,13 +53,13 @@ class FailingReader : public platform::DirReader {
 public:
     QByteArray bad;
     bool throw_instead = false;
-    platform::FsStatus list(const QByteArray& dir, std::vector<platform::DirListEntry>& out,
-                            QString* error) const override {
+    platform::FsResult<std::vector<platform::DirListEntry>> list(const QByteArray& dir) const override {
         if (dir == bad) {
             if (throw_instead) throw std::runtime_error("device gone");
-            return platform::FsStatus::PermissionDenied;
+            return {platform::FsStatus::PermissionDenied,
+                    platform::Error::worded("Permission denied: '" + QString::fromUtf8(dir) + "'")};
         }
-        return platform::DirReader::list(dir, out, error);
+        return platform::DirReader::list(dir);
     }
 };
 
@@ -122,8 +122,8 @@ private Q_SLOTS:
         QCOMPARE(names[3], QStringLiteral("many"));
         QCOMPARE(r.result[0].second, QStringList{root + "/april/IMG_0001.JPG"});
         // The first 80 media files in listing order.
-        std::vector<platform::DirListEntry> entries;
-        platform::system_dir_reader().list(QFile::encodeName(root + "/many"), entries, nullptr);
+        const std::vector<platform::DirListEntry> entries =
+            platform::system_dir_reader().list(QFile::encodeName(root + "/many")).value();
         QStringList listed;
         for (const auto& e : entries) listed << root + "/many/" + QString::fromUtf8(e.name);
         QCOMPARE(r.result[3].second, listed.mid(0, 80));

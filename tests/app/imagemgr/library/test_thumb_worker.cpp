@@ -83,9 +83,9 @@ private Q_SLOTS:
         QFETCH(QSize, stored);
         QFETCH(QSize, thumb);
         QVERIFY(imgfix::write_split(path(name), stored.width(), stored.height()));
-        QString error;
-        const QImage img = thumbs::make_thumbnail(path(name), 160, &error);
-        QVERIFY2(!img.isNull(), qPrintable(error));
+        const platform::Result<QImage> made = thumbs::make_thumbnail(path(name), 160);
+        QVERIFY2(made.ok(), qPrintable(made.text()));
+        const QImage img = made.value();
         QCOMPARE(img.size(), thumb);
         // Left half red, right half blue: not mirrored, not turned.
         if (thumb.width() < 8) return;  // one column: both halves meet in it
@@ -105,7 +105,7 @@ private Q_SLOTS:
         img.set("orientation", 6);
         const QString rotated = path("rotated.jpg");
         img.jpegsave(rotated.toUtf8().constData());
-        const QImage thumb = thumbs::make_thumbnail(rotated, 160);
+        const QImage thumb = thumbs::make_thumbnail(rotated, 160).value();
         QCOMPARE(thumb.size(), QSize(106, 160));
         const QColor top = thumb.pixelColor(53, 20);
         const QColor bottom = thumb.pixelColor(53, 140);
@@ -146,9 +146,9 @@ private Q_SLOTS:
         // The carrier goes once the job is over.
         QTRY_VERIFY(carrier.isNull());
         if (name.startsWith("lie")) {
-            QString error;
-            QVERIFY(thumbs::make_thumbnail(path(name), 160, &error).isNull());
-            QVERIFY2(error.contains(path(name)), qPrintable(error));
+            const platform::Result<QImage> made = thumbs::make_thumbnail(path(name), 160);
+            QVERIFY(!made.ok());
+            QVERIFY2(made.text().contains(path(name)), qPrintable(made.text()));
         }
     }
 
