@@ -32,6 +32,7 @@
 #include "app/visual_editor/constants.h"
 #include "app/visual_editor/file_io.h"
 #include "app/visual_editor/scene.h"
+#include "app/visual_editor/toolbar.h"
 #include "app/visual_editor/window.h"
 #include "image/image_io.h"
 
@@ -160,7 +161,7 @@ void send_mouse(EditorCanvas* canvas, QEvent::Type type, const QPointF& p, Qt::M
 // release, as the user's events), from the press to its undo step: the
 // longest gap between beats of a 20 ms timer and the whole time, in ms.
 std::pair<double, double> erase_stall(VisualEditorWindow& window) {
-    window._set_active_tool(TOOL_ERASER);
+    Q_EMIT window.tool_panel->toolSelected(TOOL_ERASER);
     const QPointF middle = window.scene->canvas_rect().center();
     return longest_pause(
         &window, 20,
@@ -260,7 +261,7 @@ std::tuple<double, double, double> open_stalls() {
     const double inline_stall = command_stall(window, [&] {
         const auto opened = open_image_via_dialog(&window);
         if (opened) window.scene->load_base_pixmap(opened->first);
-        window._update_status(QStringLiteral("Opened camera_24mp.jpg"));
+        window.status->showMessage(QStringLiteral("Opened camera_24mp.jpg"), 3000);
     }, QStringLiteral("Opened camera_24mp.jpg")).first;
     window.scene->clear_content_items();
     return {stall, total, inline_stall};
@@ -313,7 +314,7 @@ int main(int argc, char** argv) {
     double open_ms = 1e18;
     double vips_open_ms = 1e18;
     for (int round = 0; round < ROUNDS; ++round) {
-        open_ms = std::min(open_ms, bench::best_ms(1, [&] { (void)QPixmap::fromImage(read_image_upright(jpeg)); }));
+        open_ms = std::min(open_ms, bench::best_ms(1, [&] { (void)QPixmap::fromImage(read_image_upright(jpeg).value_or(QImage())); }));
         vips_open_ms = std::min(
             vips_open_ms, run_ms(vips, {QStringLiteral("copy"), jpeg, dir.filePath(QStringLiteral("copy.v"))}));
     }

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -79,15 +80,20 @@ int run_dialog(const QString& dir, int size) {
     if (size != LotRenamerDialog::DEFAULT_THUMB_SIZE) d->thumb_spin->setValue(size);
     pump_until([&] { return !d->thumb_load_running(); });
     const double thumbs_ms = t.nsecsElapsed() / 1e6;
-    const int made = int(d->_thumb_cache.size());
+    int made = 0;  // rows whose thumbnail shows a picture
+    for (int r = 0; r < d->table->rowCount(); ++r)
+        if (const QTableWidgetItem* cell = d->table->item(r, 2); cell && !cell->icon().isNull()) ++made;
 
     // An idle relist (no load running), then one in the middle of a load.
     t.restart();
     d->load_files(true);
     const double idle_ms = t.nsecsElapsed() / 1e6;
     pump_until([&] { return !d->thumb_load_running(); });
-    d->_thumb_cache.clear();
-    d->load_files(true);
+    // A change of size forgets the thumbnails made and lists again; back to
+    // `size`, the next load decodes every file anew.
+    const int spin_floor = d->thumb_spin->minimum();
+    d->thumb_spin->setValue(size == spin_floor ? d->thumb_spin->maximum() : spin_floor);
+    d->thumb_spin->setValue(size);
     QElapsedTimer mid;
     mid.start();
     pump_until([&] { return mid.elapsed() > 150; });

@@ -64,6 +64,13 @@ QString group_thousands(qint64 n);
 
 namespace detail {
 
+// What the filter choice (its text) and the custom patterns ask for: every
+// file ("All…"), the image extensions ("Images…"), or those of the patterns.
+ExtFilter extension_filter(const QString& choice, const QString& custom_patterns);
+// The name first offered for a list saved as `ext`, from the chosen folder
+// `root` (empty: none chosen).
+QString suggest_name(const QString& root, const QString& ext);
+
 // One scan on a worker of its own (a job task). Reads only its own root and
 // options and the file system; emits exactly one of done/failed from there.
 class ScanWorker : public jobs::Task {
@@ -126,6 +133,21 @@ public:
     QPushButton* btn_close = nullptr;
     QList<std::pair<QString, QCheckBox*>> column_checks;  // in ALL_COLUMNS order
 
+    // ---- scan and results ----
+    void choose_folder();
+    void generate_list();
+    void apply_view_filters();
+
+    // ---- columns and export ----
+    void apply_columns();
+    void save_csv();
+    void save_txt();
+    void save_html();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     // ---- building ----
     QWidget* _build_title_bar();
     QWidget* _build_sidebar();
@@ -140,27 +162,15 @@ public:
     QString _mode_text() const;
     QString _totals_text() const;
     void _update_count_label();
-    void choose_folder();
-    void generate_list();
     void _on_scan_done(const dir_printer::RowList& rows);
     void _on_scan_failed(const QString& msg);
-    void apply_view_filters();
     void _refresh_table(const dir_printer::RowList& rows, const QStringList& cols = QStringList());
     void _update_summary();
 
     // ---- columns and export ----
     QStringList _selected_columns() const;
-    void apply_columns();
     void _set_exports_enabled(bool enabled);
-    QString _suggest_name(const QString& ext) const;
-    void save_csv();
-    void save_txt();
-    void save_html();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     enum class Format { Csv, Txt, Html };
     void _save(Format format);
     // A report of a scan started before another folder was chosen.

@@ -79,8 +79,6 @@ void ScanWorker::run() {
         Q_EMIT done(rows_to_dicts(scan_directory(root, opts, *_reader)));
     } catch (const std::exception& e) {
         Q_EMIT failed(QString::fromUtf8(e.what()));
-    } catch (...) {
-        Q_EMIT failed(QStringLiteral("Unknown error while scanning."));
     }
 }
 
@@ -116,11 +114,14 @@ void DirectoryPrinterDialog::_on_filter_changed() {
     txt_custom->setEnabled(cmb_filter->currentText().startsWith(u"Custom"));
 }
 
+ExtFilter dir_printer::detail::extension_filter(const QString& choice, const QString& custom_patterns) {
+    if (choice.startsWith(u"All")) return std::nullopt;
+    if (choice.startsWith(u"Images")) return IMAGES_EXTS;
+    return _parse_patterns_to_exts(custom_patterns);
+}
+
 ExtFilter DirectoryPrinterDialog::_get_extension_filter() const {
-    const QString text = cmb_filter->currentText();
-    if (text.startsWith(u"All")) return std::nullopt;
-    if (text.startsWith(u"Images")) return IMAGES_EXTS;
-    return _parse_patterns_to_exts(txt_custom->text());
+    return detail::extension_filter(cmb_filter->currentText(), txt_custom->text());
 }
 
 QString DirectoryPrinterDialog::_mode_text() const {
@@ -314,12 +315,12 @@ void DirectoryPrinterDialog::_set_exports_enabled(bool enabled) {
     btn_save_html->setEnabled(enabled);
 }
 
-QString DirectoryPrinterDialog::_suggest_name(const QString& ext) const {
-    if (selected_root.isEmpty()) return QStringLiteral("directory_list.") + ext;
+QString dir_printer::detail::suggest_name(const QString& root, const QString& ext) {
+    if (root.isEmpty()) return QStringLiteral("directory_list.") + ext;
     static const QRegularExpression sep_re(QStringLiteral(R"([\\/])"));
-    QString folder = selected_root.split(sep_re).back();
+    QString folder = root.split(sep_re).back();
     // "C:" alone is a drive root too.
-    if (folder.isEmpty() || (folder.size() == 2 && folder[1] == u':' && selected_root.size() <= 3))
+    if (folder.isEmpty() || (folder.size() == 2 && folder[1] == u':' && root.size() <= 3))
         folder = QStringLiteral("directory");
     return folder + QStringLiteral("_directory_list.") + ext;
 }
@@ -352,7 +353,7 @@ void DirectoryPrinterDialog::_save(Format format) {
     const Kind& kind = kinds[static_cast<int>(format)];
     const QString path =
         platform::ui().save_file_name(this, QString::fromUtf8(kind.caption),
-                                      _suggest_name(QString::fromUtf8(kind.ext)), QString::fromUtf8(kind.filter));
+                                      detail::suggest_name(selected_root, QString::fromUtf8(kind.ext)), QString::fromUtf8(kind.filter));
     if (path.isEmpty()) return;
     const QStringList cols = _selected_columns();
     try {

@@ -234,6 +234,7 @@ LotRenamerDialog::LotRenamerDialog(QWidget* parent, const QString& job_root_text
     root->addLayout(bottom);
 
     _load_timer = new QTimer(this);
+    _load_timer->setObjectName(QStringLiteral("listingTimer"));
     _load_timer->setSingleShot(true);
     _load_timer->setInterval(350);
 

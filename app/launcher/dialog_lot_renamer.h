@@ -4,8 +4,8 @@
 // checked rows with an undo log and undoes the last batch. The rename engine
 // is tools/lot_renamer; thumbnails are made on one background load.
 //
-// The widget members and handlers are public so that tests can drive the
-// dialog in-process.
+// The widget members and the handlers a user's action reaches are public so
+// that tests can drive the dialog in-process.
 #include "app/core/jobs.h"
 #include "app/platform/error.h"
 #include "tools/lot_renamer.h"
@@ -39,6 +39,7 @@ class QThread;
 class QThreadPool;
 class QTimer;
 class QToolButton;
+class TestDialogLotRenamer;
 
 // Reads and scales the row thumbnails of one load as a job task, the images
 // decoded on the tasks of `pool`. Results come in row order; `cancel` stops
@@ -109,48 +110,16 @@ public:
 
     static QSize minimum_size_for(const QSize& available);
 
-    // ---- thumbnails ----
-    void _apply_thumb_layout();
-    void _on_thumb_size_changed(int value);
-    void _stop_thumb_thread();
-    void _start_thumb_thread();
-    // A row without a picture says why in its thumbnail cell's tooltip.
-    void _on_thumbnail_ready(int row, const QImage& image, quint64 load, const QString& error = {});
-    void _on_thumb_thread_done(quint64 load);
-    QIcon _thumb_icon_for(const QString& path) const;
     bool thumb_load_running() const { return !_thumb_worker.isNull(); }
 
-    // ---- image preview ----
-    void _open_row_image(QTableWidgetItem* item);
-    void _on_cell_clicked(int row, int col);
-
-    // ---- rows ----
-    QToolButton* _make_delete_button(int row);
-    void _delete_row(int row);
-    void _browse_folder();
-    std::optional<QString> _get_folder() const;
-    QString _sort_mode() const;
-    QString _lot_cards_folder(const QString& folder) const;
     void load_files(bool automatic = false);
-    std::optional<int> _selected_row() const;
     void mark_selected_row();
     void unmark_selected_row();
-    void _select_all_rows();
-    void _select_none_rows();
 
     // ---- preview, apply, undo ----
     void refresh_preview(bool automatic = false);
-    QStringList _selected_files() const;
     void apply_selected();
-    // Moves the marks of moved files along with them.
-    void _remap_marks(const QList<lot_renamer::Pair>& moved);
     void undo_last();
-
-    void _set_status(const QString& text, bool warn = false);
-    // Shows a row as left out of every rename, with the reason.
-    void _show_refused(int row, const QString& reason);
-    // " Refused: N (…)" for the status line, or nothing.
-    QString _refused_note(int refused) const;
 
     // The marks as the planning takes them: row -> lot, for listed files.
     lot_renamer::LotStarts lot_starts() const;
@@ -167,20 +136,23 @@ public:
     // Names that are not valid UTF-8, escaped: listed after `files` as
     // refused rows, never renamed.
     QStringList undecodable;
+    int thumb_size = DEFAULT_THUMB_SIZE;
+
+private:
     // Marks follow their files: resolved path -> lot text, in the order made.
     QList<std::pair<QString, QString>> _marks;
     QPointer<ThumbnailWorker> _thumb_worker;  // the current load; deletes itself once ended
     std::shared_ptr<std::atomic<bool>> _thumb_cancel;  // the current load's cancel flag
-    int thumb_size = DEFAULT_THUMB_SIZE;
     QMap<QString, QIcon> _thumb_cache;
     quint64 _thumb_load = 0;  // number of the current load
-    QTimer* _load_timer = nullptr;
+    QTimer* _load_timer = nullptr;  // "listingTimer"
     // The decoding tasks of the thumbnail loads. Never the application's
     // shared pool: Qt paints large areas with that one's threads and waits
     // for them, so a load filling it would freeze the window until it ends.
     // Destroyed with the dialog, after each task's current image.
-    // The thumbnails' decoders.
     jobs::Pool _thumb_decoders{QStringLiteral("lot renamer thumbnails")};
+
+public:
     QThreadPool* thumb_pool = _thumb_decoders.threads();
 
     // ---- widgets (owned through Qt parents) ----
@@ -210,6 +182,46 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What a load keeps and what a stopped load sends late are seen nowhere
+    // else.
+    friend class ::TestDialogLotRenamer;
+
+    // ---- thumbnails ----
+    void _apply_thumb_layout();
+    void _on_thumb_size_changed(int value);
+    void _stop_thumb_thread();
+    void _start_thumb_thread();
+    // A row without a picture says why in its thumbnail cell's tooltip.
+    void _on_thumbnail_ready(int row, const QImage& image, quint64 load, const QString& error = {});
+    void _on_thumb_thread_done(quint64 load);
+    QIcon _thumb_icon_for(const QString& path) const;
+
+    // ---- image preview ----
+    void _open_row_image(QTableWidgetItem* item);
+    void _on_cell_clicked(int row, int col);
+
+    // ---- rows ----
+    QToolButton* _make_delete_button(int row);
+    void _delete_row(int row);
+    void _browse_folder();
+    std::optional<QString> _get_folder() const;
+    QString _sort_mode() const;
+    QString _lot_cards_folder(const QString& folder) const;
+    std::optional<int> _selected_row() const;
+    void _select_all_rows();
+    void _select_none_rows();
+
+    // ---- preview, apply, undo ----
+    QStringList _selected_files() const;
+    // Moves the marks of moved files along with them.
+    void _remap_marks(const QList<lot_renamer::Pair>& moved);
+
+    void _set_status(const QString& text, bool warn = false);
+    // Shows a row as left out of every rename, with the reason.
+    void _show_refused(int row, const QString& reason);
+    // " Refused: N (…)" for the status line, or nothing.
+    QString _refused_note(int refused) const;
+
     lot_renamer::PlanOptions _plan_options(const QString& folder) const;
     QString _key_of_row(int row) const;
     // Runs `body`, turning any error into a box that names the cause.

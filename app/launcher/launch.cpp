@@ -60,6 +60,8 @@ int run_launcher(int argc, char** argv) {
         show_launcher_window(window, *splash, [](QWidget* parent) { updater::start_update_check(parent); });
         return app.exec();
     } catch (...) {
+        // The uncaught-exception path of the window's construction and of what
+        // runs outside notify(): reported, not left to terminate.
         startup::handle_uncaught(error_reporting::capture_current_exception(), is_frozen);
         return 1;
     }
@@ -77,6 +79,8 @@ int run_tool(const std::function<int()>& entry) {
     try {
         return entry();
     } catch (...) {
+        // `entry` is a batch tool's main (libvips, JSON, std::bad_alloc, its own
+        // callbacks): whatever it throws ends in the report and status 1.
         startup::print_uncaught(error_reporting::capture_current_exception());
         return 1;
     }

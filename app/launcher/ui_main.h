@@ -43,6 +43,12 @@ class QVBoxLayout;
 class ElidedLabel;
 class ToolCard;
 
+namespace ui_main::detail {
+// The long edge a size box text asks for: its leading number (blanks around
+// it allowed, any unit after it), else 1600.
+int parse_max_side(const QString& size_text);
+}  // namespace ui_main::detail
+
 class MainWindow : public QMainWindow, public ui_crop_tools::CropStepWindow {
     Q_OBJECT
 public:
@@ -116,16 +122,9 @@ public:
     QProgressBar* progress = nullptr;
     QLabel* status = nullptr;
 
-    // ---- crop-step rule ----
-    QStringList _selected_steps_in_order() const override;
-    void _run_with_steps(const QStringList& steps) override;
-
 public Q_SLOTS:
     // ---- window ----
     void open_dir_printer();
-    // The executable that children are started from: the running program's
-    // real path, never the path as typed or the current folder.
-    virtual QString _get_exe_path() const;
     void open_image_manager();
     void open_visual_editor();
     void open_advanced_rename();
@@ -147,7 +146,6 @@ public Q_SLOTS:
 
     // ---- job runner ----
     void open_log_folder();
-    void _set_status_text(const QString& msg);
     void on_script_progress(int done, int total, const QString& label, const QString& filename);
     void open_path(const QString& p);
     void open_folder_key(const QString& key);
@@ -156,12 +154,10 @@ public Q_SLOTS:
     void refresh_counts();
     void on_toggle_rename_resize(bool checked);
     void select_root();
-    void _set_project_root(const QString& root);
     void refresh_list_from_input();
     void handle_drop(const QStringList& paths);
     void add_files_clicked();
     void add_folder_clicked();
-    void _ingest_sources(const QStringList& sources);
     QStringList get_current_files() const;
     void clear_list_clicked();
     void on_remove_bg_clicked();
@@ -179,7 +175,6 @@ public Q_SLOTS:
     void on_status(const QString& msg);
     void on_finished();
     void refresh_errors();
-    int _parse_max_side() const;
 
     // ---- help viewer (ui_main_help.cpp) ----
     // Shows the topic's page in a new modal "Help" dialog and returns when it
@@ -192,6 +187,10 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+    // The executable that children are started from: the running program's
+    // real path, never the path as typed or the current folder.
+    virtual QString _get_exe_path() const;
 
     // The folder of the step scripts for a run; empty means the one beside
     // the executable.
@@ -215,6 +214,21 @@ private Q_SLOTS:
     void _show_files_of_failed_step();
 
 private:
+    // ---- crop-step rule ----
+    QStringList _selected_steps_in_order() const override;
+    void _run_with_steps(const QStringList& steps) override;
+
+    // The status line shows `msg` on one line, at most 140 characters (a
+    // longer one is cut and ends in "...").
+    void _set_status_text(const QString& msg);
+    // Makes the project folders under `root` and shows its input; tells the
+    // user why when they cannot be made.
+    void _set_project_root(const QString& root);
+    // Copies the images among `sources` (files and folders) into input.
+    void _ingest_sources(const QStringList& sources);
+    // The long edge typed or chosen in the size box.
+    int _parse_max_side() const;
+
     // Starts `job` on a FileJobWorker with its progress on the bar and the
     // status line (`label`: 3/10 - name); `done` runs on this thread when it
     // has ended. False, after telling the user, while another file job runs.

@@ -44,8 +44,12 @@ void MainWindow::run_selected_steps() {
     ui_crop_tools::run_selected_steps_with_crop_source(*this);
 }
 
+int ui_main::detail::parse_max_side(const QString& size_text) {
+    return ui_main_workers::leading_number(QStringView(size_text).trimmed()).value_or(1600);
+}
+
 int MainWindow::_parse_max_side() const {
-    return ui_main_workers::leading_number(QStringView(quality->currentText()).trimmed()).value_or(1600);
+    return ui_main::detail::parse_max_side(quality->currentText());
 }
 
 void MainWindow::_run_with_steps(const QStringList& steps) {

@@ -43,9 +43,6 @@ void Worker::run() {
         const QString what = QString::fromUtf8(e.what());
         qCCritical(lc_ui_main).noquote() << "Pipeline error in Worker.run:" << what;
         Q_EMIT status(QStringLiteral("Pipeline error: ") + what);
-    } catch (...) {
-        qCCritical(lc_ui_main) << "Pipeline error in Worker.run: unknown error";
-        Q_EMIT status(QStringLiteral("Pipeline error: unknown error"));
     }
     Q_EMIT finished_ok();
 }
@@ -60,12 +57,8 @@ void ScriptWorker::run() {
     } catch (const std::exception& e) {
         const QString what = QString::fromUtf8(e.what());
         qCCritical(lc_ui_main).noquote() << "Script error in ScriptWorker.run:" << what;
+        // The window hears the run ended.
         Q_EMIT status(QStringLiteral("Script error: ") + what);
-        Q_EMIT finished(false);
-    } catch (...) {
-        // Whatever was thrown, the window hears the run ended.
-        qCCritical(lc_ui_main) << "Script error in ScriptWorker.run: unknown error";
-        Q_EMIT status(QStringLiteral("Script error: unknown error"));
         Q_EMIT finished(false);
     }
 }
@@ -129,6 +122,7 @@ void FileJobWorker::run() {
     } catch (const std::exception& e) {
         _outcome.error = QString::fromUtf8(e.what());
     } catch (...) {
+        // The job is the caller's: whatever it throws is its outcome's error.
         _outcome.error = QStringLiteral("unexpected error");
     }
     if (!_outcome.error.isEmpty()) qCWarning(lc_ui_main).noquote() << "File job failed:" << _outcome.error;

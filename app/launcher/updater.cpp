@@ -264,7 +264,9 @@ void UpdateCheck::_on_reply(QNetworkReply* reply) {
             const auto offer = evaluate_version_document(reply->readAll(), CURRENT_VERSION(), _default_download);
             if (offer) box = show_update_dialog(offer->latest, offer->download_url, offer->notes, _parent_window);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        // The document's own faults are read as no offer; what is left is
+        // memory for the body or the box.
         platform::log_caught(QStringLiteral("update check"));
         box = nullptr;
     }
@@ -284,7 +286,7 @@ UpdateCheck* check_for_updates(QWidget* parent_window, const QUrl& version_url, 
 void start_update_check(QWidget* parent_window) {
     try {
         check_for_updates(parent_window, VERSION_URL(), DEFAULT_DOWNLOAD_URL());
-    } catch (...) {
+    } catch (const std::exception&) {
         platform::log_caught(QStringLiteral("could not start the update check"));
     }
 }

@@ -36,11 +36,9 @@
 #include <QStackedWidget>
 #include <QScopeGuard>
 #include <QTableView>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <future>
 #include <memory>
 
 namespace {
@@ -240,9 +238,7 @@ AdvancedRenameDialog::AdvancedRenameDialog(QWidget* parent, const QString& job_r
     _input_holder->hide();
     // One thread that stays between keystrokes: it wakes like the interface
     // thread instead of queueing as a new thread on a busy machine.
-    _check_pool = new QThreadPool(this);
-    _check_pool->setMaxThreadCount(1);
-    _check_pool->setExpiryTimeout(-1);
+    _check_pool.threads()->setExpiryTimeout(-1);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -371,6 +367,7 @@ QWidget* AdvancedRenameDialog::_build_content() {
     lay->setSpacing(0);
 
     _params_bar = new QWidget;
+    _params_bar->setObjectName(QStringLiteral("paramsBar"));
     _params_bar->setFixedHeight(64);
     _params_bar->setStyleSheet(QStringLiteral("background: #ffffff; border-bottom: 1px solid #ddd;"));
     _params_bar_layout = new QHBoxLayout(_params_bar);
@@ -407,6 +404,7 @@ QWidget* AdvancedRenameDialog::_build_content() {
     header->addWidget(caption);
     header->addStretch(1);
     _preview_count_lbl = new QLabel(QString());
+    _preview_count_lbl->setObjectName(QStringLiteral("previewCount"));
     _preview_count_lbl->setStyleSheet(QStringLiteral("color: #00838f; font-size: 11px; font-weight: 600;"));
     header->addWidget(_preview_count_lbl);
     pv->addLayout(header);
@@ -421,6 +419,7 @@ QWidget* AdvancedRenameDialog::_build_content() {
     pv->addWidget(chk_selected_only);
 
     _sel_banner = new QWidget;
+    _sel_banner->setObjectName(QStringLiteral("selectionBanner"));
     _sel_banner->setStyleSheet(
         QStringLiteral("background: #e6f4f5; border: 1px solid #b2dfdb; border-radius: 5px;"));
     auto* banner_lay = new QHBoxLayout(_sel_banner);
@@ -446,6 +445,7 @@ QWidget* AdvancedRenameDialog::_build_content() {
         return b;
     };
     _sel_controls = new QWidget;
+    _sel_controls->setObjectName(QStringLiteral("selectionControls"));
     auto* sel_lay = new QHBoxLayout(_sel_controls);
     sel_lay->setContentsMargins(0, 0, 0, 0);
     sel_lay->setSpacing(6);
@@ -541,6 +541,8 @@ void AdvancedRenameDialog::_guard(const std::function<void()>& body) {
     try {
         body();
     } catch (...) {
+        // A handler's body reaches the rename tools, the undo log's JSON and
+        // std::bad_alloc: whatever it throws ends in a box, never closes the dialog.
         const error_reporting::ErrorInfo info = error_reporting::capture_current_exception();
         const QString text = info.message.isEmpty() ? info.type : info.message;
         startup::log_record(startup::Level::Error, QStringLiteral("morel.bulk_rename"),
@@ -698,15 +700,20 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
         // name: it runs on its own copy of the pairs while this thread updates
         // the rows, and is waited for however this block is left. While the
         // listing is reused, so are the folder's names it reads.
-        std::future<bulk_rename::CollisionResult> check_later;
+        // Nothing lands: this block waits for the check's value itself.
+        QFuture<bulk_rename::CollisionResult> check_later;
+        bool checking = false;
         const auto wait_for_check = qScopeGuard([&] {
-            if (check_later.valid()) check_later.wait();
+            if (checking) check_later.waitForFinished();
         });
         if (!pairs.isEmpty()) {
-            auto check = std::make_shared<std::packaged_task<bulk_rename::CollisionResult()>>(
-                [copy = pairs, names = _listing.folder_names()] { return bulk_rename::detect_collisions(copy, names); });
-            check_later = check->get_future();
-            _check_pool->start([check] { (*check)(); });
+            check_later = jobs::run(
+                _check_pool, this,
+                [copy = pairs, names = _listing.folder_names()](const jobs::Control&) {
+                    return bulk_rename::detect_collisions(copy, names);
+                },
+                [](const bulk_rename::CollisionResult&) {});
+            checking = true;
         }
         _preview.set_rows(plan, keep_ticks);
 
@@ -737,7 +744,7 @@ void AdvancedRenameDialog::refresh_preview(bool automatic) {
                         !automatic || !left_out.isEmpty());
             return;
         }
-        const bulk_rename::CollisionResult check = check_later.get();
+        const bulk_rename::CollisionResult check = check_later.result();
         const QString lead = QStringLiteral("Previewing ") + QString::number(pairs.size()) + QStringLiteral(" file(s). ");
         if (!check.ok)
             _set_status(lead + QStringLiteral("COLLISIONS DETECTED \u2014 Apply will be blocked.") + left_out, true);

@@ -12,8 +12,9 @@
 // closes the dialog. Message boxes and the folder chooser go through
 // platform::ui().
 //
-// The widget members and handlers are public so that tests can drive the
-// dialog the way a user does; nothing else reaches into them.
+// The widget members are public so that tests can drive the dialog the way
+// a user does; nothing else reaches into them.
+#include "app/core/jobs.h"
 #include "app/ui/elided_label.h"
 #include "tools/bulk_rename_ops.h"
 #include "tools/rename_preview.h"
@@ -41,7 +42,6 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTableView;
-class QThreadPool;
 
 namespace adv_rename {
 
@@ -148,6 +148,8 @@ private:
 
 }  // namespace adv_rename
 
+class TestDialogBulkRename;
+
 class AdvancedRenameDialog : public QDialog {
     Q_OBJECT
 public:
@@ -160,39 +162,10 @@ public:
     // The minimum window size for a screen whose available area is `available`.
     static QSize minimum_size_for(const QSize& available);
 
-    // ---- operation inputs and mapping ----
-    // The selected operation kind and its parameters, read from the inputs now.
-    std::pair<QString, bulk_rename::Params> _selected_op_and_params() const;
-
-    // ---- parameter bar ----
-    void _on_op_changed(int index);
-    void _populate_params_bar(int index);
-    void _clear_params_bar();
-    void _wire_panel_changes();
-    void _set_replace(const QString& find, const QString& repl);
-
-    // ---- row selection and count ----
-    bool _selected_only_mode() const;
-    void _on_selected_only_toggled(bool checked);
-    bool _is_row_checked(int row) const;
-    void _on_cell_clicked(int row, int col);
-    void _select_all();
-    void _select_none();
-    void _select_invert();
-    void _select_changed_only();
-    void _update_count_label();
-    QStringList _checked_files() const;
-
-    // ---- folder and preview ----
-    void _browse_folder();
-    // The trimmed folder field when it names an existing folder, else none.
-    std::optional<QString> _get_folder() const;
-    void _on_folder_changed();
     // `automatic`: true for refreshes that follow an edit, false when the user
     // asked (Preview, after Apply or Undo); it only picks the status style of
     // the "nothing to preview" texts.
     void refresh_preview(bool automatic = false);
-    void _set_status(const QString& text, bool warn = false);
 
     // ---- commands ----
     void apply_rename();
@@ -200,20 +173,13 @@ public:
 
     // ---- state ----
     std::optional<QString> job_root;
-    QStringList _loaded_files;
 
     // ---- widgets (owned through Qt parents) ----
     QLineEdit* folder_edit = nullptr;
     QComboBox* pattern_combo = nullptr;
     QCheckBox* images_only_chk = nullptr;
-    adv_rename::OpList* _op_list = nullptr;
-    QWidget* _params_bar = nullptr;
-    QHBoxLayout* _params_bar_layout = nullptr;
     QStackedWidget* stack = nullptr;
-    QLabel* _preview_count_lbl = nullptr;
     QCheckBox* chk_selected_only = nullptr;
-    QWidget* _sel_banner = nullptr;
-    QWidget* _sel_controls = nullptr;
     QPushButton* btn_select_all = nullptr;
     QPushButton* btn_select_none = nullptr;
     QPushButton* btn_select_inv = nullptr;
@@ -246,6 +212,39 @@ public:
     QSpinBox* rn_width_spin = nullptr;
 
 private:
+    // Reads what the inputs map to; no other way shows it without a rename.
+    friend class ::TestDialogBulkRename;
+
+    // ---- operation inputs and mapping ----
+    // The selected operation kind and its parameters, read from the inputs now.
+    std::pair<QString, bulk_rename::Params> _selected_op_and_params() const;
+
+    // ---- parameter bar ----
+    void _on_op_changed(int index);
+    void _populate_params_bar(int index);
+    void _clear_params_bar();
+    void _wire_panel_changes();
+    void _set_replace(const QString& find, const QString& repl);
+
+    // ---- row selection and count ----
+    bool _selected_only_mode() const;
+    void _on_selected_only_toggled(bool checked);
+    bool _is_row_checked(int row) const;
+    void _on_cell_clicked(int row, int col);
+    void _select_all();
+    void _select_none();
+    void _select_invert();
+    void _select_changed_only();
+    void _update_count_label();
+    QStringList _checked_files() const;
+
+    // ---- folder and preview ----
+    void _browse_folder();
+    // The trimmed folder field when it names an existing folder, else none.
+    std::optional<QString> _get_folder() const;
+    void _on_folder_changed();
+    void _set_status(const QString& text, bool warn = false);
+
     QWidget* _build_title_bar();
     QWidget* _build_sidebar();
     QWidget* _build_content();
@@ -273,7 +272,15 @@ private:
     // Hidden parent of the inputs while their entry is not in the bar.
     QWidget* _input_holder = nullptr;
     // Runs a refresh's collision check beside the row update.
-    QThreadPool* _check_pool = nullptr;
+    jobs::Pool _check_pool{QStringLiteral("rename collision check"), 1};
+
+    QStringList _loaded_files;
+    adv_rename::OpList* _op_list = nullptr;
+    QWidget* _params_bar = nullptr;  // "paramsBar"
+    QHBoxLayout* _params_bar_layout = nullptr;
+    QLabel* _preview_count_lbl = nullptr;  // "previewCount"
+    QWidget* _sel_banner = nullptr;        // "selectionBanner"
+    QWidget* _sel_controls = nullptr;      // "selectionControls"
 
     // The rows and their ticks (the table only shows them), and the listing
     // reused between keystrokes.

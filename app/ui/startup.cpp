@@ -259,6 +259,8 @@ void handle_uncaught(const error_reporting::ErrorInfo& error, bool report_to_ser
         log_record(Level::Critical, QStringLiteral("morel.uncaught"), QStringLiteral("Uncaught exception"),
                    error_reporting::format_report(error));
     } catch (...) {
+        // The uncaught-exception path itself: the record may fail (memory,
+        // the log file), and nothing may leave from here.
         platform::log_caught(QStringLiteral("could not write the uncaught exception to the log"));
     }
     if (report_to_service) error_reporting::send_event(error);
@@ -268,6 +270,7 @@ void print_uncaught(const error_reporting::ErrorInfo& error) {
     try {
         platform::print_error_line(error_reporting::format_report(error));
     } catch (...) {
+        // The uncaught-exception path: printing may fail too, and must not throw on.
         platform::log_caught(QStringLiteral("could not print the uncaught exception"));
     }
 }
@@ -289,10 +292,13 @@ bool MorelApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        // Any handler of any event: whatever it threw, of any type, is reported here
+        // instead of ending the program.
         const error_reporting::ErrorInfo error = error_reporting::capture_current_exception();
         try {
             _handler(error);
         } catch (...) {
+            // The handler is the caller's (set_uncaught_handler).
             platform::log_caught(QStringLiteral("the uncaught-exception handler failed"));
         }
         return false;

@@ -49,10 +49,10 @@ bool Autosaver::tick(EditorScene& scene) {
     _pending = true;
     _pending_fingerprint = std::move(fingerprint);
     const QString path = *_path;
-    _job.setFuture(QtConcurrent::run([picture = std::move(*picture), path] {
+    _job.setFuture(QtConcurrent::run(_writer.threads(), [picture = std::move(*picture), path] {
         const QImage image = compose(picture);
         // A failed write is silent: the next tick tries again.
-        return !image.isNull() && write_image(image, path);
+        return !image.isNull() && write_image(image, path).ok();
     }));
     return true;
 }

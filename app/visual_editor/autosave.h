@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "app/core/jobs.h"
+
 namespace visual_editor {
 
 class EditorScene;
@@ -42,6 +44,8 @@ private:
     void settle();
 
     std::optional<QString> _path;
+    // One write at a time, on a thread of its own.
+    jobs::Pool _writer{QStringLiteral("editor autosave"), 1};
     QFutureWatcher<bool> _job;
     bool _pending = false;
     QByteArray _pending_fingerprint;

@@ -49,15 +49,7 @@ public:
     void zoom_reset();
     void fit_canvas();
 
-    // Draw settings: outline colour, stroke width, fill colour.
-    std::tuple<std::optional<QColor>, int, std::optional<QColor>> _get_draw_params() const;
-
-    EditableTextItem* _text_item_at(const QPointF& sp) const;
-    EditableTextItem* _active_text_editing_item() const;
-
     void begin_floating_import(ImportedImageItem* item);
-    void _cancel_import();
-    void _commit_pending();
     ImportedImageItem* import_item() const { return _import_item; }
 
     void set_menu_runner(MenuRunner runner) { _menu_runner = std::move(runner); }
@@ -93,6 +85,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Draw settings: outline colour, stroke width, fill colour (no outline
+    // without the settings record).
+    std::tuple<std::optional<QColor>, int, std::optional<QColor>> _get_draw_params() const;
+    // The topmost text item under the point; the text being edited.
+    EditableTextItem* _text_item_at(const QPointF& sp) const;
+    EditableTextItem* _active_text_editing_item() const;
+    // The floating import layer dropped, or its pending placement stamped.
+    void _cancel_import();
+    void _commit_pending();
+
     // True when the event is the user's input and a save holds the canvas:
     // it is swallowed, passed on only where it must be.
     bool swallowed_while_locked(QEvent* event) const;

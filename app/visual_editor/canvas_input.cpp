@@ -136,7 +136,7 @@ bool EditorCanvas::press_floating_import(QMouseEvent* event, const QPointF& sp) 
 void EditorCanvas::press_pending_import(QMouseEvent* event, const QPointF& sp) {
     if (event->button() == Qt::LeftButton) {
         const bool on = _import_item->contains_scene_point(sp);
-        const auto corner = _import_item->_hit_corner(_import_item->mapFromScene(sp));
+        const auto corner = _import_item->corner_at(sp);
         if (on || corner) {
             QGraphicsView::mousePressEvent(event);
             return;

@@ -30,40 +30,33 @@ QString named(const QString& path, const QString& cause) {
     return platform::Error(path, cause).text();
 }
 
-// libvips, with any decoder warning a failure; orientation applied. Null
-// with `error` set when the file is refused.
-QImage read_with_vips(const QString& path, QString* error) {
+// libvips, with any decoder warning a failure; orientation applied.
+platform::Result<QImage> read_with_vips(const QString& path) {
     try {
         image_io::init(QCoreApplication::applicationFilePath());
         const vips::VImage header = image_io::open_header(path);
         const image_io::Size size = image_io::upright_size(header);
         if (image_io::exceeds_pixel_limit(size.w, size.h)) {
-            if (error) *error = named(path, image_io::too_large_cause(size.w, size.h));
-            return {};
+            return platform::Error(path, image_io::too_large_cause(size.w, size.h));
         }
         vips::VImage img;
         try {
             img = image_io::upright(image_io::load(path, 1, false));
         } catch (const image_io::Error& e) {
             // The header read, the pixels did not: the file is damaged.
-            if (error) *error = named(path, QStringLiteral("damaged image: ") + e.cause());
-            return {};
+            return platform::Error(path, QStringLiteral("damaged image: ") + e.cause());
         }
         // Qt's 32-bit layout, so the picture needs no conversion on its way to a pixmap.
         QImage image = image_io::to_qimage_rgb32(img);
-        if (image.isNull()) {
-            if (error) *error = named(path, QStringLiteral("not enough memory for the picture"));
-            return {};
-        }
+        if (image.isNull()) return platform::Error(path, QStringLiteral("not enough memory for the picture"));
         return image;
     } catch (const image_io::Error& e) {
-        if (error) *error = e.text();
+        return e.error();
     } catch (const vips::VError& e) {
-        if (error) *error = image_io::describe(path, e);
+        return platform::Error(path, image_io::cause_of(e));
     } catch (const std::exception& e) {
-        if (error) *error = named(path, QString::fromLocal8Bit(e.what()));
+        return platform::Error(path, QString::fromLocal8Bit(e.what()));
     }
-    return {};
 }
 
 // Qt's readers, for the formats it decodes without guessing (a damaged PNG
@@ -122,17 +115,13 @@ const QStringList& save_suffixes() {
 
 }  // namespace
 
-QImage read_image_upright(const QString& path, QString* error) {
-    if (!platform::is_regular_file(path)) {
-        if (error) *error = named(path, platform::not_regular_cause(path));
-        return {};
-    }
+platform::Result<QImage> read_image_upright(const QString& path) {
+    if (!platform::is_regular_file(path)) return platform::Error(path, platform::not_regular_cause(path));
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) {
-        if (error) *error = named(path, image_io::too_large_cause(size.width(), size.height()));
-        return {};
+        return platform::Error(path, image_io::too_large_cause(size.width(), size.height()));
     }
     // Qt's JPEG reader fills what a damaged file lacks with grey and calls it
     // a success: JPEGs are decoded where a decoder warning fails.
@@ -141,7 +130,7 @@ QImage read_image_upright(const QString& path, QString* error) {
         QImage image = read_with_qt(reader);
         if (!image.isNull()) return image;
     }
-    return read_with_vips(path, error);
+    return read_with_vips(path);
 }
 
 void warn_open_failed(QWidget* parent, const QString& error) {
@@ -161,12 +150,14 @@ std::optional<std::pair<QPixmap, QString>> open_image_via_dialog(QWidget* parent
     const std::optional<QString> chosen = choose_image_path(parent);
     if (!chosen) return std::nullopt;
     const QString path = *chosen;
-    QString error;
-    const QImage image = read_image_upright(path, &error);
-    const QPixmap pixmap = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    const platform::Result<QImage> image = read_image_upright(path);
+    if (!image) {
+        warn_open_failed(parent, image.error().text());
+        return std::nullopt;
+    }
+    const QPixmap pixmap = QPixmap::fromImage(image.value());
     if (pixmap.isNull()) {
-        if (error.isEmpty()) error = named(path, QStringLiteral("not a picture the editor can read"));
-        warn_open_failed(parent, error);
+        warn_open_failed(parent, named(path, QStringLiteral("not a picture the editor can read")));
         return std::nullopt;
     }
     return std::make_pair(pixmap, path);
@@ -199,19 +190,13 @@ QByteArray encode_image(const QImage& image, const QString& path) {
     return bytes;
 }
 
-bool write_image(const QImage& image, const QString& path, QString* error) {
+platform::Status write_image(const QImage& image, const QString& path) {
     if (image.isNull()) {
-        if (error) *error = named(path, QStringLiteral("the picture could not be made (not enough memory)"));
-        return false;
+        return platform::Error(path, QStringLiteral("the picture could not be made (not enough memory)"));
     }
     const QByteArray bytes = encode_image(image, path);
-    if (bytes.isEmpty()) {
-        if (error) *error = named(path, QStringLiteral("no encoder for this file type"));
-        return false;
-    }
-    const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace);
-    if (!written && error) *error = written.text();
-    return written.ok();
+    if (bytes.isEmpty()) return platform::Error(path, QStringLiteral("no encoder for this file type"));
+    return platform::commit_file(path, bytes, platform::CommitMode::Replace);
 }
 
 void warn_save_failed(QWidget* parent, const QString& error) {
@@ -244,9 +229,9 @@ std::optional<QString> choose_save_path(QWidget* parent, const QString& suggeste
 std::optional<QString> save_image_via_dialog(const QImage& image, QWidget* parent, const QString& suggested_path) {
     const std::optional<QString> path = choose_save_path(parent, suggested_path);
     if (!path) return std::nullopt;
-    QString error;
-    if (!write_image(image, *path, &error)) {
-        warn_save_failed(parent, error);
+    const platform::Status written = write_image(image, *path);
+    if (!written) {
+        warn_save_failed(parent, written.text());
         return std::nullopt;
     }
     return path;

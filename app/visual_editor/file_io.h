@@ -1,6 +1,8 @@
 #pragma once
 // The editor's image file dialogs, through the desktop seam. Stateless; each
 // shows its own warning and reports the outcome by its result.
+#include "app/platform/error.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPixmap>
@@ -18,9 +20,9 @@ namespace visual_editor {
 // shown with the decoder's grey fill, and so is a picture above the pixel
 // limit (from its header, before any pixel is decoded) and anything but a
 // regular file. JPEGs and what Qt cannot read (HEIC/HEIF) go through
-// libvips, the rest through Qt's readers. Null when refused, with `error`
-// (when given) naming the file and the cause.
-QImage read_image_upright(const QString& path, QString* error = nullptr);
+// libvips, the rest through Qt's readers. Refused: the error names the file
+// and the cause.
+platform::Result<QImage> read_image_upright(const QString& path);
 
 // The path chosen in the "Open Image" chooser; none when cancelled.
 std::optional<QString> choose_image_path(QWidget* parent = nullptr);
@@ -45,9 +47,9 @@ bool is_png_path(const QString& path);
 QByteArray encode_image(const QImage& image, const QString& path);
 
 // Writes the image through the platform's one durable write: an existing
-// file is replaced whole or left whole. False when encoding or writing fails,
-// with `error` (when given) naming the file and the cause.
-bool write_image(const QImage& image, const QString& path, QString* error = nullptr);
+// file is replaced whole or left whole. When encoding or writing fails, the
+// error names the file and the cause.
+platform::Status write_image(const QImage& image, const QString& path);
 
 // The "Save Image" warning: "Could not save the image." with the file and
 // the cause on a second line.

@@ -29,6 +29,10 @@ QImage pixmap_ready(QImage image) {
 
 }  // namespace
 
+platform::Error flatten_failure() {
+    return platform::Error::worded(QStringLiteral("Not enough memory to flatten the canvas."));
+}
+
 QImage as_flattened(QImage sheet) {
     // Painted as RGB32 (or premultiplied), relabelled or converted in place.
     sheet.convertTo(QImage::Format_ARGB32);
@@ -36,20 +40,20 @@ QImage as_flattened(QImage sheet) {
 }
 
 FlatOutcome crop_flat(QImage flat, const QRectF& band) {
-    if (flat.isNull()) return {true, {}, {}};
+    if (flat.isNull()) return flatten_failure();
     const QRect area = band.toAlignedRect().intersected(flat.rect());
-    if (area.isEmpty() || area.width() < 2 || area.height() < 2) return {};
+    if (area.isEmpty() || area.width() < 2 || area.height() < 2) return FlatPictures{};
     QImage after = flat.copy(area);
-    if (after.isNull()) return {true, {}, {}};
-    return {false, pixmap_ready(std::move(after)), pixmap_ready(std::move(flat))};
+    if (after.isNull()) return flatten_failure();
+    return FlatPictures{pixmap_ready(std::move(after)), pixmap_ready(std::move(flat))};
 }
 
 FlatOutcome turn_flat(QImage flat, const QTransform& transform) {
-    if (flat.isNull()) return {true, {}, {}};
+    if (flat.isNull()) return flatten_failure();
     QImage turned = flat.transformed(transform, Qt::SmoothTransformation);
     flat = QImage();
-    if (turned.isNull()) return {true, {}, {}};
-    return {false, pixmap_ready(std::move(turned)), {}};
+    if (turned.isNull()) return flatten_failure();
+    return FlatPictures{pixmap_ready(std::move(turned)), {}};
 }
 
 QTransform quarter_turn(bool right) {
@@ -61,18 +65,18 @@ QTransform mirror(bool horizontal) {
 }
 
 FlatOutcome whole_flat(QImage flat) {
-    const bool failed = flat.isNull();
-    return {failed, std::move(flat), {}};
+    if (flat.isNull()) return flatten_failure();
+    return FlatPictures{std::move(flat), {}};
 }
 
 FlatOutcome erase_flat(QImage flat) {
-    if (flat.isNull()) return {true, {}, {}};
+    if (flat.isNull()) return flatten_failure();
     // The flattened drawing is opaque: the pixels are unchanged.
     flat.convertTo(QImage::Format_RGB32);
     // Copied here, so that the first dab does not copy the picture.
     QImage before = flat.copy();
-    if (before.isNull()) return {true, {}, {}};
-    return {false, std::move(flat), std::move(before)};
+    if (before.isNull()) return flatten_failure();
+    return FlatPictures{std::move(flat), std::move(before)};
 }
 
 QPixmap as_pixmap(QImage picture) {

@@ -4,6 +4,8 @@
 // that it can run on any thread. The pictures come out in the form that
 // QPixmap::fromImage would give them, so that making the pixmaps on the
 // interface thread (as_pixmap) costs no pass over the pixels.
+#include "app/platform/error.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
@@ -12,16 +14,21 @@
 namespace visual_editor {
 
 // What a command's pixel work made of the flattened drawing.
-struct FlatOutcome {
-    // The drawing, or the command's picture, could not be made (the canvas
-    // has no area, or the picture is too large for memory).
-    bool failed = false;
-    // The command's picture; null without `failed` when the command had
-    // nothing to do (a crop band whose overlap with the canvas is unusable).
+struct FlatPictures {
+    // The command's picture; null when the command had nothing to do (a crop
+    // band whose overlap with the canvas is unusable).
     QImage picture;
     // The picture before the command, which the crop keeps for undo.
     QImage before;
 };
+
+// The pictures, or the failure to make them: the drawing, or the command's
+// picture, could not be made (the canvas has no area, or the picture is too
+// large for memory).
+using FlatOutcome = platform::Result<FlatPictures>;
+
+// That failure, in the words the user reads.
+platform::Error flatten_failure();
 
 // The sheet that draw_sheet and draw_over_sheet drew, as render_to_image
 // gives it (ARGB32; the pixels are the same). Null stays null.

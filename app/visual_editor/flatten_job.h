@@ -8,16 +8,17 @@
 // pictures the command replaced are freed on the worker. The picture is
 // render_to_image's. One command at a time; the scene must not change while
 // one runs (the window refuses edits meanwhile, and eraser strokes wait).
+#include "app/core/jobs.h"
 #include "app/visual_editor/flat_edits.h"
 #include "app/visual_editor/flat_picture.h"
 
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 namespace visual_editor {
 
@@ -47,19 +48,27 @@ public:
 private:
     enum class Stage { Idle, Sheet, Work };
 
-    void sheet_done();
-    void work_done();
+    // What the workers hand back, held once: the stage that lands it moves
+    // the pictures out, so that no second share makes drawing on them copy.
+    using Sheet = std::shared_ptr<QImage>;
+    using Outcome = std::shared_ptr<FlatOutcome>;
+
+    void sheet_done(QImage sheet);
+    void work_done(FlatOutcome outcome);
 
     QPointer<EditorScene> _scene;
     // Not the global pool: Qt spreads a conversion or a transformation over
-    // the global pool's threads only when called from outside it.
-    QThreadPool _pool;
+    // the global pool's threads only when called from outside it. One
+    // thread: the stages and the freeing run in the order given.
+    jobs::Pool _pool{QStringLiteral("flatten job"), 1};
+    // Moved on when a command is dropped: what it gave never lands.
+    jobs::Generation _generation;
     Stage _stage = Stage::Idle;
     SheetPlan _plan;
     Work _work;
     Done _done;
-    QFutureWatcher<QImage> _sheet;
-    QFutureWatcher<FlatOutcome> _outcome;
+    QFuture<Sheet> _sheet;
+    QFuture<Outcome> _outcome;
 };
 
 }  // namespace visual_editor

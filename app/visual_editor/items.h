@@ -134,17 +134,14 @@ public:
         _sync_rect();
     }
 
-    HandleRects _handle_rects(const QRectF& r) const;
-    std::optional<QString> _hit_handle(const QPointF& pos) const;
-    QRectF _apply_resize(const QString& handle, double delta_x, double delta_y) const;
-    void _paint_handles(QPainter* painter) const;
-
     QRectF boundingRect() const override { return _rect.adjusted(-H, -H, H, H); }
     // While selected the handle squares are part of the hit area, so every
     // handle can be grabbed, also the corners that lie off an ellipse.
     QPainterPath shape() const override;
 
 protected:
+    // The dashed frame and the handle squares, while selected.
+    void _paint_handles(QPainter* painter) const;
     void _resize_init();
     virtual void _sync_rect() = 0;
     // The hosts' shared construction: geometry, pen, brush, flags, then
@@ -178,6 +175,14 @@ protected:
     std::optional<QString> _rz_handle;
     std::optional<QPointF> _rz_start_scene;
     std::optional<QRectF> _rz_start_rect;
+
+private:
+    HandleRects _handle_rects(const QRectF& r) const;
+    // The handle under a point of the item; none unless selected.
+    std::optional<QString> _hit_handle(const QPointF& pos) const;
+    // The rectangle the drag's start rectangle becomes when `handle` moves
+    // by the delta, no side below 10.
+    QRectF _apply_resize(const QString& handle, double delta_x, double delta_y) const;
 };
 
 }  // namespace detail
@@ -301,14 +306,13 @@ public:
     QSizeF display_size() const { return {_w, _h}; }
 
     bool contains_scene_point(const QPointF& scene_pt) const;
-    std::optional<QString> _hit_corner(const QPointF& item_pos) const;
+    // The corner square under a scene point; none while floating.
+    std::optional<QString> corner_at(const QPointF& scene_pos) const { return _hit_corner(mapFromScene(scene_pos)); }
     void move_to(const QPointF& scene_pos);
     void place(const QPointF& scene_pos);
     void commit();
 
     QRectF boundingRect() const override;
-    QRectF _img_rect() const { return {0.0, 0.0, _w, _h}; }
-    HandleRects _corner_rects() const;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget = nullptr) override;
 
 protected:
@@ -318,6 +322,10 @@ protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    std::optional<QString> _hit_corner(const QPointF& item_pos) const;
+    QRectF _img_rect() const { return {0.0, 0.0, _w, _h}; }
+    HandleRects _corner_rects() const;
+
     QPixmap _pixmap;
     double _w = 0.0;
     double _h = 0.0;

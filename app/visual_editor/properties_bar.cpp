@@ -136,7 +136,7 @@ QFrame* PropertiesBar::_vsep() {
     return sep;
 }
 
-QString PropertiesBar::_swatch_style(const QColor& color) {
+QString detail::swatch_style(const QColor& color) {
     const double luminance = 0.299 * color.red() + 0.587 * color.green() + 0.114 * color.blue();
     const QString caption = luminance < 140 ? QStringLiteral("#ffffff") : QStringLiteral("#111827");
     return QStringLiteral("QPushButton { background: ") + color.name() + QStringLiteral("; color: ") + caption +
@@ -145,15 +145,15 @@ QString PropertiesBar::_swatch_style(const QColor& color) {
 }
 
 void PropertiesBar::_refresh_outline_btn() {
-    btn_outline->setStyleSheet(_swatch_style(outline_color));
+    btn_outline->setStyleSheet(detail::swatch_style(outline_color));
 }
 
 void PropertiesBar::_refresh_fill_btn() {
-    btn_fill->setStyleSheet(_swatch_style(fill_color));
+    btn_fill->setStyleSheet(detail::swatch_style(fill_color));
 }
 
 void PropertiesBar::_refresh_text_btn() {
-    btn_text->setStyleSheet(_swatch_style(text_color));
+    btn_text->setStyleSheet(detail::swatch_style(text_color));
 }
 
 bool PropertiesBar::pick(QColor& color, const QString& title) {

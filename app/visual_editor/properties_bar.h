@@ -20,6 +20,12 @@ namespace visual_editor {
 
 inline constexpr std::array<int, 16> FONT_SIZES = {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 36, 48, 60, 72};
 
+namespace detail {
+// The style sheet of a colour swatch button: the colour, with a caption
+// colour that stays readable on it.
+QString swatch_style(const QColor& color);
+}  // namespace detail
+
 class PropertiesBar : public QWidget {
     Q_OBJECT
 public:
@@ -31,8 +37,6 @@ public:
     // Update font combo without emitting (called on text item selection).
     void set_font_size_silent(int size);
     void update_for_tool(const QString& tool_id);
-
-    static QString _swatch_style(const QColor& color);
 
     QColor outline_color;
     QColor fill_color;

@@ -24,7 +24,7 @@ bool SaveJob::start(const QString& path) {
     // Only PNG keeps transparency; the other formats are flattened onto white.
     _plan = _scene ? _scene->sheet_plan(is_png_path(path)) : SheetPlan();
     _stage = Stage::Sheet;
-    _sheet.setFuture(QtConcurrent::run([plan = _plan] { return draw_sheet(plan); }));
+    _sheet.setFuture(QtConcurrent::run(_worker.threads(), [plan = _plan] { return draw_sheet(plan); }));
     return true;
 }
 
@@ -44,12 +44,12 @@ void SaveJob::sheet_done() {
     if (_stage != Stage::Sheet || !_sheet.isFinished()) return;
     QImage picture = take_drawn_sheet(_sheet, _scene, _plan);
     _stage = Stage::Write;
-    _write.setFuture(QtConcurrent::run([picture = std::move(picture), path = _path]() mutable {
+    _write.setFuture(QtConcurrent::run(_worker.threads(), [picture = std::move(picture), path = _path]() mutable {
         // As render_to_image gives it; a null picture (no memory for it) is
         // reported by write_image.
         picture.convertTo(QImage::Format_ARGB32);
-        QString error;
-        return write_image(picture, path, &error) ? std::nullopt : std::optional<QString>(error);
+        const platform::Status written = write_image(picture, path);
+        return written ? std::nullopt : std::optional<QString>(written.text());
     }));
 }
 

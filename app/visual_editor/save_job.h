@@ -14,6 +14,7 @@
 
 #include <optional>
 
+#include "app/core/jobs.h"
 #include "app/visual_editor/flat_picture.h"
 
 namespace visual_editor {
@@ -50,6 +51,8 @@ private:
     Stage _stage = Stage::Idle;
     QString _path;
     SheetPlan _plan;
+    // Its two stages run one after the other, on a thread of their own.
+    jobs::Pool _worker{QStringLiteral("editor save"), 1};
     QFutureWatcher<QImage> _sheet;
     // The failure's text, none when the file was written.
     QFutureWatcher<std::optional<QString>> _write;

@@ -59,7 +59,6 @@ public:
     void load_base_pixmap(const QPixmap& pixmap);
     bool has_content() const;
 
-    void _push_item(QGraphicsItem* item, const QString& label, const QString& z_layer = QStringLiteral("shape"));
     void delete_selected() override;
     void duplicate_selected() override;
 
@@ -102,7 +101,6 @@ public:
     // queue until the pictures come (erase_queued_stroke) or none can be
     // made (drop_queued_strokes).
     void begin_eraser_stroke(const QPointF& pos, int radius) override;
-    void _erase_circle(const QPointF& pos);
     void extend_eraser_stroke(const QPointF& pos) override;
     void commit_eraser_stroke() override;
     void set_eraser_flattener(std::function<void()> flatten) { _eraser_flattener = std::move(flatten); }
@@ -181,6 +179,10 @@ private:
     // The plan's size and transparency, no picture drawn first.
     SheetPlan bare_sheet_plan(bool keep_alpha) const;
 
+    // Adds the item on its layer ("shape" or "text") as one undo step.
+    void _push_item(QGraphicsItem* item, const QString& label, const QString& z_layer = QStringLiteral("shape"));
+    // One dab of the eraser stroke under way.
+    void _erase_circle(const QPointF& pos);
     bool is_canvas_item(const QGraphicsItem* item) const;
     void set_scene_rect_from_canvas();
     void drop(QGraphicsItem* item);
@@ -231,5 +233,7 @@ private:
 // it copies nothing) with the rest of `scene`'s drawing drawn over it; null
 // when the scene is gone. Leaves the watcher and the plan empty.
 QImage take_drawn_sheet(QFutureWatcher<QImage>& sheet, EditorScene* scene, SheetPlan& plan);
+// The same for a sheet already taken (held nowhere else).
+QImage take_drawn_sheet(QImage sheet, EditorScene* scene, SheetPlan& plan);
 
 }  // namespace visual_editor

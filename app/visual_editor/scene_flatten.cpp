@@ -121,6 +121,10 @@ SheetPlan EditorScene::sheet_plan(bool keep_alpha) const {
 QImage take_drawn_sheet(QFutureWatcher<QImage>& sheet, EditorScene* scene, SheetPlan& plan) {
     QImage picture = sheet.future().takeResult();
     sheet.setFuture(QFuture<QImage>());
+    return take_drawn_sheet(std::move(picture), scene, plan);
+}
+
+QImage take_drawn_sheet(QImage picture, EditorScene* scene, SheetPlan& plan) {
     if (scene) scene->draw_over_sheet(picture, plan);
     else picture = QImage();
     plan = SheetPlan();
@@ -198,7 +202,7 @@ std::optional<FlatPicture> EditorScene::flat_picture() {
             out.layers.push_back({pixmap.toImage(), QRectF(picture->offset(), QSizeF(pixmap.size())),
                                   item->sceneTransform(), item->effectiveOpacity()});
         } else if (auto* imported = qgraphicsitem_cast<ImportedImageItem*>(item)) {
-            out.layers.push_back({imported->pixmap().toImage(), QRectF(imported->_img_rect().toRect()),
+            out.layers.push_back({imported->pixmap().toImage(), QRectF(QRectF(QPointF(), imported->display_size()).toRect()),
                                   item->sceneTransform(), item->effectiveOpacity()});
         } else if (std::optional<FlatLayer> layer = paint_annotation(item, _canvas_rect)) {
             out.layers.push_back(std::move(*layer));
@@ -267,13 +271,14 @@ std::optional<QImage> EditorScene::flatten_or_report(bool keep_alpha) {
 
 bool EditorScene::crop_to_selection() {
     if (!_selection_rect) return false;
-    const FlatOutcome cut = crop_flat(render_to_image(true), *_selection_rect);
-    if (cut.failed) {
+    FlatOutcome cut = crop_flat(render_to_image(true), *_selection_rect);
+    if (!cut) {
         Q_EMIT flattenFailed();
         return false;
     }
-    if (cut.picture.isNull()) return false;
-    apply_crop(as_pixmap(cut.before), as_pixmap(cut.picture));
+    FlatPictures& pictures = cut.value();
+    if (pictures.picture.isNull()) return false;
+    apply_crop(as_pixmap(std::move(pictures.before)), as_pixmap(std::move(pictures.picture)));
     return true;
 }
 
@@ -284,12 +289,12 @@ void EditorScene::apply_crop(const QPixmap& before, const QPixmap& after) {
 }
 
 bool EditorScene::load_transformed(const QTransform& transform) {
-    const FlatOutcome turned = turn_flat(render_to_image(true), transform);
-    if (turned.failed) {
+    FlatOutcome turned = turn_flat(render_to_image(true), transform);
+    if (!turned) {
         Q_EMIT flattenFailed();
         return false;
     }
-    load_turned(as_pixmap(turned.picture));
+    load_turned(as_pixmap(std::move(turned.value().picture)));
     return true;
 }
 

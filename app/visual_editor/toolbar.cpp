@@ -37,7 +37,7 @@ void style_button(QToolButton* b, const QString& name, const QString& label, con
 
 }  // namespace
 
-const QHash<QString, QString>& ToolBarPanel::_TOOL_TIPS() {
+const QHash<QString, QString>& ToolBarPanel::TOOL_TIPS() {
     static const QHash<QString, QString> tips = {
         {TOOL_SELECT, QStringLiteral("Select & move items  (S)")},
         {TOOL_LINE, QStringLiteral("Draw a straight line  (L)")},
@@ -51,7 +51,7 @@ const QHash<QString, QString>& ToolBarPanel::_TOOL_TIPS() {
     return tips;
 }
 
-const QHash<QString, QString>& ToolBarPanel::_ACTION_TIPS() {
+const QHash<QString, QString>& ToolBarPanel::ACTION_TIPS() {
     static const QHash<QString, QString> tips = {
         {OPEN_TEXT, QStringLiteral("Open an image file  (Ctrl+O)")},
         {IMPORT_TEXT, QStringLiteral("Import image as a layer  (Ctrl+I)")},
@@ -112,7 +112,7 @@ QLabel* ToolBarPanel::_section(const QString& text) {
 QToolButton* ToolBarPanel::_tool(const QString& tool_id, const QString& label) {
     auto* b = new QToolButton;
     b->setCheckable(true);
-    style_button(b, QStringLiteral("toolButton"), label, _TOOL_TIPS().value(tool_id));
+    style_button(b, QStringLiteral("toolButton"), label, TOOL_TIPS().value(tool_id));
     connect(b, &QToolButton::clicked, this, [this, tool_id] { Q_EMIT toolSelected(tool_id); });
     button_group->addButton(b);
     _buttons.emplace_back(tool_id, b);
@@ -121,7 +121,7 @@ QToolButton* ToolBarPanel::_tool(const QString& tool_id, const QString& label) {
 
 QToolButton* ToolBarPanel::_action(const QString& label, void (ToolBarPanel::*signal)()) {
     auto* b = new QToolButton;
-    style_button(b, QStringLiteral("actionButton"), label, _ACTION_TIPS().value(label));
+    style_button(b, QStringLiteral("actionButton"), label, ACTION_TIPS().value(label));
     connect(b, &QToolButton::clicked, this, [this, signal] { Q_EMIT(this->*signal)(); });
     return b;
 }

@@ -27,12 +27,7 @@ public:
 
     void set_active_tool(const QString& tool_id);
 
-    // Tool id -> button, in the order made.
-    std::vector<std::pair<QString, QToolButton*>> _buttons;
     QButtonGroup* button_group = nullptr;
-
-    static const QHash<QString, QString>& _TOOL_TIPS();
-    static const QHash<QString, QString>& _ACTION_TIPS();
 
 Q_SIGNALS:
     void toolSelected(const QString& tool_id);
@@ -45,10 +40,17 @@ Q_SIGNALS:
     void redoRequested();
 
 private:
+    // Tool id -> tooltip; command button label -> tooltip.
+    static const QHash<QString, QString>& TOOL_TIPS();
+    static const QHash<QString, QString>& ACTION_TIPS();
+
     QLabel* _section(const QString& text);
     QToolButton* _tool(const QString& tool_id, const QString& label);
     QToolButton* _action(const QString& label, void (ToolBarPanel::*signal)());
     QFrame* _divider();
+
+    // Tool id -> button, in the order made.
+    std::vector<std::pair<QString, QToolButton*>> _buttons;
 };
 
 }  // namespace visual_editor

@@ -66,7 +66,6 @@ VisualEditorWindow::VisualEditorWindow() : QMainWindow(nullptr) {
     resize(starting_window_size(available));
     // An INI file in the program's config folder, beside its other settings.
     _settings = std::make_unique<QSettings>(paths::VISUAL_EDITOR_SETTINGS_FILE(), QSettings::IniFormat);
-    _settings_writer.setMaxThreadCount(1);
     _build_ui();
     _build_menu();
     _wire_signals();
@@ -98,6 +97,8 @@ VisualEditorWindow::~VisualEditorWindow() {
         scene->drop_queued_strokes();
         lock_document(false);
     }
+    // The recent files given last reach the settings file.
+    _settings_writer.wait();
 }
 
 void VisualEditorWindow::_build_ui() {
@@ -319,8 +320,7 @@ void VisualEditorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void VisualEditorWindow::warn_flatten_failed() {
-    platform::ui().warning(this, QStringLiteral("Visual Editor"),
-                           QStringLiteral("Not enough memory to flatten the canvas."));
+    platform::ui().warning(this, QStringLiteral("Visual Editor"), flatten_failure().text());
 }
 
 void VisualEditorWindow::lock_document(bool locked, bool erasing_passes) {

@@ -4,6 +4,8 @@
 // menus and the autosave timer, and wires them together. Dialogs and boxes go
 // through the desktop seam; the New Canvas dialog through a replaceable hook.
 #include "app/visual_editor/canvas_scene.h"
+#include "app/core/jobs.h"
+#include "app/visual_editor/flat_edits.h"
 #include "app/platform/opened_file.h"
 #include "app/visual_editor/tools.h"
 #include "app/ui/worker_lane.h"
@@ -13,7 +15,6 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStringList>
-#include <QThreadPool>
 #include <QSize>
 #include <QTransform>
 
@@ -27,6 +28,7 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QTimer;
+class TestWindow;
 
 namespace visual_editor {
 
@@ -37,7 +39,6 @@ class FlattenJob;
 class PropertiesBar;
 class SaveJob;
 class ToolBarPanel;
-struct FlatOutcome;
 
 inline constexpr int TOOLBAR_W = 104;
 inline constexpr int MAX_RECENT = 8;
@@ -113,7 +114,31 @@ public:
     QAction* act_fit = nullptr;
     QAction* act_about = nullptr;
 
-    // Handlers and commands (public so the wiring and tests reach them).
+    // The commands of the menus and the tool column.
+    void new_canvas();
+    void close_project();
+    void open_image();
+    void import_image();
+    void paste_image();
+    void crop_to_selection();
+    void rotate_left();
+    void rotate_right();
+    void flip_horizontal();
+    void flip_vertical();
+    void save_image();
+    void save_image_as();
+    void copy_canvas_to_clipboard();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The tests seed the recent files and run the autosave's tick, which no
+    // public path reaches but opening files and the two-minute timer.
+    friend class ::TestWindow;
+
+    // Handlers of the tool column, the property bar, the canvas and the scene.
     void _update_status(const QString& text);
     void _set_active_tool(const QString& tool_id);
     void _set_stroke_width(int width);
@@ -130,21 +155,9 @@ public:
 
     bool _confirm_discard();
     void _start_floating_import(const QPixmap& pixmap);
-    void new_canvas();
-    void close_project();
-    void open_image();
-    void import_image();
-    void paste_image();
-    void crop_to_selection();
-    void rotate_left();
-    void rotate_right();
-    void flip_horizontal();
-    void flip_vertical();
-    void save_image();
-    void save_image_as();
-    void copy_canvas_to_clipboard();
     void _show_about();
 
+    // The recent files as the File menu lists them (read on first use).
     QStringList _recent_files() const;
     void _add_recent_file(const QString& path);
     void _rebuild_recent_menu();
@@ -156,11 +169,6 @@ public:
 
     void _do_autosave();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void _build_ui();
     void _build_menu();
     void _wire_signals();
@@ -214,9 +222,9 @@ private:
     std::unique_ptr<QSettings> _settings;
     // The recent files as last read or set here (read on first use).
     mutable std::optional<QStringList> _recent;
-    // Writes the settings file, in order; waited for (queued writes
-    // included) when the window goes.
-    QThreadPool _settings_writer;
+    // Writes the settings file, in order (one thread); waited for (queued
+    // writes included) when the window goes.
+    jobs::Pool _settings_writer{QStringLiteral("editor settings writer"), 1};
     Autosaver* _autosaver = nullptr;
     QTimer* _autosave_timer = nullptr;
     NewCanvasHook _new_canvas_hook;

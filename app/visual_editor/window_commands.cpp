@@ -139,7 +139,12 @@ VisualEditorWindow::Opened VisualEditorWindow::read_opened(const QString& path) 
     Opened opened;
     // Before the pixels: a file rewritten while it is read counts as changed.
     opened.stamp = platform::file_stamp(path);
-    opened.image = read_image_upright(path, &opened.error);
+    platform::Result<QImage> read = read_image_upright(path);
+    if (read) {
+        opened.image = std::move(read).value();
+    } else {
+        opened.error = read.error().text();
+    }
     return opened;
 }
 
@@ -223,15 +228,16 @@ void VisualEditorWindow::crop_to_selection() {
     flatten_for(
         FlattenFor::Command, [band = *band](QImage flat) { return crop_flat(std::move(flat), band); },
         [this, tell_no_band](FlatOutcome cut) {
-            if (cut.failed) {
+            if (!cut) {
                 warn_flatten_failed();
                 return;
             }
-            if (cut.picture.isNull()) {
+            FlatPictures& pictures = cut.value();
+            if (pictures.picture.isNull()) {
                 tell_no_band();
                 return;
             }
-            scene->apply_crop(as_pixmap(std::move(cut.before)), as_pixmap(std::move(cut.picture)));
+            scene->apply_crop(as_pixmap(std::move(pictures.before)), as_pixmap(std::move(pictures.picture)));
             status_file->setText(QStringLiteral("Cropped"));
             current_file_path.reset();
             canvas->fit_canvas();
@@ -244,11 +250,11 @@ void VisualEditorWindow::turn_drawing(const QTransform& transform, bool refit, c
     flatten_for(
         FlattenFor::Command, [transform](QImage flat) { return turn_flat(std::move(flat), transform); },
         [this, refit, message](FlatOutcome turned) {
-            if (turned.failed) {
+            if (!turned) {
                 warn_flatten_failed();
                 return;
             }
-            scene->load_turned(as_pixmap(std::move(turned.picture)));
+            scene->load_turned(as_pixmap(std::move(turned.value().picture)));
             if (refit) canvas->fit_canvas();
             _update_status(message);
         });
@@ -286,12 +292,12 @@ bool VisualEditorWindow::flatten_for(FlattenFor purpose, std::function<FlatOutco
 
 void VisualEditorWindow::flatten_for_eraser() {
     const bool started = flatten_for(FlattenFor::Eraser, erase_flat, [this](FlatOutcome flat) {
-        if (flat.failed) {
+        if (!flat) {
             scene->drop_queued_strokes();
             warn_flatten_failed();
             return;
         }
-        scene->erase_queued_stroke(as_pixmap(std::move(flat.before)), std::move(flat.picture));
+        scene->erase_queued_stroke(as_pixmap(std::move(flat.value().before)), std::move(flat.value().picture));
     });
     if (!started) scene->drop_queued_strokes();
 }
@@ -371,7 +377,12 @@ void VisualEditorWindow::close_later() {
 void VisualEditorWindow::copy_canvas_to_clipboard() {
     if (is_busy()) return;
     flatten_for(FlattenFor::Command, whole_flat, [this](FlatOutcome copy) {
-        QGuiApplication::clipboard()->setImage(copy.picture);
+        // Nothing is copied, and the clipboard keeps what it held.
+        if (!copy) {
+            warn_flatten_failed();
+            return;
+        }
+        QGuiApplication::clipboard()->setImage(copy.value().picture);
         _update_status(QStringLiteral("Canvas copied to clipboard"));
     });
 }
@@ -392,11 +403,15 @@ void VisualEditorWindow::_store_recent(const QStringList& list) {
     // Written beside the window: the settings file is locked, merged and
     // replaced, which waits on the disk. The writes go in order, and the
     // window waits for them when it goes.
-    _settings_writer.start([file = _settings->fileName(), format = _settings->format(), list] {
-        QSettings settings(file, format);
-        settings.setValue(RECENT_KEY, list);
-        settings.sync();
-    });
+    jobs::run(
+        _settings_writer, this,
+        [file = _settings->fileName(), format = _settings->format(), list](const jobs::Control&) {
+            QSettings settings(file, format);
+            settings.setValue(RECENT_KEY, list);
+            settings.sync();
+            return settings.status() == QSettings::NoError;
+        },
+        [](bool) {});
     _rebuild_recent_menu();
 }
 

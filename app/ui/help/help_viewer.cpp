@@ -33,6 +33,8 @@ void run_help_dialog(QWidget* parent, const QString& page,
         try {
             on_link(dialog, url);
         } catch (...) {
+            // on_link is the caller's and opens further dialogs: whatever it
+            // throws must not leave through Qt's signal delivery.
             startup::handle_uncaught(error_reporting::capture_current_exception(), startup::is_packaged_build());
         }
     });

@@ -11,12 +11,19 @@ class QWidget;
 
 namespace ui_crop_tools {
 
+class CropStepWindow;
+void run_selected_steps_with_crop_source(CropStepWindow& window);
+
 // What the rule needs of the launcher window: the job runner's two step
-// members. The window implements this; when it is also a QWidget the crop
-// message is shown over it.
+// members, which only the rule calls. The window implements this; when it
+// is also a QWidget the crop message is shown over it.
 class CropStepWindow {
 public:
     virtual ~CropStepWindow() = default;
+
+private:
+    friend void run_selected_steps_with_crop_source(CropStepWindow& window);
+
     // The ticked steps in the fixed order rename_only, resize_only,
     // rename_resize, crop; empty when none is ticked.
     virtual QStringList _selected_steps_in_order() const = 0;

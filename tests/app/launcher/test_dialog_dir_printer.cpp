@@ -119,6 +119,11 @@ QStringList column(const QTableWidget* t, int c) {
     return out;
 }
 
+// What the filter box and the custom patterns ask for now.
+ExtFilter filter_asked(const DirectoryPrinterDialog& d) {
+    return dir_printer::detail::extension_filter(d.cmb_filter->currentText(), d.txt_custom->text());
+}
+
 QCheckBox* col_check(DirectoryPrinterDialog& d, const QString& key) {
     for (const auto& [k, chk] : d.column_checks)
         if (k == key) return chk;
@@ -258,7 +263,8 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, shown);
         DirectoryPrinterDialog d;
-        d._set_folder_label(path);
+        seam.paths << path;
+        d.choose_folder();
         QCOMPARE(d.lbl_root->text(), shown);
         QCOMPARE(d.lbl_root->toolTip(), path);
         QCOMPARE(d.lbl_root->textFormat(), Qt::PlainText);
@@ -482,15 +488,15 @@ private Q_SLOTS:
 
     void filter_choice() {
         DirectoryPrinterDialog d;
-        QVERIFY(!d._get_extension_filter());
+        QVERIFY(!filter_asked(d));
         d.cmb_filter->setCurrentIndex(1);
         QVERIFY(!d.txt_custom->isEnabled());
-        QCOMPARE(d._get_extension_filter(), ExtFilter(dir_printer::IMAGES_EXTS));
+        QCOMPARE(filter_asked(d), ExtFilter(dir_printer::IMAGES_EXTS));
         QCOMPARE(dir_printer::IMAGES_EXTS.size(), 7);
         d.cmb_filter->setCurrentIndex(2);
         QVERIFY(d.txt_custom->isEnabled());
         d.txt_custom->setText("*.PNG");
-        QCOMPARE(d._get_extension_filter(), ExtFilter(QSet<QString>{"png"}));
+        QCOMPARE(filter_asked(d), ExtFilter(QSet<QString>{"png"}));
         QCOMPARE(seam.calls.size(), 0);  // no scan, nothing asked
         QVERIFY(!d.worker);
 
@@ -540,7 +546,7 @@ private Q_SLOTS:
         choose_and_scan(d, tree);
         for (const auto& [key, chk] : d.column_checks) chk->setChecked(false);
         QCOMPARE(headers(d.table), QStringList{"File Name"});
-        QCOMPARE(d._selected_columns(), QStringList{"name"});
+        QCOMPARE(d.table->columnCount(), 1);  // the name alone, whatever is unticked
         for (const auto& [key, chk] : d.column_checks) QVERIFY(!chk->isChecked());
         col_check(d, "full_path")->setChecked(true);
         col_check(d, "type")->setChecked(true);
@@ -569,9 +575,7 @@ private Q_SLOTS:
         QFETCH(QString, root);
         QFETCH(QString, ext);
         QFETCH(QString, name);
-        DirectoryPrinterDialog d;
-        d.selected_root = root;
-        QCOMPARE(d._suggest_name(ext), name);
+        QCOMPARE(dir_printer::detail::suggest_name(root, ext), name);
     }
 
     void saves_through_the_seam_data() {

@@ -56,6 +56,11 @@ QStringList names_in(const QString& dir) {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
 }
 
+// The pause after an edit of the listing options before the folder is listed.
+QTimer* listing_timer(const LotRenamerDialog& d) {
+    return d.findChild<QTimer*>(QStringLiteral("listingTimer"));
+}
+
 void mark(LotRenamerDialog& d, int row, const QString& lot) {
     d.table->selectRow(row);
     d.lot_input->setText(lot);
@@ -139,7 +144,8 @@ void TestDialogLotRenamer::reload_shows_only_the_new_rows() {
     int shown = 0;
     for (QToolButton* b : d.table->viewport()->findChildren<QToolButton*>()) shown += b->isVisible() ? 1 : 0;
     QCOMPARE(shown, rows);
-    d._stop_thumb_thread();
+    d.reject();  // closing stops the load
+    QVERIFY(!d.thumb_load_running());
 }
 
 // Qt paints large areas on the application's shared thread pool and waits
@@ -195,7 +201,7 @@ void TestDialogLotRenamer::start_without_job_root() {
         QCOMPARE(d.folder_edit->placeholderText(), QStringLiteral("Select a folder (e.g., job folder input/)"));
         QCOMPARE(d.table->rowCount(), 0);
         QCOMPARE(d.table->columnCount(), 8);
-        QVERIFY(!d._load_timer->isActive());
+        QVERIFY(!listing_timer(d)->isActive());
         QCOMPARE(d.status->text(), QStringLiteral("Choose a valid folder to preview."));
         QCOMPARE(d.status->styleSheet(), QStringLiteral("color: palette(window-text);"));
         QCOMPARE(d.digits_spin->value(), 2);
@@ -218,19 +224,26 @@ void TestDialogLotRenamer::start_with_job_root() {
     for (const char* n : {"b.jpg", "a.jpg", "c.png"}) make_image(dir.filePath(QStringLiteral("input/") + n));
     LotRenamerDialog d(nullptr, dir.path());
     QCOMPARE(d.folder_edit->text(), QDir::toNativeSeparators(dir.filePath("input")));
-    QVERIFY(!d._load_timer->isActive());  // listed once, not again by the timer
+    QVERIFY(!listing_timer(d)->isActive());  // listed once, not again by the timer
     QCOMPARE(column(d.table, 1), (QStringList{"1", "2", "3"}));
     QCOMPARE(column(d.table, 3), (QStringList{"a.jpg", "b.jpg", "c.png"}));
     QCOMPARE(d.table->rowHeight(0), 158);
     QCOMPARE(d.table->columnWidth(2), 158);
-    QCOMPARE(d._selected_row(), std::optional<int>(0));
+    const QModelIndexList selected = d.table->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), 0);
     QCOMPARE(d.status->text(), QStringLiteral("Mark at least one row as Lot Start (select row → enter lot # → Mark)."));
     QCOMPARE(d.status->styleSheet(), QStringLiteral("color: palette(window-text);"));
     QCOMPARE(checks(d.table), (QList<bool>{false, false, false}));
-    QCOMPARE(d._lot_cards_folder(dir.filePath("input")), dir.path() + QStringLiteral("/lot_cards"));
     wait_for_thumbs(d);
     QVERIFY(!d.table->item(0, 2)->icon().isNull());
     QCOMPARE(d._thumb_cache.size(), 3);
+    // The lot cards go to the job root, beside input.
+    mark(d, 0, QStringLiteral("7"));
+    d.btn_select_all->click();
+    d.btn_apply->click();
+    QCOMPARE(names_in(dir.filePath("lot_cards")), QStringList{"7_card.jpg"});
+    QVERIFY(!QFileInfo::exists(dir.filePath("input/lot_cards")));
 }
 
 void TestDialogLotRenamer::minimum_size_data() {
@@ -318,7 +331,7 @@ void TestDialogLotRenamer::listing_options_list_once_after_a_burst() {
     make_image(dir.filePath("x/a.jpg"));
     LotRenamerDialog d;
     int listings = 0;
-    connect(d._load_timer, &QTimer::timeout, this, [&listings] { ++listings; });
+    connect(listing_timer(d), &QTimer::timeout, this, [&listings] { ++listings; });
     QTest::keyClicks(d.folder_edit, dir.filePath("x"));
     d.sort_combo->setCurrentIndex(1);
     d.pattern_combo->setEditText(QStringLiteral("*.jpg"));
@@ -331,7 +344,7 @@ void TestDialogLotRenamer::listing_options_list_once_after_a_burst() {
     d.digits_spin->setValue(4);
     d.sep_edit->setText(QStringLiteral("-"));
     d.normalize_ext_chk->setChecked(false);
-    QVERIFY(!d._load_timer->isActive());
+    QVERIFY(!listing_timer(d)->isActive());
     // So does a typed lot number.
     d.lot_input->setText(QStringLiteral("9"));
     QVERIFY(d.lot_starts().isEmpty());
@@ -343,7 +356,7 @@ void TestDialogLotRenamer::preview_of_one_mark() {
     LotRenamerDialog d;
     d.folder_edit->setText(dir.path());
     d.load_files(false);
-    d._load_timer->stop();
+    listing_timer(d)->stop();
     mark(d, 2, QStringLiteral(" 12 "));
     QCOMPARE(column(d.table, 4), (QStringList{"", "", "Yes", "", "", ""}));
     QCOMPARE(column(d.table, 5), (QStringList{"", "", "12", "12", "12", "12"}));
@@ -359,7 +372,7 @@ void TestDialogLotRenamer::preview_of_one_mark() {
     // Digits re-plan at once, without listing again.
     d.digits_spin->setValue(3);
     QCOMPARE(d.table->item(3, 6)->text(), QStringLiteral("12_001.jpg"));
-    QVERIFY(!d._load_timer->isActive());
+    QVERIFY(!listing_timer(d)->isActive());
 
     // Unmarking empties the plan; the Preview button warns.
     d.table->selectRow(2);
@@ -489,7 +502,7 @@ void TestDialogLotRenamer::marks_follow_their_files_after_delete_and_apply() {
     QFile::remove(dir.filePath("a.jpg"));
     seam.buttons << QMessageBox::Yes;
     const int rows = d.table->rowCount();
-    d._delete_row(2);
+    qobject_cast<QToolButton*>(d.table->cellWidget(2, 7))->click();
     QCOMPARE(message_title(), QStringLiteral("Delete Failed"));
     QVERIFY(message_text().contains(QStringLiteral("a.jpg")));
     QCOMPARE(d.table->rowCount(), rows);
@@ -509,7 +522,7 @@ void TestDialogLotRenamer::unchecked_lot_start_keeps_its_card() {
     QCOMPARE(names_in(dir.path()), (QStringList{"3_01.jpg", "3_02.jpg", "a.jpg"}));
     QVERIFY(names_in(dir.filePath("lot_cards")).isEmpty());
     // Only rows outside every lot checked: nothing to do.
-    d._select_none_rows();
+    d.btn_select_none->click();
     d.btn_apply->click();
     QCOMPARE(message_title(), QStringLiteral("Nothing to do"));
 }
@@ -523,9 +536,9 @@ void TestDialogLotRenamer::double_click_opens_only_images() {
     d.folder_edit->setText(dir.path());
     d.load_files(false);
     QCOMPARE(column(d.table, 3), (QStringList{"a.jpg", "run.sh"}));
-    d._open_row_image(d.table->item(1, 3));
+    Q_EMIT d.table->itemDoubleClicked(d.table->item(1, 3));
     QCOMPARE(seam.count("open_url"), 0);
-    d._open_row_image(d.table->item(0, 3));
+    Q_EMIT d.table->itemDoubleClicked(d.table->item(0, 3));
     QCOMPARE(seam.count("open_url"), 1);
     QCOMPARE(SEAM_LAST(seam, "open_url").args.value(0), QUrl::fromLocalFile(dir.filePath("a.jpg")).toString());
 }
@@ -566,8 +579,8 @@ void TestDialogLotRenamer::image_preview_shows_and_closes() {
     d.folder_edit->setText(dir.path());
     d.load_files(false);
     QCOMPARE(column(d.table, 3), (QStringList{"broken.jpg", "wide.jpg"}));
-    d._on_cell_clicked(0, 2);
-    d._on_cell_clicked(1, 3);  // not the thumbnail column
+    Q_EMIT d.table->cellClicked(0, 2);
+    Q_EMIT d.table->cellClicked(1, 3);  // not the thumbnail column
     QCOMPARE(seam.calls.size(), 0);
     // The unreadable file shows no picture and is remembered as such.
     wait_for_thumbs(d);

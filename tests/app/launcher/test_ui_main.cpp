@@ -10,6 +10,7 @@
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/launcher/ui_main_widgets.h"
 #include "app/core/version.h"
+#include "support/launcher_root.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
@@ -40,8 +41,12 @@ class TestableWindow : public MainWindow {
 public:
     QString exe;
     QStringList topics;
-    QString _get_exe_path() const override { return exe.isEmpty() ? MainWindow::_get_exe_path() : exe; }
     void show_help_topic(const QString& key) override { topics << key; }
+    // What children are started from.
+    QString exe_path() const { return _get_exe_path(); }
+
+protected:
+    QString _get_exe_path() const override { return exe.isEmpty() ? MainWindow::_get_exe_path() : exe; }
 };
 
 QWidget* member(MainWindow& w, const QString& name) {
@@ -273,7 +278,7 @@ private Q_SLOTS:
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         for (QPushButton* b : {w.btn_run_selected, w.btn_retry_failed}) b->setEnabled(true);
         QCoreApplication::processEvents();
         const auto painted = [](QPushButton* b) {
@@ -379,9 +384,9 @@ private Q_SLOTS:
     }
 
     void children_start_from_the_real_executable() {
-        MainWindow w;
-        QCOMPARE(w._get_exe_path(), QCoreApplication::applicationFilePath());
-        QVERIFY(QFileInfo(w._get_exe_path()).isAbsolute());
+        TestableWindow w;  // no exe of its own: the window's
+        QCOMPARE(w.exe_path(), QCoreApplication::applicationFilePath());
+        QVERIFY(QFileInfo(w.exe_path()).isAbsolute());
     }
 
     void second_click_on_image_manager_starts_nothing() {
@@ -561,7 +566,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QTemporaryDir tmp;
         MainWindow w;
-        if (with_root) w._set_project_root(tmp.filePath("job"));
+        if (with_root) testenv::choose_root(w, seam, tmp.filePath("job"));
         const ModalSeen seen = open_and_close_modal(
             [&] { QVERIFY(QMetaObject::invokeMethod(&w, opener.toUtf8().constData())); });
         QCOMPARE(seen.title, title);

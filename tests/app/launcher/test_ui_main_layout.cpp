@@ -6,6 +6,7 @@
 #include "app/core/prefs.h"
 #include "app/launcher/ui_main.h"
 #include "app/launcher/ui_main_widgets.h"
+#include "support/launcher_root.h"
 #include "support/test_env.h"
 
 #include <QFontInfo>
@@ -16,6 +17,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -48,9 +51,14 @@ QPoint place(QWidget* widget, MainWindow& w) {
 
 class TestUiMainLayout : public QObject {
     Q_OBJECT
+
+    platform::RecordingUiSeam seam;
+    std::unique_ptr<platform::ScopedUiSeam> scoped;
+
 private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
+        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
         prefs().set("show_welcome", false);
         // The fonts of a stock desktop, as the set-up installs them.
         QVERIFY2(QFontInfo(QApplication::font()).family().startsWith("DejaVu"),
@@ -75,7 +83,7 @@ private Q_SLOTS:
         const QSize start_page_min = w.page_minimum();
         if (root_length > 0) {
             const QString root = long_root(tmp, root_length);
-            w._set_project_root(root);
+            testenv::choose_root(w, seam, root);
             QCOMPARE(w.project_root, root);
             QCOMPARE(w.lbl_root->toolTip(), root);
             QCOMPARE(w.lbl_root->text(), "Project Root: " + root);
@@ -105,7 +113,7 @@ private Q_SLOTS:
         w.resize(900, 780);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QString root = long_root(tmp, 200);
-        w._set_project_root(root);
+        testenv::choose_root(w, seam, root);
         w.err->setRowCount(1);
         w.err->show();
         settle(w);
@@ -118,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         // A short path afterwards is shown whole.
-        w._set_project_root(tmp.path());
+        testenv::choose_root(w, seam, tmp.path());
         settle(w);
         QTRY_COMPARE(w.lbl_root->shown_text(), "Project Root: " + tmp.path());
     }
@@ -134,7 +142,7 @@ private Q_SLOTS:
         w.showNormal();
         w.resize(window);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w._set_project_root(tmp.path());
+        testenv::choose_root(w, seam, tmp.path());
         settle(w);
         const QString source = long_root(tmp, 180) + QStringLiteral("/IMG_0001.jpg");
         const QString error = source +
@@ -200,7 +208,7 @@ private Q_SLOTS:
         w.showNormal();
         w.resize(window);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w._set_project_root(tmp.path());
+        testenv::choose_root(w, seam, tmp.path());
         settle(w);
         QCOMPARE(w.size(), window);
         const QSize min_before = w.minimumSize();

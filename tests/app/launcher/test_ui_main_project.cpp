@@ -8,6 +8,7 @@
 #include "app/launcher/ui_main.h"
 #include "app/launcher/ui_main_widgets.h"
 #include "app/core/version.h"
+#include "support/launcher_root.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
@@ -40,9 +41,9 @@ class TestWindow : public MainWindow {
 public:
     QString exe;
     QString steps_dir;
-    QString _get_exe_path() const override { return exe.isEmpty() ? MainWindow::_get_exe_path() : exe; }
 
 protected:
+    QString _get_exe_path() const override { return exe.isEmpty() ? MainWindow::_get_exe_path() : exe; }
     QString _step_scripts_dir() const override { return steps_dir; }
 };
 
@@ -71,13 +72,28 @@ QString fake_steps(const QString& dir, const QString& gate, int code) {
     return dir;
 }
 
+// Step scripts that each add their step's name to `order` under the job root.
+QString ordered_steps(const QString& dir) {
+    QDir().mkpath(dir);
+    for (const auto& [step, file] : Pipeline::STEP_BATS())
+        make_executable(QDir(dir).filePath(file), "#!/bin/sh\necho " + step.toUtf8() + " >> \"$1/order\"\n");
+    return dir;
+}
+
+QStringList steps_run(const QString& root) {
+    QFile f(QDir(root).filePath("order"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 // Runs the resize-only step of a project under `tmp` holding one picture,
 // `image`, through `script` (a stand-in that fails), and waits until the
 // window says the run failed.
-bool failed_resize_only(TestWindow& w, const QTemporaryDir& tmp, const QByteArray& script, const QString& image) {
+bool failed_resize_only(TestWindow& w, platform::RecordingUiSeam& seam, const QTemporaryDir& tmp, const QByteArray& script,
+                        const QString& image) {
     w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
     make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"), script);
-    w._set_project_root(tmp.filePath("job"));
+    testenv::choose_root(w, seam, tmp.filePath("job"));
     make_image(tmp.filePath("job/input/" + image));
     w.cb_resize_only->setChecked(true);
     w.btn_run_selected->click();
@@ -149,7 +165,8 @@ private Q_SLOTS:
         QFETCH(QString, in);
         QFETCH(QString, out);
         MainWindow w;
-        w._set_status_text(in);
+        // Any text but the background tool's own goes to the status line as given.
+        w.on_status(in);
         QCOMPARE(w.status->text(), out);
     }
 
@@ -206,20 +223,36 @@ private Q_SLOTS:
         QFETCH(int, max_side);
         MainWindow w;
         w.quality->setEditText(text);
-        QCOMPARE(w._parse_max_side(), max_side);
+        QCOMPARE(ui_main::detail::parse_max_side(w.quality->currentText()), max_side);
         QCOMPARE(w.quality->count(), 4);
     }
 
+    // The ticked steps run in their fixed order, whatever order they were
+    // ticked in; crop is not run but answered with its message.
     void step_order_and_exclusion() {
-        MainWindow w;
+        QTemporaryDir tmp;
+        const QString root = tmp.filePath("job");
+        TestWindow w;
+        w.steps_dir = ordered_steps(tmp.filePath("steps"));
+        testenv::choose_root(w, seam, root);
+        make_image(root + "/input/a.jpg");
         w.cb_crop->setChecked(true);
         w.cb_resize_only->setChecked(true);
         w.cb_rename_only->setChecked(true);
-        QCOMPARE(w._selected_steps_in_order(), (QStringList{"rename_only", "resize_only", "crop"}));
+        seam.calls.clear();
+        w.btn_run_selected->click();
+        QCOMPARE(seam.count("message"), 1);
+        QCOMPARE(SEAM_LAST(seam, "message").args.value(0), ui_crop_tools::CROP_MESSAGE_TITLE);
+        QTRY_COMPARE_WITH_TIMEOUT(steps_run(root), (QStringList{"rename_only", "resize_only"}), 10000);
+        QTRY_VERIFY(!w.jobs().worker());
         w.cb_rename_resize->setChecked(true);
         QVERIFY(!w.cb_rename_only->isChecked() && !w.cb_rename_only->isEnabled());
         QVERIFY(!w.cb_resize_only->isChecked() && !w.cb_resize_only->isEnabled());
-        QCOMPARE(w._selected_steps_in_order(), (QStringList{"rename_resize", "crop"}));
+        QVERIFY(QFile::remove(root + "/order"));
+        w.btn_run_selected->click();
+        QCOMPARE(seam.count("message"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(steps_run(root), QStringList{"rename_resize"}, 10000);
+        QTRY_VERIFY(!w.jobs().worker());
         w.cb_rename_resize->setChecked(false);
         QVERIFY(w.cb_rename_only->isEnabled() && !w.cb_rename_only->isChecked());
         QVERIFY(w.cb_resize_only->isEnabled());
@@ -265,9 +298,9 @@ private Q_SLOTS:
             QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
         }
         MainWindow w;
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         make_image(tmp.filePath("job/input/already.png"));
-        w._ingest_sources({src, src + "/a.jpg"});
+        w.handle_drop({src, src + "/a.jpg"});
         // The copy runs off the interface thread.
         QVERIFY(w.jobs().file_job());
         QTRY_VERIFY(!w.jobs().file_job());
@@ -280,12 +313,12 @@ private Q_SLOTS:
         QCOMPARE(w.get_current_files().size(), 3);
 
         // Everything again: all duplicates.
-        w._ingest_sources({src});
+        w.handle_drop({src});
         QTRY_VERIFY(!w.jobs().file_job());
         QCOMPARE(w.status->text(), QString("Copied: 0 | Skipped (duplicates/errors): 3 | Into: ") + input);
 
         // Nothing that is an image.
-        w._ingest_sources({src + "/notes.txt"});
+        w.handle_drop({src + "/notes.txt"});
         QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"No Images Found", "No image files were found in what you selected."}));
 
         // A text file and a sub-folder in input: the file counts, the folder not.
@@ -355,7 +388,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QTemporaryDir tmp;
         MainWindow w;
-        if (with_root) w._set_project_root(tmp.filePath("job"));
+        if (with_root) testenv::choose_root(w, seam, tmp.filePath("job"));
         if (input_file.startsWith('@'))
             QVERIFY(QFile::link(tmp.filePath("missing.jpg"), tmp.filePath("job/input/") + input_file.mid(1)));
         else if (!input_file.isEmpty())
@@ -379,7 +412,7 @@ private Q_SLOTS:
         TestWindow w;
         w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
         make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"), "#!/bin/sh\necho 'broken' >&2\nexit 1\n");
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         make_image(tmp.filePath("job/input/a.jpg"));
         w.cb_rename_only->setChecked(true);
         w.cb_resize_only->setChecked(true);
@@ -397,7 +430,7 @@ private Q_SLOTS:
     void failed_step_shows_the_files_it_got_through() {
         QTemporaryDir tmp;
         TestWindow w;
-        QVERIFY(failed_resize_only(w, tmp,
+        QVERIFY(failed_resize_only(w, seam, tmp,
                                    "#!/bin/sh\necho 'Mode=resize_only | Found 5 file(s) in x'\n"
                                    "for f in a b c d; do echo \"OK   $f.jpg -> $f.jpg\"; done\n"
                                    "echo 'e.jpg: VipsJpeg: Premature end of input file' >&2\nexit 1\n",
@@ -413,7 +446,7 @@ private Q_SLOTS:
         TestWindow w;
         const QString gate = tmp.filePath("gate");
         w.steps_dir = fake_steps(tmp.filePath("steps"), gate, 0);
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         make_image(tmp.filePath("job/input/a.jpg"));
         w.cb_rename_only->setChecked(true);
         w.cb_resize_only->setChecked(true);
@@ -447,7 +480,7 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         TestWindow w;
         w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 4);
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         make_image(tmp.filePath("job/input/a.png"));
         w.cb_resize_only->setChecked(true);
         w.cb_crop->setChecked(true);
@@ -475,7 +508,7 @@ private Q_SLOTS:
         auto* page = w.findChild<QScrollArea*>(QStringLiteral("pageScroll"));
         QVERIFY(page);
         QCOMPARE(page->verticalScrollBar()->value(), 0);
-        QVERIFY(failed_resize_only(w, tmp, "#!/bin/sh\necho 'a.png: damaged' >&2\nexit 1\n", "a.png"));
+        QVERIFY(failed_resize_only(w, seam, tmp, "#!/bin/sh\necho 'a.png: damaged' >&2\nexit 1\n", "a.png"));
         QTRY_VERIFY(!w.err->isHidden());
         const auto err_in_view = [&] {
             const QRect shown(w.err->mapTo(page->viewport(), QPoint(0, 0)), w.err->size());
@@ -490,7 +523,7 @@ private Q_SLOTS:
     void failed_run_shows_its_cause() {
         QTemporaryDir tmp;
         TestWindow w;
-        QVERIFY(failed_resize_only(w, tmp,
+        QVERIFY(failed_resize_only(w, seam, tmp,
                                    "#!/bin/sh\n"
                                    "echo 'Mode=resize_only | Found 4 file(s)'\n"
                                    "echo 'IMG_0001.jpg -> IMG_0001.jpg'\n"
@@ -513,7 +546,7 @@ private Q_SLOTS:
         QCOMPARE(w.progress->value(), 0);
         QCOMPARE(w.progress->text(), QString("0%"));
 
-        w._set_project_root(tmp.filePath("other"));
+        testenv::choose_root(w, seam, tmp.filePath("other"));
         QVERIFY(w.err->isHidden());
         QCOMPARE(w.err->rowCount(), 0);
         QCOMPARE(w.progress->value(), w.progress->minimum() - 1);
@@ -528,9 +561,9 @@ private Q_SLOTS:
         // Reading fails with an I/O error, for root too.
         QVERIFY(QFile::link("/proc/self/mem", tmp.filePath("src/bad.jpg")));
         MainWindow w;
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         seam.calls.clear();
-        w._ingest_sources({tmp.filePath("src")});
+        w.handle_drop({tmp.filePath("src")});
         QTRY_VERIFY(!w.jobs().file_job());
         const QString input = tmp.filePath("job/input");
         QCOMPARE(w.status->text(), QString("Copied: 1 | Skipped (duplicates/errors): 1 | Into: ") + input);
@@ -560,9 +593,9 @@ private Q_SLOTS:
         if (with_good) make_image(src + "/good.jpg");
         testenv::write_file(src + "/deep/anim.GIF", "GIF89a");
         MainWindow w;
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         seam.calls.clear();
-        w._ingest_sources({src});
+        w.handle_drop({src});
         QTRY_VERIFY(!w.jobs().file_job());
         const QString input = tmp.filePath("job/input");
         const auto* box = seam.last("message");
@@ -596,9 +629,9 @@ private Q_SLOTS:
             std::fclose(f);
         }
         MainWindow w;
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         seam.calls.clear();
-        w._ingest_sources({src});
+        w.handle_drop({src});
         QTRY_VERIFY(!w.jobs().file_job());
         const QString input = tmp.filePath("job/input");
         const auto* box = seam.last("message");
@@ -616,7 +649,7 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         auto* w = new TestWindow;
         w->steps_dir = fake_steps(tmp.filePath("steps"), tmp.filePath("never"), 0);
-        w->_set_project_root(tmp.filePath("job"));
+        testenv::choose_root(*w, seam, tmp.filePath("job"));
         make_image(tmp.filePath("job/input/a.png"));
         w->cb_rename_only->setChecked(true);
         w->cb_resize_only->setChecked(true);
@@ -639,7 +672,7 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         TestWindow w;
         w.steps_dir = QStringLiteral(MOREL_EXE_DIR "/engine/bats");
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         // A slate image (its name ends in "-" and the lot number) opens lot 101.
         make_image(tmp.filePath("job/input/a-101.jpg"));
         make_image(tmp.filePath("job/input/b.jpg"));
@@ -779,7 +812,7 @@ private Q_SLOTS:
         w.view_last_log();
         QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"View Last Log", "No project folder selected."}));
 
-        w._set_project_root(tmp.filePath("job"));
+        testenv::choose_root(w, seam, tmp.filePath("job"));
         const QString logs = tmp.filePath("job/logs");
         QDir(tmp.filePath("job/renamed_resized")).removeRecursively();
         w.btn_open_renamed_resized->click();
@@ -830,7 +863,7 @@ private Q_SLOTS:
         w.export_zip_from("Cropped");
         QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Export", "Select a Project Root first."}));
         const QString root = tmp.filePath("job");
-        w._set_project_root(root);
+        testenv::choose_root(w, seam, root);
         w.export_zip_from("cropped");
         QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Export", "Unknown export source: cropped"}));
         testenv::write_file(root + "/cropped/a.gif", "gif");

@@ -31,8 +31,8 @@ void make_files(const QString& dir, const QStringList& names) {
 // Texts of the labels and buttons the bar shows, left to right.
 QStringList bar_texts(const AdvancedRenameDialog& d) {
     QStringList out;
-    for (int i = 0; i < d._params_bar_layout->count(); ++i) {
-        QWidget* w = d._params_bar_layout->itemAt(i)->widget();
+    for (int i = 0; i < testenv::params_bar_layout(d)->count(); ++i) {
+        QWidget* w = testenv::params_bar_layout(d)->itemAt(i)->widget();
         if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
         if (auto* b = qobject_cast<QPushButton*>(w)) out << b->text();
     }
@@ -49,8 +49,8 @@ QStringList bar_items(const AdvancedRenameDialog& d) {
                                       "sanitize_space", "rn_base", "rn_sep", "rn_start", "rn_width"};
     const QList<QWidget*> inputs = inputs_of(d);
     QStringList out;
-    for (int i = 0; i < d._params_bar_layout->count(); ++i) {
-        QWidget* w = d._params_bar_layout->itemAt(i)->widget();
+    for (int i = 0; i < testenv::params_bar_layout(d)->count(); ++i) {
+        QWidget* w = testenv::params_bar_layout(d)->itemAt(i)->widget();
         if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
         if (auto* b = qobject_cast<QPushButton*>(w)) out << b->text();
         if (const qsizetype at = inputs.indexOf(w); at >= 0) out << "[" + names.value(at) + "]";
@@ -60,8 +60,8 @@ QStringList bar_items(const AdvancedRenameDialog& d) {
 
 QList<QWidget*> bar_widgets(const AdvancedRenameDialog& d) {
     QList<QWidget*> out;
-    for (int i = 0; i < d._params_bar_layout->count(); ++i)
-        if (QWidget* w = d._params_bar_layout->itemAt(i)->widget()) out << w;
+    for (int i = 0; i < testenv::params_bar_layout(d)->count(); ++i)
+        if (QWidget* w = testenv::params_bar_layout(d)->itemAt(i)->widget()) out << w;
     return out;
 }
 
@@ -125,15 +125,15 @@ void TestDialogBulkRename::start_state() {
     QCOMPARE(d.stack->currentIndex(), 0);
     QVERIFY(d.stack->isHidden());
     for (int i = 4; i <= 10; ++i) QVERIFY2(d.stack->widget(i)->children().isEmpty(), qPrintable(QString::number(i)));
-    QVERIFY(d._op_list->items().value(0)->is_active());
-    for (int i = 1; i < 17; ++i) QVERIFY(!d._op_list->items().value(i)->is_active());
+    QVERIFY(testenv::op_list(d)->items().value(0)->is_active());
+    for (int i = 1; i < 17; ++i) QVERIFY(!testenv::op_list(d)->items().value(i)->is_active());
     QCOMPARE(bar_texts(d), QStringList{QStringLiteral("Prefix:")});
     QVERIFY(bar_widgets(d).contains(d.prefix_edit));
 
     // Selected-rows mode off, its controls hidden.
     QVERIFY(!d.chk_selected_only->isChecked());
-    QVERIFY(d._sel_banner->isHidden());
-    QVERIFY(d._sel_controls->isHidden());
+    QVERIFY(d.findChild<QWidget*>("selectionBanner")->isHidden());
+    QVERIFY(d.findChild<QWidget*>("selectionControls")->isHidden());
     QVERIFY(d.table->isColumnHidden(0));
     QCOMPARE(d.apply_btn->text(), QStringLiteral("Apply Rename"));
     QCOMPARE(d.table->model()->columnCount(), 4);
@@ -277,7 +277,7 @@ void TestDialogBulkRename::mapping() {
     platform::RecordingUiSeam seam;
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
-    d._op_list->on_op_clicked(index);
+    testenv::op_list(d)->on_op_clicked(index);
     QCOMPARE(d.stack->currentIndex(), index);
     const auto [got_kind, got_params] = d._selected_op_and_params();
     QCOMPARE(got_kind, kind);
@@ -312,7 +312,7 @@ void TestDialogBulkRename::mapping_reads_typed_inputs() {
     d.sanitize_space_combo->setCurrentIndex(2);
     d.case_combo->setCurrentIndex(3);
     if (QString(QTest::currentDataTag()) == QLatin1String("number_paren")) d.num_pattern->setCurrentIndex(3);
-    d._op_list->on_op_clicked(index);
+    testenv::op_list(d)->on_op_clicked(index);
     const auto params = d._selected_op_and_params().second;
     const bulk_rename::ParamValue* v = params.find(key);
     QVERIFY(v);
@@ -345,7 +345,7 @@ void TestDialogBulkRename::bar_contents() {
     platform::RecordingUiSeam seam;
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
-    d._op_list->on_op_clicked(index);
+    testenv::op_list(d)->on_op_clicked(index);
     QCOMPARE(bar_items(d), texts);
     // Only the entry's own inputs are in the bar.
     const QList<QWidget*> inputs = inputs_of(d);
@@ -359,12 +359,12 @@ void TestDialogBulkRename::bar_switching_keeps_widget_count_and_values() {
     AdvancedRenameDialog d;
     d.show();
     // Visit every entry once so that every input has left its panel.
-    for (int i = 0; i < 17; ++i) d._op_list->on_op_clicked(i);
-    d._op_list->on_op_clicked(0);
+    for (int i = 0; i < 17; ++i) testenv::op_list(d)->on_op_clicked(i);
+    testenv::op_list(d)->on_op_clicked(0);
     d.prefix_edit->setText(QStringLiteral("LOT_"));
     const int before = d.findChildren<QWidget*>().size();
-    for (int n = 0; n < 100; ++n) d._op_list->on_op_clicked(n % 17);
-    d._op_list->on_op_clicked(0);
+    for (int n = 0; n < 100; ++n) testenv::op_list(d)->on_op_clicked(n % 17);
+    testenv::op_list(d)->on_op_clicked(0);
     QCOMPARE(d.findChildren<QWidget*>().size(), before);
 
     // Inputs are never destroyed, never parentless windows, and out of sight
@@ -389,7 +389,7 @@ void TestDialogBulkRename::quick_buttons_are_readable_under_the_launcher_style()
     QWidget launcher;
     launcher.setStyleSheet(QStringLiteral("QPushButton { background-color: #2d89ef; color: white; }"));
     AdvancedRenameDialog d(&launcher);
-    d._op_list->on_op_clicked(3);
+    testenv::op_list(d)->on_op_clicked(3);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     int quick = 0;
@@ -417,13 +417,13 @@ void TestDialogBulkRename::inputs_keep_a_dozen_characters_at_minimum_size() {
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     for (int i = 0; i < adv_rename::OP_COUNT; ++i) {
-        d._op_list->on_op_clicked(i);
+        testenv::op_list(d)->on_op_clicked(i);
         d.resize(d.minimumSize());
         QCoreApplication::processEvents();
         QVERIFY2(d.width() <= 1920 - 100, qPrintable(QString::number(d.width())));
         for (QWidget* w : bar_widgets(d)) {
-            const QRect in_bar = QRect(w->mapTo(d._params_bar, QPoint(0, 0)), w->size());
-            QVERIFY2(d._params_bar->rect().contains(in_bar), qPrintable(QStringLiteral("op %1: %2,%3 %4x%5 in %6x%7").arg(i).arg(in_bar.x()).arg(in_bar.y()).arg(in_bar.width()).arg(in_bar.height()).arg(d._params_bar->width()).arg(d._params_bar->height())));
+            const QRect in_bar = QRect(w->mapTo(testenv::params_bar(d), QPoint(0, 0)), w->size());
+            QVERIFY2(testenv::params_bar(d)->rect().contains(in_bar), qPrintable(QStringLiteral("op %1: %2,%3 %4x%5 in %6x%7").arg(i).arg(in_bar.x()).arg(in_bar.y()).arg(in_bar.width()).arg(in_bar.height()).arg(testenv::params_bar(d)->width()).arg(testenv::params_bar(d)->height())));
             if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w)) continue;
             const int dozen = w->fontMetrics().averageCharWidth() * 12;
             QVERIFY2(w->width() >= dozen,
@@ -448,7 +448,7 @@ void TestDialogBulkRename::bar_fields_never_squeezed_at_960() {
     d.resize(960, 640);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    d._op_list->on_op_clicked(index);
+    testenv::op_list(d)->on_op_clicked(index);
     QCoreApplication::processEvents();
     QCOMPARE(d.width(), 960);
     int right = -1;
@@ -463,14 +463,14 @@ void TestDialogBulkRename::bar_fields_never_squeezed_at_960() {
         QVERIFY2(w->x() >= right, qPrintable(QStringLiteral("%1 at %2 over %3").arg(w->metaObject()->className()).arg(w->x()).arg(right)));
         right = w->x() + w->width();
     }
-    QVERIFY(right <= d._params_bar->width());
+    QVERIFY(right <= testenv::params_bar(d)->width());
 }
 
 void TestDialogBulkRename::quick_replace_buttons() {
     platform::RecordingUiSeam seam;
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
-    d._op_list->on_op_clicked(3);
+    testenv::op_list(d)->on_op_clicked(3);
     d.replace_edit->setText(QStringLiteral("zzz"));
     QPushButton* rm = nullptr;
     QPushButton* hyphen = nullptr;
@@ -496,55 +496,55 @@ void TestDialogBulkRename::selected_mode_and_count_line() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
-    d._op_list->on_op_clicked(1);
+    testenv::op_list(d)->on_op_clicked(1);
     d.suffix_edit->setText(QStringLiteral("_x"));
-    QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("4 files  \u2022  4 will change"));
+    QCOMPARE(testenv::preview_count(d)->text(), QStringLiteral("4 files  \u2022  4 will change"));
 
     d.chk_selected_only->setChecked(true);
-    QVERIFY(!d._sel_banner->isHidden());
-    QVERIFY(!d._sel_controls->isHidden());
+    QVERIFY(!d.findChild<QWidget*>("selectionBanner")->isHidden());
+    QVERIFY(!d.findChild<QWidget*>("selectionControls")->isHidden());
     QVERIFY(!d.table->isColumnHidden(0));
     QCOMPARE(d.apply_btn->text(), QStringLiteral("Apply to Selected"));
-    QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("4 files  \u2022  4 checked  \u2022  4 will change"));
+    QCOMPARE(testenv::preview_count(d)->text(), QStringLiteral("4 files  \u2022  4 checked  \u2022  4 will change"));
 
     // A click on a name unchecks the row: white, grey text.
-    d._on_cell_clicked(1, 1);
-    QVERIFY(!d._is_row_checked(1));
+    testenv::click_cell(d, 1, 1);
+    QVERIFY(!testenv::row_ticked(d, 1));
     QCOMPARE(testenv::PreviewCell(d, 1, 3).background().color(), QColor("#ffffff"));
     QCOMPARE(testenv::PreviewCell(d, 1, 2).foreground().color(), QColor("#aaa"));
     QVERIFY(testenv::PreviewCell(d, 1, 3).font().bold());
-    QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("4 files  \u2022  3 checked  \u2022  3 will change"));
+    QCOMPARE(testenv::preview_count(d)->text(), QStringLiteral("4 files  \u2022  3 checked  \u2022  3 will change"));
 
     // Ticks follow the files across an edit of the operation's input.
     d.suffix_edit->setText(QStringLiteral("_y"));
     QCOMPARE(testenv::PreviewCell(d, 1, 1).text(), QStringLiteral("b.jpg"));
-    QVERIFY(!d._is_row_checked(1));
-    QVERIFY(d._is_row_checked(0) && d._is_row_checked(2) && d._is_row_checked(3));
+    QVERIFY(!testenv::row_ticked(d, 1));
+    QVERIFY(testenv::row_ticked(d, 0) && testenv::row_ticked(d, 2) && testenv::row_ticked(d, 3));
     QCOMPARE(d.status_label->text(),
              QStringLiteral("Previewing 4 file(s). Tick rows to include, then click Apply to Selected."));
-    QCOMPARE(d._checked_files(), (QStringList{dir.filePath("a.jpg"), dir.filePath("c.jpg"), dir.filePath("d.jpg")}));
+    QCOMPARE(testenv::ticked_files(d), (QStringList{dir.filePath("a.jpg"), dir.filePath("c.jpg"), dir.filePath("d.jpg")}));
 
     // A new file that shows up is unticked; the ticked ones stay ticked.
     make_files(dir.path(), {"bb.jpg"});
     d.refresh_preview(false);
     QCOMPARE(testenv::PreviewCell(d, 2, 1).text(), QStringLiteral("bb.jpg"));
-    QVERIFY(!d._is_row_checked(2));
-    QVERIFY(d._is_row_checked(3));
+    QVERIFY(!testenv::row_ticked(d, 2));
+    QVERIFY(testenv::row_ticked(d, 3));
 
     // A change of folder ticks every row again.
     d.folder_edit->setText(dir.path() + QStringLiteral("/"));
-    for (int r = 0; r < testenv::preview_rows(d); ++r) QVERIFY(d._is_row_checked(r));
+    for (int r = 0; r < testenv::preview_rows(d); ++r) QVERIFY(testenv::row_ticked(d, r));
 
     // Turning the mode off leaves the rows alone and drops the checked count.
-    d._on_cell_clicked(0, 2);
+    testenv::click_cell(d, 0, 2);
     d.chk_selected_only->setChecked(false);
-    QVERIFY(!d._is_row_checked(0));
+    QVERIFY(!testenv::row_ticked(d, 0));
     QVERIFY(d.table->isColumnHidden(0));
     QCOMPARE(d.apply_btn->text(), QStringLiteral("Apply Rename"));
-    QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("5 files  \u2022  5 will change"));
+    QCOMPARE(testenv::preview_count(d)->text(), QStringLiteral("5 files  \u2022  5 will change"));
     // In the normal mode a click changes nothing.
-    d._on_cell_clicked(1, 1);
-    QVERIFY(d._is_row_checked(1));
+    testenv::click_cell(d, 1, 1);
+    QVERIFY(testenv::row_ticked(d, 1));
 }
 
 void TestDialogBulkRename::check_box_click_toggles_once() {
@@ -562,11 +562,11 @@ void TestDialogBulkRename::check_box_click_toggles_once() {
     // Somewhere across the cell lies the check box itself; every click,
     // there or beside it, flips the row exactly once.
     for (int dx = 2; dx < width - 1; dx += 3) {
-        const bool before = d._is_row_checked(0);
+        const bool before = testenv::row_ticked(d, 0);
         click_check_cell(d.table, 0, dx);
-        QVERIFY2(d._is_row_checked(0) != before, qPrintable(QStringLiteral("offset %1").arg(dx)));
+        QVERIFY2(testenv::row_ticked(d, 0) != before, qPrintable(QStringLiteral("offset %1").arg(dx)));
     }
-    QVERIFY(d._is_row_checked(1));
+    QVERIFY(testenv::row_ticked(d, 1));
 }
 
 void TestDialogBulkRename::quick_selections() {
@@ -576,29 +576,29 @@ void TestDialogBulkRename::quick_selections() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
-    d._op_list->on_op_clicked(10);  // only a.JPG changes (extension case)
+    testenv::op_list(d)->on_op_clicked(10);  // only a.JPG changes (extension case)
     d.chk_selected_only->setChecked(true);
 
-    d._select_changed_only();
-    QVERIFY(d._is_row_checked(0));
-    QVERIFY(!d._is_row_checked(1) && !d._is_row_checked(2));
+    d.btn_select_changed->click();
+    QVERIFY(testenv::row_ticked(d, 0));
+    QVERIFY(!testenv::row_ticked(d, 1) && !testenv::row_ticked(d, 2));
     QCOMPARE(testenv::PreviewCell(d, 2, 1).foreground().color(), QColor("#aaa"));
-    QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("3 files  \u2022  1 checked  \u2022  1 will change"));
+    QCOMPARE(testenv::preview_count(d)->text(), QStringLiteral("3 files  \u2022  1 checked  \u2022  1 will change"));
 
-    d._select_invert();
-    QVERIFY(!d._is_row_checked(0) && d._is_row_checked(1) && d._is_row_checked(2));
+    d.btn_select_inv->click();
+    QVERIFY(!testenv::row_ticked(d, 0) && testenv::row_ticked(d, 1) && testenv::row_ticked(d, 2));
     QCOMPARE(testenv::PreviewCell(d, 0, 1).foreground().color(), QColor("#aaa"));
     QCOMPARE(testenv::PreviewCell(d, 1, 1).foreground().color(), QColor("#222"));
-    QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("3 files  \u2022  2 checked  \u2022  0 will change"));
-    d._select_invert();
-    QVERIFY(d._is_row_checked(0) && !d._is_row_checked(1));
+    QCOMPARE(testenv::preview_count(d)->text(), QStringLiteral("3 files  \u2022  2 checked  \u2022  0 will change"));
+    d.btn_select_inv->click();
+    QVERIFY(testenv::row_ticked(d, 0) && !testenv::row_ticked(d, 1));
     QCOMPARE(testenv::PreviewCell(d, 0, 2).background().color(), QColor("#e6f4f5"));
     QCOMPARE(testenv::PreviewCell(d, 0, 2).foreground().color(), QColor("#222"));
 
-    d._select_none();
-    QCOMPARE(d._checked_files(), QStringList());
-    d._select_all();
-    QCOMPARE(d._checked_files().size(), 3);
+    d.btn_select_none->click();
+    QCOMPARE(testenv::ticked_files(d), QStringList());
+    d.btn_select_all->click();
+    QCOMPARE(testenv::ticked_files(d).size(), 3);
 }
 
 MOREL_TEST_MAIN(TestDialogBulkRename)

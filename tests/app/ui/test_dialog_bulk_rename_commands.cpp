@@ -160,7 +160,7 @@ void TestDialogBulkRenameCommands::row_looks() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
-    d._op_list->on_op_clicked(10);  // extensions lower-cased: only Up.JPG changes
+    testenv::op_list(d)->on_op_clicked(10);  // extensions lower-cased: only Up.JPG changes
     QCOMPARE(testenv::preview_rows(d), 2);
     QCOMPARE(testenv::PreviewCell(d, 0, 1).text(), QStringLiteral("KEEP.txt"));
     QCOMPARE(testenv::PreviewCell(d, 1, 3).text(), QStringLiteral("Up.jpg"));
@@ -177,7 +177,7 @@ void TestDialogBulkRenameCommands::row_looks() {
     QCOMPARE(testenv::PreviewCell(d, 0, 1).background().style(), Qt::NoBrush);
     QCOMPARE(testenv::PreviewCell(d, 0, 2).text(), QStringLiteral("\u2192"));
     QCOMPARE(testenv::PreviewCell(d, 0, 2).foreground().color(), QColor("#bbb"));
-    QCOMPARE(d._preview_count_lbl->text(), QStringLiteral("2 files  \u2022  1 will change"));
+    QCOMPARE(testenv::preview_count(d)->text(), QStringLiteral("2 files  \u2022  1 will change"));
 
     // In the selected-rows mode a rebuild shades the names and sets the dark text.
     d.chk_selected_only->setChecked(true);
@@ -233,10 +233,10 @@ void TestDialogBulkRenameCommands::browse_folder() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d(nullptr, dir.path());
     const QString before = d.folder_edit->text();
-    d._browse_folder();  // cancelled
+    testenv::button(d, QStringLiteral("Browse\u2026"))->click();  // cancelled
     QCOMPARE(d.folder_edit->text(), before);
     seam.paths << dir.path();
-    d._browse_folder();
+    testenv::button(d, QStringLiteral("Browse\u2026"))->click();
     QCOMPARE(d.folder_edit->text(), dir.path());
     const Call* c = seam.last(QStringLiteral("existing_directory"));
     QVERIFY(c);
@@ -280,9 +280,9 @@ void TestDialogBulkRenameCommands::early_stops() {
     }
     if (setup == "none_checked" || setup == "checked_gone") {
         d.chk_selected_only->setChecked(true);
-        if (setup == "none_checked") d._select_none();
+        if (setup == "none_checked") d.btn_select_none->click();
         if (setup == "checked_gone") {
-            d._on_cell_clicked(1, 1);
+            testenv::click_cell(d, 1, 1);
             QFile::remove(folder + "/a.jpg");
         }
     }
@@ -366,7 +366,7 @@ void TestDialogBulkRenameCommands::apply_blocked_by_collision() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
-    d._op_list->on_op_clicked(13);
+    testenv::op_list(d)->on_op_clicked(13);
     d.trim_end_spin->setValue(2);
     QVERIFY(d.status_label->text().contains(QStringLiteral("COLLISIONS DETECTED")));
     const QString status = d.status_label->text();
@@ -412,11 +412,11 @@ void TestDialogBulkRenameCommands::apply_selected_rows_with_numbering() {
     platform::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
-    d._op_list->on_op_clicked(16);
+    testenv::op_list(d)->on_op_clicked(16);
     d.rn_base_edit->setText(QStringLiteral("item"));
     d.chk_selected_only->setChecked(true);
-    d._on_cell_clicked(0, 1);
-    d._on_cell_clicked(1, 1);  // only c.jpg stays ticked
+    testenv::click_cell(d, 0, 1);
+    testenv::click_cell(d, 1, 1);  // only c.jpg stays ticked
     d.apply_rename();
 
     // c.jpg keeps the number of its place in the whole listing.
@@ -431,7 +431,7 @@ void TestDialogBulkRenameCommands::apply_selected_rows_with_numbering() {
     QCOMPARE(doc.value()["meta"]["pair_count"].get<int>(), 1);
     // After the rename the new name comes back unticked; the others keep their state.
     QCOMPARE(testenv::PreviewCell(d, 2, 1).text(), QStringLiteral("item_003.jpg"));
-    QVERIFY(!d._is_row_checked(2));
+    QVERIFY(!testenv::row_ticked(d, 2));
 }
 
 void TestDialogBulkRenameCommands::apply_selected_rows_with_a_link_data() {
@@ -458,7 +458,7 @@ void TestDialogBulkRenameCommands::apply_selected_rows_with_a_link() {
     d.prefix_edit->setText(QStringLiteral("p_"));
     d.chk_selected_only->setChecked(true);
     for (int row = 0; row < 3; ++row)
-        if (row != ticked) d._on_cell_clicked(row, 1);
+        if (row != ticked) testenv::click_cell(d, row, 1);
     d.apply_rename();
 
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name), after);
@@ -476,7 +476,7 @@ void TestDialogBulkRenameCommands::project_root_collects_logs() {
     AdvancedRenameDialog d(nullptr, root.path());
     d.folder_edit->setText(elsewhere.path());
     d.suffix_edit->setText(QStringLiteral("_s"));
-    d._op_list->on_op_clicked(1);
+    testenv::op_list(d)->on_op_clicked(1);
     d.apply_rename();
     QCOMPARE(names_in(elsewhere.path()), QStringList{"a_s.jpg"});
     QVERIFY(!QFileInfo::exists(elsewhere.filePath("logs")));

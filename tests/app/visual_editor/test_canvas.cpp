@@ -59,6 +59,14 @@ struct Rig {
     }
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(canvas, Qt::Key(k), mods); }
     Qt::CursorShape cursor() const { return canvas->cursor().shape(); }
+    // The text being edited, if any.
+    EditableTextItem* editing_text() const {
+        for (QGraphicsItem* item : scene->items()) {
+            auto* text = qgraphicsitem_cast<EditableTextItem*>(item);
+            if (text && text->is_editing()) return text;
+        }
+        return nullptr;
+    }
     EditableTextItem* add_text(const QString& text, const QPointF& pos) {
         auto* t = new EditableTextItem(text, QFont(QStringLiteral("DejaVu Sans"), 18), Qt::black);
         t->setPos(pos);
@@ -244,19 +252,22 @@ private Q_SLOTS:
         Rig rig;
         ToolState* s = rig.window->tool_state();
         s->fill_color = QColor("#ff0000");
-        auto [outline, width, fill] = rig.canvas->_get_draw_params();
-        QCOMPARE(outline.value(), QColor(DEFAULT_OUTLINE_COLOR));
-        QCOMPARE(width, 3);
-        QVERIFY(!fill);
+        rig.set_tool(TOOL_RECT);
+        const QString outline = QColor(DEFAULT_OUTLINE_COLOR).name();
+        rig.drag(QPointF(10, 20), QPointF(60, 50));
+        QCOMPARE(rig.scene->calls.filter("commit_rect"),
+                 QStringList({"commit_rect 10,20 60,50 " + outline + " 3 none"}));
         s->fill_enabled = true;
         s->stroke_width = 8;
-        std::tie(outline, width, fill) = rig.canvas->_get_draw_params();
-        QCOMPARE(fill.value(), QColor("#ff0000"));
-        QCOMPARE(width, 8);
+        rig.scene->calls.clear();
+        rig.drag(QPointF(10, 20), QPointF(60, 50));
+        QCOMPARE(rig.scene->calls.filter("commit_rect"),
+                 QStringList({"commit_rect 10,20 60,50 " + outline + " 8 #ff0000"}));
+        // Without the settings record there is no outline: nothing is drawn.
         Rig bare(false);
-        std::tie(outline, width, fill) = bare.canvas->_get_draw_params();
-        QVERIFY(!outline && !fill);
-        QCOMPARE(width, 3);
+        bare.set_tool(TOOL_RECT);
+        bare.drag(QPointF(10, 20), QPointF(60, 50));
+        QVERIFY(bare.scene->calls.filter("rect").isEmpty());
     }
 
     void text_item_found_below_shapes() {
@@ -265,8 +276,12 @@ private Q_SLOTS:
         auto* r = new EditableRectItem(QRectF(0, 0, 300, 200), QPen(Qt::black, 2), QBrush(Qt::white));
         r->setZValue(500);
         rig.scene->addItem(r);
-        QCOMPARE(rig.canvas->_text_item_at(QPointF(60, 60)), t);
-        QCOMPARE(rig.canvas->_text_item_at(QPointF(280, 180)), nullptr);
+        rig.set_tool(TOOL_TEXT);
+        // A double click edits the text under the point, shapes above it or not.
+        rig.double_click(QPointF(280, 180));
+        QVERIFY(!rig.editing_text());
+        rig.double_click(QPointF(60, 60));
+        QCOMPARE(rig.editing_text(), t);
     }
 
     // ---- drawing input ----
@@ -590,12 +605,12 @@ private Q_SLOTS:
         rig.press(QPointF(20, 20));
         rig.release(QPointF(20, 20));
         QCOMPARE(rig.scene->calls, QStringList({"place_text 20,20 #ff0000 24"}));
-        EditableTextItem* first = rig.canvas->_active_text_editing_item();
+        EditableTextItem* first = rig.editing_text();
         QVERIFY(first);
         rig.press(QPointF(300, 250));
         rig.release(QPointF(300, 250));
         QVERIFY(!first->is_editing());
-        EditableTextItem* second = rig.canvas->_active_text_editing_item();
+        EditableTextItem* second = rig.editing_text();
         QVERIFY(second && second != first);
         QCOMPARE(second->pos(), QPointF(300, 250));
         QVERIFY(second->isSelected());
@@ -689,7 +704,7 @@ private Q_SLOTS:
         t->setSelected(true);
         // 4 units outside the bounding rectangle, on the "br" square.
         const QPointF outside = t->mapToScene(t->boundingRect().bottomRight() + QPointF(4, 4));
-        QCOMPARE(rig.canvas->_text_item_at(outside), nullptr);
+        QVERIFY(!rig.scene->items(outside).contains(t));
         rig.press(outside);
         rig.move(outside + QPointF(20, 0));
         rig.release(outside + QPointF(20, 0));
@@ -835,7 +850,7 @@ private Q_SLOTS:
         rig.set_tool(TOOL_TEXT);
         rig.press(QPointF(20, 20));
         rig.release(QPointF(20, 20));
-        EditableTextItem* t = rig.canvas->_active_text_editing_item();
+        EditableTextItem* t = rig.editing_text();
         QVERIFY(t);
         QVERIFY(rig.scene->isActive());
         QCOMPARE(rig.scene->focusItem(), t);

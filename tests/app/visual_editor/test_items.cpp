@@ -141,7 +141,7 @@ private Q_SLOTS:
         auto* r = new EditableRectItem(rect, QPen(Qt::black, 2), QBrush());
         scene.addItem(r);
         r->setSelected(selected);
-        QCOMPARE(r->_hit_handle(pos).value_or(QString()), expected);
+        QCOMPARE(r->handle_at(r->mapToScene(pos)).value_or(QString()), expected);
     }
 
     void resize_steps_data() {
@@ -168,7 +168,11 @@ private Q_SLOTS:
         QFETCH(QPointF, delta);
         QFETCH(QRectF, expected);
         EditableRectItem r(start, QPen(Qt::black, 1), QBrush());
-        QCOMPARE(r._apply_resize(handle, delta.x(), delta.y()), expected);
+        const QPointF from(200, 150);
+        r.begin_handle_drag(handle, from);
+        r.drag_handle_to(from + delta);
+        QCOMPARE(r.box_rect(), expected);
+        QCOMPARE(r.end_handle_drag(), std::optional<QRectF>(start));
     }
 
     void resize_by_mouse_steps_from_the_press() {
@@ -246,7 +250,7 @@ private Q_SLOTS:
         scene.addItem(layer);
         layer->place(QPointF(105, 104));  // top-left at (100, 100)
         // Squares overlap: the overlap belongs to "tl" first.
-        QCOMPARE(layer->_hit_corner(QPointF(5, 4)).value_or(QString()), QStringLiteral("tl"));
+        QCOMPARE(layer->corner_at(layer->mapToScene(QPointF(5, 4))).value_or(QString()), QStringLiteral("tl"));
         scene_mouse(scene, QEvent::GraphicsSceneMousePress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
         scene_mouse(scene, QEvent::GraphicsSceneMouseMove, QPointF(100.5, 100), Qt::NoButton, Qt::LeftButton);
         // Any button ends a corner drag.
@@ -266,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(layer->opacity(), 0.55);
         QCOMPARE(layer->zValue(), 1500.0);
         QCOMPARE(layer->boundingRect(), QRectF(0, 0, 40, 30));
-        QVERIFY(!layer->_hit_corner(QPointF(0, 0)));
+        QVERIFY(!layer->corner_at(layer->mapToScene(QPointF(0, 0))));
         QVERIFY(!(layer->flags() & QGraphicsItem::ItemIsSelectable));
         layer->commit();  // out of turn: nothing
         QVERIFY(layer->is_floating());
@@ -279,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(layer->pos(), QPointF(0, 0));
         QVERIFY(layer->contains_scene_point(QPointF(40, 30)));
         QVERIFY(!layer->contains_scene_point(QPointF(-3, -3)));  // margin band, even on a square
-        QCOMPARE(layer->_hit_corner(QPointF(-3, -3)).value_or(QString()), QStringLiteral("tl"));
+        QCOMPARE(layer->corner_at(layer->mapToScene(QPointF(-3, -3))).value_or(QString()), QStringLiteral("tl"));
         layer->commit();
         QVERIFY(layer->is_committed());
         QVERIFY(layer->flags() & QGraphicsItem::ItemIsMovable);

@@ -133,7 +133,7 @@ private Q_SLOTS:
     void swatch_caption() {
         QFETCH(QColor, color);
         QFETCH(QString, caption);
-        const QString style = PropertiesBar::_swatch_style(color);
+        const QString style = detail::swatch_style(color);
         QVERIFY(style.startsWith("QPushButton { background: " + color.name() + "; color: " + caption + ";"));
         QVERIFY(style.endsWith("font-size: 12px; }QPushButton:hover { border: 1px solid #6b7280; }"));
     }
@@ -245,7 +245,7 @@ private Q_SLOTS:
 
     void tool_column_checking() {
         ToolBarPanel panel;
-        QCOMPARE(int(panel._buttons.size()), 8);
+        QCOMPARE(int(panel.button_group->buttons().size()), 8);
         QVERIFY(!panel.button_group->checkedButton());
         QSignalSpy selected(&panel, &ToolBarPanel::toolSelected);
         panel.set_active_tool("line");

@@ -160,6 +160,43 @@ struct Rig {
     std::unique_ptr<VisualEditorWindow> window;
 };
 
+// A tool picked in the tool column.
+void pick_tool(VisualEditorWindow& w, const QString& tool_id) {
+    Q_EMIT w.tool_panel->toolSelected(tool_id);
+}
+
+// The recent files as the File menu lists them, newest first: each entry
+// carries its path as its tooltip; "(none)" is a disabled entry.
+QStringList menu_recent_files(const VisualEditorWindow& w) {
+    QStringList paths;
+    for (QAction* action : w.recent_menu->actions()) {
+        if (action->isSeparator()) break;
+        if (action->isEnabled()) paths << action->toolTip();
+    }
+    return paths;
+}
+
+// File > Recent Files > "Clear Recent Files" (not there while the list is empty).
+void clear_recent(VisualEditorWindow& w) {
+    for (QAction* action : w.recent_menu->actions()) {
+        if (action->text() == QLatin1String("Clear Recent Files")) {
+            action->trigger();
+            return;
+        }
+    }
+}
+
+// The File menu's recent entry for `path`; false when there is none.
+bool open_recent(VisualEditorWindow& w, const QString& path) {
+    for (QAction* action : w.recent_menu->actions()) {
+        if (!action->isSeparator() && action->isEnabled() && action->toolTip() == path) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 class TestWindow : public QObject {
@@ -222,30 +259,37 @@ private Q_SLOTS:
     void text_twice_gives_select() {
         Rig rig;
         VisualEditorWindow& w = *rig.window;
-        w._set_active_tool(TOOL_TEXT);
+        pick_tool(w, TOOL_TEXT);
         QCOMPARE(w.canvas->active_tool(), TOOL_TEXT);
         QCOMPARE(w.status_tool->text(), QStringLiteral("Tool: Text"));
-        w._set_active_tool(TOOL_TEXT);
+        pick_tool(w, TOOL_TEXT);
         QCOMPARE(w.tool_state()->active_tool, TOOL_SELECT);
         QCOMPARE(w.status_tool->text(), QStringLiteral("Tool: Select"));
         QCOMPARE(w.canvas->active_tool(), TOOL_SELECT);
         QVERIFY(w.tool_panel->button_group->checkedButton()->text().endsWith("Select"));
-        w._set_active_tool(TOOL_LINE);
-        w._set_active_tool(TOOL_LINE);
+        pick_tool(w, TOOL_LINE);
+        pick_tool(w, TOOL_LINE);
         QCOMPARE(w.canvas->active_tool(), TOOL_LINE);
     }
 
     void discard_question_only_with_content() {
         Rig rig;
         VisualEditorWindow& w = *rig.window;
-        QVERIFY(w._confirm_discard());
+        w.close_project();  // an empty sheet: closed without a question
         QCOMPARE(rig.seam.count("message"), 0);
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Project closed"));
+        w.status->clearMessage();
         rig.draw();
-        QVERIFY(!w._confirm_discard());  // the recording seam answers Cancel
+        w.close_project();  // the recording seam answers Cancel: nothing closes
+        QCOMPARE(rig.seam.count("message"), 1);
         QCOMPARE(SEAM_LAST(rig.seam, "message").args,
                  QStringList({"Close Project", "Close the current project? Unsaved changes will be lost."}));
+        QVERIFY(w.scene->has_content());
+        QVERIFY(w.status->currentMessage().isEmpty());
         rig.seam.buttons << QMessageBox::Yes;
-        QVERIFY(w._confirm_discard());
+        w.close_project();
+        QVERIFY(!w.scene->has_content());
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Project closed"));
     }
 
     void new_canvas_and_close_project() {
@@ -276,7 +320,7 @@ private Q_SLOTS:
         const QString b = write_png(dir.path(), "b.png", 50, 40);
         Rig rig;
         VisualEditorWindow& w = *rig.window;
-        w._clear_recent();
+        clear_recent(w);
         rig.seam.paths << a;
         w.open_image();
         QCOMPARE(rig.seam.count("message"), 0);  // empty sheet: no question
@@ -285,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
         QCOMPARE(w.status_image->text(), QStringLiteral("30 \u00D7 20"));
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Opened a.png"));
-        QCOMPARE(w._recent_files(), QStringList({a}));
+        QCOMPARE(menu_recent_files(w), QStringList({a}));
 
         rig.draw();
         rig.seam.paths << b;
@@ -312,14 +356,14 @@ private Q_SLOTS:
         QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Open Image"));
         QVERIFY(SEAM_LAST(rig.seam, "message").args.at(1).startsWith("Could not open the selected image.\n" + junk + ": "));
         QCOMPARE(w.current_file_path, std::optional<QString>(a));
-        QCOMPARE(w._recent_files(), QStringList({a}));
+        QCOMPARE(menu_recent_files(w), QStringList({a}));
 
         rig.seam.paths << b;
         rig.seam.buttons << QMessageBox::Yes;
         w.open_image();
         QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 50, 40));
         QCOMPARE(w.status_file->text(), QStringLiteral("b.png"));
-        QCOMPARE(w._recent_files(), QStringList({b, a}));
+        QCOMPARE(menu_recent_files(w), QStringList({b, a}));
         rig.seam.buttons << QMessageBox::Yes;
     }
 
@@ -336,7 +380,7 @@ private Q_SLOTS:
         const QString a = write_png(dir.path(), "a.png", 30, 20);
         Rig rig;
         VisualEditorWindow& w = *rig.window;
-        w._clear_recent();
+        clear_recent(w);
         if (drawn) rig.draw();
         rig.seam.paths << a;
         w.import_image();
@@ -348,7 +392,7 @@ private Q_SLOTS:
             QVERIFY(!w.current_file_path);
             QCOMPARE(w.status_file->text(), QStringLiteral("Untitled"));
             QCOMPARE(w.status_image->text(), QStringLiteral("1600 \u00D7 1000"));
-            QCOMPARE(w._recent_files(), QStringList());
+            QCOMPARE(menu_recent_files(w), QStringList());
             QCOMPARE(w.status->currentMessage(),
                      QStringLiteral("Move \u2192 click to place \u2192 click outside to stamp  |  Esc to cancel"));
         } else {
@@ -357,7 +401,7 @@ private Q_SLOTS:
             QCOMPARE(w.current_file_path, std::optional<QString>(a));
             QCOMPARE(w.status_file->text(), QStringLiteral("a.png"));
             QCOMPARE(w.status_image->text(), QStringLiteral("30 \u00D7 20"));
-            QCOMPARE(w._recent_files(), QStringList({a}));
+            QCOMPARE(menu_recent_files(w), QStringList({a}));
             QCOMPARE(w.status->currentMessage(), QStringLiteral("Opened a.png"));
         }
         rig.seam.buttons << QMessageBox::Yes;
@@ -400,7 +444,7 @@ private Q_SLOTS:
         const QString a = write_png(dir.path(), "a.png", 30, 20);
         Rig rig;
         VisualEditorWindow& w = *rig.window;
-        w._clear_recent();
+        clear_recent(w);
         if (known) {
             rig.seam.paths << a;
             w.open_image();
@@ -438,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(w.status_file->text(), label);
         QCOMPARE(w.status->currentMessage(), message.isEmpty() ? before : message);
         const QString top = recent_top == "other.png" ? dir.filePath(recent_top) : dir.filePath(written);
-        QCOMPARE(w._recent_files().first(), top);
+        QCOMPARE(menu_recent_files(w).first(), top);
         rig.seam.buttons << QMessageBox::Yes;
     }
 
@@ -546,7 +590,7 @@ private Q_SLOTS:
         w.save_image_as();
         w.save_image();
         QCOMPARE(rig.seam.count("save_file_name"), choosers);
-        w._set_active_tool(TOOL_RECT);
+        pick_tool(w, TOOL_RECT);
         const int items = w.scene->items().size();
         rig.drag(QPointF(20, 20), QPointF(120, 90));
         QCOMPARE(w.scene->items().size(), items);
@@ -839,7 +883,7 @@ private Q_SLOTS:
         }
         w.save_image_as();
         QCOMPARE(rig.seam.count("save_file_name"), 0);
-        w._set_active_tool(TOOL_RECT);
+        pick_tool(w, TOOL_RECT);
         const int items = w.scene->items().size();
         rig.drag(QPointF(20, 20), QPointF(120, 90));
         QCOMPARE(w.scene->items().size(), items);
@@ -922,6 +966,7 @@ private Q_SLOTS:
         QTest::newRow("rotate, too large") << "rotate left" << QSize(100000000, 10);
         QTest::newRow("flip, no area") << "flip horizontally" << QSize(0, 100);
         QTest::newRow("eraser, too large") << "erase" << QSize(100000000, 10);
+        QTest::newRow("copy, no area") << "copy" << QSize(0, 100);
     }
     void flattening_failures_warn() {
         QFETCH(QString, command);
@@ -933,6 +978,7 @@ private Q_SLOTS:
         w.scene->set_selection_rect(QRectF(0, 0, 50, 5));
         const QByteArray drawing = w.scene->content_fingerprint();
         const int steps = w.scene->undo_stack->count();
+        QGuiApplication::clipboard()->setText(QStringLiteral("held"));
         if (command == "erase") {
             w.scene->begin_eraser_stroke(QPointF(20, 5), 4);
             QVERIFY(w.is_busy());
@@ -950,6 +996,7 @@ private Q_SLOTS:
         QCOMPARE(w.scene->content_fingerprint(), drawing);
         QCOMPARE(w.scene->undo_stack->count(), steps);
         QCOMPARE(w.status->currentMessage(), QStringLiteral("Ready"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("held"));
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(w.act_undo->isEnabled());
         rig.seam.buttons << QMessageBox::Yes;
@@ -974,7 +1021,7 @@ private Q_SLOTS:
         w.show();
         rig.draw();
         if (erasing) {
-            w._set_active_tool(TOOL_ERASER);
+            pick_tool(w, TOOL_ERASER);
             rig.drag(QPointF(200, 200), QPointF(260, 220));
         } else {
             w.rotate_right();
@@ -1013,7 +1060,7 @@ private Q_SLOTS:
         w.show();
         w.scene->load_base_pixmap(QPixmap::fromImage(pattern(300, 200, false)));
         rig.draw();
-        w._set_active_tool(TOOL_ERASER);
+        pick_tool(w, TOOL_ERASER);
         w.canvas->set_zoom_factor(1.0);
         const QByteArray drawing = w.scene->content_fingerprint();
         auto send = [&](QEvent::Type type, const QPointF& p, Qt::MouseButton b, Qt::MouseButtons held) {
@@ -1248,6 +1295,64 @@ private Q_SLOTS:
         QCOMPARE(suggest_save_path(source), expected);
     }
 
+    // A refused read names the file and the cause apart, and nothing is
+    // handed back as a picture.
+    void refused_reads_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");  // how the cause begins
+        QTest::newRow("folder") << "folder" << "";
+        QTest::newRow("damaged jpeg") << "damaged" << "damaged image: ";
+        QTest::newRow("over the pixel limit") << "large" << "image too large (40000 x 40000 pixels";
+        QTest::newRow("no picture") << "junk" << "";
+    }
+    void refused_reads() {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind == "large" ? "big.png" : "photo.jpg");
+        if (kind == "folder") QVERIFY(QDir().mkpath(path));
+        if (kind == "damaged") testenv::write_file(path, truncated_jpeg());
+        if (kind == "large") testenv::write_file(path, png_declaring(40000, 40000));
+        if (kind == "junk") testenv::write_file(path, "no picture");
+        const platform::Result<QImage> read = read_image_upright(path);
+        QVERIFY(!read.ok());
+        QCOMPARE(read.error().path(), path);
+        QVERIFY2(!read.error().cause().isEmpty() && read.error().cause().startsWith(cause),
+                 qPrintable(read.error().cause()));
+        QCOMPARE(read.error().text(), path + ": " + read.error().cause());
+    }
+
+    // A write that cannot be made names the file, and leaves nothing there.
+    void refused_writes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("null_picture");
+        QTest::addColumn<QString>("cause");  // how the cause begins; empty: the system's
+        QTest::newRow("no encoder") << "out.xyz" << false << "no encoder for this file type";
+        QTest::newRow("no picture") << "out.png" << true << "the picture could not be made";
+        QTest::newRow("a folder in the way") << "taken.png" << false << "";
+    }
+    void refused_writes() {
+        QFETCH(QString, name);
+        QFETCH(bool, null_picture);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name == "taken.png") QVERIFY(QDir().mkpath(path));
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const platform::Status written = write_image(null_picture ? QImage() : image, path);
+        QVERIFY(!written.ok());
+        QCOMPARE(written.error().path(), path);
+        QVERIFY2(!written.error().cause().isEmpty() && written.error().cause().startsWith(cause),
+                 qPrintable(written.text()));
+        // The system's errors name the file their own way.
+        if (cause.isEmpty()) QVERIFY(written.text().contains(path));
+        else QCOMPARE(written.text(), path + ": " + written.error().cause());
+        QCOMPARE(QFileInfo(path).isFile(), false);
+        QVERIFY(write_image(image, dir.filePath("fine.png")).ok());
+        QCOMPARE(QImage(dir.filePath("fine.png")).size(), QSize(8, 6));
+    }
+
     void exif_rotated_jpeg_opens_upright() {
         QTemporaryDir dir;
         const QString path = dir.filePath("portrait.jpg");
@@ -1257,7 +1362,9 @@ private Q_SLOTS:
         QVERIFY(writer.supportsOption(QImageIOHandler::ImageTransformation));
         writer.setTransformation(QImageIOHandler::TransformationRotate90);
         QVERIFY(writer.write(landscape));
-        QCOMPARE(read_image_upright(path).size(), QSize(20, 40));
+        const platform::Result<QImage> upright = read_image_upright(path);
+        QVERIFY(upright.ok());
+        QCOMPARE(upright.value().size(), QSize(20, 40));
         platform::RecordingUiSeam seam;
         platform::ScopedUiSeam scoped(&seam);
         seam.paths << path;
@@ -1279,7 +1386,9 @@ private Q_SLOTS:
         left.join(right, VIPS_DIRECTION_HORIZONTAL)
             .heifsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 90));
         QVERIFY(QImageReader(path).read().isNull());
-        const QImage image = read_image_upright(path);
+        const platform::Result<QImage> read = read_image_upright(path);
+        QVERIFY2(read.ok(), qPrintable(read.ok() ? QString() : read.error().text()));
+        const QImage image = read.value();
         QCOMPARE(image.size(), QSize(40, 20));
         QVERIFY(image.pixelColor(5, 10).red() > 200);
         QVERIFY(image.pixelColor(5, 10).blue() < 60);
@@ -1394,37 +1503,59 @@ private Q_SLOTS:
         qunsetenv("TMPDIR");
     }
 
+    // The recent files reach the settings file in the order given, all of
+    // them, even when the window goes right after.
+    void recent_files_outlive_the_window() {
+        QTemporaryDir dir;
+        QStringList expected;
+        {
+            Rig rig;
+            VisualEditorWindow& w = *rig.window;
+            clear_recent(w);
+            for (int i = 0; i < 12; ++i) {
+                const QString path = dir.filePath(QStringLiteral("g%1.png").arg(i));
+                w._add_recent_file(path);
+                expected.prepend(path);
+            }
+            expected = expected.mid(0, MAX_RECENT);
+            QCOMPARE(menu_recent_files(w), expected);
+        }
+        Rig again;
+        QCOMPARE(menu_recent_files(*again.window), expected);
+        clear_recent(*again.window);
+    }
+
     void recent_files() {
         QTemporaryDir dir;
         Rig rig;
         VisualEditorWindow& w = *rig.window;
-        w._clear_recent();
+        clear_recent(w);
         for (int i = 0; i < 9; ++i) w._add_recent_file(dir.filePath(QStringLiteral("f%1.png").arg(i)));
-        QCOMPARE(w._recent_files().size(), 8);
-        QCOMPARE(w._recent_files().first(), dir.filePath("f8.png"));
+        QCOMPARE(menu_recent_files(w).size(), 8);
+        QCOMPARE(menu_recent_files(w).first(), dir.filePath("f8.png"));
         w._add_recent_file(dir.filePath("f3.png"));
-        QCOMPARE(w._recent_files().first(), dir.filePath("f3.png"));
-        QCOMPARE(w._recent_files().count(dir.filePath("f3.png")), 1);
+        QCOMPARE(menu_recent_files(w).first(), dir.filePath("f3.png"));
+        QCOMPARE(menu_recent_files(w).count(dir.filePath("f3.png")), 1);
         w._add_recent_file(dir.filePath("F3.png"));  // other text: its own entry
-        QCOMPARE(w._recent_files().size(), 8);
+        QCOMPARE(menu_recent_files(w).size(), 8);
         QCOMPARE(w.recent_menu->actions().last()->text(), QStringLiteral("Clear Recent Files"));
         // A missing file is dropped without the discard question.
         rig.draw();
         const int before = rig.seam.count("message");
-        w._open_recent(dir.filePath("f3.png"));
+        QVERIFY(open_recent(w, dir.filePath("f3.png")));
         QCOMPARE(rig.seam.count("message"), before + 1);
         QCOMPARE(SEAM_LAST(rig.seam, "message").args.at(0), QStringLiteral("Recent Files"));
-        QVERIFY(!w._recent_files().contains(dir.filePath("f3.png")));
+        QVERIFY(!menu_recent_files(w).contains(dir.filePath("f3.png")));
         // An ampersand shows as itself.
         const QString amp = write_png(dir.path(), "a&b.png", 30, 20);
         w._add_recent_file(amp);
         QCOMPARE(w.recent_menu->actions().first()->text(), QStringLiteral("a&&b.png"));
         rig.seam.buttons << QMessageBox::Yes;
-        w._open_recent(amp);
+        QVERIFY(open_recent(w, amp));
         QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 30, 20));
         QCOMPARE(w.status_file->text(), QStringLiteral("a&b.png"));
-        QCOMPARE(w._recent_files().first(), amp);
-        w._clear_recent();
+        QCOMPARE(menu_recent_files(w).first(), amp);
+        clear_recent(w);
         QCOMPARE(w.recent_menu->actions().size(), 1);
         rig.seam.buttons << QMessageBox::Yes;
     }
@@ -1694,14 +1825,20 @@ private Q_SLOTS:
         Rig rig;
         VisualEditorWindow& w = *rig.window;
         w.show();
-        w._clear_recent();
+        clear_recent(w);
+        // Opened from the list, an entry stays where it is.
+        const QString newer = QFileInfo(path).dir().filePath(QStringLiteral("newer.jpg"));
+        if (how == "recent") {
+            w._add_recent_file(path);
+            w._add_recent_file(newer);
+        }
         rig.draw();
         const QList<QGraphicsItem*> before = w.scene->items();
         rig.seam.paths << path;
         rig.seam.buttons << QMessageBox::Yes;
         if (how == "open") w.open_image();
         else if (how == "import") w.import_image();
-        else w._open_recent(path);
+        else QVERIFY(open_recent(w, path));
 
         // Reading: nothing has changed yet, and nothing can.
         QVERIFY(w.is_opening() && w.is_busy());
@@ -1740,7 +1877,7 @@ private Q_SLOTS:
             QVERIFY(w.scene->import_item());
             QCOMPARE(w.scene->import_item()->pixmap().size(), QSize(1300, 1000));
             QVERIFY(!w.current_file_path);
-            QCOMPARE(w._recent_files(), QStringList());
+            QCOMPARE(menu_recent_files(w), QStringList());
         } else {
             QCOMPARE(w.scene->canvas_rect(), QRectF(0, 0, 1300, 1000));
             QCOMPARE(base_picture(*w.scene).size(), QSize(1300, 1000));
@@ -1748,7 +1885,7 @@ private Q_SLOTS:
             QCOMPARE(w.status_file->text(), QStringLiteral("camera.jpg"));
             QCOMPARE(w.status_image->text(), QStringLiteral("1300 \u00D7 1000"));
             QCOMPARE(w.status->currentMessage(), QStringLiteral("Opened camera.jpg"));
-            QCOMPARE(w._recent_files(), how == "open" ? QStringList({path}) : QStringList());
+            QCOMPARE(menu_recent_files(w), how == "open" ? QStringList({path}) : QStringList({newer, path}));
         }
         rig.seam.buttons << QMessageBox::Yes;
     }
@@ -1765,7 +1902,7 @@ private Q_SLOTS:
         w.canvas->setFocus();
         w.scene->commit_line(QPointF(500, 500), QPointF(600, 600), Qt::black, 3);
         const QStringList before = {w.scene->undo_stack->text(0)};
-        w._set_active_tool(TOOL_TEXT);
+        pick_tool(w, TOOL_TEXT);
         const QPoint at = w.canvas->mapFromScene(QPointF(100, 100));
         QTest::mouseClick(w.canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QPointer<EditableTextItem> typed;
@@ -1778,7 +1915,7 @@ private Q_SLOTS:
         QCOMPARE(typed->toPlainText(), QStringLiteral("abc"));
         QTest::keyClick(w.canvas, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(typed->is_empty());
-        w._set_active_tool(TOOL_SELECT);
+        pick_tool(w, TOOL_SELECT);
         QVERIFY(!typed || !typed->scene());
         QCOMPARE(w.scene->undo_stack->count(), 1);
         QCOMPARE(w.scene->undo_stack->text(0), before.at(0));
@@ -1791,8 +1928,8 @@ private Q_SLOTS:
         old->start_editing();
         old->setPlainText(QString());
         old->stop_editing();
-        w._set_active_tool(TOOL_TEXT);
-        w._set_active_tool(TOOL_SELECT);
+        pick_tool(w, TOOL_TEXT);
+        pick_tool(w, TOOL_SELECT);
         QVERIFY(!old->scene());
         QCOMPARE(w.scene->undo_stack->text(w.scene->undo_stack->count() - 1), QStringLiteral("Delete"));
         w.scene->undo_stack->undo();

@@ -12,16 +12,16 @@ class FakeWindow : public QWidget, public ui_crop_tools::CropStepWindow {
 public:
     FakeWindow(QStringList ticked, const platform::RecordingUiSeam* seam) : _ticked(std::move(ticked)), _seam(seam) {}
 
+    QList<QStringList> runs;
+    QList<bool> message_shown_before_run;
+
+private:
     QStringList _selected_steps_in_order() const override { return _ticked; }
     void _run_with_steps(const QStringList& steps) override {
         runs.append(steps);
         message_shown_before_run.append(_seam->count(QStringLiteral("message")) > 0);
     }
 
-    QList<QStringList> runs;
-    QList<bool> message_shown_before_run;
-
-private:
     QStringList _ticked;
     const platform::RecordingUiSeam* _seam;
 };
