@@ -166,7 +166,7 @@ struct DragFigures {
 // step its preview came on screen.
 DragFigures tune_drag(PhotoViewer* v, const QString& name) {
     QSlider* slider = nullptr;
-    for (const auto& [n, s] : v->tools->_tune_sliders)
+    for (const auto& [n, s] : v->tools->tune_sliders())
         if (n == name) slider = s;
     QElapsedTimer clock;
     quint64 shown = 0;

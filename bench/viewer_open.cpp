@@ -3,8 +3,9 @@
 // fitted zoom; beside it, pairs interleaved, the peer: `djpeg` decoding the
 // whole file in its own process, and a plain QImageReader decode (orientation
 // applied). Each file is opened `rounds` times (the files in turn, so nothing
-// stays warm), best times kept. Also times one live fill-light step on the
-// last image once its whole picture is in. Without FILE a generated 24 MP
+// stays warm), best times kept. Also times one live step of the fill-light,
+// straighten and highlight sliders on the last image once its whole picture
+// is in. Without FILE a generated 24 MP
 // camera-like JPEG is used (see camera_photo), once as most encoders write it
 // and once with a restart marker at every row of blocks (where the first look
 // is cut at the markers rather than where the data falls into step); the last
@@ -144,14 +145,25 @@ int main(int argc, char** argv) {
         }
     }
 
-    // One live fill-light step on the image shown (press, one value change).
-    Q_EMIT viewer.tools->fillLightPressed();
-    clock.start();
-    viewer.tools->fill_slider->setValue(40);
-    const double fill_ms = clock.nsecsElapsed() / 1e6;
-    Q_EMIT viewer.tools->fillLightReleased();
-    std::printf("fill_light_live_step_ms=%.1f rss_first_mb=%.0f rss_last_mb=%.0f opens=%d\n", fill_ms,
-                rss_after.value(0), rss_after.value(rss_after.size() - 1), int(rss_after.size()));
+    // One live step of each slider drag on the image shown (a press, one
+    // value change: the time until the interface thread is back), then its
+    // release and commit.
+    const auto live_step = [&](QSlider* slider, int value) {
+        slider->setSliderDown(true);
+        clock.start();
+        slider->setValue(value);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        slider->setSliderDown(false);
+        while (viewer.busy()) app.processEvents(QEventLoop::WaitForMoreEvents);
+        return ms;
+    };
+    const double fill_ms = live_step(viewer.tools->fill_slider, 40);
+    const double straighten_ms = live_step(viewer.tools->straight_slider, 40);
+    const double highlight_ms = live_step(viewer.tools->highlight_slider, 40);
+    std::printf("fill_light_live_step_ms=%.1f straighten_live_step_ms=%.1f highlight_live_step_ms=%.1f "
+                "rss_first_mb=%.0f rss_last_mb=%.0f opens=%d\n",
+                fill_ms, straighten_ms, highlight_ms, rss_after.value(0), rss_after.value(rss_after.size() - 1),
+                int(rss_after.size()));
     if (generated) {
         std::printf("first_paint_ms=%.1f djpeg_ms=%.1f ratio=%.2f first_paint_restarts_ms=%.1f "
                     "djpeg_restarts_ms=%.1f ratio_restarts=%.2f qimagereader_ms=%.1f peak_rss_mb=%.0f\n",

@@ -109,7 +109,7 @@ void ImageManagerWindow::_dismiss_welcome() {
 void ImageManagerWindow::action_start_slideshow() {
     if (!viewer) return;
     if (stack->currentIndex() == _viewer_index) {
-        viewer->_slideshow_toggle();
+        static_cast<SlideshowControl*>(viewer)->_slideshow_toggle();
         return;
     }
     const QStringList selected = get_selected_image_paths();

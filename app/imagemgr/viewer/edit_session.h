@@ -94,8 +94,6 @@ public:
     // A slider's preview shown while it is dragged (nothing recorded; the
     // commit on release records the step from the base it was given).
     void set_live_preview(QImage image) { _preview = std::move(image); }
-    // Records the current working image (nothing when there is none).
-    void _push_undo();
     void undo();
     void cancel();
 
@@ -145,11 +143,6 @@ public:
 
     // The backup of `path`: "<folder>/.morel_originals/<file name>", or empty.
     QString get_original_path() const;
-    // Keeps the file's first state in its backup (platform::backup_once_into:
-    // a fresh one when the backup there belongs to another picture); never
-    // replaces anything, never writes through a symbolic link; failures are
-    // silent.
-    void _ensure_backup_once();
     // The same backup, with its outcome: done when the backup of `path` as it
     // now is exists afterwards (made now or before); else the error naming
     // the file and the cause (no text when there is no file).
@@ -181,6 +174,13 @@ public:
     static platform::Result<QByteArray> encode_for_path(const QImage& img, const QString& path);
 
 private:
+    // Records the current working image (nothing when there is none).
+    void _push_undo();
+    // Keeps the file's first state in its backup (platform::backup_once_into:
+    // a fresh one when the backup there belongs to another picture); never
+    // replaces anything, never writes through a symbolic link; failures are
+    // silent.
+    void _ensure_backup_once();
     // Pushes `before` and makes `after` the working image; nothing changes
     // when the push fails.
     void record(QImage before, QImage after);

@@ -3,6 +3,7 @@
 #include "app/imagemgr/viewer/pixel_ops.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace noise_detect {
@@ -50,8 +51,9 @@ std::pair<QString, double> estimate_noise_level(const QImage& img) {
         if (size != grey.size()) grey = pixel_ops::resize_lanczos(grey, size.width(), size.height());
         const double score = laplacian_variance(grey);
         return {label_for(score), score};
-    } catch (...) {
-        // The badge shows a dash for anything that goes wrong; nothing to report.
+    } catch (const std::exception&) {
+        // Out of memory for the grey copy, or libvips failing its reduction:
+        // the badge shows a dash; nothing to report.
         return {QStringLiteral("—"), 0.0};
     }
 }

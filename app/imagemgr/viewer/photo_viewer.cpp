@@ -168,7 +168,7 @@ PhotoViewer::PhotoViewer(QWidget* parent) : QWidget(parent) {
     connect(t, &ViewerToolsPanel::tuneChanged, this, &PhotoViewer::_tune_changed_preview);
     connect(t, &ViewerToolsPanel::tuneReleased, this, &PhotoViewer::_tune_released_commit);
     connect(t, &ViewerToolsPanel::tuneResetAll, this, &PhotoViewer::_tune_reset_all);
-    connect(_drags, &SliderDrags::tunePreviewReady, this, &PhotoViewer::_show_tune_preview);
+    connect(_drags, &SliderDrags::previewReady, this, &PhotoViewer::_show_drag_preview);
     connect(t, &ViewerToolsPanel::cropPresetChanged, this, &PhotoViewer::_crop_set_preset);
     connect(t, &ViewerToolsPanel::cropStart, this, &PhotoViewer::_crop_start);
     connect(t, &ViewerToolsPanel::cropApply, this, &PhotoViewer::_crop_apply);

@@ -18,6 +18,7 @@
 #include "app/imagemgr/viewer/edit_session.h"
 #include "image/viewer_decode.h"
 #include "app/imagemgr/viewer/slider_drags.h"
+#include "app/imagemgr/viewer/slideshow_control.h"
 #include "app/imagemgr/viewer/tools/crop_interactor.h"
 #include "app/imagemgr/viewer/truncating_label.h"
 #include "app/imagemgr/viewer/viewer_decode_landing.h"
@@ -51,7 +52,7 @@ class QTimer;
 class CropInteractor;
 class ViewerToolsPanel;
 
-class PhotoViewer : public QWidget {
+class PhotoViewer : public QWidget, public SlideshowControl {
     Q_OBJECT
     friend class TestPhotoViewer;
 
@@ -90,7 +91,6 @@ public:
     // Slideshow.
     void slideshow_play();
     void slideshow_pause();
-    void _slideshow_toggle();
     bool slideshow_active() const { return _slideshow_active; }
 
     // Quarter turn of the shown image saved over its file at once; only when
@@ -139,6 +139,8 @@ Q_SIGNALS:
     void fileSaved(const QString& path);
     // A tuning preview was put on screen: the one SliderDrags numbered `serial`.
     void tunePreviewShown(quint64 serial);
+    // A preview of any slider drag was put on screen, numbered as above.
+    void dragPreviewShown(quint64 serial);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -198,6 +200,7 @@ private:
     void _warn_failure(const QString& what, const QString& cause);
 
     // Slideshow and keys.
+    void _slideshow_toggle() override;
     int _slideshow_interval_ms() const;
     void _slideshow_apply_speed();
     void _slideshow_tick();
@@ -249,13 +252,16 @@ private:
     void _tune_released_commit(const QString& name);
     void _tune_reset_all();
     void _begin_tuning();
-    // A command asked for while a tuning commit runs on the worker (the
+    // A slider drag's commit (`commit` run on the session, from the drag's
+    // base), on the worker for a large picture, then the picture shown.
+    void _commit_drag(std::function<void(EditSession&)> commit);
+    // A command asked for while a slider commit runs on the worker (the
     // panel ends a move of the wheel or keys with its release just before a
     // button's command) waits for it: true when `command` was queued, to run
     // once the commit has landed. A new entry on show drops the queue.
     bool _behind_tune_commit(std::function<void()> command);
     void _run_behind_tune_commit();
-    void _show_tune_preview(const QImage& display, quint64 serial);
+    void _show_drag_preview(SliderDrags::Family family, const QImage& display, quint64 serial);
     // The size a drag's preview picture is fitted to: the view's.
     QSize _drag_preview_fit() const;
 
@@ -307,7 +313,7 @@ private:
     QString _progress_text;
     // The message in place of a picture; the scene owns it.
     QPointer<QGraphicsTextItem> _message_item;
-    // A tuning drag's reduced preview is on screen, not the working image.
+    // A slider drag's preview is on screen, not the working image.
     bool _drag_preview_on_screen = false;
     bool _tune_commit_running = false;
     std::vector<std::function<void()>> _waiting_for_tune_commit;

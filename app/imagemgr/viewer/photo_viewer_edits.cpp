@@ -357,74 +357,69 @@ using Family = SliderDrags::Family;
 
 void PhotoViewer::_fill_pressed() {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    _drags->begin(Family::Fill, edit_session.preview());
+    _drags->begin(Family::Fill, edit_session.preview(), _drag_preview_fit());
 }
 
 void PhotoViewer::_fill_changed_preview(int value) {
     if (!edit_session.ready() || !_drags->active(Family::Fill)) return;
-    const QImage base = _drags->base(Family::Fill);
-    if (!_guarded(edit_session.path(), [&] { edit_session.set_live_preview(edit_session.fill_light_on_image(base, value)); }))
-        return;
-    _update_preview_from_session(true);
+    _drags->set_effect(Family::Fill, value);
 }
 
 void PhotoViewer::_fill_released_commit() {
     const QImage base = _drags->end(Family::Fill);
-    if (!edit_session.ready() || base.isNull()) return;
+    if (!edit_session.ready() || base.isNull()) {
+        if (_drag_preview_on_screen) _show_session_picture(false);
+        return;
+    }
     const int value = tools->current_fill_value();
-    edit_session.set_live_preview(base);
-    _guarded(edit_session.path(), [&] { edit_session.commit_fill_light(base, value); });
-    _update_preview_from_session();
-    _sync_edit_buttons();
+    _commit_drag([base, value](EditSession& s) {
+        s.set_live_preview(base);
+        s.commit_fill_light(base, value);
+    });
 }
 
 void PhotoViewer::_highlight_changed_preview(int value) {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    if (!_drags->active(Family::Highlight)) _drags->begin(Family::Highlight, edit_session.preview());
+    if (!_drags->active(Family::Highlight))
+        _drags->begin(Family::Highlight, edit_session.preview(), _drag_preview_fit());
     _drags->set_highlight_value(value);
-    const double amount = std::clamp(value / 100.0, 0.0, 1.0);
-    const QImage base = _drags->base(Family::Highlight);
-    if (!_guarded(edit_session.path(),
-                  [&] { edit_session.set_live_preview(edit_session.highlight_recovery_on_image(base, amount)); }))
-        return;
-    _update_preview_from_session(true);
+    _drags->set_effect(Family::Highlight, std::clamp(value / 100.0, 0.0, 1.0));
 }
 
 void PhotoViewer::_highlight_commit() {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
     const QImage base =
-        _drags->active(Family::Highlight) ? _drags->base(Family::Highlight) : edit_session.preview();
+        _drags->active(Family::Highlight) ? _drags->end(Family::Highlight) : edit_session.preview();
     const double amount = std::clamp(_drags->highlight_value() / 100.0, 0.0, 1.0);
-    if (!_guarded(edit_session.path(), [&] { edit_session.commit_highlight_recovery(base, amount); })) return;
-    _drags->end(Family::Highlight);
-    _update_preview_from_session();
-    _sync_edit_buttons();
+    _commit_drag([base, amount](EditSession& s) {
+        s.set_live_preview(base);
+        s.commit_highlight_recovery(base, amount);
+    });
 }
 
 void PhotoViewer::_straight_pressed() {
     if (!edit_session.ready() || edit_session.preview().isNull()) return;
-    _drags->begin(Family::Straighten, edit_session.preview());
+    _drags->begin(Family::Straighten, edit_session.preview(), _drag_preview_fit());
     view->set_grid_enabled(true);
 }
 
 void PhotoViewer::_straight_changed_preview(int value) {
     if (!edit_session.ready() || !_drags->active(Family::Straighten)) return;
-    const double degrees = value / 100.0 * 5.0;
-    const QImage base = _drags->base(Family::Straighten);
-    if (!_guarded(edit_session.path(), [&] { edit_session.set_live_preview(edit_session.rotate_on_image(base, degrees)); }))
-        return;
-    _update_preview_from_session(true);
+    _drags->set_effect(Family::Straighten, value / 100.0 * 5.0);
 }
 
 void PhotoViewer::_straight_released_commit() {
     const QImage base = _drags->end(Family::Straighten);
     view->set_grid_enabled(false);
-    if (!edit_session.ready() || base.isNull()) return;
+    if (!edit_session.ready() || base.isNull()) {
+        if (_drag_preview_on_screen) _show_session_picture(false);
+        return;
+    }
     const double degrees = tools->current_straight_value() / 100.0 * 5.0;
-    edit_session.set_live_preview(base);
-    _guarded(edit_session.path(), [&] { edit_session.commit_rotate(base, degrees); });
-    _update_preview_from_session();
-    _sync_edit_buttons();
+    _commit_drag([base, degrees](EditSession& s) {
+        s.set_live_preview(base);
+        s.commit_rotate(base, degrees);
+    });
 }
 
 void PhotoViewer::_straight_reset() { view->set_grid_enabled(false); }
@@ -454,8 +449,8 @@ void PhotoViewer::_tune_changed_preview(const QString& name, int value) {
     _drags->set_tune_value(name, value);
 }
 
-void PhotoViewer::_show_tune_preview(const QImage& display, quint64 serial) {
-    const QImage base = _drags->base(Family::Tuning);
+void PhotoViewer::_show_drag_preview(SliderDrags::Family family, const QImage& display, quint64 serial) {
+    const QImage base = _drags->base(family);
     if (!edit_session.ready() || base.isNull()) return;
     // Only the screen changes: the working image stays the drag's base
     // until the commit makes the exact picture from it.
@@ -465,10 +460,11 @@ void PhotoViewer::_show_tune_preview(const QImage& display, quint64 serial) {
         pix_item->setTransform(QTransform::fromScale(double(base.width()) / display.width(),
                                                      double(base.height()) / display.height()));
         scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(base.size())));
-        _drag_preview_on_screen = true;
     }
+    _drag_preview_on_screen = true;
     view->centerOn(pix_item);
-    Q_EMIT tunePreviewShown(serial);
+    Q_EMIT dragPreviewShown(serial);
+    if (family == Family::Tuning) Q_EMIT tunePreviewShown(serial);
 }
 
 void PhotoViewer::_tune_released_commit(const QString& /*name*/) {
@@ -478,16 +474,20 @@ void PhotoViewer::_tune_released_commit(const QString& /*name*/) {
         if (_drag_preview_on_screen) _show_session_picture(false);
         return;
     }
+    _commit_drag([base, values](EditSession& s) {
+        s.set_live_preview(base);
+        s.commit_tuning(base, values);
+    });
+}
+
+void PhotoViewer::_commit_drag(std::function<void(EditSession&)> commit) {
     // The commit is the whole picture's, made where edits of its size are.
-    _run_edit(QStringLiteral("Working…"),
-              [base, values](EditSession& s) {
-                  s.set_live_preview(base);
-                  s.commit_tuning(base, values);
-              },
-              [this] {
-                  _sync_edit_buttons();
-                  if (_drag_preview_on_screen) _show_session_picture(false);
-              });
+    _run_edit(QStringLiteral("Working…"), std::move(commit), [this] {
+        _sync_edit_buttons();
+        // A picture without edits shows as decoded from its file.
+        if (_drag_preview_on_screen || (!edit_session.dirty() && !_qt_current_img.isNull()))
+            _show_session_picture(false);
+    });
     // Still running: on the worker.
     _tune_commit_running = busy();
 }

@@ -18,74 +18,103 @@ QImage fitted(const QImage& base, QSize fit) {
 
 SliderDrags::SliderDrags(QObject* parent) : QObject(parent) {}
 
-void SliderDrags::begin(Family family, const QImage& base) {
-    if (family == Family::Tuning) forget_tuning();
-    _bases[index(family)] = base;
+void SliderDrags::begin(Family family, const QImage& base, QSize preview_fit) {
+    forget(family);
+    Drag& drag = _drags[index(family)];
+    drag.base = base;
+    drag.preview_fit = preview_fit;
+    // The small picture is made at once, so the first change finds it.
+    if (!base.isNull()) launch(family, Request{{}, 0, 0, false});
 }
 
 void SliderDrags::begin_tuning(const QImage& base, const TuningValues& values, QSize preview_fit) {
-    begin(Family::Tuning, base);
+    begin(Family::Tuning, base, preview_fit);
     _tune_values = values;
-    _preview_fit = preview_fit;
-    // The small picture is made at once, so the first change finds it.
-    if (!base.isNull()) launch(Request{{}, 0, false});
 }
 
 QImage SliderDrags::end(Family family) {
-    if (family == Family::Tuning) {
-        forget_tuning();
-        _tune_values = TuningValues();
-    }
-    return std::exchange(_bases[index(family)], QImage());
+    forget(family);
+    if (family == Family::Tuning) _tune_values = TuningValues();
+    return std::exchange(_drags[index(family)].base, QImage());
 }
 
 void SliderDrags::drop_all() {
     for (const Family f : {Family::Fill, Family::Straighten, Family::Tuning, Family::Highlight}) end(f);
+    // Nothing of any family is waited for any more: what has not begun never runs.
+    _lane.drop();
     _highlight_value = 0;
 }
 
-void SliderDrags::forget_tuning() {
-    _lane.drop();
-    _in_flight = false;
-    _waiting.reset();
-    _small = QImage();
+void SliderDrags::forget(Family family) {
+    Drag& drag = _drags[index(family)];
+    drag.live->store(++drag.generation);
+    drag.in_flight = false;
+    drag.waiting.reset();
+    drag.small = QImage();
+}
+
+void SliderDrags::set_effect(Family family, double parameter) {
+    if (family == Family::Tuning || !active(family)) return;
+    ask(family, Request{{}, parameter, ++_requested, true});
 }
 
 void SliderDrags::set_tune_value(const QString& name, int value) {
     if (!active(Family::Tuning)) return;
     _tune_values.set(name, value);
-    Request request{_tune_values, ++_requested, true};
-    // Behind: only the newest waits; what it replaces is never made.
-    if (_in_flight) {
-        _waiting = std::move(request);
-        return;
-    }
-    launch(std::move(request));
+    ask(Family::Tuning, Request{_tune_values, 0, ++_requested, true});
 }
 
-void SliderDrags::launch(Request request) {
-    _in_flight = true;
-    const QImage base = _bases[index(Family::Tuning)];
-    const QImage small = _small;
-    const QSize fit = _preview_fit;
-    _lane.start([this, request = std::move(request), base, small, fit]() -> WorkerLane::Landing {
+void SliderDrags::ask(Family family, Request request) {
+    Drag& drag = _drags[index(family)];
+    // Behind: only the newest waits; what it replaces is never made.
+    if (drag.in_flight) {
+        drag.waiting = std::move(request);
+        return;
+    }
+    launch(family, std::move(request));
+}
+
+void SliderDrags::launch(Family family, Request request) {
+    Drag& drag = _drags[index(family)];
+    drag.in_flight = true;
+    const QImage base = drag.base;
+    const QImage small = drag.small;
+    const QSize fit = drag.preview_fit;
+    const quint64 generation = drag.generation;
+    _lane.start([this, family, generation, live = drag.live, request = std::move(request), base, small,
+                 fit]() -> WorkerLane::Landing {
+        // The drag ended before this began: nothing to make.
+        if (live->load() != generation) return {};
         QImage made_small = small;
         QImage display;
         try {
             if (made_small.isNull()) made_small = fitted(base, fit);
-            if (request.show)
-                display = viewer_decode::display_form(EditSession().apply_tuning_on_image(made_small, request.values));
+            if (request.show) {
+                // The session's own previews, on the small picture.
+                const EditSession effects;
+                QImage made;
+                switch (family) {
+                case Family::Fill: made = effects.fill_light_on_image(made_small, request.parameter); break;
+                case Family::Straighten: made = effects.rotate_on_image(made_small, request.parameter); break;
+                case Family::Highlight: made = effects.highlight_recovery_on_image(made_small, request.parameter); break;
+                case Family::Tuning: made = effects.apply_tuning_on_image(made_small, request.values); break;
+                }
+                display = viewer_decode::display_form(made);
+            }
         } catch (const std::exception&) {
             // Out of memory for a preview: nothing is shown, the commit
             // reports its own failure.
             display = QImage();
         }
-        // Landed only while the same drag runs (the lane drops the rest).
-        return [this, made_small, display, serial = request.serial] {
-            _in_flight = false;
-            if (_small.isNull()) _small = made_small;
-            if (!display.isNull()) Q_EMIT tunePreviewReady(display, serial);
-            if (_waiting && !_in_flight) launch(*std::exchange(_waiting, std::nullopt));
+        // Landed only while the same drag runs.
+        return [this, family, generation, made_small, display, serial = request.serial] {
+            Drag& d = _drags[index(family)];
+            if (d.generation != generation) return;
+            d.in_flight = false;
+            if (d.small.isNull()) d.small = made_small;
+            if (!display.isNull()) Q_EMIT previewReady(family, display, serial);
+            if (d.waiting && !d.in_flight && d.generation == generation)
+                launch(family, *std::exchange(d.waiting, std::nullopt));
         };
     });
 }

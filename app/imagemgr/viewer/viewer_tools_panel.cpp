@@ -160,7 +160,7 @@ void ViewerToolsPanel::_add_scroll_tab(QWidget* inner, const QString& title) {
     tabs->addTab(scroll, title);
 }
 
-QFrame* ViewerToolsPanel::_hline() {
+QFrame* viewer_tools_panel::detail::hline() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);

@@ -25,8 +25,16 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 
+namespace viewer_tools_panel::detail {
+// A new sunken horizontal line without a parent; every call makes a new one.
+QFrame* hline();
+}  // namespace viewer_tools_panel::detail
+
 class ViewerToolsPanel : public QWidget {
     Q_OBJECT
+    // The debugging hook below has no other way in.
+    friend class TestViewerToolsPanel;
+
 public:
     explicit ViewerToolsPanel(QWidget* parent = nullptr);
 
@@ -46,9 +54,7 @@ public:
     void reset_fill_light();
     int current_straight_value() const;
     void reset_straighten();
-    void _reset_straighten();
     void reset_tuning();
-    void _reset_tuning();
     // The seven tuning sliders by name, in page order; a fresh copy.
     TuningValues get_tuning_values() const;
 
@@ -56,12 +62,6 @@ public:
     // on the groove): its release signal goes out now. Nothing when none is
     // open. Every other control ends it before it reports.
     void finish_slider_move();
-
-    // Shared pieces of the pages.
-    void _flash_btn(QPushButton* btn);
-    void _add_scroll_tab(QWidget* inner, const QString& title);
-    static QFrame* _hline();
-    void _debug_emit_remove_bg();
 
     // The tuning slider names, in page order.
     static const QStringList& TUNE_NAMES();
@@ -89,9 +89,9 @@ public:
     QToolButton* btn_highlight_zero = nullptr;
     QToolButton* btn_straight_zero = nullptr;
 
-    // Name -> control, in page order.
-    std::vector<std::pair<QString, QSlider*>> _tune_sliders;
-    std::vector<std::pair<QString, QLabel*>> _tune_labels;
+    // The tuning sliders and their labels: name -> control, in page order.
+    const std::vector<std::pair<QString, QSlider*>>& tune_sliders() const { return _tune_sliders; }
+    const std::vector<std::pair<QString, QLabel*>>& tune_labels() const { return _tune_labels; }
     QPushButton* btn_tune_reset = nullptr;
 
     QLabel* lbl_crop_size = nullptr;
@@ -153,6 +153,14 @@ Q_SIGNALS:
     void highlightRecoveryReleased();
 
 private:
+    void _reset_straighten();
+    void _reset_tuning();
+    // Shared pieces of the pages.
+    void _flash_btn(QPushButton* btn);
+    void _add_scroll_tab(QWidget* inner, const QString& title);
+    // Emits removeBG as the button does, enabled or not.
+    void _debug_emit_remove_bg();
+
     QWidget* _build_tab_basic();
     QWidget* _build_tab_tuning();
     QWidget* _build_tab_tools();
@@ -176,6 +184,8 @@ private:
     void _watch_slider(QSlider* slider, std::function<void()> press, std::function<void()> release);
     void _watch_slider(QSlider* slider, void (ViewerToolsPanel::*press)(), void (ViewerToolsPanel::*release)());
 
+    std::vector<std::pair<QString, QSlider*>> _tune_sliders;
+    std::vector<std::pair<QString, QLabel*>> _tune_labels;
     QSlider* _open_move = nullptr;
     std::function<void()> _open_move_release;
     QTimer* _move_timer = nullptr;

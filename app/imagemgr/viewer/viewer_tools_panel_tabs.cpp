@@ -117,21 +117,21 @@ QWidget* ViewerToolsPanel::_build_tab_basic() {
          {btn_bw, btn_sepia, btn_lucky, btn_contrast, btn_color, btn_sharpen, btn_auto_levels, btn_auto_wb})
         lay->addWidget(b);
 
-    lay->addWidget(_hline());
+    lay->addWidget(viewer_tools_panel::detail::hline());
     lbl_fill = styled_label(QStringLiteral("Fill Light: 0"), caption_style());
     lay->addWidget(lbl_fill);
     fill_slider = make_slider(-100, 100, 2, 10, 20);
     btn_fill_zero = zero_button(QStringLiteral("Reset Fill Light to 0"));
     add_slider_row(lay, fill_slider, btn_fill_zero);
 
-    lay->addWidget(_hline());
+    lay->addWidget(viewer_tools_panel::detail::hline());
     lbl_highlight = styled_label(QStringLiteral("Highlight Recovery: 0"), caption_style());
     lay->addWidget(lbl_highlight);
     highlight_slider = make_slider(0, 100, 2, 10, 20);
     btn_highlight_zero = zero_button(QStringLiteral("Reset Highlight Recovery to 0"));
     add_slider_row(lay, highlight_slider, btn_highlight_zero);
 
-    lay->addWidget(_hline());
+    lay->addWidget(viewer_tools_panel::detail::hline());
     lbl_straight = styled_label(QStringLiteral("Straighten: 0"), caption_style());
     lay->addWidget(lbl_straight);
     straight_slider = make_slider(-100, 100, 1, 10, 20);
@@ -216,7 +216,7 @@ QWidget* ViewerToolsPanel::_build_tab_tuning() {
         _tune_sliders.emplace_back(name, slider);
         _tune_labels.emplace_back(name, caption);
     }
-    lay->addWidget(_hline());
+    lay->addWidget(viewer_tools_panel::detail::hline());
     btn_tune_reset = new QPushButton(QStringLiteral("Reset Tuning"));
     lay->addWidget(btn_tune_reset);
     lay->addStretch(1);
@@ -286,7 +286,7 @@ QWidget* ViewerToolsPanel::_build_tab_tools() {
     lay->addWidget(btn_crop_start);
     lay->addWidget(btn_crop_apply);
     lay->addWidget(btn_crop_cancel);
-    lay->addWidget(_hline());
+    lay->addWidget(viewer_tools_panel::detail::hline());
 
     lay->addWidget(styled_label(QStringLiteral("Rotate / Flip"), caption_style()));
     btn_rotate_left =
@@ -296,12 +296,12 @@ QWidget* ViewerToolsPanel::_build_tab_tools() {
     btn_flip_h = _make_flash_button(QStringLiteral("Flip Horizontal"), "btnFlipH", &ViewerToolsPanel::flipH);
     btn_flip_v = _make_flash_button(QStringLiteral("Flip Vertical"), "btnFlipV", &ViewerToolsPanel::flipV);
     for (QPushButton* b : {btn_rotate_left, btn_rotate_right, btn_flip_h, btn_flip_v}) lay->addWidget(b);
-    lay->addWidget(_hline());
+    lay->addWidget(viewer_tools_panel::detail::hline());
 
     lay->addWidget(styled_label(QStringLiteral("Quick Enhance (Optional)"), caption_style()));
     btn_deblur = _make_flash_button(QStringLiteral("De-blur (Light)"), "btnDeblur", &ViewerToolsPanel::deblurLight);
     lay->addWidget(btn_deblur);
-    lay->addWidget(_hline());
+    lay->addWidget(viewer_tools_panel::detail::hline());
 
     lay->addWidget(styled_label(QStringLiteral("Text / Watermark"), caption_style()));
     // The hint is longer than the panel is wide: it stands whole above the
@@ -349,7 +349,7 @@ QWidget* ViewerToolsPanel::_build_tab_ai() {
     noise_row->addWidget(lbl_noise_level);
     noise_row->addStretch(1);
     lay->addLayout(noise_row);
-    lay->addWidget(_hline());
+    lay->addWidget(viewer_tools_panel::detail::hline());
     lay->addWidget(btn_denoise);
     lay->addWidget(btn_upscale);
 

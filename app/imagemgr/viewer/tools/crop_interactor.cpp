@@ -24,7 +24,7 @@ void CropInteractor::start(CropAspect preset_aspect) {
 void CropInteractor::set_aspect(CropAspect aspect) {
     state.aspect = aspect;
     if (!state.rect_vp) return;
-    state.rect_vp = _apply_aspect(*state.rect_vp, aspect);
+    state.rect_vp = crop_interactor::detail::apply_aspect(*state.rect_vp, aspect);
     _show_band(*state.rect_vp);
     Q_EMIT changed(*state.rect_vp);
 }
@@ -50,8 +50,10 @@ void CropInteractor::_show_band(const QRect& rect) {
     _rubber->show();
 }
 
-QString CropInteractor::_hit_test(const QRect& rect, const QPoint& p) const {
-    const int h = _handle;
+namespace crop_interactor::detail {
+
+QString hit_test(const QRect& rect, const QPoint& p, int handle) {
+    const int h = handle;
     const int L = rect.left(), T = rect.top(), R = rect.right(), B = rect.bottom();
     const int W = rect.width(), H = rect.height();
     const struct {
@@ -68,7 +70,7 @@ QString CropInteractor::_hit_test(const QRect& rect, const QPoint& p) const {
     return {};
 }
 
-QRect CropInteractor::_resize_from_hit(const QRect& base, const QString& hit, const QPoint& p) {
+QRect resize_from_hit(const QRect& base, const QString& hit, const QPoint& p) {
     QRect r = base;
     if (hit == u"tl" || hit == u"l" || hit == u"bl") r.setLeft(p.x());
     if (hit == u"tr" || hit == u"r" || hit == u"br") r.setRight(p.x());
@@ -77,7 +79,7 @@ QRect CropInteractor::_resize_from_hit(const QRect& base, const QString& hit, co
     return r;
 }
 
-QRect CropInteractor::_apply_aspect(QRect rect, const CropAspect& aspect) {
+QRect apply_aspect(QRect rect, const CropAspect& aspect) {
     if (!rect.isValid() || !aspect) return rect;
     const auto [aw, ah] = *aspect;
     if (aw <= 0 || ah <= 0) return rect;
@@ -92,13 +94,23 @@ QRect CropInteractor::_apply_aspect(QRect rect, const CropAspect& aspect) {
     return rect;
 }
 
-QRect CropInteractor::_clamp_to_viewport(QRect rect) const {
-    const QRect vp = viewport->rect();
+QRect clamp_to_viewport(QRect rect, const QRect& area) {
+    const QRect& vp = area;
     if (rect.left() < vp.left()) rect.moveLeft(vp.left());
     if (rect.top() < vp.top()) rect.moveTop(vp.top());
     if (rect.right() > vp.right()) rect.moveRight(vp.right());
     if (rect.bottom() > vp.bottom()) rect.moveBottom(vp.bottom());
     return rect;
+}
+
+}  // namespace crop_interactor::detail
+
+QString CropInteractor::_hit_test(const QRect& rect, const QPoint& p) const {
+    return crop_interactor::detail::hit_test(rect, p, _handle);
+}
+
+QRect CropInteractor::_clamp_to_viewport(QRect rect) const {
+    return crop_interactor::detail::clamp_to_viewport(rect, viewport->rect());
 }
 
 bool CropInteractor::eventFilter(QObject* obj, QEvent* event) {
@@ -143,12 +155,12 @@ bool CropInteractor::eventFilter(QObject* obj, QEvent* event) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         QRect r;
         if (_drag_mode == u"new") {
-            r = _apply_aspect(QRect(*_origin, pos).normalized(), state.aspect);
+            r = crop_interactor::detail::apply_aspect(QRect(*_origin, pos).normalized(), state.aspect);
         } else if (_drag_mode == u"move" && _press_rect) {
             r = _clamp_to_viewport(_press_rect->translated(pos - *_origin));
         } else if (_drag_mode == u"resize" && _press_rect) {
             r = _clamp_to_viewport(
-                _apply_aspect(_resize_from_hit(*_press_rect, _resize_hit, pos).normalized(), state.aspect));
+                crop_interactor::detail::apply_aspect(crop_interactor::detail::resize_from_hit(*_press_rect, _resize_hit, pos).normalized(), state.aspect));
         } else {
             break;
         }

@@ -21,6 +21,19 @@ class QWidget;
 // Width part, height part.
 using CropAspect = std::optional<std::pair<int, int>>;
 
+// The interactor's geometry, pure on its arguments.
+namespace crop_interactor::detail {
+// The handle under `p` of `rect` with handles `handle` px from each side:
+// "tl", "tr", "bl", "br", "l", "r", "t", "b", or empty for none.
+QString hit_test(const QRect& rect, const QPoint& p, int handle);
+// `base` with the sides that handle `hit` moves brought to `p`.
+QRect resize_from_hit(const QRect& base, const QString& hit, const QPoint& p);
+// `rect` held to `aspect` by changing whichever side changes least.
+QRect apply_aspect(QRect rect, const CropAspect& aspect);
+// `rect` moved (never resized) inside `area` where it fits.
+QRect clamp_to_viewport(QRect rect, const QRect& area);
+}  // namespace crop_interactor::detail
+
 struct CropState {
     std::optional<QRect> rect_vp;  // the kept selection
     CropAspect aspect;             // none: free
@@ -43,12 +56,6 @@ public:
     void cancel();
     std::optional<QRect> current_rect() const { return state.rect_vp; }
 
-    // Geometry, pure on their arguments (the clamp reads the viewport size).
-    QString _hit_test(const QRect& rect, const QPoint& p) const;
-    static QRect _resize_from_hit(const QRect& base, const QString& hit, const QPoint& p);
-    static QRect _apply_aspect(QRect rect, const CropAspect& aspect);
-    QRect _clamp_to_viewport(QRect rect) const;
-
     bool eventFilter(QObject* obj, QEvent* event) override;
 
     QWidget* const viewport;
@@ -61,6 +68,9 @@ Q_SIGNALS:
     void canceled();
 
 private:
+    // The geometry with this interactor's handle size and viewport.
+    QString _hit_test(const QRect& rect, const QPoint& p) const;
+    QRect _clamp_to_viewport(QRect rect) const;
     void _show_band(const QRect& rect);
     void _reset_drag();
 

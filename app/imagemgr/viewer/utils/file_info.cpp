@@ -7,6 +7,7 @@
 
 #include <libexif/exif-data.h>
 
+#include <exception>
 #include <memory>
 
 namespace imagemgr::utils {
@@ -57,7 +58,8 @@ std::optional<QDateTime> _try_exif_datetime(const QString& path) {
         image_io::init_untrusted_blocked();
         const vips::VImage img = image_io::open_header(path);
         block = image_io::exif_of(img);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // libvips could not open the header: the file's own time stands in.
         return std::nullopt;
     }
     if (block.isEmpty()) return std::nullopt;
@@ -90,7 +92,8 @@ std::optional<QSize> _try_dimensions_raster(const QString& path) {
         image_io::init_untrusted_blocked();
         const vips::VImage img = image_io::open_header(path);
         return QSize(img.width(), img.height());
-    } catch (...) {
+    } catch (const std::exception&) {
+        // libvips could not open the header either: no size to show.
         return std::nullopt;
     }
 }

@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(!s.can_undo());
         s.undo();
         s.cancel();
-        s._push_undo();
+        s.apply_flip_h();
         QVERIFY(s.preview().isNull());
         QVERIFY(s.undo_stack().empty());
     }
@@ -96,8 +96,10 @@ private Q_SLOTS:
         t.load_from_pil(QImage(buffer.data(), 2, 1, 6, QImage::Format_RGB888), kPath);
         buffer[0] = 200;
         QCOMPARE(t.preview().pixel(0, 0), qRgb(9, 9, 9));
-        // The pushed entry keeps its own pixels when the working image changes.
-        s._push_undo();
+        // The pushed entry keeps its own pixels when the working image changes
+        // (a zero highlight commit leaves entry and working image one picture).
+        s.commit_highlight_recovery(s.preview(), 0.0);
+        QCOMPARE(s.undo_stack().size(), size_t(1));
         QImage changed = s.preview();
         changed.setPixel(1, 1, qRgb(0, 0, 0));
         s.set_live_preview(changed);

@@ -19,6 +19,7 @@
 #include <QGraphicsPixmapItem>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -120,7 +121,7 @@ void mouse(QWidget* w, QEvent::Type type, QPoint pos) {
 
 // The tuning slider of that name.
 QSlider* tune_slider(const PhotoViewer& v, const QString& name) {
-    for (const auto& [n, slider] : v.tools->_tune_sliders)
+    for (const auto& [n, slider] : v.tools->tune_sliders())
         if (n == name) return slider;
     return nullptr;
 }
@@ -648,12 +649,18 @@ private Q_SLOTS:
         QVERIFY(!v.edit_session.dirty());
         QVERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
         // A change without a press neither previews nor commits.
+        const quint64 asked = v.tune_preview_asked();
         v.tools->fill_slider->setValue(40);
         QVERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
+        QCOMPARE(v.tune_preview_asked(), asked);
         Q_EMIT v.tools->fillLightPressed();
+        QSignalSpy shown(&v, &PhotoViewer::dragPreviewShown);
         v.tools->fill_slider->setValue(60);
         QVERIFY(!v.edit_session.dirty());
-        QVERIFY(!fixtures::same_pixels(v.edit_session.preview(), original));
+        // The effect is on screen; the session keeps the base until the release.
+        QTRY_VERIFY(!shown.isEmpty() && shown.last().at(0).toULongLong() == v.tune_preview_asked());
+        QVERIFY(!fixtures::same_pixels(v.pix_item->pixmap().toImage(), original));
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), original));
         Q_EMIT v.tools->fillLightReleased();
         QCOMPARE(int(v.edit_session.undo_stack().size()), 1);
         QVERIFY(v.tools->btn_undo->isEnabled());
@@ -674,7 +681,7 @@ private Q_SLOTS:
         QVERIFY(!v.view->grid_enabled());
         QCOMPARE(int(v.edit_session.undo_stack().size()), 1);
         // A tuning change by key starts a drag without a press; all-zero release adds nothing.
-        auto* exposure = v.tools->_tune_sliders.front().second;
+        auto* exposure = v.tools->tune_sliders().front().second;
         exposure->setValue(30);
         QVERIFY(v._drags->active(SliderDrags::Family::Tuning));
         exposure->setValue(0);
@@ -740,6 +747,121 @@ private Q_SLOTS:
             QTRY_VERIFY(!v.busy());
             QVERIFY(fixtures::same_pixels(v.edit_session.preview(), base));
         }
+    }
+
+    // A fill-light, straighten or highlight-recovery drag keeps what the
+    // session's own commit of the drag's base and final value makes, byte for
+    // byte, as one undo step, whatever was previewed meanwhile; the whole
+    // picture is on screen after it.
+    void slider_drag_commits_as_without_a_drag_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QList<int>>("moves");
+        QTest::newRow("fill light up") << "fill" << QList<int>{10, 24, 40, 66};
+        QTest::newRow("fill light down") << "fill" << QList<int>{-20, -56, -100};
+        QTest::newRow("fill light back to zero") << "fill" << QList<int>{30, 60, 0};
+        QTest::newRow("straighten") << "straighten" << QList<int>{5, 17, 42};
+        QTest::newRow("straighten back") << "straighten" << QList<int>{-30, -73};
+        QTest::newRow("straighten back to zero") << "straighten" << QList<int>{12, 0};
+        QTest::newRow("highlight") << "highlight" << QList<int>{10, 35, 80};
+        QTest::newRow("highlight to zero") << "highlight" << QList<int>{40, 0};
+    }
+    void slider_drag_commits_as_without_a_drag() {
+        QFETCH(QString, family);
+        QFETCH(QList<int>, moves);
+        const QString file = path("drag_big.png");
+        write_png(file, fixtures::pattern(1400, 1000, 5));
+        Fixture f;
+        PhotoViewer& v = f.v;
+        v.open_single(file);
+        QTRY_VERIFY_WITH_TIMEOUT(v.edit_session.ready() && !v.busy(), 20000);
+        const QImage base = v.edit_session.preview();
+        QSlider* control = family == u"fill"         ? v.tools->fill_slider
+                           : family == u"straighten" ? v.tools->straight_slider
+                                                     : v.tools->highlight_slider;
+        control->setSliderDown(true);
+        for (const int value : moves) control->setValue(value);
+        control->setSliderDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
+
+        EditSession direct;
+        direct.load_from_pil(base, file);
+        bool recorded = true;
+        if (family == u"fill")
+            recorded = direct.commit_fill_light(base, v.tools->current_fill_value());
+        else if (family == u"straighten")
+            recorded = direct.commit_rotate(base, v.tools->current_straight_value() / 100.0 * 5.0);
+        else
+            direct.commit_highlight_recovery(base, std::clamp(v.tools->highlight_slider->value() / 100.0, 0.0, 1.0));
+        QCOMPARE(v.edit_session.preview().format(), direct.preview().format());
+        QCOMPARE(v.edit_session.preview().size(), QSize(1400, 1000));
+        QVERIFY(v.edit_session.preview() == direct.preview());
+        QCOMPARE(v.edit_session.undo_stack().size(), direct.undo_stack().size());
+        QCOMPARE(v.edit_session.dirty(), recorded);
+        QCOMPARE(v.pix_item->pixmap().size(), QSize(1400, 1000));
+        QCOMPARE(v.pix_item->transform(), QTransform());
+        QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), direct.preview()));
+        QVERIFY(!v.view->grid_enabled());
+        if (recorded) {
+            v.tools->btn_undo->click();
+            QTRY_VERIFY(!v.busy());
+            QVERIFY(fixtures::same_pixels(v.edit_session.preview(), base));
+        }
+    }
+
+    // A slider step only hands its preview to the drags' worker: with the
+    // worker held, the step has returned while its work waits there, and
+    // neither the screen nor the session changed; the preview lands once the
+    // worker runs, at the view's size, over the whole picture's place.
+    void slider_step_leaves_the_work_to_the_worker_data() {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("fill light") << "fill";
+        QTest::newRow("straighten") << "straighten";
+        QTest::newRow("highlight recovery") << "highlight";
+        QTest::newRow("tuning") << "tuning";
+    }
+    void slider_step_leaves_the_work_to_the_worker() {
+        QFETCH(QString, family);
+        const QString file = path("step_big.png");
+        write_png(file, fixtures::pattern(1400, 1000, 6));
+        Fixture f;
+        PhotoViewer& v = f.v;
+        v.open_single(file);
+        QTRY_VERIFY_WITH_TIMEOUT(v.edit_session.ready() && !v.busy(), 20000);
+        QSlider* control = family == u"fill"         ? v.tools->fill_slider
+                           : family == u"straighten" ? v.tools->straight_slider
+                           : family == u"highlight"  ? v.tools->highlight_slider
+                                                     : tune_slider(v, "Contrast");
+        const QImage base = v.edit_session.preview();
+        const qint64 screen = v.pix_item->pixmap().cacheKey();
+        QSignalSpy shown(&v, &PhotoViewer::dragPreviewShown);
+        QThreadPool* worker = v._drags->worker_pool();
+        QSemaphore hold;
+        worker->start([&hold] { hold.acquire(); });
+        // A failed check must not leave the worker held.
+        const auto let_go = qScopeGuard([&] {
+            hold.release();
+            worker->waitForDone();
+        });
+        control->setSliderDown(true);
+        control->setValue(60);
+        // Back from the step: its work waits on the worker.
+        QVERIFY(v._drags->pending() > 0);
+        QCOMPARE(v.edit_session.preview().cacheKey(), base.cacheKey());
+        QCOMPARE(v.pix_item->pixmap().cacheKey(), screen);
+        QCOMPARE(v.pix_item->transform(), QTransform());
+        QVERIFY(shown.isEmpty());
+        hold.release();
+        QTRY_VERIFY(!shown.isEmpty() && shown.last().at(0).toULongLong() == v.tune_preview_asked());
+        QCOMPARE(v._drags->pending(), 0);
+        QVERIFY(v.pix_item->pixmap().width() < base.width());
+        QVERIFY(!v.pix_item->transform().isIdentity());
+        QCOMPARE(v.pix_item->sceneBoundingRect().size(), QSizeF(base.size()));
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), base));
+        QVERIFY(!v.edit_session.dirty());
+        control->setSliderDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
+        QVERIFY(v.edit_session.dirty());
+        QCOMPARE(v.pix_item->pixmap().size(), base.size());
     }
 
     // A preview made late never shows over a newer one: values set while

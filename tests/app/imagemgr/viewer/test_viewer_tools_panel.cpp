@@ -35,7 +35,7 @@ QSlider* slider_by_name(ViewerToolsPanel& p, const QString& which) {
     if (which == "fill") return p.fill_slider;
     if (which == "straight") return p.straight_slider;
     if (which == "highlight") return p.highlight_slider;
-    for (const auto& [n, s] : p._tune_sliders)
+    for (const auto& [n, s] : p.tune_sliders())
         if (n == which) return s;
     return nullptr;
 }
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(p.lbl_fill->text(), "Fill Light: 0");
         QCOMPARE(p.lbl_highlight->text(), "Highlight Recovery: 0");
         QCOMPARE(p.lbl_straight->text(), "Straighten: 0");
-        for (const auto& [name, label] : p._tune_labels) QCOMPARE(label->text(), name + ": 0");
+        for (const auto& [name, label] : p.tune_labels()) QCOMPARE(label->text(), name + ": 0");
         QVERIFY(!p.remove_bg_save_white_enabled());
         // No button carries a sheet of its own.
         for (QPushButton* b : p.findChildren<QPushButton*>()) QVERIFY2(b->styleSheet().isEmpty(), qPrintable(b->text()));
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(tune_reset.count(), 2);
         QCOMPARE(tune.count(), 0);
         QCOMPARE(p.btn_tune_reset->styleSheet(), QString());  // no flash
-        for (const auto& [name, label] : p._tune_labels) QCOMPARE(label->text(), name + ": 0");
+        for (const auto& [name, label] : p.tune_labels()) QCOMPARE(label->text(), name + ": 0");
     }
 
     void tuning_values_in_order() {
@@ -374,8 +374,8 @@ private Q_SLOTS:
     }
 
     void hline_is_new_each_time() {
-        QFrame* a = ViewerToolsPanel::_hline();
-        QFrame* b = ViewerToolsPanel::_hline();
+        QFrame* a = viewer_tools_panel::detail::hline();
+        QFrame* b = viewer_tools_panel::detail::hline();
         QVERIFY(a != b);
         QCOMPARE(a->frameShape(), QFrame::HLine);
         QCOMPARE(a->frameShadow(), QFrame::Sunken);

@@ -95,19 +95,15 @@ void TestCropInteractor::hit_test_data() {
 void TestCropInteractor::hit_test() {
     QFETCH(QPoint, p);
     QFETCH(QString, code);
-    QWidget vp;
-    CropInteractor ci(&vp);
-    QCOMPARE(ci._hit_test(QRect(100, 100, 200, 100), p), code);
+    QCOMPARE(crop_interactor::detail::hit_test(QRect(100, 100, 200, 100), p, 10), code);
 }
 
 void TestCropInteractor::hit_test_small_rects() {
-    QWidget vp;
-    CropInteractor ci(&vp);
     QSet<QString> wide, tiny;
     for (int x = 40; x <= 160; ++x)
         for (int y = 40; y <= 140; ++y) {
-            wide.insert(ci._hit_test(QRect(60, 80, 40, 15), QPoint(x, y)));
-            tiny.insert(ci._hit_test(QRect(60, 80, 15, 12), QPoint(x, y)));
+            wide.insert(crop_interactor::detail::hit_test(QRect(60, 80, 40, 15), QPoint(x, y), 10));
+            tiny.insert(crop_interactor::detail::hit_test(QRect(60, 80, 15, 12), QPoint(x, y), 10));
         }
     QVERIFY(wide.contains("t") && wide.contains("b"));
     QVERIFY(!wide.contains("l") && !wide.contains("r"));
@@ -132,7 +128,7 @@ void TestCropInteractor::resize_from_hit() {
     QFETCH(QPoint, p);
     QFETCH(QRect, expected);
     const QRect base(100, 100, 200, 100);
-    QCOMPARE(CropInteractor::_resize_from_hit(base, hit, p), expected);
+    QCOMPARE(crop_interactor::detail::resize_from_hit(base, hit, p), expected);
     QCOMPARE(base, QRect(100, 100, 200, 100));
 }
 
@@ -156,7 +152,7 @@ void TestCropInteractor::apply_aspect() {
     QFETCH(QRect, rect);
     QFETCH(CropAspect, aspect);
     QFETCH(QRect, expected);
-    QCOMPARE(CropInteractor::_apply_aspect(rect, aspect), expected);
+    QCOMPARE(crop_interactor::detail::apply_aspect(rect, aspect), expected);
 }
 
 void TestCropInteractor::clamp_data() {
@@ -172,10 +168,7 @@ void TestCropInteractor::clamp_data() {
 void TestCropInteractor::clamp() {
     QFETCH(QRect, rect);
     QFETCH(QRect, expected);
-    QWidget vp;
-    vp.resize(800, 600);
-    CropInteractor ci(&vp);
-    QCOMPARE(ci._clamp_to_viewport(rect), expected);
+    QCOMPARE(crop_interactor::detail::clamp_to_viewport(rect, QRect(0, 0, 800, 600)), expected);
 }
 
 void TestCropInteractor::click_outside_makes_one_pixel_rect() {
