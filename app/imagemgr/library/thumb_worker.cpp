@@ -30,12 +30,8 @@ ThumbWorker::~ThumbWorker() {
 }
 
 void ThumbWorker::run() {
-    QImage image;
-    try {
-        image = thumbs::make_thumbnail(path, size_px).value_or(QImage());
-    } catch (...) {
-        image = QImage();
-    }
+    // make_thumbnail returns every failure as its result.
+    const QImage image = thumbs::make_thumbnail(path, size_px).value_or(QImage());
     if (image.isNull())
         Q_EMIT signals->fail(path);
     else
