@@ -210,7 +210,9 @@ std::atomic<double> g_device_pixel_ratio{1.0};
 }  // namespace
 
 jobs::Pool& pool() {
-    static jobs::Pool shared(QStringLiteral("thumbnails"), std::max(2, QThread::idealThreadCount() - 1));
+    // One thread per core: the decodes are the panel's whole work, and a
+    // core held back from them makes a folder's thumbnails come slower.
+    static jobs::Pool shared(QStringLiteral("thumbnails"));
     return shared;
 }
 
