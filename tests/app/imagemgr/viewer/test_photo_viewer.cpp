@@ -126,6 +126,22 @@ QSlider* tune_slider(const PhotoViewer& v, const QString& name) {
     return nullptr;
 }
 
+// After a drag's release: the viewer holds what `direct`, the session's own
+// commit of the drag's base and final value, made, as one undo step, with the
+// whole picture on screen; an undo gives the base back.
+void expect_committed_as(PhotoViewer& v, const EditSession& direct, const QImage& base, bool recorded) {
+    QVERIFY(fixtures::same_pixels(v.edit_session.preview(), direct.preview()));
+    QCOMPARE(v.edit_session.undo_stack().size(), direct.undo_stack().size());
+    QCOMPARE(v.edit_session.dirty(), recorded);
+    QCOMPARE(v.pix_item->pixmap().size(), QSize(1400, 1000));
+    QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), direct.preview()));
+    if (recorded) {
+        v.tools->btn_undo->click();
+        QTRY_VERIFY(!v.busy());
+        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), base));
+    }
+}
+
 // While alive, this process acts as an unprivileged user, so that a file's
 // permission bits hold for it as they do for a user (tests run as root).
 struct AsAnotherUser {
@@ -737,16 +753,7 @@ private Q_SLOTS:
         EditSession direct;
         direct.load_from_pil(base, file);
         const bool recorded = direct.commit_tuning(base, v.tools->get_tuning_values());
-        QVERIFY(fixtures::same_pixels(v.edit_session.preview(), direct.preview()));
-        QCOMPARE(v.edit_session.undo_stack().size(), direct.undo_stack().size());
-        QCOMPARE(v.edit_session.dirty(), recorded);
-        QCOMPARE(v.pix_item->pixmap().size(), QSize(1400, 1000));
-        QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), direct.preview()));
-        if (recorded) {
-            v.tools->btn_undo->click();
-            QTRY_VERIFY(!v.busy());
-            QVERIFY(fixtures::same_pixels(v.edit_session.preview(), base));
-        }
+        expect_committed_as(v, direct, base, recorded);
     }
 
     // A fill-light, straighten or highlight-recovery drag keeps what the
@@ -795,17 +802,9 @@ private Q_SLOTS:
         QCOMPARE(v.edit_session.preview().format(), direct.preview().format());
         QCOMPARE(v.edit_session.preview().size(), QSize(1400, 1000));
         QVERIFY(v.edit_session.preview() == direct.preview());
-        QCOMPARE(v.edit_session.undo_stack().size(), direct.undo_stack().size());
-        QCOMPARE(v.edit_session.dirty(), recorded);
-        QCOMPARE(v.pix_item->pixmap().size(), QSize(1400, 1000));
         QCOMPARE(v.pix_item->transform(), QTransform());
-        QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), direct.preview()));
         QVERIFY(!v.view->grid_enabled());
-        if (recorded) {
-            v.tools->btn_undo->click();
-            QTRY_VERIFY(!v.busy());
-            QVERIFY(fixtures::same_pixels(v.edit_session.preview(), base));
-        }
+        expect_committed_as(v, direct, base, recorded);
     }
 
     // A slider step only hands its preview to the drags' worker: with the
