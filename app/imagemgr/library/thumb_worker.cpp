@@ -100,19 +100,14 @@ public:
                 ++_shared->taken;
                 ++_shared->decoding;
             }
+            // make_thumbnail returns every failure, a thrown one too, as its error.
+            platform::Result<QImage> made = thumbs::make_thumbnail(next.path, next.size_px);
             QImage image;
             QString error;
-            try {
-                platform::Result<QImage> made = thumbs::make_thumbnail(next.path, next.size_px);
-                if (made)
-                    image = std::move(made).value();
-                else
-                    error = made.error().text();
-            } catch (const std::exception& e) {
-                qWarning("thumbnail of %s: %s", qPrintable(next.path), e.what());
-                image = QImage();
-                error = platform::Error(next.path, QString::fromLocal8Bit(e.what())).text();
-            }
+            if (made)
+                image = std::move(made).value();
+            else
+                error = made.error().text();
             {
                 const std::lock_guard lock(_shared->mutex);
                 --_shared->decoding;

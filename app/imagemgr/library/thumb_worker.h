@@ -91,7 +91,7 @@ private:
 namespace thumbs {
 
 // The pool the folder view's and the feed's thumbnail queues share: one
-// thread per core but one, so the interface thread keeps a core. Lives until
+// thread per core. Lives until
 // the process ends (a closing window drops its waiting work instead).
 jobs::Pool& pool();
 

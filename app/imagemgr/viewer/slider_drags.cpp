@@ -47,7 +47,7 @@ void SliderDrags::drop_all() {
 
 void SliderDrags::forget(Family family) {
     Drag& drag = _drags[index(family)];
-    drag.live->store(++drag.generation);
+    drag.generation.advance();
     drag.in_flight = false;
     drag.waiting.reset();
     drag.small = QImage();
@@ -80,11 +80,12 @@ void SliderDrags::launch(Family family, Request request) {
     const QImage base = drag.base;
     const QImage small = drag.small;
     const QSize fit = drag.preview_fit;
-    const quint64 generation = drag.generation;
-    _lane.start([this, family, generation, live = drag.live, request = std::move(request), base, small,
+    const jobs::Generation generation = drag.generation;
+    const jobs::Generation::Token token = generation.token();
+    _lane.start([this, family, generation, token, request = std::move(request), base, small,
                  fit]() -> WorkerLane::Landing {
         // The drag ended before this began: nothing to make.
-        if (live->load() != generation) return {};
+        if (!generation.current(token)) return {};
         QImage made_small = small;
         QImage display;
         try {
@@ -107,13 +108,13 @@ void SliderDrags::launch(Family family, Request request) {
             display = QImage();
         }
         // Landed only while the same drag runs.
-        return [this, family, generation, made_small, display, serial = request.serial] {
+        return [this, family, generation, token, made_small, display, serial = request.serial] {
             Drag& d = _drags[index(family)];
-            if (d.generation != generation) return;
+            if (!generation.current(token)) return;
             d.in_flight = false;
             if (d.small.isNull()) d.small = made_small;
             if (!display.isNull()) Q_EMIT previewReady(family, display, serial);
-            if (d.waiting && !d.in_flight && d.generation == generation)
+            if (d.waiting && !d.in_flight && generation.current(token))
                 launch(family, *std::exchange(d.waiting, std::nullopt));
         };
     });

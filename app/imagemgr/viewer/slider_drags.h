@@ -16,6 +16,7 @@
 //
 // Interface thread only; owned by the viewer. Nothing here touches the edit
 // session: the viewer decides what a preview does to it.
+#include "app/core/jobs.h"
 #include "app/imagemgr/viewer/edit_session.h"
 #include "app/ui/worker_lane.h"
 
@@ -24,8 +25,6 @@
 #include <QSize>
 
 #include <array>
-#include <atomic>
-#include <memory>
 #include <optional>
 
 class SliderDrags : public QObject {
@@ -88,11 +87,9 @@ private:
         QImage small;
         bool in_flight = false;
         std::optional<Request> waiting;
-        // Counts up at every begin and end: work made for an earlier drag
-        // of the family lands nowhere, and what has not begun never runs
-        // (the worker reads the copy shared with it).
-        quint64 generation = 0;
-        std::shared_ptr<std::atomic<quint64>> live = std::make_shared<std::atomic<quint64>>(0);
+        // Moves on at every begin and end: work made for an earlier drag of
+        // the family lands nowhere, and what has not begun never runs.
+        jobs::Generation generation;
     };
     static int index(Family f) { return static_cast<int>(f); }
     // Work made for the family's drag so far lands nowhere from now on.

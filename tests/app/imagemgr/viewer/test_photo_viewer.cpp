@@ -142,6 +142,15 @@ void expect_committed_as(PhotoViewer& v, const EditSession& direct, const QImage
     }
 }
 
+// The slider of a drag family: fill light, straighten, highlight recovery,
+// or else the tuning's Contrast.
+QSlider* drag_slider(const PhotoViewer& v, const QString& family) {
+    return family == u"fill"         ? v.tools->fill_slider
+           : family == u"straighten" ? v.tools->straight_slider
+           : family == u"highlight"  ? v.tools->highlight_slider
+                                     : tune_slider(v, "Contrast");
+}
+
 // While alive, this process acts as an unprivileged user, so that a file's
 // permission bits hold for it as they do for a user (tests run as root).
 struct AsAnotherUser {
@@ -172,6 +181,17 @@ class TestPhotoViewer : public QObject {
 
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
+    // Writes a 1400 x 1000 pattern as `name` and opens it in `v`; true once
+    // the picture is ready for editing.
+    QString open_big_pattern(PhotoViewer& v, const QString& name, int seed) const {
+        const QString file = path(name);
+        write_png(file, fixtures::pattern(1400, 1000, seed));
+        v.open_single(file);
+        return file;
+    }
+    static bool edit_ready(const PhotoViewer& v) {
+        return QTest::qWaitFor([&] { return v.edit_session.ready() && !v.busy(); }, 20000);
+    }
     static bool settle() { QTest::qWait(5); return true; }
 
 private Q_SLOTS:
@@ -730,12 +750,10 @@ private Q_SLOTS:
         QFETCH(QString, slider);
         QFETCH(QList<int>, moves);
         QFETCH(int, exposure);
-        const QString file = path("tune_big.png");
-        write_png(file, fixtures::pattern(1400, 1000, 3));
         Fixture f;
         PhotoViewer& v = f.v;
-        v.open_single(file);
-        QTRY_VERIFY_WITH_TIMEOUT(v.edit_session.ready() && !v.busy(), 20000);
+        const QString file = open_big_pattern(v, "tune_big.png", 3);
+        QVERIFY(edit_ready(v));
         const QImage base = v.edit_session.preview();
         QSlider* control = tune_slider(v, slider);
         QSignalSpy shown(&v, &PhotoViewer::tunePreviewShown);
@@ -775,16 +793,12 @@ private Q_SLOTS:
     void slider_drag_commits_as_without_a_drag() {
         QFETCH(QString, family);
         QFETCH(QList<int>, moves);
-        const QString file = path("drag_big.png");
-        write_png(file, fixtures::pattern(1400, 1000, 5));
         Fixture f;
         PhotoViewer& v = f.v;
-        v.open_single(file);
-        QTRY_VERIFY_WITH_TIMEOUT(v.edit_session.ready() && !v.busy(), 20000);
+        const QString file = open_big_pattern(v, "drag_big.png", 5);
+        QVERIFY(edit_ready(v));
         const QImage base = v.edit_session.preview();
-        QSlider* control = family == u"fill"         ? v.tools->fill_slider
-                           : family == u"straighten" ? v.tools->straight_slider
-                                                     : v.tools->highlight_slider;
+        QSlider* control = drag_slider(v, family);
         control->setSliderDown(true);
         for (const int value : moves) control->setValue(value);
         control->setSliderDown(false);
@@ -820,16 +834,11 @@ private Q_SLOTS:
     }
     void slider_step_leaves_the_work_to_the_worker() {
         QFETCH(QString, family);
-        const QString file = path("step_big.png");
-        write_png(file, fixtures::pattern(1400, 1000, 6));
         Fixture f;
         PhotoViewer& v = f.v;
-        v.open_single(file);
-        QTRY_VERIFY_WITH_TIMEOUT(v.edit_session.ready() && !v.busy(), 20000);
-        QSlider* control = family == u"fill"         ? v.tools->fill_slider
-                           : family == u"straighten" ? v.tools->straight_slider
-                           : family == u"highlight"  ? v.tools->highlight_slider
-                                                     : tune_slider(v, "Contrast");
+        open_big_pattern(v, "step_big.png", 6);
+        QVERIFY(edit_ready(v));
+        QSlider* control = drag_slider(v, family);
         const QImage base = v.edit_session.preview();
         const qint64 screen = v.pix_item->pixmap().cacheKey();
         QSignalSpy shown(&v, &PhotoViewer::dragPreviewShown);
@@ -873,12 +882,10 @@ private Q_SLOTS:
     }
     void stale_tuning_previews_dropped() {
         QFETCH(bool, drag_ends);
-        const QString file = path("tune_late.png");
-        write_png(file, fixtures::pattern(1400, 1000, 4));
         Fixture f;
         PhotoViewer& v = f.v;
-        v.open_single(file);
-        QTRY_VERIFY_WITH_TIMEOUT(v.edit_session.ready() && !v.busy(), 20000);
+        open_big_pattern(v, "tune_late.png", 4);
+        QVERIFY(edit_ready(v));
         QSlider* contrast = tune_slider(v, "Contrast");
         QThreadPool* worker = v._drags->worker_pool();
         auto worker_done = [&] {
