@@ -8,6 +8,7 @@
 #include "image/tiff_exif.h"
 #include "image/webp_encode.h"
 
+#include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
 
 #include <QBuffer>
@@ -341,6 +342,14 @@ void commit(const QString& path, const QByteArray& bytes) {
     } release;
     if (const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace); !written)
         throw Error(written.text());  // the whole text is its cause, as the scripts print it
+}
+
+void commit(platform::RewriteLock& lock, const QByteArray& bytes) {
+    writers().acquire();
+    const struct Release {
+        ~Release() { writers().release(); }
+    } release;
+    if (const platform::Status written = lock.commit(bytes); !written) throw Error(written.text());
 }
 
 }  // namespace image_io

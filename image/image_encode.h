@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace platform {
+class RewriteLock;
+}
+
 namespace image_io {
 
 enum class Subsampling { Chroma420, Chroma444 };
@@ -73,5 +77,8 @@ QByteArray encode_animation(const vips::VImage& frames, const QString& suffix_lo
 // cause is thrown. A few commits run at once in the process; the others wait
 // their turn (a batch's workers never all sit in the kernel together).
 void commit(const QString& path, const QByteArray& bytes);
+// The same over the file `lock` holds, the new file locked as it appears (a
+// rewrite in place: see platform::RewriteLock).
+void commit(platform::RewriteLock& lock, const QByteArray& bytes);
 
 }  // namespace image_io

@@ -56,12 +56,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     menus->build();
 
     state = imagemgr::ImageManagerState::load();
-    try {
-        state.save();
-    } catch (const std::exception& e) {
-        std::printf("ERROR saving state: %s\n", e.what());
-        std::fflush(stdout);
-    }
+    _save_state();
     noscan = state.noscan_set();
     for (const QString& p : noscan) noscan_norm.insert(imagemgr::_norm_path(p));
 

@@ -197,7 +197,7 @@ private:
     void _paths_changed(const QStringList& removed,
                         const QList<std::pair<QString, QString>>& renamed = {}) override;
 
-    void _save_state_or_throw();
+    void _save_state();
     void _set_noscan(const QSet<QString>& paths);
 
     // Library root, No-Scan, routing and the welcome page.

@@ -3,6 +3,8 @@
 #include "app/imagemgr/library/left_tree_panel.h"
 #include "app/imagemgr/library/right_stack_panel.h"
 #include "app/imagemgr/window.h"
+
+#include "app/platform/console.h"
 #include "app/ui/ui_seam.h"
 
 #include <QDir>
@@ -59,7 +61,17 @@ bool ImageManagerWindow::_is_morel_internal_folder(const QString& path) {
     return INTERNAL_ORIGINALS().contains(QFileInfo(path).fileName().toLower());
 }
 
-void ImageManagerWindow::_save_state_or_throw() { state.save(); }
+void ImageManagerWindow::_save_state() {
+    // A state file that cannot be written (a full disk) costs only the
+    // remembered choices: one line naming the file and the cause, and the
+    // window goes on with them in memory.
+    try {
+        state.save();
+    } catch (const std::exception& e) {
+        platform::print_error_line(QStringLiteral("[image manager] could not save the window's state: ") +
+                                   QString::fromLocal8Bit(e.what()));
+    }
+}
 
 void ImageManagerWindow::_set_noscan(const QSet<QString>& paths) {
     noscan = paths;
@@ -74,7 +86,7 @@ void ImageManagerWindow::pick_library_root() {
     if (chosen.isEmpty()) return;
     state.library_root = imagemgr::platform_form(chosen);
     txt_root->setText(state.library_root);
-    _save_state_or_throw();
+    _save_state();
     refresh_all_staged_only();
     _update_selection_menus();
 }
@@ -86,7 +98,7 @@ void ImageManagerWindow::refresh_all_staged_only() {
         root = imagemgr::_default_library_root();
         state.library_root = root;
         txt_root->setText(root);
-        _save_state_or_throw();
+        _save_state();
     }
     left_panel->set_root(root);
     stage_feed_rebuild();
@@ -113,7 +125,7 @@ void ImageManagerWindow::stage_feed_rebuild() {
 void ImageManagerWindow::on_noscan_changed(const QStringList& noscan_list) {
     _set_noscan(QSet<QString>(noscan_list.begin(), noscan_list.end()));
     state.noscan_paths = sorted_by_code_point(noscan);
-    _save_state_or_throw();
+    _save_state();
     left_panel->set_noscan_paths(noscan);
     left_panel->apply_noscan_visuals();
     stage_feed_rebuild();
@@ -123,7 +135,7 @@ void ImageManagerWindow::on_noscan_changed(const QStringList& noscan_list) {
 void ImageManagerWindow::reset_noscan() {
     _set_noscan({});
     state.noscan_paths.clear();
-    _save_state_or_throw();
+    _save_state();
     left_panel->set_noscan_paths({});
     left_panel->rebuild_tree();
     stage_feed_rebuild();
@@ -145,7 +157,7 @@ void ImageManagerWindow::_seed_default_noscan_once() {
         state.noscan_paths = sorted_by_code_point(noscan);
     }
     state.defaults_seeded = true;
-    _save_state_or_throw();
+    _save_state();
     if (left_panel) {
         left_panel->set_noscan_paths(noscan);
         left_panel->apply_noscan_visuals();

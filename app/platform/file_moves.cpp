@@ -99,6 +99,32 @@ QString fault_text(const QString& kind, const QString& cause) {
     return kind + QStringLiteral("('") + text + QStringLiteral("')");
 }
 
+// Why a move or copy did not go through to a target already there, naming it.
+QString target_exists_failure(const QString& to, bool moving) {
+    return (moving ? QStringLiteral("a different file already exists at '") : QStringLiteral("a file already exists at '")) +
+           to + (moving ? QStringLiteral("'; both were kept") : QStringLiteral("'"));
+}
+
+}  // namespace
+
+bool same_content(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return false;
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kChunk = 1 << 20;
+    for (;;) {
+        const QByteArray x = fa.read(kChunk), y = fb.read(kChunk);
+        if (x != y) return false;
+        if (x.isEmpty()) return fa.error() == QFileDevice::NoError && fb.error() == QFileDevice::NoError;
+    }
+}
+
+namespace {
+
 QString source_changed_failure() {
     return QStringLiteral("copied; the original was kept: ") +
            fault_text(QStringLiteral("SourceChanged"), QStringLiteral("it changed after it was copied"));
@@ -156,6 +182,27 @@ private:
         return false;
     }
 
+    // A move or copy whose target is already there. A move whose target
+    // holds the source's very bytes (a run killed between its copy and the
+    // removal of the source) is finished: the source goes, after the check.
+    // Anything else fails naming the target.
+    bool _target_exists(int i) {
+        const FileTransfer& item = _items[size_t(i)];
+        if (_moving && same_content(item.from, item.to)) {
+            if (const int err = remove_source(item.from)) {
+                _out[size_t(i)].ok = false;
+                _out[size_t(i)].error = removal_failure(err);
+                return false;
+            }
+            flush_folder(folder_of(item.from));
+            _out[size_t(i)].ok = true;
+            return true;
+        }
+        _out[size_t(i)].ok = false;
+        _out[size_t(i)].error = target_exists_failure(item.to, _moving);
+        return false;
+    }
+
     // A failure of the copy: a system error, or one of its own (a source
     // that is no regular file or changed while it was read).
     void _failed(int i, const PendingFile& temp) {
@@ -177,6 +224,10 @@ private:
         int err = 0;
         if (item.mode == TargetMode::NoReplace) {
             if (rename_no_replace(item.from, item.to, &err)) return _out[size_t(i)].ok = true;
+            if (err == EEXIST) {
+                (void)_target_exists(i);
+                return true;
+            }
         } else {
             if (is_folder(item.to)) return !_failed(i, EISDIR);
             if (::rename(name(item.from).constData(), name(item.to).constData()) == 0)
@@ -267,8 +318,10 @@ private:
             if (!temp) continue;
             const FileTransfer& item = _items[size_t(slice[size_t(k)])];
             const CommitMode mode = item.mode == TargetMode::Overwrite ? CommitMode::Replace : CommitMode::NoReplace;
-            if (!temp->place(mode)) {
-                _failed(slice[size_t(k)], *temp);
+            bool existed = false;
+            if (!temp->place(mode, &existed)) {
+                if (existed) (void)_target_exists(slice[size_t(k)]);
+                else _failed(slice[size_t(k)], *temp);
                 temps[size_t(k)].reset();
                 continue;
             }
@@ -333,6 +386,12 @@ Status rename_file_no_replace(const QString& from, const QString& to) {
 std::vector<TransferOutcome> transfer_files(const std::vector<FileTransfer>& items, bool moving,
                                             const TransferControl& control) {
     std::vector<ItemState> states(items.size());
+    {
+        // What a killed run left in the target folders goes; nothing else.
+        QStringList targets;
+        for (const FileTransfer& item : items) targets << item.to;
+        remove_stale_temporaries_beside(targets);
+    }
     Group group(items, moving, states);
     const int total = int(items.size());
     int done = 0;

@@ -42,6 +42,11 @@ Status copy_file_keep(const QString& from, const QString& to, TargetMode mode);
 // by another program) is not removed either: "copied; the original was kept: "
 // and the cause. On any other failure the source stays and no partial copy is
 // left. A source that is no regular file (a FIFO, a device) is never copied.
+// With NoReplace a target already there holding the source's very bytes (a
+// move killed after its copy) finishes the move: the source is removed after
+// that check. Any other file there fails the move, both files kept: "a
+// different file already exists at '<target>'; both were kept" (a copy: "a
+// file already exists at '<target>'").
 Status move_file(const QString& from, const QString& to, TargetMode mode);
 
 // One file of a run of moves or copies.
@@ -72,6 +77,10 @@ struct TransferControl {
 // sharing a source or target run in list order. One outcome per item.
 std::vector<TransferOutcome> transfer_files(const std::vector<FileTransfer>& items, bool moving,
                                             const TransferControl& control = {});
+
+// True when `a` and `b` are two regular files (neither a link, not one file
+// under two names) holding the very same bytes.
+bool same_content(const QString& a, const QString& b);
 
 // True when both paths name one file (device and inode, links followed).
 bool same_file(const QString& a, const QString& b);

@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<bool> g_skip{false};
 std::atomic<bool> g_recording{false};
+std::atomic<int> g_fail_flushes{0};
 
 QMutex& steps_mutex() {
     static QMutex mutex;
@@ -35,6 +36,7 @@ std::vector<testing::DiskStep>& steps() {
 
 int flush_data(int fd) {
     testing::note_disk_step(testing::DiskStep::Data);
+    if (const int err = g_fail_flushes.load()) return err;
     if (g_skip.load()) return 0;
     while (::fdatasync(fd) != 0) {
         if (errno != EINTR) return errno;
@@ -44,6 +46,7 @@ int flush_data(int fd) {
 
 int flush_file_system(int fd) {
     testing::note_disk_step(testing::DiskStep::FileSystem);
+    if (const int err = g_fail_flushes.load()) return err;
     if (g_skip.load()) return 0;
     return ::syncfs(fd) == 0 ? 0 : errno;
 }
@@ -84,6 +87,8 @@ void set_disk_step_hook(std::function<void(DiskStep)> h) {
 }
 
 void skip_flush(bool on) { g_skip.store(on); }
+
+void fail_flushes(int err) { g_fail_flushes.store(err); }
 
 }  // namespace testing
 

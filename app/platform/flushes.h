@@ -39,6 +39,10 @@ void set_disk_step_hook(std::function<void(DiskStep)> hook);
 // Leaves out the flushes, to measure what they cost (benchmarks only).
 void skip_flush(bool on);
 
+// Makes every flush of a file's data and of a file system fail with `err`,
+// as a failing disk does (0: off); for tests of the writers.
+void fail_flushes(int err);
+
 }  // namespace testing
 
 }  // namespace platform

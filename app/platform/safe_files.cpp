@@ -90,8 +90,18 @@ namespace {
 // static initializer), before any QString at namespace scope is made.
 constexpr char PENDING_SUFFIX_TEXT[] = ".morel.tmp";
 constexpr QLatin1String PENDING_SUFFIX(PENDING_SUFFIX_TEXT);
+// A temporary untouched this long is stale once no writer holds it.
+constexpr qint64 kStaleAfterSeconds = 60;
 std::atomic<bool> g_fail_before_rename{false};
 std::atomic<bool> g_force_named{false};
+std::atomic<int> g_fail_write_countdown{0};
+std::atomic<int> g_fail_write_err{0};
+
+// The seam of testing::fail_write: the error this write must fail with, or 0.
+int injected_write_error() {
+    if (g_fail_write_countdown.load() <= 0) return 0;
+    return g_fail_write_countdown.fetch_sub(1) == 1 ? g_fail_write_err.load() : 0;
+}
 
 // A short hidden name whatever the target's length (a name of 255 bytes
 // still has a temporary): a digest of the name, then a random part.
@@ -102,7 +112,7 @@ QString pending_name(const QString& folder, const QString& file_name) {
 }
 
 // Each folder is swept of stale temporaries once per process, the first time
-// a file is written there.
+// a file is written there; batches and saves sweep their folders besides.
 void sweep_once(const QString& folder) {
     static QMutex mutex;
     static QSet<QString> swept;
@@ -137,11 +147,27 @@ int remove_stale_temporaries(const QString& folder) {
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
-        // A writer holds its temporary locked for its whole life.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && same_inode(fd, path) && ::unlink(path.constData()) == 0) ++removed;
+        // A writer holds its temporary locked for its whole life; one written
+        // to within the last minute is left besides (a writer whose lock this
+        // file system does not share, one just made and not yet locked).
+        struct stat st {};
+        const bool old_enough = ::fstat(fd, &st) == 0 && ::time(nullptr) - st.st_mtim.tv_sec >= kStaleAfterSeconds;
+        if (old_enough && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && same_inode(fd, path) && ::unlink(path.constData()) == 0)
+            ++removed;
         ::close(fd);
     }
     return removed;
+}
+
+void remove_stale_temporaries_beside(const QStringList& files) {
+    QSet<QString> folders;
+    for (const QString& file : files) {
+        if (file.isEmpty()) continue;
+        const QString folder = QFileInfo(file).absolutePath();
+        if (folders.contains(folder)) continue;
+        folders.insert(folder);
+        if (QFileInfo(folder).isDir()) remove_stale_temporaries(folder);
+    }
 }
 
 PendingFile::PendingFile(const QString& target) : _target(target) {
@@ -188,6 +214,9 @@ PendingFile::~PendingFile() {
 }
 
 bool PendingFile::_fail(int err, const QString& path) {
+    // Whatever failed, this file holds less than its writer meant: it is
+    // never committed, even when the writer goes on as if nothing happened.
+    _broken = true;
     _errno = err;
     _fault.clear();
     _failed_path = path.isEmpty() ? _target : path;
@@ -198,6 +227,8 @@ bool PendingFile::_fail(int err, const QString& path) {
 
 bool PendingFile::write(const char* data, qint64 size) {
     if (_fd < 0) return false;
+    if (_broken) return false;  // the first failure stands; the file is lost anyway
+    if (const int err = injected_write_error()) return _fail(err);
     while (size > 0) {
         const ssize_t n = ::write(_fd, data, static_cast<size_t>(size));
         if (n < 0) {
@@ -331,6 +362,10 @@ void PendingFile::discard() {
 
 bool PendingFile::flush() {
     if (_fd < 0) return false;
+    if (_broken) {
+        discard();
+        return false;
+    }
     if (const int err = flush_data(_fd)) {
         _fail(err);
         discard();
@@ -357,6 +392,13 @@ Status PendingFile::place(CommitMode mode, bool* target_existed) {
     };
     if (_fd < 0) {
         if (_error.isEmpty()) _fail(EBADF);
+        return failure();
+    }
+    if (_broken) {
+        // A write failed earlier (the writer may not have said so): the first
+        // failure, with its cause, is the file's.
+        if (target_existed) *target_existed = false;
+        discard();
         return failure();
     }
     const QByteArray target = QFile::encodeName(_target);
@@ -446,6 +488,10 @@ void fail_before_rename(bool on) {
 }
 void force_named_temporaries(bool on) {
     g_force_named.store(on);
+}
+void fail_write(int nth, int err) {
+    g_fail_write_err.store(err);
+    g_fail_write_countdown.store(nth > 0 ? nth : 0);
 }
 }  // namespace testing
 

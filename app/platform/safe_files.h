@@ -45,8 +45,8 @@ Status commit_file(const QString& path, const QByteArray& data, CommitMode mode)
 // appear at the target only on commit(). The temporary is unnamed where the
 // file system allows (nothing is left behind even after a kill); elsewhere it
 // is a hidden sibling with a short name (whatever the target's length), held
-// locked while it lives, which the next write in that folder removes once
-// its writer is gone. Destroyed without commit(), it leaves nothing behind.
+// locked while it lives, which a later write in that folder removes once
+// its writer is gone (remove_stale_temporaries). Destroyed without commit(), it leaves nothing behind.
 class PendingFile {
 public:
     explicit PendingFile(const QString& target);
@@ -71,10 +71,16 @@ public:
     // The last failure as an Error: error() its text, cause() and
     // failed_path() its parts.
     Error failure() const { return Error::worded(_error, _failed_path, _cause); }
-    // The open descriptor (read and write), for writers that take one.
+    // The open descriptor (read and write), for writers that take one; what
+    // they write there bypasses the check above, so they write through write().
     int handle() const { return _fd; }
+    // True once a write or fill failed: nothing of this file will be committed.
+    bool broken() const { return _broken; }
 
-    // Appends bytes; false (with error()) on a short write.
+    // Appends bytes; false (with error()) on a short write. A failed write
+    // (or fill) is remembered: the file is broken from then on, whatever the
+    // writer does next, and flush(), place() and commit() refuse it with that
+    // first failure, so a file with bytes missing is never put in place.
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
 
@@ -117,6 +123,7 @@ private:
     QString _fault;
     int _errno = 0;
     int _fd = -1;
+    bool _broken = false;
     // What fill_from copied: its identity and its last change.
     struct Stamp {
         dev_t dev = 0;
@@ -148,8 +155,15 @@ private:
 };
 
 // Removes the hidden temporaries a killed process left in `folder`: only
-// those no live writer holds locked. Returns how many went.
+// names of this program's temporaries that no live writer holds locked and
+// that nothing wrote to for a minute; nothing else is ever removed. Returns
+// how many went. Runs on a process's first write into a folder; a batch or a
+// save runs it on its folders at its start.
 int remove_stale_temporaries(const QString& folder);
+
+// remove_stale_temporaries on the folders holding `files` (each folder
+// once): what a batch or a save runs at its start on the folders it writes in.
+void remove_stale_temporaries_beside(const QStringList& files);
 
 // True for the name of one of PendingFile's hidden temporaries.
 bool is_pending_temporary_name(const QString& file_name);
@@ -160,6 +174,10 @@ namespace testing {
 void fail_before_rename(bool on);
 // Forces the named temporary even where unnamed ones work.
 void force_named_temporaries(bool on);
+// Makes the `nth` call of PendingFile::write from now on (1 the next one)
+// fail with `err` once, as a full disk does; later writes succeed again, as
+// they may once a little room is freed. 0 turns it off.
+void fail_write(int nth, int err);
 }  // namespace testing
 
 // Renames `from` to `to` without ever replacing an existing `to`: the check and

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <optional>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 using script_support::MemoryBudget;
@@ -15,6 +17,18 @@ namespace {
 
 constexpr qint64 kMB = qint64(1) << 20;
 constexpr qint64 kGB = qint64(1) << 30;
+
+// `budget->take(bytes)` on a thread of its own, given ten seconds to return:
+// a hold that should go at once but waits fails its row at once instead of
+// hanging the test. A take left waiting keeps its thread and the budget to
+// the end of the process (`budget` is then never freed).
+std::optional<MemoryBudget::Hold> take_at_once(MemoryBudget* budget, qint64 bytes) {
+    auto promise = std::make_shared<std::promise<MemoryBudget::Hold>>();
+    std::future<MemoryBudget::Hold> taken = promise->get_future();
+    std::thread([budget, bytes, promise] { promise->set_value(budget->take(bytes)); }).detach();
+    if (taken.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+    return taken.get();
+}
 
 }  // namespace
 
@@ -32,13 +46,17 @@ private Q_SLOTS:
     void holds_that_fit_go_at_once() {
         QFETCH(qint64, first);
         QFETCH(qint64, second);
-        MemoryBudget budget(100);
+        auto budget = std::make_unique<MemoryBudget>(100);
         {
-            const auto a = budget.take(first);
-            const auto b = budget.take(second);
-            QCOMPARE(budget.held(), first + second);
+            std::optional<MemoryBudget::Hold> a = take_at_once(budget.get(), first);
+            if (!a) (void)budget.release();  // its waiter still uses it
+            QVERIFY2(a, "the first hold waited");
+            std::optional<MemoryBudget::Hold> b = take_at_once(budget.get(), second);
+            if (!b) (void)budget.release();
+            QVERIFY2(b, "the second hold waited");
+            QCOMPARE(budget->held(), first + second);
         }
-        QCOMPARE(budget.held(), qint64(0));
+        QCOMPARE(budget->held(), qint64(0));
     }
 
     // A hold that does not fit waits until an earlier one goes; so does one

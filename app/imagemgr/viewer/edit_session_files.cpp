@@ -7,6 +7,7 @@
 #include "app/platform/console.h"
 #include "app/platform/file_names.h"
 #include "app/platform/file_kind.h"
+#include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
 #include "image/image_encode.h"
 #include "image/image_turn.h"
@@ -138,8 +139,13 @@ platform::Status EditSession::save_overwrite(bool silent) {
     const platform::Result<QByteArray> encoded = encode_for_path(_preview, path());
     if (!encoded) return platform::Error::worded(encoded.error().text(), path());
     const QByteArray& bytes = encoded.value();
+    // From the check to the record, another rewrite of this file (another
+    // process's, another window's) waits, and then finds it changed.
+    platform::RewriteLock lock(path());
+    if (const QString refused = save_refusal(); !refused.isEmpty()) return platform::Error::worded(refused, path());
+    platform::remove_stale_temporaries_beside({path()});  // a killed run's leftovers, nothing else
     _ensure_backup_once();
-    if (const platform::Status written = platform::commit_file(path(), bytes, platform::CommitMode::Replace); !written)
+    if (const platform::Status written = lock.commit(bytes); !written)
         return platform::Error::worded(QStringLiteral("Cannot save %1: %2").arg(quoted(path()), written.text()),
                                        path());
     _file.remember(path(), stamp_as_written(path(), bytes));
@@ -154,12 +160,17 @@ platform::Status EditSession::revert_overwrite() {
     if (path().isEmpty()) return platform::Error();  // nothing to write: failed, with nothing to say
     // Only the picture shown is reverted: a file saved anew elsewhere since
     // (or gone, or a folder now) is left as it is.
-    if (_file.changed_on_disk())
+    const auto changed = [&] {
         return platform::Error::worded(QStringLiteral("Cannot revert %1: the file was changed on disk since it was "
                                                       "opened; the file is left as it is")
                                            .arg(quoted(path())),
                                        path());
+    };
+    if (_file.changed_on_disk()) return changed();
     if (!can_revert()) return platform::Error();  // nothing to write: failed, with nothing to say
+    // Checked again under the lock another rewrite of the file would hold.
+    platform::RewriteLock lock(path());
+    if (_file.changed_on_disk()) return changed();
     const QString backup = get_original_path();
     QFile in(backup);
     if (!in.open(QIODevice::ReadOnly))
@@ -167,7 +178,7 @@ platform::Status EditSession::revert_overwrite() {
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return platform::Error::worded(QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString()), path());
-    if (const platform::Status written = platform::commit_file(path(), bytes, platform::CommitMode::Replace); !written)
+    if (const platform::Status written = lock.commit(bytes); !written)
         return platform::Error::worded(QStringLiteral("Cannot revert %1: %2").arg(quoted(path()), written.text()), path());
     _file.remember(path(), stamp_as_written(path(), bytes));
     _undo.clear();

@@ -4,6 +4,7 @@
 #include "app/platform/backups.h"
 #include "app/platform/file_identity.h"
 #include "app/platform/file_kind.h"
+#include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
 #include "image/image_io.h"
 
@@ -43,17 +44,29 @@ platform::Status turn_file(const QString& path, image_io::Turn turn, Backup back
         return failed(path, QStringLiteral("It was not rotated: ") + QString::fromUtf8(e.what()));
     }
     if (bytes.isEmpty()) return failed(path, QStringLiteral("It was not rotated: the encoder wrote nothing."));
+    if (const auto& hook = testing::after_encode_hook()) hook(path);
+    // From the check to the record, another rewrite of this file (another
+    // process's, another window's) waits, and then finds it changed.
+    platform::RewriteLock lock(path);
     try {
         ops::refuse_if_changed(path, read_at);
         if (backup == Backup::Once) ops::back_up_before_rewrite(path, kOriginalsDir);
+        ops::refuse_if_changed(path, read_at);
     } catch (const image_io::Error& e) {
         return failed(path, QStringLiteral("It was not rotated: ") + without_path(e.text(), path));
     }
-    if (const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace); !written)
+    if (const platform::Status written = lock.commit(bytes); !written)
         return failed(path, QStringLiteral("It was not rotated: ") + without_path(written.text(), path));
     // Beside the backup: this program wrote the file, so its first state stays the one kept.
     platform::note_rewritten(path, kOriginalsDir, bytes);
     return {};
 }
+
+namespace testing {
+std::function<void(const QString&)>& after_encode_hook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+}  // namespace testing
 
 }  // namespace imagemgr::actions

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace imagemgr::actions {
 
 // Whether the first state is backed up before the file is written (Skipped
@@ -21,5 +23,12 @@ enum class Backup { Once, Skipped };
 // "Rotate": a damaged or unreadable picture "It cannot be read as a picture
 // (<cause>), so it was not rotated."
 platform::Status turn_file(const QString& path, image_io::Turn turn, Backup backup = Backup::Once);
+
+namespace testing {
+// Runs, when set, once the turned picture is encoded and before anything is
+// checked or written: a test saves the file anew there, as another program
+// would during a long turn. Set and cleared by tests only.
+std::function<void(const QString&)>& after_encode_hook();
+}  // namespace testing
 
 }  // namespace imagemgr::actions

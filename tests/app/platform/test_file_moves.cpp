@@ -134,11 +134,46 @@ private Q_SLOTS:
         else if (op.endsWith("move")) ok = succeeded(move_file(src, dst, TargetMode::NoReplace), &err);
         else ok = succeeded(copy_file_keep(src, dst, TargetMode::NoReplace), &err);
         QVERIFY(!ok);
-        QCOMPARE(err, QString("FileExists(17, 'File exists')"));
+        // A rename keeps the system's kind (its command words it); a move or
+        // a copy names the target in words.
+        const QString expected_error = op == "rename"           ? QString("FileExists(17, 'File exists')")
+                                       : op.endsWith("move") ? "a different file already exists at '" + dst +
+                                                                   "'; both were kept"
+                                                             : "a file already exists at '" + dst + "'";
+        QCOMPARE(err, expected_error);
         QCOMPARE(testenv::read_file(dst), QByteArray("old"));
         QCOMPARE(testenv::read_file(src), QByteArray("new"));
         const QStringList expected = op.startsWith('x') ? QStringList{"b.jpg"} : QStringList{"a.jpg", "b.jpg"};
         QCOMPARE(entries(QFileInfo(dst).path()), expected);
+    }
+
+    void a_move_onto_its_own_copy_finishes_data() {
+        QTest::addColumn<bool>("across");
+        QTest::newRow("on one volume") << false;
+        QTest::newRow("across volumes") << true;
+    }
+
+    // A move killed after its copy leaves the file at both places: moving it
+    // again finds the target byte for byte the source and removes the source.
+    void a_move_onto_its_own_copy_finishes() {
+        QFETCH(bool, across);
+        const QString src = d("a.jpg");
+        put(src, content(3));
+        const QString folder = across ? _shm->path() : d("into");
+        QVERIFY(QDir().mkpath(folder));
+        const QString dst = folder + "/a.jpg";
+        put(dst, content(3));
+        QString err;
+        QVERIFY2(succeeded(move_file(src, dst, TargetMode::NoReplace), &err), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(src));
+        QCOMPARE(testenv::read_file(dst), content(3));
+        // A link to the source there is no copy of it: nothing is removed.
+        put(src, content(4));
+        const QString link = folder + "/b.jpg";
+        QVERIFY(QFile::link(src, link));
+        QVERIFY(!succeeded(move_file(src, link, TargetMode::NoReplace), &err));
+        QCOMPARE(testenv::read_file(src), content(4));
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 
     void structural_failures_data() {
@@ -404,6 +439,39 @@ private Q_SLOTS:
         QCOMPARE(entries(_dir.path()), (QStringList{"big.bin", "out.bin"}));
     }
 
+    void a_failed_flush_fails_every_item_data() {
+        QTest::addColumn<bool>("moving");
+        QTest::addColumn<int>("files");
+        QTest::newRow("move of two files") << true << 2;
+        QTest::newRow("copy of two files") << false << 2;
+        QTest::newRow("move of one file") << true << 1;
+    }
+
+    // The flush of the copies fails (a failing disk): no item counts as done,
+    // a move keeps every source, and no copy is left at its target.
+    void a_failed_flush_fails_every_item() {
+        QFETCH(bool, moving);
+        QFETCH(int, files);
+        const QString target = _shm->path() + "/into";
+        QVERIFY(QDir().mkpath(target));
+        std::vector<FileTransfer> items;
+        for (int i = 0; i < files; ++i) {
+            put(d(QString("f%1.jpg").arg(i)), content(i));
+            items.push_back({d(QString("f%1.jpg").arg(i)), target + QString("/f%1.jpg").arg(i)});
+        }
+        testing::fail_flushes(EIO);
+        const std::vector<TransferOutcome> out = transfer_files(items, moving);
+        testing::fail_flushes(0);
+        QCOMPARE(out.size(), size_t(files));
+        for (int i = 0; i < files; ++i) {
+            QVERIFY(out[size_t(i)].has_value());
+            QVERIFY2(!out[size_t(i)]->ok(), qPrintable(items[size_t(i)].from));
+            QCOMPARE(out[size_t(i)]->error().text(), items[size_t(i)].from + ": IOError(5, 'Input/output error')");
+            QCOMPARE(testenv::read_file(items[size_t(i)].from), content(i));
+        }
+        QCOMPARE(entries(target), QStringList{});
+    }
+
     void a_killed_run_leaves_every_file_whole_data() {
         QTest::addColumn<bool>("moving");
         QTest::addColumn<bool>("named");
@@ -452,7 +520,14 @@ private Q_SLOTS:
             QVERIFY2(at_source || at_target, qPrintable(item.from));
             if (QFileInfo::exists(item.to)) QVERIFY2(at_target, qPrintable(item.to));
         }
-        // The next write in that folder takes the dead run's temporaries away.
+        // The next write in that folder takes the dead run's temporaries away
+        // once nothing touched them for a minute.
+        for (const QString& e : entries(target)) {
+            if (!is_pending_temporary_name(e)) continue;
+            QFile left(target + "/" + e);
+            QVERIFY(left.open(QIODevice::ReadWrite));
+            QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+        }
         QVERIFY(commit_file(target + "/next.json", "{}", CommitMode::Replace));
         for (const QString& e : entries(target)) QVERIFY2(!is_pending_temporary_name(e), qPrintable(e));
         QStringList expected{"next.json"};

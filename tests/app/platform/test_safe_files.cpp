@@ -4,6 +4,7 @@
 #include "support/results.h"
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -128,6 +129,80 @@ private Q_SLOTS:
         QCOMPARE(hidden_leftovers(), QStringList{});
     }
 
+    void a_failed_write_is_never_committed_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("unnamed temporary") << false;
+        QTest::newRow("named temporary") << true;
+    }
+    // A writer that goes on after one failed write (as an encoder's callback
+    // may) never gets the file committed: the first failure, with the
+    // system's cause, is the commit's.
+    void a_failed_write_is_never_committed() {
+        QFETCH(bool, named);
+        platform::testing::force_named_temporaries(named);
+        const auto off = qScopeGuard([] {
+            platform::testing::fail_write(0, 0);
+            platform::testing::force_named_temporaries(false);
+        });
+        const QString target = dir + "/out.png";
+        testenv::write_file(target, "old");
+        platform::PendingFile file(target);
+        QVERIFY(file.write("head "));
+        platform::testing::fail_write(1, ENOSPC);
+        QVERIFY(!file.write("middle "));
+        QVERIFY(file.broken());
+        (void)file.write("tail");
+        const platform::Status committed = file.commit(platform::CommitMode::Replace);
+        QVERIFY(!committed);
+        QCOMPARE(committed.error().cause(), QStringLiteral("No space left on device"));
+        QVERIFY2(committed.text().contains(target), qPrintable(committed.text()));
+        QCOMPARE(testenv::read_file(target), QByteArray("old"));
+        QCOMPARE(hidden_leftovers(), QStringList{});
+    }
+
+    // Only this program's temporaries that no writer holds and that nothing
+    // touched for a minute are swept; a fresh one and any other file stay.
+    void stale_temporaries_are_swept_by_age_and_lock() {
+        platform::testing::force_named_temporaries(true);
+        const auto off = qScopeGuard([] { platform::testing::force_named_temporaries(false); });
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::PendingFile a(dir + "/a.jpg");
+            platform::PendingFile b(dir + "/b.jpg");
+            (void)a.write("left by a killed run");
+            (void)b.write("left by a killed run");
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        const QStringList left = hidden_leftovers();
+        QCOMPARE(left.size(), 2);
+        testenv::write_file(dir + "/.notes.morel.txt", "someone else's");
+        testenv::write_file(dir + "/.old.morel.tmp.keep", "someone else's");
+        platform::PendingFile live(dir + "/c.jpg");  // held by its writer, however old
+        const QDateTime long_ago = QDateTime::currentDateTime().addSecs(-120);
+        for (const QString& name : {left[0], QStringLiteral(".notes.morel.txt"), QStringLiteral(".old.morel.tmp.keep")}) {
+            QFile f(dir + "/" + name);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+        }
+        // The live one aged too: its lock alone keeps it.
+        for (const QString& name : hidden_leftovers()) {
+            if (name == left[0] || name == left[1] || !platform::is_pending_temporary_name(name)) continue;
+            QFile f(dir + "/" + name);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(platform::remove_stale_temporaries(dir), 1);
+        const QStringList after = hidden_leftovers();
+        QVERIFY(!after.contains(left[0]));
+        QVERIFY(after.contains(left[1]));  // unheld, but written to a moment ago
+        QVERIFY(after.contains(".notes.morel.txt"));
+        QVERIFY(after.contains(".old.morel.tmp.keep"));
+        QCOMPARE(after.size(), 4);
+    }
+
     void replace_keeps_permissions() {
         const QString target = dir + "/script.sh";
         testenv::write_file(target, "old");
@@ -159,9 +234,16 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(target), QByteArray("old"));
         if (named) {
             QCOMPARE(hidden_leftovers().size(), 1);
-            // A live writer's temporary is kept; the dead one's goes.
+            const QString dead = dir + "/" + hidden_leftovers().first();
+            // A live writer's temporary is kept; the dead one's goes, once
+            // nothing touched it for a minute.
             platform::PendingFile live(dir + "/third.jpg");
             QCOMPARE(hidden_leftovers().size(), 2);
+            QCOMPARE(platform::remove_stale_temporaries(dir), 0);
+            QFile left(dead);
+            QVERIFY(left.open(QIODevice::ReadWrite));
+            QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+            left.close();
             QCOMPARE(platform::remove_stale_temporaries(dir), 1);
             QCOMPARE(hidden_leftovers().size(), 1);
             live.discard();

@@ -439,7 +439,10 @@ void FileCommands::_move_or_copy(bool moving) {
     for (const QString& source : selection) {
         QString target = join_path(*dest, QFileInfo(source).fileName());
         platform::TargetMode mode = platform::TargetMode::NoReplace;
-        if (platform::exists_or_link(target) || claimed.contains(target)) {
+        // A move killed after its copy left this very file there: moving it
+        // again finishes that move, with nothing to ask.
+        const bool own_copy = moving && !claimed.contains(target) && platform::same_content(source, target);
+        if (!own_copy && (platform::exists_or_link(target) || claimed.contains(target))) {
             QString choice;
             if (!policy) {
                 const auto [answer, apply_all] = ask_overwrite(target, op_word);

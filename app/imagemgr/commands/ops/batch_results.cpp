@@ -4,6 +4,7 @@
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
+#include "app/platform/safe_files.h"
 #include "image/image_io.h"
 
 #include <QDir>
@@ -14,26 +15,51 @@
 
 namespace imagemgr::ops {
 
+namespace {
+
+const QString kFolderGone = QStringLiteral("the folder was moved or renamed");
+
+}  // namespace
+
 void guard_item(ItemResult& result, const QString& path, const std::function<void()>& work) {
+    const std::optional<platform::FileStamp> before = platform::file_stamp(path);
+    // A source read while another program saved it fails part-way, and the
+    // encoder words that as its own failure.
+    const auto changed_meanwhile = [&] {
+        const std::optional<platform::FileStamp> now = platform::file_stamp(path);
+        return before && now && *now != *before;
+    };
     try {
         work();
         result.ok = true;
     } catch (const image_io::Error& e) {
         result.error = e.error();
     } catch (const vips::VError& e) {
-        result.error = platform::Error(path, image_io::cause_of(e));
-        // A source streamed into the encoder fails there, and the encoder's
-        // "unable to write" hides why: the decode on its own names the cause.
-        try {
-            (void)image_io::open(path);
-        } catch (const image_io::Error& decode) {
-            result.error = decode.error();
-        } catch (const vips::VError& decode) {
-            result.error = platform::Error(path, image_io::cause_of(decode));
+        if (changed_meanwhile()) {
+            result.error = platform::Error(path, QStringLiteral("the file was changed on disk while it was read"));
+            return;
         }
+        result.error = platform::Error(path, image_io::cause_of(e));
+        result.cause_from_shared_buffer = true;
     } catch (const std::exception& e) {
         result.error = platform::Error(path, QString::fromLocal8Bit(e.what()));
     }
+}
+
+platform::Status OutputFolders::make(const QString& folder) {
+    const QMutexLocker lock(&_mutex);
+    if (const auto it = _made.constFind(folder); it != _made.constEnd()) {
+        if (platform::file_identity(folder) == *it && QFileInfo(folder).isDir()) return {};
+        return platform::Error(folder, kFolderGone);
+    }
+    // Only the last level: a batch never makes the source's folder again.
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QFileInfo(parent).isDir()) return platform::Error(folder, kFolderGone);
+    if (const platform::Status made = platform::make_dirs(folder); !made) return made;
+    const std::optional<platform::FileIdentity> id = platform::file_identity(folder);
+    if (!id) return platform::Error(folder, kFolderGone);
+    _made.insert(folder, *id);
+    return {};
 }
 
 bool refuse_non_regular(ItemResult& result, const QString& path) {
@@ -84,7 +110,21 @@ BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& res
     BatchOutcome out;
     QSet<QString> folders;
     for (size_t i = 0; i < results.size(); ++i) {
-        const ItemResult& r = results[i];
+        ItemResult r = results[i];
+        if (!r.ok && r.error && r.cause_from_shared_buffer && !(started && !(*started)[i])) {
+            // Other files' failures may have filled the shared buffer while
+            // this one failed: the file read again on its own names its cause.
+            // A file that reads well failed in the encoder or the write, and
+            // keeps the cause it had.
+            const QString& p = paths[qsizetype(i)];
+            try {
+                (void)image_io::open(p);
+            } catch (const image_io::Error& decode) {
+                r.error = decode.error();
+            } catch (const vips::VError& decode) {
+                r.error = platform::Error(p, image_io::cause_of(decode));
+            }
+        }
         if (started && !(*started)[i]) {
             ++out.cancelled;
             continue;

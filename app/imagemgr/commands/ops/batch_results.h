@@ -3,6 +3,10 @@
 // their gathering into counts, folders and errors in list order.
 #include "app/imagemgr/commands/ops/ops_compress.h"
 
+#include "app/platform/file_identity.h"
+
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 
 #include <functional>
@@ -16,10 +20,29 @@ struct ItemResult {
     bool ok = false;
     QString folder;                        // the output folder once it exists
     std::optional<platform::Error> error;  // none: no entry in `errors`
+    // The error's cause came from libvips' error buffer, which every thread
+    // shares: gather() words it again from the file read alone.
+    bool cause_from_shared_buffer = false;
 };
 
-// Runs `work` for one item, turning what it throws into the item's error.
+// Runs `work` for one item, turning what it throws into the item's error. A
+// source saved anew while the item ran fails with that as its cause, not
+// the encoder's "unable to write" its short read led to.
 void guard_item(ItemResult& result, const QString& path, const std::function<void()>& work);
+
+// The output folders of one batch. Each is made when its first item needs
+// it, below a folder that must still be there (the source's); one that
+// vanished or was replaced since (moved or renamed while the batch runs) is
+// never made again: the items left fail with "the folder was moved or
+// renamed". Safe to call from the batch's workers.
+class OutputFolders {
+public:
+    platform::Status make(const QString& folder);
+
+private:
+    QMutex _mutex;
+    QHash<QString, platform::FileIdentity> _made;
+};
 
 // True, with the item's error set ("<path>: not a regular file", or the
 // system's cause when it cannot be read), when `path` does not lead to a
@@ -50,7 +73,9 @@ void give_free_names(const QStringList& sources, std::vector<QString>& outputs, 
                      bool free_on_disk = false);
 
 // Counts, the folders (each once, ascending; a folder counts only with an
-// item written into it unless `list_folder_on_failure`) and the errors.
+// item written into it unless `list_folder_on_failure`) and the errors. Call
+// once the batch's workers are done: an item whose cause came from the shared
+// error buffer is read again here, alone, and takes that read's cause.
 // Items whose `started` flag is 0 count as cancelled only.
 BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& results, bool list_folder_on_failure,
                     const std::vector<char>* started = nullptr);

@@ -58,7 +58,10 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
         keys[size_t(i)] << platform::path_key(paths[i]);
         if (!outputs[size_t(i)].isEmpty()) keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
     }
+    // What a killed run left in these folders goes; nothing else.
+    platform::remove_stale_temporaries_beside(paths + QStringList(outputs.begin(), outputs.end()));
 
+    OutputFolders made_folders;  // each made once; one moved away meanwhile is not made again
     const std::vector<char> started = run_in_chains(keys, [&](int i) {
         ItemResult& r = results[size_t(i)];
         const QString& p = paths[i];
@@ -70,7 +73,7 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
             if (platform::exists_or_link(p)) (void)refuse_non_regular(r, p);
             return;
         }
-        if (const platform::Status made = platform::make_dirs(subfolders[size_t(i)]); !made) {
+        if (const platform::Status made = made_folders.make(subfolders[size_t(i)]); !made) {
             r.error = made.error();
             return;
         }

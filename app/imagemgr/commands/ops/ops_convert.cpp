@@ -230,6 +230,9 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
         keys[size_t(i)] << platform::path_key(paths[i]);
         if (!outputs[size_t(i)].isEmpty()) keys[size_t(i)] << platform::path_key(outputs[size_t(i)]);
     }
+    // What a killed run left in these folders goes; nothing else.
+    platform::remove_stale_temporaries_beside(paths + QStringList(outputs.begin(), outputs.end()));
+    OutputFolders made_folders;  // each made once; one moved away meanwhile is not made again
     const auto job = [&](int i) {
         ItemResult& r = results[size_t(i)];
         const QString& dst = outputs[size_t(i)];
@@ -241,7 +244,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             return;
         }
         const QString folder = QFileInfo(dst).path();
-        if (const platform::Status made = platform::make_dirs(folder); !made) {
+        if (const platform::Status made = made_folders.make(folder); !made) {
             r.error = made.error();
             return;
         }

@@ -6,6 +6,8 @@
 #include "app/platform/backups.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
+#include "app/platform/safe_files.h"
+#include "app/platform/rewrite_lock.h"
 #include "image/image_encode.h"
 
 #include <QFileInfo>
@@ -54,9 +56,13 @@ void resize_one(const QString& listed, const ResizeSettings& settings) {
     const auto before = platform::file_stamp(path);
     const QByteArray bytes = resized_bytes(path, settings);
     if (bytes.isEmpty()) return;
+    // From the check to the record, another rewrite of this file (another
+    // process's, another window's) waits, and then finds it changed.
+    platform::RewriteLock lock(path);
+    refuse_if_changed(path, before);
     back_up_before_rewrite(path, MOREL_ORIGINALS_DIRNAME);
     refuse_if_changed(path, before);
-    image_io::commit(path, bytes);
+    image_io::commit(lock, bytes);
     // Its backup stays its first state; a record that cannot be written only
     // costs a fresh backup at the next rewrite.
     platform::note_rewritten(path, MOREL_ORIGINALS_DIRNAME, bytes);
@@ -71,6 +77,8 @@ BatchOutcome resize_images_to_subfolder(const QStringList& paths, const ResizeSe
     keys.reserve(size_t(paths.size()));
     // A link and the file it leads to are one picture.
     for (const QString& p : paths) keys.push_back({platform::path_key(platform::canonical_or_clean(p))});
+    // What a killed run left in these folders goes; nothing else.
+    platform::remove_stale_temporaries_beside(paths);
     std::vector<ItemResult> results(size_t(paths.size()));
     // An image is held decoded (a JPEG at its reduced scale where allowed)
     // plus its small result: up to one per core, as memory allows.

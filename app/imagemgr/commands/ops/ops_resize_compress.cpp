@@ -8,6 +8,8 @@
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
+#include "app/platform/safe_files.h"
+#include "app/platform/rewrite_lock.h"
 #include "image/image_encode.h"
 
 #include <QDir>
@@ -76,17 +78,23 @@ void process(const QString& listed, const QString& jpeg_target, const ResizeComp
     else if (_PNG_EXTS.contains(ext)) bytes = _png_bytes(im);
     else bytes = _other_bytes(im, path);
 
-    back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
     if (png_to_jpeg) {
+        back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
         const QString target = platform::canonical_or_clean(jpeg_target);
+        platform::RewriteLock lock(target);
         const bool replaced = QFileInfo::exists(target);
         if (replaced) back_up_before_rewrite(target, MOREL_ORIG_COMPRESS_DIRNAME);
-        image_io::commit(target, bytes);
+        image_io::commit(lock, bytes);
         if (replaced) platform::note_rewritten(target, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
         return;
     }
+    // From the check to the record, another rewrite of this file (another
+    // process's, another window's) waits, and then finds it changed.
+    platform::RewriteLock lock(path);
     refuse_if_changed(path, before);
-    image_io::commit(path, bytes);
+    back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
+    refuse_if_changed(path, before);
+    image_io::commit(lock, bytes);
     // Its backup stays its first state; a record that cannot be written only
     // costs a fresh backup at the next rewrite.
     platform::note_rewritten(path, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
@@ -110,6 +118,8 @@ BatchOutcome resize_compress_images(const QStringList& paths, const ResizeCompre
             jpeg_targets[size_t(i)] = jpeg_sibling(paths[i]);
     }
     give_free_names(paths, jpeg_targets, sources, /*free_on_disk=*/true);
+    // What a killed run left in these folders goes; nothing else.
+    platform::remove_stale_temporaries_beside(paths);
     for (int i = 0; i < n; ++i) {
         // A link and the file it leads to are one picture.
         keys[size_t(i)] << platform::path_key(platform::canonical_or_clean(paths[i]));

@@ -935,6 +935,59 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
     }
 
+    // The work of a drag that has ended, held back on the worker until the
+    // next drag of its kind has begun on the new base, lands nowhere: the
+    // screen keeps the committed picture until the new drag's own preview.
+    void an_ended_drags_preview_never_lands_in_the_next_data() {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("fill light") << "fill";
+        QTest::newRow("straighten") << "straighten";
+        QTest::newRow("highlight recovery") << "highlight";
+    }
+    void an_ended_drags_preview_never_lands_in_the_next() {
+        QFETCH(QString, family);
+        Fixture f;
+        PhotoViewer& v = f.v;
+        open_big_pattern(v, "late_drag.png", 4);
+        QVERIFY(edit_ready(v));
+        QSlider* control = drag_slider(v, family);
+        QThreadPool* worker = v._drags->worker_pool();
+        auto worker_done = [&] {
+            worker->waitForDone();
+            QCoreApplication::processEvents();
+        };
+        QSignalSpy shown(&v, &PhotoViewer::dragPreviewShown);
+        QSemaphore hold;
+        worker->start([&hold] { hold.acquire(); });
+        const auto let_go = qScopeGuard([&] {
+            hold.release();  // a spare permit, when the body let go already, holds nothing
+            worker->waitForDone();
+        });
+        control->setSliderDown(true);
+        control->setValue(control->minimum() + (control->maximum() - control->minimum()) * 3 / 4);
+        const quint64 old_work = v.tune_preview_asked();
+        QVERIFY(v._drags->pending() > 0);
+        control->setSliderDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
+        QVERIFY(v.edit_session.dirty());
+        const QImage committed = v.edit_session.preview();
+        const QSize screen_size = v.pix_item->pixmap().size();
+        // The next drag of the same kind begins on the committed picture, then
+        // the old work runs.
+        control->setSliderDown(true);
+        hold.release();
+        worker_done();
+        worker_done();
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(v.pix_item->pixmap().size(), screen_size);
+        QVERIFY(fixtures::same_pixels(v.pix_item->pixmap().toImage(), committed));
+        control->setValue(control->value() == control->maximum() ? control->minimum() : control->maximum());
+        QTRY_COMPARE(shown.size(), 1);
+        QVERIFY(shown.last().at(0).toULongLong() > old_work);
+        control->setSliderDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
+    }
+
     // A drag's base never outlives the image or the undo: Undo in the middle
     // of a drag must not let the release commit the undone base.
     void drag_state_dropped_on_undo_and_show() {

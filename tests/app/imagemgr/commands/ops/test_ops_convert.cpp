@@ -2,6 +2,9 @@
 #include "image_fixtures.h"
 #include "support/hostile_files.h"
 #include "image/image_encode.h"
+#include "app/platform/safe_files.h"
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFileInfo>
@@ -273,6 +276,31 @@ private Q_SLOTS:
         const QString error = r.errors.first().text();
         QVERIFY2(error.contains(out_folder + "/n.") && error.contains("No space left on device"), qPrintable(error));
         QCOMPARE(QDir(out_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
+
+    // One write of the streamed PNG fails in the middle (the disk full for a
+    // moment, later writes getting through again): the PNG would miss bytes
+    // from its middle, so it is never put in place and the item fails with
+    // the system's cause.
+    void a_write_failed_in_the_middle_is_never_committed() {
+        const VImage noisy = (fixtures::gradient(300, 200, 3) +
+                              VImage::gaussnoise(300, 200, VImage::option()->set("sigma", 60.0)))
+                                 .cast(VIPS_FORMAT_UCHAR)
+                                 .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const QString p = put("n.jpg", fixtures::jpeg(noisy, 90));
+        platform::testing::fail_write(3, ENOSPC);
+        const BatchOutcome r = convert_images({p}, "PNG");
+        platform::testing::fail_write(0, 0);
+        QCOMPARE(r.ok, 0);
+        QCOMPARE(r.fail, 1);
+        QCOMPARE(r.errors.size(), 1);
+        QCOMPARE(r.errors.first().cause(), QStringLiteral("No space left on device"));
+        QVERIFY2(r.errors.first().text().contains(dir + "/converted_png/n.png"), qPrintable(r.errors.first().text()));
+        QCOMPARE(QDir(dir + "/converted_png").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{});
+        // The next run, with room, writes it whole.
+        QCOMPARE(convert_images({p}, "PNG").ok, 1);
+        QCOMPARE(fixtures::load(dir + "/converted_png/n.png").width(), 300);
     }
 
     void png_is_the_file_encode_png_makes_data() {

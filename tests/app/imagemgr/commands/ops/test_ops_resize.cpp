@@ -1,5 +1,8 @@
 #include "app/imagemgr/commands/ops/ops_resize.h"
+#include "app/platform/backups.h"
+#include "app/platform/file_identity.h"
 #include "app/platform/flushes.h"
+#include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
 #include "image_fixtures.h"
 #include "support/hostile_files.h"
@@ -9,9 +12,22 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <future>
 
 using namespace imagemgr::ops;
+
+// True while some process waits for a flock on the file of `inode`
+// (/proc/locks lists the waiters with "->").
+bool flock_waiter_on(quint64 inode) {
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QByteArray tail = ':' + QByteArray::number(inode) + ' ';
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        if (line.contains("-> FLOCK") && line.contains(tail)) return true;
+    return false;
+}
 
 // The outcome, its errors copied into `errors` for the checks that follow.
 BatchOutcome kept_errors(BatchOutcome outcome, QList<platform::Error>* errors) {
@@ -98,6 +114,58 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(backup), first);
         QCOMPARE(QFileInfo(backup).lastModified(), old);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_0042.JPG"});
+    }
+
+    // Two processes resize one picture at once. The other process takes the
+    // rewrite lock first and, while this one waits for it, backs the file up,
+    // writes its own picture and records it: this run then finds the file
+    // changed and refuses it, so the other picture stays and the backup keeps
+    // the true first state (no ".older-1" beside it).
+    void a_rewrite_by_another_process_is_refused_and_the_backup_stays_first() {
+        const QByteArray first = fixtures::jpeg(fixtures::gradient(80, 60, 3));
+        const QByteArray theirs = fixtures::jpeg(fixtures::gradient(40, 30, 3));
+        const QString p = put("IMG_7.jpg", first);
+        const auto inode = platform::file_stamp(p)->identity.inode;
+        int locked[2];
+        QVERIFY(::pipe(locked) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The other process: nothing here but the platform's rewrite steps.
+            ::close(locked[0]);
+            platform::RewriteLock lock(p);
+            char byte = lock.held() ? 1 : 0;
+            (void)!::write(locked[1], &byte, 1);
+            // Waits (boundedly) until this test's resize waits for the lock.
+            for (int i = 0; i < 2000 && !flock_waiter_on(inode); ++i) ::usleep(5000);
+            if (!platform::backup_once_into(p, MOREL_ORIGINALS_DIRNAME)) ::_exit(3);
+            if (!lock.commit(theirs)) ::_exit(4);
+            (void)platform::note_rewritten(p, MOREL_ORIGINALS_DIRNAME, theirs);
+            ::_exit(0);
+        }
+        ::close(locked[1]);
+        char byte = 0;
+        QCOMPARE(::read(locked[0], &byte, 1), ssize_t(1));
+        ::close(locked[0]);
+        QCOMPARE(byte, char(1));
+        ResizeSettings s;
+        s.longest_side_px = 20;
+        const BatchOutcome r = resize_images_to_subfolder({p}, s);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(r.counts(), (BatchOutcome::Counts{0, 1}));
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors.first().text().contains("changed on disk"), qPrintable(r.errors.first().text()));
+        QCOMPARE(testenv::read_file(p), theirs);
+        QCOMPARE(testenv::read_file(dir + "/.morel_originals/IMG_7.jpg"), first);
+        QCOMPARE(QDir(dir + "/.morel_originals").entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"IMG_7.jpg", "IMG_7.jpg.morel_stamp"}));
+        // A later run takes the other picture as this program's own: resized,
+        // with the first state still the backup.
+        QCOMPARE(resize_images_to_subfolder({p}, s).counts(), (BatchOutcome::Counts{1, 0}));
+        QCOMPARE(fixtures::load(p).width(), 20);
+        QCOMPARE(testenv::read_file(dir + "/.morel_originals/IMG_7.jpg"), first);
     }
 
     // Through a link, the picture it leads to is resized and backed up
