@@ -940,12 +940,17 @@ private Q_SLOTS:
     // screen keeps the committed picture until the new drag's own preview.
     void an_ended_drags_preview_never_lands_in_the_next_data() {
         QTest::addColumn<QString>("family");
-        QTest::newRow("fill light") << "fill";
-        QTest::newRow("straighten") << "straighten";
-        QTest::newRow("highlight recovery") << "highlight";
+        QTest::addColumn<bool>("made");  // the old work made, only its landing still to come
+        for (const bool made : {false, true}) {
+            const char* when = made ? "made, not yet landed" : "held on the worker";
+            QTest::addRow("fill light, old work %s", when) << "fill" << made;
+            QTest::addRow("straighten, old work %s", when) << "straighten" << made;
+            QTest::addRow("highlight recovery, old work %s", when) << "highlight" << made;
+        }
     }
     void an_ended_drags_preview_never_lands_in_the_next() {
         QFETCH(QString, family);
+        QFETCH(bool, made);
         Fixture f;
         PhotoViewer& v = f.v;
         open_big_pattern(v, "late_drag.png", 4);
@@ -957,16 +962,23 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         };
         QSignalSpy shown(&v, &PhotoViewer::dragPreviewShown);
+        control->setSliderDown(true);
+        worker_done();  // the reduced picture is made
+        // The worker is held: the preview of the value below waits there.
         QSemaphore hold;
         worker->start([&hold] { hold.acquire(); });
         const auto let_go = qScopeGuard([&] {
             hold.release();  // a spare permit, when the body let go already, holds nothing
             worker->waitForDone();
         });
-        control->setSliderDown(true);
         control->setValue(control->minimum() + (control->maximum() - control->minimum()) * 3 / 4);
         const quint64 old_work = v.tune_preview_asked();
         QVERIFY(v._drags->pending() > 0);
+        if (made) {
+            // The old work runs to its end; its landing waits in the event queue.
+            hold.release();
+            worker->waitForDone();
+        }
         control->setSliderDown(false);
         QTRY_VERIFY_WITH_TIMEOUT(!v.busy(), 20000);
         QVERIFY(v.edit_session.dirty());
@@ -975,7 +987,7 @@ private Q_SLOTS:
         // The next drag of the same kind begins on the committed picture, then
         // the old work runs.
         control->setSliderDown(true);
-        hold.release();
+        if (!made) hold.release();
         worker_done();
         worker_done();
         QVERIFY(shown.isEmpty());
