@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -204,6 +205,28 @@ private Q_SLOTS:
         QCOMPARE(w.state.library_root, other.path() + "/sub/..");
         QCOMPARE(w.txt_root->text(), w.state.library_root);
         QCOMPARE(w.state.noscan_paths, QStringList{"/outside"});
+    }
+
+    // A state file that cannot be written (here a folder stands in its place,
+    // as a full disk would refuse it) is a handled error: one line naming the
+    // file and the cause, no stack, and the window keeps the choice.
+    void a_state_file_that_cannot_be_written_is_one_line() {
+        write_state(_lib.path(), {});
+        ImageManagerWindow w;
+        QCoreApplication::processEvents();
+        QVERIFY(QFile::remove(state_file()));
+        QVERIFY(QDir().mkpath(state_file() + "/in_the_way"));
+        const auto cleanup = qScopeGuard([] { QDir(state_file()).removeRecursively(); });
+        QTemporaryDir other;
+        _seam.paths << other.path();
+        testenv::StderrCapture err;
+        w.pick_library_root();
+        const QString text = err.text();
+        QCOMPARE(w.state.library_root, other.path());
+        const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(state_file()) && lines.first().contains("Is a directory"), qPrintable(text));
+        QVERIFY2(!text.contains("Stack"), qPrintable(text));
     }
 
     // Outside text never widens the window: a folder path of 300+ characters
