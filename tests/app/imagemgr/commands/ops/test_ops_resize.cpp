@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <future>
@@ -114,6 +115,39 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(backup), first);
         QCOMPARE(QFileInfo(backup).lastModified(), old);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_0042.JPG"});
+    }
+
+    // A killed run's hidden temporary in the folder goes with the next
+    // batch there, once nothing touched it for a minute; a fresh one and
+    // every other file stay.
+    void a_batch_sweeps_its_folders_of_stale_temporaries() {
+        const QString p = put("IMG_3.jpg", fixtures::jpeg(fixtures::gradient(80, 60, 3)));
+        // This process has written there before: its once-per-folder sweep is spent.
+        QVERIFY(platform::commit_file(dir + "/earlier.txt", "x", platform::CommitMode::Replace));
+        QVERIFY(QFile::remove(dir + "/earlier.txt"));
+        platform::testing::force_named_temporaries(true);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::PendingFile old_one(dir + "/IMG_3.jpg");
+            platform::PendingFile fresh_one(dir + "/IMG_4.jpg");
+            (void)old_one.write("left by a killed run");
+            (void)fresh_one.write("left by a killed run");
+            ::raise(SIGKILL);
+        }
+        platform::testing::force_named_temporaries(false);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        const QStringList left = QDir(dir).entryList({"*.morel.tmp"}, QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(left.size(), 2);
+        QVERIFY(fixtures::set_mtime(dir + "/" + left[0], QDateTime::currentDateTime().addSecs(-120)));
+        testenv::write_file(dir + "/.notes", "someone else's");
+        QVERIFY(fixtures::set_mtime(dir + "/.notes", QDateTime::currentDateTime().addSecs(-120)));
+        ResizeSettings s;
+        s.longest_side_px = 40;
+        QCOMPARE(resize_images_to_subfolder({p}, s).counts(), (BatchOutcome::Counts{1, 0}));
+        QStringList expected{".notes", left[1], "IMG_3.jpg"};
+        expected.sort();
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     }
 
     // Two processes resize one picture at once. The other process takes the
