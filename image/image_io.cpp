@@ -275,7 +275,9 @@ void start(const QString& argv0, bool defer_modules) {
                 // The first one is what stopped the decoder. "error in tile"
                 // only follows from a failure, whose own text says why.
                 const QString text = QString::fromUtf8(message ? message : "").trimmed();
-                if (t_last_warning.isEmpty() && !text.startsWith(QLatin1String("error in tile")))
+                // "read gave N warnings" only counts the ones that follow.
+                if (t_last_warning.isEmpty() && !text.startsWith(QLatin1String("error in tile")) &&
+                    !text.startsWith(QLatin1String("read gave")))
                     t_last_warning = text;
             },
             nullptr);
@@ -431,9 +433,21 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
             require_decodable(path, full, shrink);
             shrink = fitting_shrink(full.width(), full.height(), shrink);
         }
-        const VImage head = open_header(path, shrink);
-        if (shrink <= 1) require_decodable(path, head);
-        return uncoded(decode_on_this_thread(head));
+        VImage decoded;
+        bool jpeg = false;
+        {
+            const VImage head = open_header(path, shrink);
+            if (shrink <= 1) require_decodable(path, head);
+            jpeg = is_jpeg(head);
+            decoded = decode_on_this_thread(head);
+        }
+        // At a DCT scale libvips' JPEG loader does not fail on some damage it
+        // fails on at full size ("premature end of data segment"): it only
+        // warns as it closes, above. A warning of the decoder counts as its
+        // failure all the same.
+        if (jpeg && !t_last_warning.isEmpty())
+            throw Error(path, QStringLiteral("damaged image data (") + t_last_warning + u')');
+        return uncoded(decoded);
     } catch (const VError& e) {
         fail(path, e);
     }

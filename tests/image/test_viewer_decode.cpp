@@ -14,7 +14,9 @@ private Q_SLOTS:
     void damaged_jpeg_is_never_whole_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<int>("scale");
-        for (const char* damage : {"cut short", "cut just before its end", "garbled"})
+        // "zeroed" and "scrambled" decode at a DCT scale with no more than a
+        // warning as the loader closes.
+        for (const char* damage : {"cut short", "cut just before its end", "garbled", "zeroed", "scrambled"})
             for (const int scale : {1, 2, 4, 8}) QTest::addRow("%s at 1/%d", damage, scale) << QString(damage) << scale;
     }
 
@@ -26,6 +28,10 @@ private Q_SLOTS:
         QByteArray bytes = testenv::jpeg(testenv::JpegEncoding{});
         if (damage == QLatin1String("cut short")) bytes = bytes.left(bytes.size() / 2);
         else if (damage == QLatin1String("cut just before its end")) bytes.chop(40);
+        else if (damage == QLatin1String("zeroed"))
+            for (qsizetype i = bytes.size() / 10; i < bytes.size() / 10 + 64; ++i) bytes[i] = 0;
+        else if (damage == QLatin1String("scrambled"))
+            for (qsizetype i = bytes.size() * 3 / 10; i < bytes.size() * 3 / 10 + 64; ++i) bytes[i] = char(0x5A ^ i);
         else
             for (qsizetype i = bytes.size() / 3; i < bytes.size() / 3 + 600; i += 2) bytes[i] = char(0xFF);
         testenv::write_file(path, bytes);
