@@ -280,7 +280,6 @@ private Q_SLOTS:
         vips_operation_block_set("VipsForeignLoadMagick", TRUE);
         const QString path = _dir.filePath(name);
         testenv::write_file(path, bytes);
-        QVERIFY(!image_io::library_reads(path));
 
         const viewer_decode::Picture shown = viewer_decode::decode(path);
         QVERIFY2(shown.ok(), qPrintable(shown.error));
@@ -290,6 +289,7 @@ private Q_SLOTS:
         const platform::Result<QImage> row = thumbnail_decode::row(path, 64);
         QVERIFY2(row.ok(), qPrintable(row.text()));
         QCOMPARE(std::max(row.value().width(), row.value().height()), 64);
+        QVERIFY(!image_io::library_reads(path));
     }
 };
 
