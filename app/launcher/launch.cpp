@@ -192,12 +192,11 @@ QString unknown_platform(const QStringList& args, const QProcessEnvironment& env
     for (const QString& name : candidates)
         if (installed.contains(name, Qt::CaseInsensitive)) return {};
     const bool from_args = requested != env.value(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString source = from_args ? QStringLiteral("-platform") : QStringLiteral("QT_QPA_PLATFORM");
     return QStringLiteral("%1 cannot open its windows: no window system \"%2\" (%3) is installed for Qt; the ones "
-                          "installed are: %4. ")
-               .arg(QString::fromUtf8(version::APP_NAME), requested,
-                    from_args ? QStringLiteral("-platform") : QStringLiteral("QT_QPA_PLATFORM"),
-                    installed.join(QStringLiteral(", "))) +
-           QLatin1String(kNoDisplayHint);
+                          "installed are: %4. Name one of those, or leave %3 out. The batch scripts run without "
+                          "one: --launch=rename_resize --help, --launch=crop2 --help.")
+        .arg(QString::fromUtf8(version::APP_NAME), requested, source, installed.join(QStringLiteral(", ")));
 }
 
 QStringList installed_platforms(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
