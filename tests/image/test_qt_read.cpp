@@ -97,11 +97,13 @@ QByteArray bmp_11_11_10() {
 }
 
 // An OS/2 BMP (12-byte header), 8 bits with a palette of three-byte
-// entries (red, green, blue, white): top row white, blue, green, red.
-QByteArray os2_bmp() {
+// entries (red, green, blue, white, then greys when `full`, as many as the
+// offset of its pixels leaves room for): top row white, blue, green, red.
+QByteArray os2_bmp(bool full) {
     QByteArray palette;
     for (const QColor& c : {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 255)})
         palette += bgr(c);
+    for (int i = 4; full && i < 256; ++i) palette += bgr(QColor(i, i, i));
     const QByteArray rows = QByteArray("\x00\x01\x02\x03\x03\x02\x01\x00", 8);  // bottom row first
     QByteArray b("BM");
     const quint32 offset = 14 + 12 + quint32(palette.size());
@@ -181,8 +183,10 @@ private Q_SLOTS:
             << "id.tga" << tga(2, 2, 24, pixels, "lot 12") << QSize(2, 2) << QColor(255, 0, 0) << QColor(0, 0, 255);
         QTest::newRow("BMP with 32-bit 11-11-10 masks")
             << "masks.bmp" << bmp_11_11_10() << QSize(2, 2) << QColor(0, 0, 255) << QColor(255, 0, 0);
-        QTest::newRow("OS/2 palette BMP")
-            << "os2.bmp" << os2_bmp() << QSize(4, 2) << QColor(255, 255, 255) << QColor(255, 0, 0);
+        QTest::newRow("OS/2 BMP, palette of the colours used")
+            << "os2.bmp" << os2_bmp(false) << QSize(4, 2) << QColor(255, 255, 255) << QColor(255, 0, 0);
+        QTest::newRow("OS/2 BMP, whole palette")
+            << "os2full.bmp" << os2_bmp(true) << QSize(4, 2) << QColor(255, 255, 255) << QColor(255, 0, 0);
         QTest::newRow("ICNS from its largest member")
             << "icon.icns" << icns() << QSize(128, 128) << QColor(0, 0, 255) << QColor(0, 0, 255);
     }
