@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <bit>
 #include <optional>
 
@@ -175,14 +176,18 @@ Picture from_reader(QImageReader& reader, QSize scaled, bool widen) {
 
 }  // namespace
 
-QString bmp_damage(const QByteArray& bytes) {
+namespace {
+
+// bmp_damage of a file of `n` bytes whose first bytes are `bytes` (all of
+// them for run-length data, whose codes are walked).
+QString bmp_damage_of(const QByteArray& bytes, qint64 n) {
     if (!is_bmp(bytes)) return {};
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
-    const qint64 n = bytes.size();
-    if (n < 26) return kCutHeader;
+    const qint64 have = bytes.size();
+    if (have < 26) return kCutHeader;
     const qint64 offset = le32(p + 10);
     const qint64 dib = le32(p + 14);
-    if (dib < 12 || 14 + dib > n) return kCutHeader;
+    if (dib < 12 || 14 + std::min<qint64>(dib, 40) > have || 14 + dib > n) return kCutHeader;
     qint64 w = 0, h = 0;
     int bits = 0;
     quint32 compression = 0;
@@ -191,7 +196,6 @@ QString bmp_damage(const QByteArray& bytes) {
         h = le16(p + 20);
         bits = le16(p + 24);
     } else {
-        if (14 + 40 > n) return kCutHeader;
         w = qint32(le32(p + 18));
         h = qint32(le32(p + 22));
         bits = le16(p + 28);
@@ -212,7 +216,7 @@ QString bmp_damage(const QByteArray& bytes) {
         // Run-length codes: pairs, escapes after a zero count; the picture
         // must end with its end-of-picture mark inside the file.
         qint64 i = offset;
-        while (i + 2 <= n) {
+        while (i + 2 <= std::min(n, have)) {
             const int count = p[i], code = p[i + 1];
             i += 2;
             if (count > 0) continue;
@@ -230,13 +234,40 @@ QString bmp_damage(const QByteArray& bytes) {
     return {};  // JPEG or PNG inside: their own readers tell
 }
 
+// Whether the BMP whose first bytes are `head` is read whole into memory
+// here: its run-length codes are walked, or it is mended (an OS/2 palette,
+// masks that may be wider than eight bits).
+bool bmp_read_whole(const QByteArray& head) {
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    if (head.size() < 30) return true;
+    const qint64 dib = le32(p + 14);
+    if (dib == 12) return le16(p + 24) <= 8;
+    if (head.size() < 34) return true;
+    const quint32 compression = le32(p + 30);
+    return compression == 1 || compression == 2 || compression == 3 || compression == 6;
+}
+
+}  // namespace
+
+QString bmp_damage(const QByteArray& bytes) { return bmp_damage_of(bytes, bytes.size()); }
+
 Picture read(const QString& path, QSize scaled) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {QImage(), file.errorString(), {}};
-    const QByteArray head = file.peek(18);
+    const QByteArray head = file.peek(256);
     const std::optional<TgaHeader> tga = is_bmp(head) ? std::nullopt : tga_header(path, head);
     const int tga_id_length = tga ? tga->id_length : 0;
     const bool tga_five_bit = tga && (tga->bits == 15 || tga->bits == 16);
+    if (is_bmp(head) && !bmp_read_whole(head)) {
+        // Rows of a fixed length: the header and the file's size tell
+        // whether they are all there, and Qt reads the file itself.
+        const QString damaged = bmp_damage_of(head, file.size());
+        file.close();
+        QImageReader reader(path, "bmp");
+        Picture out = from_reader(reader, scaled, false);
+        out.damaged = damaged;
+        return out;
+    }
     if (!is_bmp(head) && tga_id_length == 0 && !tga_five_bit) {
         // Nothing to mend: Qt reads the file as it is.
         file.close();
