@@ -3,6 +3,7 @@
 #include "image/jpeg_rows.h"
 #include "image/jpeg_shrink.h"
 #include "image/lanczos_reduce.h"
+#include "image/qt_read.h"
 
 #include "app/platform/file_kind.h"
 
@@ -57,6 +58,16 @@ QString vips_message(const VError& e) {
     if (!warning.isEmpty() && !lines.last().contains(warning))
         return lines.last() + QStringLiteral(" (") + warning + QLatin1Char(')');
     return lines.last();
+}
+
+// Packed pixels (an 8-bit CIELab TIFF loads as LABQ, four bytes holding three
+// channels) unpacked into plain bands: band operations and alpha tests read
+// the packed bytes as bands otherwise.
+VImage uncoded(const VImage& img) {
+    if (img.coding() == VIPS_CODING_NONE) return img;
+    VipsImage* out = nullptr;
+    if (vips_image_decode(img.get_image(), &out)) throw VError();
+    return VImage(out);
 }
 
 bool has_field(const VImage& img, const char* name) {
@@ -264,7 +275,9 @@ void start(const QString& argv0, bool defer_modules) {
                 // The first one is what stopped the decoder. "error in tile"
                 // only follows from a failure, whose own text says why.
                 const QString text = QString::fromUtf8(message ? message : "").trimmed();
-                if (t_last_warning.isEmpty() && !text.startsWith(QLatin1String("error in tile")))
+                // "read gave N warnings" only counts the ones that follow.
+                if (t_last_warning.isEmpty() && !text.startsWith(QLatin1String("error in tile")) &&
+                    !text.startsWith(QLatin1String("read gave")))
                     t_last_warning = text;
             },
             nullptr);
@@ -333,6 +346,41 @@ void init_untrusted_blocked() {
     });
 }
 
+namespace {
+
+// A loader found by its nickname that this program may use.
+bool usable_loader(const char* nickname) {
+    if (!nickname) {
+        vips_error_clear();  // "... is not a known file format"
+        return false;
+    }
+    if (QByteArray(nickname).toLower().contains("magick")) return false;
+    const GType type = vips_type_find("VipsOperation", nickname);
+    if (!type) return false;
+    gpointer klass = g_type_class_ref(type);
+    const bool blocked = (VIPS_OPERATION_CLASS(klass)->flags & VIPS_OPERATION_BLOCKED) != 0;
+    g_type_class_unref(klass);
+    return !blocked;
+}
+
+}  // namespace
+
+bool library_reads(const vips::VSource& source) {
+    return usable_loader(vips_foreign_find_load_source(source.get_source()));
+}
+
+bool library_reads(const QString& path) {
+    // A FIFO or a device would block the open (or never end).
+    if (!platform::is_regular_file(path)) return false;
+    try {
+        // As open_header opens it: from a source.
+        return library_reads(vips::VSource::new_from_file(QFile::encodeName(path).constData()));
+    } catch (const VError&) {
+        vips_error_clear();
+        return false;
+    }
+}
+
 int worker_count(bool full_size) {
     // A scaled image streams through in strips (~20 MB per worker). A full-size
     // one that must be turned is held whole (~72 MB at 24 megapixels) plus its
@@ -367,6 +415,11 @@ VImage open_header(const QString& path, int shrink) {
     }
 }
 
+int fitting_shrink(qint64 w, qint64 h, int shrink) {
+    while (shrink > 1 && (w < shrink || h < shrink)) shrink /= 2;
+    return std::max(shrink, 1);
+}
+
 VImage load(const QString& path, int shrink, bool /*sequential*/) {
     try {
         // Decoded whole, here on the calling thread: a damaged file fails now,
@@ -375,10 +428,26 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
         // header, before any pixel is decoded.
         // The limit weighs the full size (see require_decodable), which a
         // header opened at a reduced scale no longer tells.
-        if (shrink > 1) require_decodable(path, open_header(path), shrink);
-        const VImage head = open_header(path, shrink);
-        if (shrink <= 1) require_decodable(path, head);
-        return decode_on_this_thread(head);
+        if (shrink > 1) {
+            const VImage full = open_header(path);
+            require_decodable(path, full, shrink);
+            shrink = fitting_shrink(full.width(), full.height(), shrink);
+        }
+        VImage decoded;
+        bool jpeg = false;
+        {
+            const VImage head = open_header(path, shrink);
+            if (shrink <= 1) require_decodable(path, head);
+            jpeg = is_jpeg(head);
+            decoded = decode_on_this_thread(head);
+        }
+        // At a DCT scale libvips' JPEG loader does not fail on some damage it
+        // fails on at full size ("premature end of data segment"): it only
+        // warns as it closes, above. A warning of the decoder counts as its
+        // failure all the same.
+        if (jpeg && !t_last_warning.isEmpty())
+            throw Error(path, QStringLiteral("damaged image data (") + t_last_warning + u')');
+        return uncoded(decoded);
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -449,7 +518,8 @@ Size upright_size(const VImage& img) { return in_stored_frame({img.width(), img.
 
 VImage upright(const VImage& img) { return turned_upright(img, orientation_of(img)); }
 
-VImage drop_alpha(const VImage& img) {
+VImage drop_alpha(const VImage& in) {
+    const VImage img = uncoded(in);
     if (!img.has_alpha()) return img;
     return img.extract_band(0, VImage::option()->set("n", img.bands() - 1));
 }
@@ -467,7 +537,8 @@ VImage to_rgb8(const VImage& img) {
     return out.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-VImage to_rgba8(const VImage& img) {
+VImage to_rgba8(const VImage& in) {
+    const VImage img = uncoded(in);
     if (!img.has_alpha()) return to_rgb8(img).bandjoin_const({255});
     VImage alpha = img.extract_band(img.bands() - 1);
     if (alpha.format() == VIPS_FORMAT_USHORT) alpha = (alpha / 257.0).round(VIPS_OPERATION_ROUND_RINT);
@@ -635,82 +706,16 @@ bool starts_as_bmp(const QString& path) {
     return f.read(2) == "BM";
 }
 
-quint32 le32(const uchar* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
-int le16(const uchar* p) { return p[0] | p[1] << 8; }
-
-// Why a BMP's pixel data is not all there, or nothing when it is: Qt's reader
-// fills a cut file's missing rows and calls it a picture. The stored rows
-// (or the run-length codes up to their end-of-picture mark) must lie wholly
-// inside the file.
-QString bmp_damage(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
-    const qint64 n = bytes.size();
-    if (n < 26) return QStringLiteral("damaged image data (the BMP header is cut short)");
-    const qint64 offset = le32(p + 10);
-    const qint64 dib = le32(p + 14);
-    if (dib < 12 || 14 + dib > n) return QStringLiteral("damaged image data (the BMP header is cut short)");
-    qint64 w = 0, h = 0;
-    int bits = 0;
-    quint32 compression = 0;
-    if (dib == 12) {
-        w = le16(p + 18);
-        h = le16(p + 20);
-        bits = le16(p + 24);
-    } else {
-        if (14 + 40 > n) return QStringLiteral("damaged image data (the BMP header is cut short)");
-        w = qint32(le32(p + 18));
-        h = qint32(le32(p + 22));
-        bits = le16(p + 28);
-        compression = le32(p + 30);
-    }
-    if (h < 0) h = -h;
-    if (w <= 0 || h <= 0) return QStringLiteral("damaged image data (the BMP names no size)");
-    if (offset < 14 + dib || offset > n) return QStringLiteral("damaged image data (the BMP's pixel data is missing)");
-    if (compression == 0 || compression == 3 || compression == 6) {
-        const qint64 row = (qint64(bits) * w + 31) / 32 * 4;
-        if (offset + row * h > n)
-            return QStringLiteral("damaged image data (the file ends %1 bytes before its last row)")
-                .arg(offset + row * h - n);
-        return {};
-    }
-    if (compression == 1 || compression == 2) {
-        // Run-length codes: pairs, escapes after a zero count; the picture
-        // must end with its end-of-picture mark inside the file.
-        qint64 i = offset;
-        while (i + 2 <= n) {
-            const int count = p[i], code = p[i + 1];
-            i += 2;
-            if (count > 0) continue;
-            if (code == 1) return {};
-            if (code == 0) continue;
-            if (code == 2) {
-                i += 2;
-                continue;
-            }
-            const qint64 data = compression == 1 ? code : (code + 1) / 2;
-            i += data + (data & 1);
-        }
-        return QStringLiteral("damaged image data (the run-length data ends before its end-of-picture mark)");
-    }
-    return {};  // JPEG or PNG inside: their own readers tell
-}
-
 // BMP through Qt: libvips reads it only with the blocked ImageMagick loader.
+// A BMP whose rows are not all in the file is refused, where Qt's reader
+// would fill them in.
 Image open_bmp(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
-    QByteArray bytes = file.readAll();
-    file.close();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    const QSize size = reader.size();
+    const QSize size = QImageReader(path, "bmp").size();
     require_within_pixel_limit(path, size.width(), size.height());
-    if (const QString cause = bmp_damage(bytes); !cause.isEmpty())
-        throw Error(path, cause);
-    const QImage q = reader.read();
-    if (q.isNull()) throw Error(path, reader.errorString());
-    return {from_qimage(q), false};
+    const qt_read::Picture read = qt_read::read(path);
+    if (!read.damaged.isEmpty()) throw Error(path, read.damaged);
+    if (read.image.isNull()) throw Error(path, read.error);
+    return {from_qimage(read.image), false};
 }
 
 Image open_decoded(const QString& path) {

@@ -67,6 +67,15 @@ void load_modules_unless_builtin(const QStringList& paths);
 // then decodes through Qt (see open).
 void init_untrusted_blocked();
 
+// Whether libvips reads the file at `path` (a regular file; anything else
+// is never opened and gives false) or `source` with a loader it may use: a
+// loader that is blocked (init_untrusted_blocked, VIPS_BLOCK_UNTRUSTED,
+// vips_operation_block_set) and ImageMagick's, which claims files it then
+// cannot read, count as no loader. What it does not read goes to Qt's reader
+// where the caller has one; that is no damage.
+bool library_reads(const QString& path);
+bool library_reads(const vips::VSource& source);
+
 // Number of images worked on at once: one per core, capped so that a run of
 // camera-sized images stays well inside 2 GB (`full_size`: not scaled down).
 int worker_count(bool full_size);
@@ -119,7 +128,13 @@ vips::VImage open_header(const QString& path, int shrink = 1);
 // rows of the reduced size: there the reduced size counts.
 void require_decodable(const QString& path, const vips::VImage& head, int shrink = 1);
 
-// Decodes `path` whole into memory on the calling thread. A picture over
+// `shrink` (1, 2, 4 or 8), halved until neither side of a w x h picture is
+// below it: libvips' JPEG loader cannot make a picture with a side of 0 and
+// aborts the process instead.
+int fitting_shrink(qint64 w, qint64 h, int shrink);
+
+// Decodes `path` whole into memory on the calling thread. A JPEG is decoded
+// at 1/`shrink` of its size, or at fitting_shrink's when a side is smaller. A picture over
 // kMaxPixels is refused from its header by require_decodable. Any decoder
 // warning (truncated data, a header that claims more than the file holds)
 // fails, every time, with an Error naming the file; nothing shared between

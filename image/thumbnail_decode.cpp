@@ -4,6 +4,7 @@
 #include "app/platform/file_kind.h"
 #include "image/image_io.h"
 #include "image/jpeg_shrink.h"
+#include "image/qt_read.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,17 +30,6 @@ namespace {
 // pixel's line rather than the placeholder of a file that cannot be read.
 QSize at_least_one_pixel(QSize fitted) {
     return fitted.isValid() && fitted != QSize(0, 0) ? fitted.expandedTo(QSize(1, 1)) : fitted;
-}
-
-// Whether libvips opens the source with a loader of its own (the
-// ImageMagick loader is not allowed here: BMP and the like go through Qt).
-bool vips_can_load(const vips::VSource& source) {
-    const char* loader = vips_foreign_find_load_source(source.get_source());
-    if (!loader) {
-        vips_error_clear();
-        return false;
-    }
-    return !QByteArray(loader).toLower().contains("magick");
 }
 
 // RGB, or RGBA when the picture has alpha (grey pictures too).
@@ -122,17 +112,18 @@ platform::Result<QImage> qt_tile(const QString& path, int box) {
     // Qt's readers here decode whole before they scale.
     if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height()))
         return platform::Error(path, image_io::too_large_cause(size.width(), size.height()));
+    QSize target;
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
-        const QSize target = at_least_one_pixel(fit_size(size, box));
+        target = at_least_one_pixel(fit_size(size, box));
         if (target.isEmpty()) return platform::Error(path, QStringLiteral("no thumbnail could be made"));
-        reader.setScaledSize(target);
-        QImage img = reader.read();
-        if (img.isNull()) return unread();
-        return img;
     }
-    const QImage img = reader.read();
-    if (img.isNull()) return unread();
-    return img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Read with what Qt's readers get wrong put right; a file that is not
+    // whole gets no picture.
+    const qt_read::Picture read = qt_read::read(path, target);
+    if (!read.damaged.isEmpty()) return platform::Error(path, read.damaged);
+    if (read.image.isNull()) return platform::Error::worded(read.error, path);
+    if (target.isValid()) return read.image;
+    return read.image.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
@@ -151,7 +142,9 @@ platform::Result<QImage> tile(const QString& path, int box) {
         } catch (const vips::VError& e) {
             return platform::Error(path, image_io::cause_of(e));
         }
-        if (vips_can_load(*source)) return vips_tile(*source, path, box);
+        // BMP and the like go through Qt (ImageMagick's loader and blocked
+        // ones count as none).
+        if (image_io::library_reads(*source)) return vips_tile(*source, path, box);
         source.reset();
         return qt_tile(path, box);
     } catch (const std::exception& e) {
@@ -163,8 +156,12 @@ platform::Result<QImage> tile(const QString& path, int box) {
 platform::Result<QImage> row(const QString& path, int box) {
     image_io::init(QString());
     const auto refuse = [&](const QString& cause) { return platform::Error(path, cause); };
-    const QByteArray name = QFile::encodeName(path);
-    if (vips_foreign_find_load(name.constData())) {
+    // A FIFO or a device (a link to /dev/zero, say) would block the open or
+    // never end: regular files only, checked before anything opens it.
+    if (!platform::is_regular_file(path)) return refuse(platform::not_regular_cause(path));
+    // The loader that open_header would use; ImageMagick's and blocked ones
+    // count as none, and the file goes to Qt.
+    if (image_io::library_reads(path)) {
         // Decoded small by the image library; a damaged file gives no picture.
         try {
             const image_io::Thumbnail t = image_io::thumbnail(path, box);
@@ -178,16 +175,15 @@ platform::Result<QImage> row(const QString& path, int box) {
             return e.error();
         }
     }
-    vips_error_clear();
     // A format only Qt reads, decoded whole: refused from its header when
     // it is over the limit.
-    QImageReader reader(path);
-    const QSize size = reader.size();
+    const QSize size = QImageReader(path).size();
     if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height()))
         return refuse(image_io::too_large_cause(size.width(), size.height()));
-    const QImage full = reader.read();
-    if (full.isNull()) return refuse(reader.errorString());
-    return full.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const qt_read::Picture read = qt_read::read(path);
+    if (!read.damaged.isEmpty()) return refuse(read.damaged);
+    if (read.image.isNull()) return refuse(read.error);
+    return read.image.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace thumbnail_decode

@@ -4,6 +4,7 @@
 #include "image/jpeg_parallel_decode.h"
 #include "image/jpeg_stripes.h"
 #include "image/image_io.h"
+#include "image/qt_read.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -28,12 +29,22 @@ bool starts_as_bmp(const QString& path) {
     return f.open(QIODevice::ReadOnly) && f.read(2) == "BM";
 }
 
-// The header as the image library reads it; false (with the cause) when it
-// cannot read it. A BMP counts as read: the library decodes it through its
-// own checks of the file's length.
+// The header as the image library reads it; false when it cannot read it,
+// with the cause when that is damage: a file it has no loader for (none, a
+// blocked one, or ImageMagick's) is left to Qt with no cause. A BMP counts as
+// read: the library decodes it through its own checks of the file's length.
 bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jpeg, QString* cause) {
+    image_io::init(QCoreApplication::applicationFilePath());
+    const auto as_bmp = [&] {
+        if (!starts_as_bmp(path)) return false;
+        const QSize size = QImageReader(path, "bmp").size();
+        if (!size.isValid()) return false;
+        *stored = *upright = size;
+        *jpeg = false;
+        return true;
+    };
+    if (!image_io::library_reads(path)) return as_bmp();
     try {
-        image_io::init(QCoreApplication::applicationFilePath());
         const vips::VImage img = image_io::open_header(path);
         *stored = QSize(img.width(), img.height());
         const image_io::Size u = image_io::upright_size(img);
@@ -41,14 +52,7 @@ bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jp
         *jpeg = image_io::is_jpeg(img);
         return true;
     } catch (const image_io::Error& e) {
-        if (starts_as_bmp(path)) {
-            const QSize size = QImageReader(path, "bmp").size();
-            if (size.isValid()) {
-                *stored = *upright = size;
-                *jpeg = false;
-                return true;
-            }
-        }
+        if (as_bmp()) return true;
         *cause = e.cause();
         return false;
     }
@@ -84,13 +88,13 @@ void strict_decode(const QString& path, Picture* out) {
     }
 }
 
-// Qt's decode, which fills what is missing instead of failing.
-QImage lenient_decode(const QString& path, QString* error) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage img = reader.read();
-    if (img.isNull() && error) *error = platform::Error(path, reader.errorString()).text();
-    return img;
+// Qt's decode, which fills what is missing instead of failing; `damaged`
+// gets the cause where the file is seen not to be whole.
+QImage lenient_decode(const QString& path, QString* error, QString* damaged) {
+    const qt_read::Picture read = qt_read::read(path);
+    if (read.image.isNull()) *error = platform::Error(path, read.error).text();
+    *damaged = read.damaged;
+    return read.image;
 }
 
 }  // namespace
@@ -198,7 +202,7 @@ Picture decode(const QString& path, int scale) {
         return p;
     }
     p.full_size = h.size;
-    p.scale = h.jpeg && scale > 1 ? scale : 1;
+    p.scale = h.jpeg && scale > 1 ? image_io::fitting_shrink(h.size.width(), h.size.height(), scale) : 1;
     if (p.scale > 1) {
         // Strict at the reduced scale too: a damaged file is an error here,
         // never a picture the lenient first look would have filled in.
@@ -227,18 +231,20 @@ Picture decode(const QString& path, int scale) {
             p.damaged = image_io::cause_of(e);
         }
     }
-    QString qt_error;
-    const QImage img = lenient_decode(path, &qt_error);
+    QString qt_error, qt_damage;
+    const QImage img = lenient_decode(path, &qt_error, &qt_damage);
     if (img.isNull()) {
         if (p.error.isEmpty())
             p.error = h.library_cause.isEmpty() ? qt_error : platform::Error(path, h.library_cause).text();
         p.damaged.clear();
         return p;
     }
-    // Shown, but what the image library cannot read is never saved over its
-    // file: Qt's reader fills in what a cut or garbled file lacks.
-    if (!h.strict && p.damaged.isEmpty())
-        p.damaged = h.library_cause.isEmpty() ? QStringLiteral("the image library cannot read it") : h.library_cause;
+    // Shown, but a damaged file is never saved over: the image library's
+    // cause when it has a loader for the file and that failed, else what the
+    // check of Qt's read found. A file the library has no loader for (none,
+    // a blocked one, ImageMagick's) is no damage.
+    if (p.damaged.isEmpty()) p.damaged = h.strict ? QString() : h.library_cause;
+    if (p.damaged.isEmpty()) p.damaged = qt_damage;
     p.error.clear();
     p.full_size = img.size();
     p.display = display_form(img);

@@ -325,7 +325,7 @@ platform::Result<QString> ensure_logs_dir(const QString& base_folder) {
 namespace {
 
 // Marks a log written before its renames: a batch interrupted midway leaves
-// it so, and its pairs never done are told apart from files gone missing.
+// it so (its pairs never done are found at their old names by the undo).
 constexpr char kPlannedMember[] = "planned";
 
 json_text::Json log_pairs(const QList<RenamePair>& pairs_applied) {
@@ -518,14 +518,14 @@ UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*
         return log_fault(QStringLiteral("Undo log not found: ") + log_path, QStringLiteral("not found"));
     const platform::Result<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object);
     if (!doc) return log_fault(QStringLiteral("Failed to read undo log: ") + doc.error().text(), doc.error().cause());
+    // Walked where it lies: a copy of the log's values is never made.
+    static const json_text::Json no_pairs = json_text::Json::array();
     const auto member = doc.value().find("pairs");
-    const json_text::Json pairs = member == doc.value().end() ? json_text::Json::array() : *member;
+    const json_text::Json& pairs = member == doc.value().end() ? no_pairs : *member;
     if (!pairs.is_array())
         return log_fault(QStringLiteral("Failed to read undo log: 'pairs' is not a list"),
                          QStringLiteral("'pairs' is not a list"));
 
-    const auto planned = doc.value().find(kPlannedMember);
-    const bool interrupted = planned != doc.value().end() && planned->is_boolean() && planned->get<bool>();
     UndoResult result;
     for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
         const json_text::Json& entry = *it;
@@ -557,8 +557,11 @@ UndoResult undo_from_log(const QString& log_path, const QString& /*also_allowed*
                 ++result.count;
                 continue;
             }
-            if (interrupted && platform::exists_or_link(old_p)) {
-                result.not_renamed.append(json_text::to_qstring(entry["old"]));
+            // Back at its old name already: undone before (Undo Last run
+            // twice, or after an undo cut short), or never renamed by a batch
+            // cut short. Nothing to do, and nothing wrong.
+            if (platform::exists_or_link(old_p)) {
+                result.already_undone.append(json_text::to_qstring(entry["old"]));
                 continue;
             }
             result.errors.append(

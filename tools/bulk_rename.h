@@ -48,9 +48,11 @@ struct ApplyResult {
 struct UndoResult {
     int count = 0;                  // files moved back
     QList<platform::Error> errors;  // in the order met (last rename first)
-    // Of a log whose batch was interrupted: the old paths of pairs that were
-    // planned but never renamed (nothing to undo), in the order met. Not errors.
-    QStringList not_renamed;
+    // The old paths (as the log gives them, in the order met) of entries
+    // whose file already stands at its old name and no longer at its new
+    // one: undone before, or never renamed by a batch cut short. Nothing to
+    // undo there; not errors.
+    QStringList already_undone;
 };
 
 // One pair per file, in the given order; `index` for numbering is the
@@ -103,8 +105,9 @@ ApplyResult apply_renames(const QList<RenamePair>& pairs, const QString& base_fo
 // checked first: both paths absolute, in one folder, no "..", no NUL or other
 // control character; an entry that fails is reported and skipped. An entry
 // may name any folder (`also_allowed` is no longer used). A file caught under
-// the intermediate name of a case-only rename is led back too. Never replaces
-// a file; leaves the log as it is.
+// the intermediate name of a case-only rename is led back too; one already at
+// its old name counts as already undone. Never replaces a file; leaves the
+// log as it is.
 UndoResult undo_from_log(const QString& log_path, const QString& also_allowed = QString());
 
 namespace detail {

@@ -415,14 +415,16 @@ ApplyResult apply_pairs(const QList<Pair>& pairs_in, const QString& base_folder_
 
 UndoResult undo_from_log(const QString& log_path) {
     const auto log_fault = [&log_path](const QString& text, const QString& cause) {
-        return UndoResult{0, {platform::Error::worded(text, log_path, cause)}};
+        return UndoResult{0, {platform::Error::worded(text, log_path, cause)}, {}};
     };
     if (!platform::exists_or_link(log_path))
         return log_fault(QStringLiteral("Undo log not found: ") + log_path, QStringLiteral("not found"));
     const platform::Result<json_text::Json> doc = json_text::read_file(log_path, json_text::Expect::Object);
     if (!doc) return log_fault(QStringLiteral("Failed reading undo log: ") + doc.error().text(), doc.error().cause());
+    // Walked where it lies: a copy of the log's values is never made.
+    static const json_text::Json no_pairs = json_text::Json::array();
     const auto member = doc.value().find("pairs");
-    const json_text::Json pairs = member == doc.value().end() ? json_text::Json::array() : *member;
+    const json_text::Json& pairs = member == doc.value().end() ? no_pairs : *member;
     if (!pairs.is_array())
         return log_fault(QStringLiteral("Undo failed: ") + log_path + QStringLiteral(" (its 'pairs' is not a list)"),
                          QStringLiteral("its 'pairs' is not a list"));
@@ -461,6 +463,13 @@ UndoResult undo_from_log(const QString& log_path) {
             continue;
         }
         if (!platform::exists_or_link(newp)) {
+            // Back at its old place already: undone before (Undo Last run
+            // twice, or after an undo cut short), or never moved by an apply
+            // cut short. Nothing to do, and nothing wrong.
+            if (platform::exists_or_link(oldp)) {
+                result.already_undone << old_text;
+                continue;
+            }
             result.errors << platform::Error::worded(QStringLiteral("Missing (cannot undo): ") + new_text, newp);
             continue;
         }

@@ -140,12 +140,17 @@ ApplyResult apply_pairs(const QList<Pair>& pairs, const QString& base_folder_for
 struct UndoResult {
     int count = 0;
     QList<platform::Error> errors;  // in the order met (last move first)
+    // The old paths (as the log gives them, in the order met) of entries
+    // whose file already stands at its old path and no longer at its new
+    // one: undone before, or never moved by an apply cut short. Not errors.
+    QStringList already_undone;
 };
 
 // Plays a log backwards. Every entry is checked first (absolute, no "..", no
 // control character, names a file, `new` in `old`'s folder or in a lot_cards
 // folder of it or of the log's base); a faulty one gives an "Undo failed"
-// error and the rest go on. Never replaces a file.
+// error and the rest go on. An entry whose file is at its old path already
+// counts as already undone. Never replaces a file.
 UndoResult undo_from_log(const QString& log_path);
 
 }  // namespace lot_renamer

@@ -10,6 +10,10 @@ platform::Error undo_log_error(const QString& verb, qsizetype renamed, const QSt
                                    log_path, cause);
 }
 
+QString already_undone_line(qsizetype count) {
+    return QStringLiteral("Already undone (the file is at its old name): %1").arg(count);
+}
+
 QStringList texts(const QList<platform::Error>& errors) {
     QStringList out;
     out.reserve(errors.size());

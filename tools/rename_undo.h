@@ -23,6 +23,11 @@ struct RenamePair {
 platform::Error undo_log_error(const QString& verb, qsizetype renamed, const QString& cause,
                                const QString& log_path = {});
 
+// The summary's line for the entries of an undo whose file stands at its old
+// name already (undone before, or never renamed by a batch cut short), which
+// are no failures: "Already undone (the file is at its old name): N".
+QString already_undone_line(qsizetype count);
+
 // The texts the user reads, in order.
 QStringList texts(const QList<platform::Error>& errors);
 

@@ -21,8 +21,15 @@ QByteArray dump(const Json& value, bool ensure_ascii);
 
 enum class Expect { Any, Object, Array };
 
-// Parses a JSON document. A byte-order mark, invalid UTF-8, invalid JSON, or
-// a top-level value of the wrong type counts as unreadable: the error says why.
+// The deepest nesting of arrays and objects a document may have. Every file
+// read here is a few levels deep; copying, comparing or writing a value
+// recurses once per level, so a crafted document thousands of levels deep
+// would overflow the stack long after it was read.
+inline constexpr int kMaxDepth = 64;
+
+// Parses a JSON document. A byte-order mark, invalid UTF-8, invalid JSON,
+// nesting deeper than kMaxDepth, or a top-level value of the wrong type
+// counts as unreadable: the error says why.
 platform::Result<Json> parse(const QByteArray& bytes, Expect expect);
 
 // Reads and parses a whole file by the rules of parse(); a file that cannot

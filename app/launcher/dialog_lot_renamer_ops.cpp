@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QLineEdit>
@@ -270,6 +271,14 @@ void LotRenamerDialog::undo_last() {
         return;
     const lot_renamer::UndoResult result = lot_renamer::undo_from_log(*log);
     QString text = QStringLiteral("Undid changes: %1").arg(result.count);
+    // Files back at their old places already (an undo run before, or an
+    // apply cut short) are no issue: counted apart, by name.
+    if (!result.already_undone.isEmpty()) {
+        QStringList names;
+        for (const QString& p : result.already_undone) names << QFileInfo(p).fileName();
+        text += QStringLiteral("\n\n") + rename_undo::already_undone_line(result.already_undone.size()) +
+                QLatin1Char('\n') + first_lines(names);
+    }
     if (!result.errors.isEmpty())
         text += QStringLiteral("\n\nIssues:\n") + first_lines(rename_undo::texts(result.errors));
     platform::ui().information(this, QStringLiteral("Undo complete"), text);

@@ -14,8 +14,14 @@
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
 #include <QRegularExpression>
 #include <QSplashScreen>
 
@@ -178,6 +184,49 @@ QString missing_display(const QStringList& args, const QProcessEnvironment& env)
            QLatin1String(kNoDisplayHint);
 }
 
+QString unknown_platform(const QStringList& args, const QProcessEnvironment& env, const QStringList& installed) {
+    if (installed.isEmpty()) return {};
+    const QString requested = requested_platform(args, env);
+    const QStringList candidates = platform_candidates(requested);
+    if (candidates.isEmpty()) return {};
+    for (const QString& name : candidates)
+        if (installed.contains(name, Qt::CaseInsensitive)) return {};
+    const bool from_args = requested != env.value(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString source = from_args ? QStringLiteral("-platform") : QStringLiteral("QT_QPA_PLATFORM");
+    return QStringLiteral("%1 cannot open its windows: no window system \"%2\" (%3) is installed for Qt; the ones "
+                          "installed are: %4. Name one of those, or leave %3 out. The batch scripts run without "
+                          "one: --launch=rename_resize --help, --launch=crop2 --help.")
+        .arg(QString::fromUtf8(version::APP_NAME), requested, source, installed.join(QStringLiteral(", ")));
+}
+
+QStringList installed_platforms(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    QStringList folders;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QStringLiteral("-platformpluginpath") || args[i] == QStringLiteral("--platformpluginpath"))
+            folders << args[i + 1].split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders << env.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& library : QCoreApplication::libraryPaths()) folders << library + QStringLiteral("/platforms");
+    if (!program.isEmpty()) folders << QFileInfo(program).absolutePath() + QStringLiteral("/platforms");
+
+    static const QString kInterface = QStringLiteral("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface");
+    QStringList keys;
+    const auto take = [&](const QJsonObject& meta) {
+        if (!meta.value(QStringLiteral("IID")).toString().startsWith(kInterface)) return;
+        for (const QJsonValue& key : meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray())
+            if (!key.toString().isEmpty() && !keys.contains(key.toString(), Qt::CaseInsensitive)) keys << key.toString();
+    };
+    for (const QStaticPlugin& plugin : QPluginLoader::staticPlugins()) take(plugin.metaData());
+    for (const QString& folder : std::as_const(folders)) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            if (!QLibrary::isLibrary(file.fileName())) continue;
+            // The metadata is read from the file; the plugin is not loaded.
+            take(QPluginLoader(file.absoluteFilePath()).metaData());
+        }
+    }
+    keys.sort(Qt::CaseInsensitive);
+    return keys;
+}
+
 QString unreachable_display(const QStringList& args, const QProcessEnvironment& env) {
     const QStringList candidates = platform_candidates(requested_platform(args, env));
     const QString display = env.value(QStringLiteral("DISPLAY"));
@@ -213,7 +262,9 @@ int main(int argc, char** argv) {
     const Target target = target_for(parsed.value);
     if (target != Target::Crop2 && target != Target::Slates) {
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        QString why = missing_display(argv_list.mid(1), env);
+        QString why = unknown_platform(argv_list.mid(1), env,
+                                       installed_platforms(argv_list.value(0), argv_list.mid(1), env));
+        if (why.isEmpty()) why = missing_display(argv_list.mid(1), env);
         if (why.isEmpty()) why = unreachable_display(argv_list.mid(1), env);
         if (!why.isEmpty()) {
             platform::print_error_line(QFileInfo(argv_list.value(0)).fileName() + QStringLiteral(": ") + why);

@@ -44,6 +44,19 @@ QStringList script_argv(const QStringList& argv, const ParsedArgs& parsed);
 // ends with this text and status 1 instead of Qt's abort.
 QString missing_display(const QStringList& args, const QProcessEnvironment& env);
 
+// Why the window processes cannot start here, or empty when they can: not
+// one of the window systems asked for (`-platform` among `args`, else
+// QT_QPA_PLATFORM) is among `installed`, the keys of Qt's platform plugins
+// (compared as Qt compares them, regardless of letter case), so Qt would
+// abort. Nothing asked for, or nothing known to be installed: empty.
+QString unknown_platform(const QStringList& args, const QProcessEnvironment& env, const QStringList& installed);
+
+// The keys of the platform plugins Qt would find for this process (the
+// folders `-platformpluginpath`, QT_QPA_PLATFORM_PLUGIN_PATH, the library
+// paths and the program's own folder name), sorted; read from the plugins'
+// metadata, none of them loaded.
+QStringList installed_platforms(const QString& program, const QStringList& args, const QProcessEnvironment& env);
+
 // Empty unless X is the only window system Qt would try and the display named
 // in DISPLAY does not answer (no server there, a mistyped name): then the text
 // saying so, printed before Qt would abort on it.

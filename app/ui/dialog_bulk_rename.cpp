@@ -884,12 +884,13 @@ void AdvancedRenameDialog::undo_last() {
         // engine checks each entry on its own.
         const bulk_rename::UndoResult result = bulk_rename::undo_from_log(*log);
         QString report = QStringLiteral("Undid: ") + QString::number(result.count);
-        // A batch cut short leaves pairs it never got to: nothing to undo there.
-        if (!result.not_renamed.isEmpty()) {
+        // Files back at their old names already (an undo run before, or a
+        // batch cut short) are no issue: counted apart, by name.
+        if (!result.already_undone.isEmpty()) {
             QStringList names;
-            for (const QString& p : result.not_renamed) names << bulk_rename::file_name_of(p);
-            report += QStringLiteral("\n\nNot renamed before the interruption (nothing to undo): ") +
-                      QString::number(result.not_renamed.size()) + QLatin1Char('\n') + first_lines(names);
+            for (const QString& p : result.already_undone) names << bulk_rename::file_name_of(p);
+            report += QStringLiteral("\n\n") + rename_undo::already_undone_line(result.already_undone.size()) +
+                      QLatin1Char('\n') + first_lines(names);
         }
         if (!result.errors.isEmpty())
             report += QStringLiteral("\n\nIssues:\n") + first_lines(rename_undo::texts(result.errors));

@@ -33,6 +33,33 @@ void append_chunk(QByteArray& png, const char* type, const QByteArray& data) {
 
 }  // namespace
 
+QByteArray bmp_1bit(int w, int h) {
+    const qint64 row = (qint64(w) + 31) / 32 * 4;
+    const quint32 offset = 14 + 40 + 8;
+    QByteArray b("BM");
+    const auto put32 = [&b](quint32 v) {
+        for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff));
+    };
+    const auto put16 = [&b](int v) { b.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+    put32(offset + quint32(row * h));
+    put32(0);
+    put32(offset);
+    put32(40);
+    put32(quint32(w));
+    put32(quint32(h));
+    put16(1);
+    put16(1);
+    put32(0);
+    put32(quint32(row * h));
+    put32(2835);
+    put32(2835);
+    put32(2);
+    put32(0);
+    b.append(QByteArray("\x00\x00\x00\x00\xff\xff\xff\x00", 8));
+    b.append(QByteArray(row * h, char(0xff)));
+    return b;
+}
+
 QByteArray gif_claiming(int w, int h) {
     QByteArray gif("GIF89a");
     const auto put16 = [&gif](int v) { gif.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };

@@ -17,6 +17,9 @@ QByteArray short_png(int w, int h, int rows);
 // A GIF of a few dozen bytes whose screen and only frame claim `w` x `h`
 // pixels (at most 65535 a side), with no pixel data behind them.
 QByteArray gif_claiming(int w, int h);
+// A whole 1-bit BMP of `w` x `h` white pixels: 33 MB for 16200 x 16200,
+// which Qt's reader decodes whole at a byte or more a pixel.
+QByteArray bmp_1bit(int w, int h);
 // A small JPEG (Qt's encoder; progressive or baseline of one scan) whose
 // frame header claims `w` x `h` pixels over the data of a 16 x 16 picture.
 QByteArray jpeg_claiming(int w, int h, bool progressive);

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void undo_unreadable_logs_data();
     void undo_unreadable_logs();
     void undo_twice();
+    void undo_after_an_interrupted_undo();
     void apply_killed_at_any_step_is_undone();
     void undo_after_an_interruption_tells_pairs_never_done();
     void log_lost_after_renames_reports_the_renames_done_data();
@@ -597,6 +598,11 @@ void TestBulkRename::undo_unreadable_logs_data() {
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"pairs\": []}") << "Failed to read undo log: " << 1;
     QTest::newRow("pairs not a list") << QByteArray("{\"pairs\": 5}") << "Failed to read undo log: " << 1;
     QTest::newRow("no pairs member") << QByteArray("{\"meta\": {}}") << "" << 0;
+    // Walking or copying a value recurses once per level: 100,000 levels
+    // (200 KB) would overflow the stack.
+    QTest::newRow("pairs nested 100,000 levels deep")
+        << QByteArray("{\"pairs\": ") + QByteArray(100'000, '[') + QByteArray(100'000, ']') + '}'
+        << "Failed to read undo log: nested deeper than 64 levels" << 1;
 }
 
 void TestBulkRename::undo_unreadable_logs() {
@@ -726,7 +732,7 @@ void TestBulkRename::undo_after_an_interruption_tells_pairs_never_done() {
     QVERIFY(log);
     const auto undone = bulk_rename::undo_from_log(*log);
     QCOMPARE(undone.count, 1);
-    QCOMPARE(undone.not_renamed, (QStringList{join(dir.path(), "d.jpg"), join(dir.path(), "c.jpg")}));
+    QCOMPARE(undone.already_undone, (QStringList{join(dir.path(), "d.jpg"), join(dir.path(), "c.jpg")}));
     QCOMPARE(texts(undone.errors), QStringList{"Missing file to undo: '" + join(dir.path(), "lot_1.jpg") + "'"});
     QCOMPARE(names_in(dir.path()), (QStringList{"b.jpg", "c.jpg", "d.jpg"}));
 
@@ -761,11 +767,35 @@ void TestBulkRename::undo_twice() {
     touch(dir.path(), "b.jpg");
     const auto applied = bulk_rename::apply_renames(pairs_from(dir.path(), {"a.jpg>x.jpg", "b.jpg>y.jpg"}), dir.path());
     QCOMPARE(bulk_rename::undo_from_log(*applied.undo_log).count, 2);
+    // Every file stands at its old name: already undone, no issue.
     const auto again = bulk_rename::undo_from_log(*applied.undo_log);
     QCOMPARE(again.count, 0);
-    QCOMPARE(texts(again.errors), (QStringList{"Missing file to undo: '" + join(dir.path(), "y.jpg") + "'",
-                                        "Missing file to undo: '" + join(dir.path(), "x.jpg") + "'"}));
+    QCOMPARE(texts(again.errors), QStringList{});
+    QCOMPARE(again.already_undone, (QStringList{join(dir.path(), "b.jpg"), join(dir.path(), "a.jpg")}));
     QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.jpg"}));
+}
+
+// An undo cut short moved the last two of four files back: the next undo
+// moves the other two and counts those two as already undone, not failed.
+// A file gone from both names is still an issue.
+void TestBulkRename::undo_after_an_interrupted_undo() {
+    QTemporaryDir dir;
+    for (const QString& n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) touch(dir.path(), n, n.toUtf8());
+    const auto applied = bulk_rename::apply_renames(
+        pairs_from(dir.path(), {"a.jpg>1.jpg", "b.jpg>2.jpg", "c.jpg>3.jpg", "d.jpg>4.jpg", "e.jpg>5.jpg"}),
+        dir.path());
+    QCOMPARE(applied.count, 5);
+    // What the cut-short undo did: the last renames first.
+    QVERIFY(QFile::rename(join(dir.path(), "5.jpg"), join(dir.path(), "e.jpg")));
+    QVERIFY(QFile::rename(join(dir.path(), "4.jpg"), join(dir.path(), "d.jpg")));
+    QVERIFY(QFile::remove(join(dir.path(), "1.jpg")));
+    const auto undone = bulk_rename::undo_from_log(*applied.undo_log);
+    QCOMPARE(undone.count, 2);
+    QCOMPARE(undone.already_undone, (QStringList{join(dir.path(), "e.jpg"), join(dir.path(), "d.jpg")}));
+    QCOMPARE(texts(undone.errors), QStringList{"Missing file to undo: '" + join(dir.path(), "1.jpg") + "'"});
+    QCOMPARE(names_in(dir.path()), (QStringList{"b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
+    for (const QString& n : {"b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+        QCOMPARE(testenv::read_file(join(dir.path(), n)), n.toUtf8());
 }
 
 void TestBulkRename::undo_refuses_crafted_entries_data() {

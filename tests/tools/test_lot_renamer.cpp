@@ -633,11 +633,13 @@ void TestLotRenamer::apply_then_undo_restores_names() {
     QCOMPARE(texts(u.errors), QStringList{});
     QCOMPARE(u.count, 3);
     for (const QString& p : files) QCOMPARE(testenv::read_file(p), QFileInfo(p).fileName().toUtf8());
-    // Twice: every entry is missing now.
+    // Twice: every file is back at its old place, so every entry counts as
+    // already undone, none as failed.
     const UndoResult again = undo_from_log(*r.log_path);
     QCOMPARE(again.count, 0);
-    QCOMPARE(again.errors.size(), 3);
-    for (const QString& m : texts(again.errors)) QVERIFY(m.startsWith(QStringLiteral("Missing (cannot undo): ")));
+    QCOMPARE(texts(again.errors), QStringList{});
+    QCOMPARE(again.already_undone.size(), 3);
+    for (const Pair& p : plan.pairs) QVERIFY(again.already_undone.contains(p.old_path));
 }
 
 // ---------------------------------------------------------------- undo
@@ -662,6 +664,14 @@ void TestLotRenamer::undo_messages_data() {
         << QStringList{"1_01.jpg"} << 1 << QStringList{"Undo failed: ", "Undo failed: ", "Undo failed: "};
     QTest::newRow("missing new") << QByteArray("{\"pairs\": [" + entry("DIR/a.jpg", "DIR/1_01.jpg") + "]}")
                                  << QStringList{} << 0 << QStringList{"Missing (cannot undo): DIR/1_01.jpg"};
+    QTest::newRow("already undone is no issue")
+        << QByteArray("{\"pairs\": [" + entry("DIR/a.jpg", "DIR/1_01.jpg") + ", " + entry("DIR/b.jpg", "DIR/1_02.jpg") + "]}")
+        << QStringList{"1_01.jpg", "b.jpg"} << 1 << QStringList{};
+    // Walking or copying a value recurses once per level: 100,000 levels
+    // (200 KB) would overflow the stack.
+    QTest::newRow("pairs nested 100,000 levels deep")
+        << QByteArray("{\"pairs\": ") + QByteArray(100'000, '[') + QByteArray(100'000, ']') + '}' << QStringList{}
+        << 0 << QStringList{"Failed reading undo log: nested deeper than 64 levels"};
     QTest::newRow("old taken again")
         << QByteArray("{\"pairs\": [" + entry("DIR/a.jpg", "DIR/1_01.jpg") + ", " + entry("DIR/b.jpg", "DIR/1_02.jpg") + "]}")
         << QStringList{"1_01.jpg", "1_02.jpg", "a.jpg"} << 1

@@ -50,6 +50,23 @@ private Q_SLOTS:
         QTest::newRow("wrong top level array") << QByteArray("{}") << arr << false;
         QTest::newRow("empty") << QByteArray() << any << false;
         QTest::newRow("trailing garbage") << QByteArray("{} x") << any << false;
+        const auto nested = [](int levels) {
+            return QByteArray("{\"pairs\": ") + QByteArray(levels - 1, '[') + QByteArray(levels - 1, ']') + '}';
+        };
+        QTest::newRow("nested as deep as allowed") << nested(json_text::kMaxDepth) << obj << true;
+        QTest::newRow("nested one level too deep") << nested(json_text::kMaxDepth + 1) << obj << false;
+        QTest::newRow("nested 100,000 levels") << nested(100'000) << obj << false;
+        QTest::newRow("brackets inside strings do not nest")
+            << QByteArray("{\"a\": \"") + QByteArray(1000, '[') + QByteArray("\\\"{{\"}") << obj << true;
+    }
+
+    // A document nested past the limit is refused for its depth, before
+    // anything deep is built (copying one recurses once per level).
+    void parse_names_the_depth() {
+        const QByteArray deep = QByteArray(200'000, '[') + QByteArray(200'000, ']');
+        const auto value = json_text::parse(deep, json_text::Expect::Any);
+        QVERIFY(!value.ok());
+        QCOMPARE(value.error().text(), QStringLiteral("nested deeper than 64 levels"));
     }
 
     void dump_refuses_invalid_utf8() {

@@ -27,7 +27,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +97,8 @@ private Q_SLOTS:
     void thumb_size_steps();
     void oversized_headers_are_refused_with_the_cause_data();
     void oversized_headers_are_refused_with_the_cause();
+    void row_thumbnail_opens_regular_files_only_data();
+    void row_thumbnail_opens_regular_files_only();
     void listing_options_list_once_after_a_burst();
     void preview_of_one_mark();
     void mark_refuses_unsafe_lot_data();
@@ -326,6 +330,44 @@ void TestDialogLotRenamer::oversized_headers_are_refused_with_the_cause() {
     QCOMPARE(d.table->item(1, 2)->toolTip(), cause);
 }
 
+void TestDialogLotRenamer::row_thumbnail_opens_regular_files_only_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO named like a picture") << "fifo";
+    QTest::newRow("link to /dev/zero named like a picture") << "zero";
+}
+
+// A FIFO would block the open for ever and /dev/zero never ends: the row
+// refuses both at once, saying what they are. Tried first in a child
+// process, so a hang fails the test instead of stopping it.
+void TestDialogLotRenamer::row_thumbnail_opens_regular_files_only() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("IMG_0001.jpg"));
+    if (kind == QLatin1String("fifo")) QVERIFY(testenv::make_fifo(path));
+    else QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const platform::Result<QImage> made = ThumbnailWorker::make_thumbnail(path, 150);
+        ::_exit(made.ok() ? 1 : 0);
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended) QTest::qWait(50);
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        QFAIL("the row's decode waited on a file that is not a regular file");
+    }
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const platform::Result<QImage> made = ThumbnailWorker::make_thumbnail(path, 150);
+    QVERIFY(!made.ok());
+    QCOMPARE(made.error().path(), path);
+    QCOMPARE(made.error().cause(), QStringLiteral("not a regular file"));
+}
+
 void TestDialogLotRenamer::listing_options_list_once_after_a_burst() {
     QTemporaryDir dir;
     make_image(dir.filePath("x/a.jpg"));
@@ -439,10 +481,13 @@ void TestDialogLotRenamer::mark_apply_and_undo_restore_every_name() {
     QCOMPARE(names_in(folder), originals);
     QVERIFY(names_in(dir.filePath("job/lot_cards")).isEmpty());
 
-    // A second undo takes the same log and finds nothing to move back.
+    // A second undo takes the same log and finds every file back already:
+    // no issue, each counted as already undone.
     seam.buttons << QMessageBox::Yes;
     d.btn_undo->click();
-    QVERIFY(message_text().startsWith(QStringLiteral("Undid changes: 0\n\nIssues:\nMissing (cannot undo): ")));
+    QVERIFY2(message_text().startsWith(QStringLiteral("Undid changes: 0\n\nAlready undone (the file is at its old name): 6\n")),
+             qPrintable(message_text()));
+    QVERIFY(!message_text().contains(QStringLiteral("Issues")));
     QCOMPARE(names_in(folder), originals);
 
     // Answered No: nothing more.

@@ -264,6 +264,73 @@ private Q_SLOTS:
         if (missing) QVERIFY2(why.contains("needs a display"), qPrintable(why));
     }
 
+    // A window system Qt has no plugin for is told before Qt would abort on
+    // it; one of a list that is installed is enough.
+    void unknown_platform_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM
+        QTest::addColumn<QString>("named");     // empty: not refused; else the source named in the text
+        QTest::newRow("bogus") << QStringList{} << "bogus" << "(QT_QPA_PLATFORM)";
+        QTest::newRow("bogus with options") << QStringList{} << "bogus:size=10x10" << "(QT_QPA_PLATFORM)";
+        QTest::newRow("-platform bogus") << QStringList{"-platform", "bogus"} << "offscreen" << "(-platform)";
+        QTest::newRow("a list of unknown ones") << QStringList{} << "bogus;other" << "(QT_QPA_PLATFORM)";
+        QTest::newRow("an installed one in the list") << QStringList{} << "bogus;offscreen" << "";
+        QTest::newRow("installed") << QStringList{} << "xcb" << "";
+        QTest::newRow("letter case as Qt ignores it") << QStringList{} << "OffScreen" << "";
+        QTest::newRow("nothing asked") << QStringList{} << "" << "";
+    }
+    void unknown_platform() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, platform);
+        QFETCH(QString, named);
+        QProcessEnvironment env;
+        if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
+        const QStringList installed{"minimal", "offscreen", "wayland", "xcb"};
+        const QString why = launch::unknown_platform(args, env, installed);
+        if (named.isEmpty()) {
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        } else {
+            QVERIFY2(why.contains("no window system \"") && why.contains(named) &&
+                         why.contains("minimal, offscreen, wayland, xcb") && why.contains("--launch=crop2 --help"),
+                     qPrintable(why));
+        }
+        // What is installed is not known: Qt is left to say.
+        QVERIFY(launch::unknown_platform(args, env, {}).isEmpty());
+    }
+
+    // The plugins found are Qt's own, read from their metadata.
+    void installed_platforms_are_found() {
+        const QStringList keys = launch::installed_platforms(MOREL_EXE_PATH, {}, QProcessEnvironment());
+        QVERIFY2(keys.contains("offscreen") && keys.contains("minimal"), qPrintable(keys.join(", ")));
+    }
+
+    // The real executable asked for a window system that does not exist
+    // ends with status 1 and says so, not with Qt's abort.
+    void bogus_platform_exits_one_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("launcher") << QStringList{};
+        QTest::newRow("image manager") << QStringList{"--launch=image_manager"};
+        QTest::newRow("visual editor") << QStringList{"--launch=visual_editor"};
+    }
+    void bogus_platform_exits_one() {
+        QFETCH(QStringList, args);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "bogus");
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "HOME"})
+            env.insert(name, home.path() + "/" + name);
+        QProcess proc;
+        proc.setProcessEnvironment(env);
+        proc.start(MOREL_EXE_PATH, args);
+        QVERIFY(proc.waitForFinished(30000));
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 1);
+        const QString err = QString::fromUtf8(proc.readAllStandardError());
+        QVERIFY2(err.contains("no window system \"bogus\" (QT_QPA_PLATFORM)") && err.contains("offscreen"),
+                 qPrintable(err));
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
+
     // A display that is named but does not answer is told before Qt would
     // abort on it; Wayland or another platform in the list is left to Qt.
     void unreachable_display_data() {

@@ -331,13 +331,16 @@ void TestDialogBulkRenameCommands::apply_all_then_undo() {
                                        "information|Undo complete|Undid: 2"}));
     QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.png"}));
 
-    // A second undo finds the same log and reports what it can no longer find.
+    // A second undo finds the same log with every file back at its old
+    // name: already undone, no issue.
     seam.calls.clear();
     seam.buttons << QMessageBox::Yes;
     d.undo_last();
     const QStringList second = boxes(seam);
     QCOMPARE(second.size(), 2);
-    QVERIFY2(second.at(1).startsWith("information|Undo complete|Undid: 0\n\nIssues:\n"), qPrintable(second.at(1)));
+    QCOMPARE(second.at(1),
+             QStringLiteral("information|Undo complete|Undid: 0\n\nAlready undone (the file is at its old name): 2\n"
+                            "b.png\na.jpg"));
 }
 
 void TestDialogBulkRenameCommands::apply_no_change_confirmed() {
@@ -546,8 +549,8 @@ void TestDialogBulkRenameCommands::undo_after_an_interruption_counts_pairs_never
     seam.buttons << QMessageBox::Yes;
     d.undo_last();
     QCOMPARE(boxes(seam).value(1),
-             QStringLiteral("information|Undo complete|Undid: 1\n\nNot renamed before the interruption (nothing to "
-                            "undo): 1\nb.jpg"));
+             QStringLiteral("information|Undo complete|Undid: 1\n\nAlready undone (the file is at its old name): "
+                            "1\nb.jpg"));
     QCOMPARE(names_in(dir.path()), (QStringList{"a.jpg", "b.jpg"}));
 }
 

@@ -205,6 +205,8 @@ private Q_SLOTS:
         QTest::newRow("progressive jpeg") << "huge.jpg" << testenv::jpeg_claiming(65500, 65500, true)
                                           << "65500 x 65500";
         QTest::newRow("png") << "huge.png" << testenv::black_png(40000, 40000) << "40000 x 40000";
+        // Qt's path (what libvips does not read): whole, 33 MB on disk.
+        QTest::newRow("1-bit bmp through Qt") << "huge.bmp" << testenv::bmp_1bit(16200, 16200) << "16200 x 16200";
     }
     // What the folder view and the feed get for a header whose picture no
     // decode may hold: a failure with the pixel limit's cause, decided from
