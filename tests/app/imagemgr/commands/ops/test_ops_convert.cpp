@@ -1,7 +1,9 @@
 #include "app/imagemgr/commands/ops/ops_convert.h"
 #include "image_fixtures.h"
 #include "support/hostile_files.h"
+#include "image/exif_block.h"
 #include "image/image_encode.h"
+#include "image/jpeg_transform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -303,7 +305,8 @@ private Q_SLOTS:
     }
 
     // Byte for byte the file libjpeg's optimised coding writes for the decoded
-    // source, with its EXIF block when it has one.
+    // source, with its EXIF block when it has one: the block's own bytes (made
+    // upright for the pixels), not one the encoder rebuilt.
     void jpeg_is_the_optimised_coding() {
         QFETCH(bool, exif);
         QByteArray bytes = fixtures::jpeg(fixtures::gradient(70, 50, 3));
@@ -312,9 +315,14 @@ private Q_SLOTS:
         QCOMPARE(convert_images({p}, "JPEG").ok, 1);
         const VImage source = image_io::open_upright(p).pixels;
         QCOMPARE(!image_io::exif_of(source).isEmpty(), exif);
-        const QByteArray expected = fixtures::blob_bytes(source.jpegsave_buffer(
+        VImage plain = source.copy();
+        if (exif) plain.remove(VIPS_META_EXIF_NAME);
+        QByteArray expected = fixtures::blob_bytes(plain.jpegsave_buffer(
             VImage::option()->set("Q", JPEG_QUALITY)->set("optimize_coding", true)->set("strip", !exif)->set(
                 "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)));
+        if (exif)
+            expected = *jpeg_transform::with_exif(
+                expected, image_io::exif_for_upright(image_io::exif_of(source), source.width(), source.height()));
         QFile out(dir + "/converted_jpg/a.jpg");
         QVERIFY(out.open(QIODevice::ReadOnly));
         const QByteArray got = out.readAll();
