@@ -201,7 +201,7 @@ platform::Status write_image(const QImage& image, const QString& path) {
     return platform::commit_file(path, bytes, platform::CommitMode::Replace);
 }
 
-platform::Status write_over_source(const QImage& image, const QString& path) {
+platform::Result<QByteArray> encode_over_source(const QImage& image, const QString& path) {
     if (image.isNull()) {
         return platform::Error(path, QStringLiteral("the picture could not be made (not enough memory)"));
     }
@@ -238,15 +238,23 @@ platform::Status write_over_source(const QImage& image, const QString& path) {
         bytes = encode_image(image, path);
     }
     if (bytes.isEmpty()) return platform::Error(path, QStringLiteral("no encoder for this file type"));
+    return bytes;
+}
+
+platform::Status write_over_source(const QImage& image, const QString& path) {
+    const platform::Result<QByteArray> bytes = encode_over_source(image, path);
+    if (!bytes) return bytes.error();
     // Its first state is kept once, where the image manager's Revert finds
     // it; a file whose first state cannot be kept is not written over.
     if (platform::is_regular_file(path)) {
         const platform::Result<QString> backup = platform::backup_once_into(path, ORIGINALS_DIRNAME);
-        if (!backup) return platform::Error(path, QStringLiteral("its first state could not be kept: ") + backup.error().text());
+        if (!backup)
+            return platform::Error(path, QStringLiteral("its first state could not be kept: ") + backup.error().text());
     }
-    if (const platform::Status written = platform::commit_file(path, bytes, platform::CommitMode::Replace); !written)
+    if (const platform::Status written = platform::commit_file(path, bytes.value(), platform::CommitMode::Replace);
+        !written)
         return written;
-    platform::note_rewritten(path, ORIGINALS_DIRNAME, bytes);
+    platform::note_rewritten(path, ORIGINALS_DIRNAME, bytes.value());
     return {};
 }
 

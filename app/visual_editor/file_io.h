@@ -62,6 +62,8 @@ inline const QString ORIGINALS_DIRNAME = QStringLiteral(".morel_originals");
 // thumbnail), colour profile, XMP and text, a JPEG at no lower quality than
 // its own and its chroma sampling or finer. Other formats as write_image.
 platform::Status write_over_source(const QImage& image, const QString& path);
+// The bytes write_over_source writes for the file at `path` as it is now.
+platform::Result<QByteArray> encode_over_source(const QImage& image, const QString& path);
 
 // The "Save Image" warning: "Could not save the image." with the file and
 // the cause on a second line.
