@@ -57,7 +57,72 @@ struct Entry {
     quint32 count = 0;
     QByteArray value;  // in the output's byte order
     qint64 sub_ifd = -1;  // for a pointer to a directory: its offset in the source
+    qint64 source_at = -1;  // where an out-of-line value stood in the source
+    bool same_order = true;  // the source's byte order is the output's
 };
+
+constexpr quint16 kMakerNote = 0x927C;
+
+// A maker note that is a plain directory whose values are found by offsets
+// from the start of the block (as Canon's are): those offsets that point
+// inside the note are moved by `delta` with it, and when the output's byte
+// order is not the source's, every number of the directory and of its values
+// inside the note is turned to the output's order, so its tags stay readable
+// where the note now stands. Any other note is left as stored.
+QByteArray relocated_maker_note(const QByteArray& note, qint64 source_at, qint64 delta, bool src_little,
+                                bool dst_little) {
+    const auto get = [&](qsizetype at, int size) {
+        quint32 v = 0;
+        for (int i = 0; i < size; ++i) v = v << 8 | uchar(note[at + (src_little ? size - 1 - i : i)]);
+        return v;
+    };
+    if (note.size() < 2) return note;
+    const qint64 n = get(0, 2);
+    if (n == 0 || n > 512 || 2 + n * 12 + 4 > note.size()) return note;
+    const qint64 end = source_at + note.size();
+    QByteArray out = note;
+    const auto put = [&](qsizetype at, quint32 v, int size) {
+        for (int k = 0; k < size; ++k) out[at + k] = char(v >> (dst_little ? 8 * k : 8 * (size - 1 - k)));
+    };
+    const bool swap = src_little != dst_little;
+    // Checked whole before anything is turned: a note that is no such
+    // directory (or whose values lie elsewhere) cannot be turned safely.
+    for (qint64 i = 0; i < n; ++i) {
+        const qsizetype e = qsizetype(2 + i * 12);
+        const int size = type_size(quint16(get(e + 2, 2)));
+        if (size == 0) return note;
+        const qint64 bytes = qint64(get(e + 4, 4)) * size;
+        if (bytes <= 4) continue;
+        const qint64 offset = get(e + 8, 4);
+        const bool inside = offset >= source_at && offset + bytes <= end;
+        if (swap && !inside) return note;
+    }
+    if (swap) put(0, quint32(n), 2);
+    for (qint64 i = 0; i < n; ++i) {
+        const qsizetype e = qsizetype(2 + i * 12);
+        const quint16 type = quint16(get(e + 2, 2));
+        const int size = type_size(type), w = swap_width(type);
+        const quint32 count = get(e + 4, 4);
+        const qint64 bytes = qint64(count) * size;
+        if (swap) {
+            put(e, get(e, 2), 2);
+            put(e + 2, type, 2);
+            put(e + 4, count, 4);
+        }
+        qsizetype values = e + 8;
+        if (bytes > 4) {
+            const qint64 offset = get(e + 8, 4);
+            if (offset < source_at || offset >= end) continue;
+            put(e + 8, quint32(offset + delta), 4);
+            values = qsizetype(offset - source_at);
+        }
+        if (swap && w > 1)
+            for (qsizetype k = 0; k + w <= bytes; k += w)
+                std::reverse(out.begin() + values + k, out.begin() + values + k + w);
+    }
+    if (swap) put(qsizetype(2 + n * 12), get(qsizetype(2 + n * 12), 4), 4);
+    return out;
+}
 
 // The directory at `ifd` of `src`, values read out and put in `dst_little`
 // order, entries that do not lie in the block or are of no known type
@@ -81,6 +146,8 @@ std::vector<Entry> read_ifd(const Tiff& src, qint64 ifd, bool dst_little, std::i
             entry.type = 4;
         }
         entry.value = src.b.mid(qsizetype(at), qsizetype(bytes));
+        if (bytes > 4) entry.source_at = at;
+        entry.same_order = src.little == dst_little;
         // Each element turned to the output's byte order; text and opaque
         // bytes (a maker note) are copied as stored.
         const int w = swap_width(entry.type);
@@ -154,7 +221,10 @@ public:
             } else {
                 align();
                 put(at + 8, quint32(offset()), 4);
-                _out.append(e.value);
+                _out.append(e.tag == kMakerNote && e.source_at >= 0
+                                ? relocated_maker_note(e.value, e.source_at, offset() - e.source_at,
+                                                       e.same_order ? _little : !_little, _little)
+                                : e.value);
             }
         }
         return dir;

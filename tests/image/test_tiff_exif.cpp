@@ -97,6 +97,36 @@ private Q_SLOTS:
         QCOMPARE((back.cast(VIPS_FORMAT_INT) - pixels.cast(VIPS_FORMAT_INT)).abs().max(), 0.0);
     }
 
+    void maker_note_moves_with_its_offsets_data() {
+        QTest::addColumn<bool>("little");
+        QTest::newRow("same byte order") << true;
+        QTest::newRow("big-endian block into a little-endian file") << false;
+    }
+
+    // A maker note whose data lies inside it, found by offsets from the
+    // block's start (as Canon's): in the TIFF its offsets point at its data
+    // where the note now stands, in the file's byte order.
+    void maker_note_moves_with_its_offsets() {
+        QFETCH(bool, little);
+        testenv::ExifOptions o;
+        o.little = little;
+        o.note_values_inside = true;
+        const testenv::ExifBlock b = testenv::camera_exif(o);
+        const std::optional<QByteArray> out = image_io::tiff_with_exif(plain_tiff(testenv::photo_like(20, 10)), b.bytes);
+        QVERIFY(out.has_value());
+        QVERIFY(out->startsWith("II"));
+        const auto note = in_sub(*out, 0x8769, 0x927C);
+        QVERIFY(note);
+        // Read as a directory in the file: its first entry points at the lens text.
+        QByteArray probe = out->left(2) + QByteArray(6, '\0') + note->value;
+        QCOMPARE(testenv::tiff_u(probe, 8, 2), 2u);
+        QCOMPARE(testenv::tiff_u(probe, 10, 2), 1u);
+        const quint32 at = testenv::tiff_u(probe, 10 + 8, 4);
+        QVERIFY(qsizetype(at) + 34 <= out->size());
+        QCOMPARE(out->mid(qsizetype(at), 34), QByteArray("LENS-DATA:EF24-70mm f/2.8L II USM\0", 34));
+        QCOMPARE(testenv::tiff_u(probe, 10 + 12 + 8, 2), 0x1234u);
+    }
+
     // The image manager's Convert to TIFF of such a JPEG: no crash, the date kept.
     void a_converted_jpeg_keeps_its_directories() {
         testenv::ExifOptions o;

@@ -34,6 +34,10 @@ struct ExifOptions {
     int width = 64, height = 48;  // stored pixel size
     bool pixel_dimensions = true;
     bool one_value_components = false;
+    // The maker note's data inside it (as Canon's), found by offsets from
+    // the block's start; else outside it, before the directories.
+    bool note_values_inside = false;
+    qsizetype note_at = 0;  // where the note will stand (found by a first build)
 };
 
 namespace detail {
@@ -164,9 +168,12 @@ inline ExifBlock camera_exif(const ExifOptions& o = {}) {
     // (from the block's start), and one short value inline.
     detail::TiffBuilder mn(o.little);
     mn.u16(2);
-    mn.u16(0x0001); mn.u16(7); mn.u32(quint32(lens_data.size())); mn.u32(quint32(lens_at));
+    const qsizetype inside_at = o.note_at + 2 + 2 * 12 + 4;
+    mn.u16(0x0001); mn.u16(7); mn.u32(quint32(lens_data.size()));
+    mn.u32(quint32(o.note_values_inside ? inside_at : lens_at));
     mn.u16(0x0002); mn.u16(3); mn.u32(1); mn.u16(0x1234); mn.u16(0);
     mn.u32(0);
+    if (o.note_values_inside) mn.out.append(lens_data);
     std::vector<F> exif = {
         {0x829A, 5, 1, t.rationals({{1, 250}}), nullptr, nullptr},   // ExposureTime
         {0x829D, 5, 1, t.rationals({{56, 10}}), nullptr, nullptr},   // FNumber
@@ -181,6 +188,20 @@ inline ExifBlock camera_exif(const ExifOptions& o = {}) {
     }
     const qsizetype exif_at = t.ifd(exif);
     t.put32(exif_ptr, quint32(exif_at));
+    if (o.note_values_inside && o.note_at == 0) {
+        // Built again, now that the note's place is known.
+        ExifOptions again = o;
+        for (int i = 0; i < int(exif.size()); ++i) {
+            const qsizetype e = exif_at + 2 + i * 12;
+            if (detail::TiffBuilder(o.little).bytes16(0x927C) == t.out.mid(e, 2)) {
+                const QByteArray v = t.out.mid(e + 8, 4);
+                quint32 at = 0;
+                for (int k = 0; k < 4; ++k) at = at << 8 | uchar(v[o.little ? 3 - k : k]);
+                again.note_at = at;
+            }
+        }
+        return camera_exif(again);
+    }
     const qsizetype gps_at = t.ifd({
         {0x0000, 1, 4, QByteArray("\x02\x03\0\0", 4), nullptr, nullptr},
         {0x0001, 2, 2, ascii("N"), nullptr, nullptr},
