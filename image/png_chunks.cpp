@@ -44,6 +44,7 @@ QByteArray chunk(const QByteArray& type, const QByteArray& data) {
 }
 
 bool is_text(const QByteArray& type) { return type == "tEXt" || type == "zTXt" || type == "iTXt"; }
+bool is_colour(const QByteArray& type) { return type == "gAMA" || type == "cHRM" || type == "sRGB"; }
 
 const QByteArray kXmpKeyword("XML:com.adobe.xmp");
 
@@ -82,6 +83,12 @@ Meta walk(Read read_bytes, Skip skip) {
         if (type == "IDAT") {
             seen_data = true;
             if (!skip(qint64(length) + 4)) break;
+            continue;
+        }
+        if (is_colour(type) && !seen_data) {
+            const QByteArray rest = read_bytes(qint64(length) + 4);
+            if (rest.size() < qsizetype(length) + 4) break;
+            meta.colour.append(head + rest);
             continue;
         }
         if (is_text(type) || type == "eXIf") {
@@ -129,6 +136,14 @@ QByteArray with_meta(const QByteArray& png, const Meta& meta, const QByteArray& 
     const QByteArray structure = exif.startsWith(QByteArray("Exif\0\0", 6)) ? exif.mid(6) : exif;
     QByteArray out = kSignature;
     out.reserve(png.size() + structure.size() + 1024);
+    // What the saver wrote of its own, so that nothing stands twice.
+    QList<QByteArray> written;
+    for (qsizetype at = kSignature.size(); at + 12 <= png.size();) {
+        const quint32 length = be32(png.constData() + at);
+        if (length > quint32(png.size() - at - 12)) return png;
+        written.append(png.mid(at + 4, 4));
+        at += 12 + qsizetype(length);
+    }
     bool placed_before = false;
     qsizetype at = kSignature.size();
     while (at + 12 <= png.size()) {
@@ -144,6 +159,12 @@ QByteArray with_meta(const QByteArray& png, const Meta& meta, const QByteArray& 
         if (type == "IEND")
             for (const QByteArray& c : meta.text_after) out.append(upright_text(c));
         if (!is_text(type) && type != "eXIf") out.append(png.constData() + at, whole);
+        if (type == "IHDR")
+            for (const QByteArray& c : meta.colour) {
+                const QByteArray kind = c.mid(4, 4);
+                if (written.contains(kind) || (kind == "sRGB" && written.contains("iCCP"))) continue;
+                out.append(c);
+            }
         at += whole;
         if (type == "IEND") return out;
     }

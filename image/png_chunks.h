@@ -12,6 +12,7 @@ struct Meta {
     // Whole chunks (length, type, data, CRC) as stored, in file order.
     QList<QByteArray> text_before;  // before the image data
     QList<QByteArray> text_after;   // after it
+    QList<QByteArray> colour;       // gAMA, cHRM and sRGB, which say how its values look
     QByteArray exif;                // the first eXIf chunk's data, wherever it stood; empty when none
     bool has_xmp = false;           // an iTXt chunk "XML:com.adobe.xmp" among the text
 };
@@ -24,8 +25,9 @@ Meta read_file(const QString& path);
 Meta read(const QByteArray& png);
 
 // `png` (as a saver wrote it) with every text and eXIf chunk of its own
-// taken out and `meta`'s put in: its text chunks where they stood (before or
-// after the image data), `exif` ("Exif\0\0" and the TIFF structure, or the
+// taken out and `meta`'s put in: its colour chunks after the header (sRGB
+// not beside a profile the saver wrote, nothing the saver wrote twice), its
+// text chunks where they stood (before or after the image data), `exif` ("Exif\0\0" and the TIFF structure, or the
 // structure alone) as one eXIf chunk before the image data, left out when
 // empty. An XMP packet saying the picture must be turned says upright
 // (image_io::xmp_for_upright). `png` as it is when its chunks cannot be

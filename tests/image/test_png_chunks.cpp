@@ -55,7 +55,7 @@ const QByteArray kXmp =
     "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
     "<rdf:Description xmlns:tiff='http://ns.adobe.com/tiff/1.0/' tiff:Orientation=\"6\"/></rdf:RDF></x:xmpmeta>";
 
-// A PNG of `pixels` with a tEXt chunk before the image data, and an iTXt
+// A PNG of `pixels` with a gamma after its header, a tEXt chunk before the image data, and an iTXt
 // comment, the XMP and (when `exif_after`) the eXIf chunk after it, as
 // ImageMagick writes them.
 QByteArray png_with_chunks(const VImage& pixels, const QByteArray& exif, bool exif_after) {
@@ -79,6 +79,7 @@ QByteArray png_with_chunks(const VImage& pixels, const QByteArray& exif, bool ex
             if (exif_after) out.append(exif_chunk);
         }
         out.append(chunk(c.type, c.data));
+        if (c.type == "IHDR") out.append(chunk("gAMA", QByteArray("\x00\x00\xB1\x8F", 4)));
     }
     return out;
 }
@@ -132,6 +133,9 @@ private Q_SLOTS:
         QVERIFY(chunks[size_t(xmp)].data.contains("tiff:Orientation=\"1\""));
         QCOMPARE(count_of(chunks, "iTXt"), 2);
         QCOMPARE(count_of(chunks, "tEXt"), 1);
+        // How its values look (gamma 1/2.2) stays said, right after the header.
+        QCOMPARE(index_of(chunks, "gAMA"), 1);
+        QCOMPARE(chunks[1].data, QByteArray("\x00\x00\xB1\x8F", 4));
         // Every chunk's CRC holds: libvips reads the file, upright as saved.
         const VImage back = VImage::new_from_buffer(out.constData(), size_t(out.size()), "");
         QCOMPARE(QSize(back.width(), back.height()), QSize(20, 30));
