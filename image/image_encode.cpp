@@ -138,8 +138,10 @@ struct MuxFree {
     void operator()(WebPMux* m) const { WebPMuxDelete(m); }
 };
 
-// `webp` with `exif` as its one EXIF chunk (none when empty).
-QByteArray webp_with_exif(const QByteArray& webp, const QByteArray& exif) {
+// `webp` with `exif` as its one EXIF chunk (none when empty), the TIFF
+// structure alone as the container wants it (no "Exif\0\0").
+QByteArray webp_with_exif(const QByteArray& webp, const QByteArray& block) {
+    const QByteArray exif = block.startsWith(QByteArray("Exif\0\0", 6)) ? block.mid(6) : block;
     const WebPData data{reinterpret_cast<const uint8_t*>(webp.constData()), size_t(webp.size())};
     const std::unique_ptr<WebPMux, MuxFree> mux(WebPMuxCreate(&data, 1));
     if (!mux) return exif.isEmpty() ? without_webp_exif(webp) : webp;
