@@ -60,13 +60,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("h");
         QTest::addColumn<bool>("little");
+        QTest::addColumn<bool>("jfif");
         // Whole blocks: turned without loss; 65 x 49: decoded and encoded anew.
-        QTest::newRow("right, lossless") << image_io::Turn::Right << 64 << 48 << true;
-        QTest::newRow("left, lossless, big-endian") << image_io::Turn::Left << 64 << 48 << false;
-        QTest::newRow("flip h, lossless") << image_io::Turn::FlipH << 64 << 48 << true;
-        QTest::newRow("flip v, lossless") << image_io::Turn::FlipV << 64 << 48 << false;
-        QTest::newRow("right, encoded anew") << image_io::Turn::Right << 65 << 49 << true;
-        QTest::newRow("flip h, encoded anew, big-endian") << image_io::Turn::FlipH << 65 << 49 << false;
+        QTest::newRow("right, lossless") << image_io::Turn::Right << 64 << 48 << true << true;
+        QTest::newRow("left, lossless, big-endian") << image_io::Turn::Left << 64 << 48 << false << true;
+        QTest::newRow("flip h, lossless") << image_io::Turn::FlipH << 64 << 48 << true << true;
+        QTest::newRow("flip v, lossless") << image_io::Turn::FlipV << 64 << 48 << false << true;
+        QTest::newRow("right, encoded anew") << image_io::Turn::Right << 65 << 49 << true << true;
+        QTest::newRow("flip h, encoded anew, big-endian") << image_io::Turn::FlipH << 65 << 49 << false << true;
+        QTest::newRow("encoded anew, no JFIF (as cameras write)") << image_io::Turn::Left << 65 << 49 << true << false;
     }
 
     // The tile's Rotate and the rotate-and-save commands.
@@ -75,6 +77,7 @@ private Q_SLOTS:
         QFETCH(int, w);
         QFETCH(int, h);
         QFETCH(bool, little);
+        QFETCH(bool, jfif);
         testenv::ExifOptions o;
         o.little = little;
         o.width = w;
@@ -82,7 +85,7 @@ private Q_SLOTS:
         const testenv::ExifBlock b = testenv::camera_exif(o);
         QTemporaryDir dir;
         const QString path = dir.filePath("IMG_0007.jpg");
-        const QByteArray src = testenv::jpeg_with_block(testenv::photo_like(w, h, 6.0), b.bytes);
+        const QByteArray src = testenv::jpeg_with_block(testenv::photo_like(w, h, 6.0), b.bytes, 90, jfif);
         testenv::write_file(path, src);
         const QByteArray out = image_io::turned_file(path, turn);
         // Stored turned (orientation 6): upright it is h x w; a quarter turn makes it w x h again.
@@ -94,7 +97,7 @@ private Q_SLOTS:
         const QByteArray kept = testenv::jpeg_exif_payload(out);
         const QByteArray expected = testenv::expected_after_save(b, uw, uh);
         QVERIFY2(kept == expected, qPrintable(testenv::first_difference(kept, expected)));
-        // A unitless 1:1 resolution stays unitless.
+        // A unitless 1:1 resolution stays unitless; no JFIF comes to a file that had none.
         QCOMPARE(testenv::jpeg_jfif_payload(out), testenv::jpeg_jfif_payload(src));
     }
 };

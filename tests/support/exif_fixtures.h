@@ -258,8 +258,10 @@ inline QString first_difference(const QByteArray& a, const QByteArray& b) {
 }
 
 // A JPEG of `pixels` (no metadata) carrying `exif` as its APP1 segment and a
-// JFIF segment with a unitless 1:1 density, at `quality`.
-inline QByteArray jpeg_with_block(const vips::VImage& pixels, const QByteArray& exif, int quality = 90) {
+// JFIF segment with a unitless 1:1 density (none without `jfif_segment`, as
+// cameras write them), at `quality`.
+inline QByteArray jpeg_with_block(const vips::VImage& pixels, const QByteArray& exif, int quality = 90,
+                                  bool jfif_segment = true) {
     void* data = nullptr;
     size_t len = 0;
     pixels.write_to_buffer(".jpg", &data, &len, vips::VImage::option()->set("strip", true)->set("Q", quality));
@@ -268,7 +270,8 @@ inline QByteArray jpeg_with_block(const vips::VImage& pixels, const QByteArray& 
     // Drop the encoder's APP0, put a unitless JFIF and the EXIF segment after SOI.
     qsizetype at = 2;
     if (uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0) at = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
-    const QByteArray jfif("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
+    const QByteArray jfif = jfif_segment ? QByteArray("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18)
+                                         : QByteArray();
     QByteArray app1("\xFF\xE1", 2);
     app1.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
     return jpeg.left(2) + jfif + app1 + jpeg.mid(at);
