@@ -113,25 +113,22 @@ QByteArray jpeg_with_exif(const QByteArray& jpeg, const QByteArray& exif) {
 }
 
 // `jpeg` with the source's JFIF segment (`jfif`, its payload; its thumbnail,
-// if any, left out) in place of the encoder's: a unitless 1:1 density stays
-// unitless. A source that had EXIF and no JFIF gets none, as it was.
-QByteArray with_jfif(const QByteArray& jpeg, const QByteArray& jfif, bool source_had_exif) {
-    if (jfif.isEmpty() && !source_had_exif) return jpeg;
+// if any, left out) in place of any the encoder wrote (libvips writes none):
+// a unitless 1:1 density stays unitless. A source without one gets none.
+QByteArray with_jfif(const QByteArray& jpeg, const QByteArray& jfif) {
+    if (jfif.size() < 14) return jpeg;
     const std::optional<jpeg_markers::Markers> m = jpeg_markers::walk(jpeg);
     if (!m) return jpeg;
-    QByteArray segment;
-    if (jfif.size() >= 14) {
-        QByteArray payload = jfif.left(14);
-        payload[12] = '\0';  // no thumbnail
-        payload[13] = '\0';
-        segment = QByteArray("\xFF\xE0", 2);
-        segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF)).append(payload);
-    }
+    QByteArray payload = jfif.left(14);
+    payload[12] = '\0';  // no thumbnail
+    payload[13] = '\0';
+    QByteArray segment("\xFF\xE0", 2);
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF)).append(payload);
     for (const jpeg_markers::Segment& s : m->segments) {
         if (s.marker != 0xE0 || s.length < 7 || jpeg.mid(s.offset + 4, 5) != QByteArray("JFIF\0", 5)) continue;
         return jpeg.left(s.offset) + segment + jpeg.mid(s.offset + 2 + s.length);
     }
-    return segment.isEmpty() ? jpeg : jpeg.left(2) + segment + jpeg.mid(2);
+    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 struct MuxFree {
@@ -378,7 +375,7 @@ QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const
         const Subsampling sampling =
             jpeg_quality > 0 || carried.jpeg_420 ? Subsampling::Chroma420 : Subsampling::Chroma444;
         return with_jfif(encode_jpeg(src, quality, true, sampling, true),
-                         carried.jfif, !carried.exif.isEmpty());
+                         carried.jfif);
     }
     if (s == QLatin1String(".png")) {
         // The saver writes the profile (and XMP the chunks do not hold); the
