@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTest::newRow("flip v, lossless") << image_io::Turn::FlipV << 64 << 48 << false << true;
         QTest::newRow("right, encoded anew") << image_io::Turn::Right << 65 << 49 << true << true;
         QTest::newRow("flip h of partial blocks (transposed without loss), big-endian") << image_io::Turn::FlipH << 65 << 49 << false << true;
-        QTest::newRow("encoded anew, no JFIF (as cameras write)") << image_io::Turn::Left << 65 << 49 << true << false;
+        QTest::newRow("encoded anew, no JFIF (as cameras write)") << image_io::Turn::Right << 65 << 49 << true << false;
     }
 
     // The tile's Rotate and the rotate-and-save commands.
