@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include <tiffio.h>
+#include <zlib.h>
 
 using namespace imagemgr::ops;
 using fixtures::VImage;
@@ -296,6 +297,26 @@ private Q_SLOTS:
         QFile out(dir + "/converted_png/" + QFileInfo(name).completeBaseName() + ".png");
         QVERIFY(out.open(QIODevice::ReadOnly));
         QVERIFY(out.readAll() == expected);
+    }
+
+    // ImageMagick writes a PNG's eXIf after the image data: the date and
+    // camera still go into the JPEG.
+    void png_exif_after_the_image_data_is_carried() {
+        const QByteArray exif = fixtures::exif_block({fixtures::ascii(0x010F, "Morelcam")}, {});
+        const QByteArray png = fixtures::png(fixtures::gradient(20, 10, 3));
+        const qsizetype iend = png.size() - 12;
+        QByteArray data = exif.startsWith("Exif") ? exif.mid(6) : exif;
+        QByteArray chunk;
+        for (int k = 3; k >= 0; --k) chunk.append(char(quint32(data.size()) >> (8 * k)));
+        const QByteArray body = "eXIf" + data;
+        chunk.append(body);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+        for (int k = 3; k >= 0; --k) chunk.append(char(crc >> (8 * k)));
+        const QString p = put("late.png", png.left(iend) + chunk + png.mid(iend));
+        QCOMPARE(convert_images({p}, "JPEG").ok, 1);
+        QFile out(dir + "/converted_jpg/late.jpg");
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY(out.readAll().contains("Morelcam"));
     }
 
     void jpeg_is_the_optimised_coding_data() {
