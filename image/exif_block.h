@@ -1,16 +1,23 @@
 #pragma once
 // Edits an EXIF block (as libvips keeps it: "Exif\0\0" and the TIFF
 // structure) for a picture written over its own file: every tag is kept,
-// but the block must describe the new pixels. Safe on any thread.
+// but the block must describe the new pixels. The one way every saver makes
+// a block fit its pixels; the savers then write it as its bytes, never
+// through an encoder that rebuilds it. Safe on any thread.
 #include <QByteArray>
 
 namespace image_io {
 
-// `exif` for pixels stored upright at `w` x `h`: orientation 1 (when the
-// block has the tag), the pixel dimensions of the Exif directory set to the
-// new size, the embedded thumbnail (its directory and data) dropped, since it
-// shows the old picture. The result starts with "Exif\0\0" (a block without
-// it, as PNG keeps one, is read all the same). Empty when the block cannot be read.
+// `exif` for pixels stored upright at `w` x `h`, patched in place so that
+// every other byte stays as stored (a maker note's offsets into the block
+// stay true; either byte order): the orientation says 1, the pixel size
+// (the Exif directory's PixelX/YDimension, the main directory's width and
+// length) says `w` x `h` where the block has those tags (none is added),
+// and the embedded thumbnail, which shows the old picture, is dropped: the
+// main directory's link to it is cut and its pixels are cleared. The same
+// block given again comes back unchanged. The result starts with
+// "Exif\0\0" (a block without it, as PNG keeps one, is read all the same).
+// Empty when the block's header or main directory cannot be read.
 QByteArray exif_for_upright(const QByteArray& exif, int w, int h);
 
 // The orientation the block gives (1..8; 1 when it has none or it is out of range).

@@ -5,6 +5,8 @@
 #include "image/jpeg_huffman.h"
 #include "image/jpeg_markers.h"
 #include "image/jpeg_quality.h"
+#include "image/jpeg_transform.h"
+#include "image/png_chunks.h"
 #include "image/tiff_exif.h"
 #include "image/webp_encode.h"
 
@@ -16,7 +18,10 @@
 #include <QImage>
 #include <QtEndian>
 
+#include <webp/mux.h>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <semaphore>
 
@@ -80,6 +85,77 @@ void set_blob(VImage& img, const char* name, const QByteArray& bytes) {
     if (!bytes.isEmpty()) vips_image_set_blob_copy(img.get_image(), name, bytes.constData(), size_t(bytes.size()));
 }
 
+// An image's EXIF block for its pixels as they stand (exif_for_upright);
+// an animation's block describes one frame.
+QByteArray upright_exif_of(const VImage& img) {
+    const QByteArray exif = exif_of(img);
+    if (exif.isEmpty()) return {};
+    const int frame_h = vips_image_get_typeof(img.get_image(), VIPS_META_PAGE_HEIGHT)
+                            ? img.get_int(VIPS_META_PAGE_HEIGHT)
+                            : img.height();
+    return exif_for_upright(exif, img.width(), frame_h);
+}
+
+// The same pixels and metadata without the EXIF block: the savers would
+// rebuild it (libvips re-serialises it through libexif, which loses maker
+// notes and tags it does not know); the block is written by its bytes instead.
+VImage without_exif(const VImage& img) {
+    VImage out = img.copy();
+    if (vips_image_get_typeof(out.get_image(), VIPS_META_EXIF_NAME)) out.remove(VIPS_META_EXIF_NAME);
+    return out;
+}
+
+// `jpeg` with `exif` as its one EXIF segment (none when empty). A block too
+// large for a segment is left out rather than cut.
+QByteArray jpeg_with_exif(const QByteArray& jpeg, const QByteArray& exif) {
+    if (std::optional<QByteArray> out = jpeg_transform::with_exif(jpeg, exif)) return *std::move(out);
+    if (std::optional<QByteArray> out = jpeg_transform::with_exif(jpeg, {})) return *std::move(out);
+    return jpeg;
+}
+
+// `jpeg` with the source's JFIF segment (`jfif`, its payload; its thumbnail,
+// if any, left out) in place of any the encoder wrote (libvips writes none):
+// a unitless 1:1 density stays unitless. A source without one gets none.
+QByteArray with_jfif(const QByteArray& jpeg, const QByteArray& jfif) {
+    if (jfif.size() < 14) return jpeg;
+    const std::optional<jpeg_markers::Markers> m = jpeg_markers::walk(jpeg);
+    if (!m) return jpeg;
+    QByteArray payload = jfif.left(14);
+    payload[12] = '\0';  // no thumbnail
+    payload[13] = '\0';
+    QByteArray segment("\xFF\xE0", 2);
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF)).append(payload);
+    for (const jpeg_markers::Segment& s : m->segments) {
+        if (s.marker != 0xE0 || s.length < 7 || jpeg.mid(s.offset + 4, 5) != QByteArray("JFIF\0", 5)) continue;
+        return jpeg.left(s.offset) + segment + jpeg.mid(s.offset + 2 + s.length);
+    }
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+struct MuxFree {
+    void operator()(WebPMux* m) const { WebPMuxDelete(m); }
+};
+
+// `webp` with `exif` as its one EXIF chunk (none when empty), the TIFF
+// structure alone as the container wants it (no "Exif\0\0").
+QByteArray webp_with_exif(const QByteArray& webp, const QByteArray& block) {
+    const QByteArray exif = block.startsWith(QByteArray("Exif\0\0", 6)) ? block.mid(6) : block;
+    const WebPData data{reinterpret_cast<const uint8_t*>(webp.constData()), size_t(webp.size())};
+    const std::unique_ptr<WebPMux, MuxFree> mux(WebPMuxCreate(&data, 1));
+    if (!mux) return exif.isEmpty() ? without_webp_exif(webp) : webp;
+    WebPMuxDeleteChunk(mux.get(), "EXIF");
+    if (!exif.isEmpty()) {
+        const WebPData chunk{reinterpret_cast<const uint8_t*>(exif.constData()), size_t(exif.size())};
+        if (WebPMuxSetChunk(mux.get(), "EXIF", &chunk, 1) != WEBP_MUX_OK) throw Error(QStringLiteral("webp: chunk add error"));
+    }
+    WebPData out;
+    WebPDataInit(&out);
+    if (WebPMuxAssemble(mux.get(), &out) != WEBP_MUX_OK) throw Error(QStringLiteral("webp: mux error"));
+    QByteArray bytes(reinterpret_cast<const char*>(out.bytes), qsizetype(out.size));
+    WebPDataClear(&out);
+    return bytes;
+}
+
 // True when the profile describes the colour space the pixels are in: an RGB
 // profile on a colour picture, a grey one on grey, a CMYK one on CMYK.
 bool icc_fits(const QByteArray& icc, const VImage& img) {
@@ -130,7 +206,8 @@ constexpr int kWebpKeepQuality = 90;
 }  // namespace
 
 QByteArray encode_jpeg(const VImage& img, int quality, bool optimize, Subsampling subsampling, bool keep_exif) {
-    VImage src = keep_exif ? img : without_metadata(img);
+    const QByteArray exif = keep_exif ? upright_exif_of(img) : QByteArray();
+    VImage src = keep_exif ? without_exif(img) : without_metadata(img);
     const auto save = [&](bool optimize_coding) {
         vips::VOption* options = VImage::option()
                                      ->set("Q", std::clamp(quality, 1, 100))
@@ -142,14 +219,15 @@ QByteArray encode_jpeg(const VImage& img, int quality, bool optimize, Subsamplin
                                                                  : VIPS_FOREIGN_SUBSAMPLE_OFF);
         return optimize_coding ? save_to(src, ".jpg", options) : save_streamed(src, ".jpg", options);
     };
-    if (!optimize) return save(false);
+    const auto finished = [&](QByteArray bytes) { return keep_exif ? jpeg_with_exif(bytes, exif) : bytes; };
+    if (!optimize) return finished(save(false));
     // libjpeg's optimised coding keeps every coefficient of the picture until
     // the end; with its standard tables it streams, and the re-coding gives
     // the same file holding only the two encodings.
     QByteArray standard = save(false);
-    if (std::optional<QByteArray> recoded = jpeg_huffman::optimized(standard)) return *std::move(recoded);
+    if (std::optional<QByteArray> recoded = jpeg_huffman::optimized(standard)) return finished(*std::move(recoded));
     standard = QByteArray();
-    return save(true);
+    return finished(save(true));
 }
 
 QByteArray encode_png(const Image& image, int level) {
@@ -160,18 +238,19 @@ QByteArray encode_png(const Image& image, int level) {
 }
 
 QByteArray encode_webp(const VImage& img, bool keep_exif, bool release_rows) {
-    VImage src = keep_exif ? img : without_metadata(img);
+    const QByteArray exif = keep_exif ? upright_exif_of(img) : QByteArray();
+    VImage src = keep_exif ? without_exif(img) : without_metadata(img);
     // The saver's own file, without its whole-frame RGB copy, where the direct encoder takes the image.
     std::optional<QByteArray> direct =
         webp_encode::lossy(src, 85, 4, release_rows ? webp_encode::Rows::Released : webp_encode::Rows::Kept);
     const QByteArray bytes = direct ? *std::move(direct)
                                     : save_to(src, ".webp",
                                               VImage::option()->set("Q", 85)->set("effort", 4)->set("lossless", false)->set("strip", !keep_exif));
-    return keep_exif ? bytes : without_webp_exif(bytes);
+    return keep_exif ? webp_with_exif(bytes, exif) : without_webp_exif(bytes);
 }
 
 QByteArray encode_tiff(const VImage& img, bool keep_exif) {
-    const QByteArray exif = keep_exif ? exif_of(img) : QByteArray();
+    const QByteArray exif = keep_exif ? upright_exif_of(img) : QByteArray();
     const QByteArray tiff = save_to(without_metadata(img), ".tif",
                                     VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", true));
     if (exif.isEmpty()) return tiff;
@@ -248,6 +327,13 @@ Carried carried_of(const QString& path) {
                                ? QString::fromUtf8(head.get_string("vips-loader"))
                                : QString();
     const bool tiff = loader.startsWith(QLatin1String("tiffload"));
+    if (loader.startsWith(QLatin1String("pngload"))) {
+        // Its text chunks and its eXIf wherever they stand: the header
+        // read sees only what comes before the image data.
+        c.png = png_chunks::read_file(path);
+        if (!c.png.exif.isEmpty()) c.exif = c.png.exif;
+        return c;
+    }
     if (!is_jpeg(head) && !loader.startsWith(QLatin1String("webpload")) && !(tiff && c.exif.isEmpty())) return c;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
@@ -265,6 +351,11 @@ Carried carried_of(const QString& path) {
         return c;
     }
     if (const std::optional<jpeg_markers::Markers> m = jpeg_markers::walk(bytes)) {
+        for (const jpeg_markers::Segment& s : m->segments)
+            if (s.marker == 0xE0 && s.length >= 16 && bytes.mid(s.offset + 4, 5) == QByteArray("JFIF\0", 5)) {
+                c.jfif = bytes.mid(s.offset + 4, s.length - 2);
+                break;
+            }
         c.jpeg_quality = jpeg_quality::estimate(*m).value_or(0);
         const auto& comps = m->frame.components;
         // Halved both ways only when the file was; 4:2:2 and the rest are kept whole.
@@ -274,28 +365,43 @@ Carried carried_of(const QString& path) {
     return c;
 }
 
-QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const Carried& carried) {
+QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const Carried& carried, int jpeg_quality) {
     const QString& s = suffix_lower;
     if (!is_jpeg_suffix(s) && s != QLatin1String(".png") && s != QLatin1String(".webp") && !is_tiff_suffix(s))
         return encode_default(image, s);  // GIF and BMP hold none of it
     const VImage src = with_carried(image.pixels, carried);
     if (is_jpeg_suffix(s)) {
         // libvips' own default where the file tells nothing.
-        const int quality = carried.jpeg_quality > 0 ? carried.jpeg_quality : 75;
-        return encode_jpeg(src, quality, true, carried.jpeg_420 ? Subsampling::Chroma420 : Subsampling::Chroma444,
-                           true);
+        const int quality = jpeg_quality > 0 ? jpeg_quality : carried.jpeg_quality > 0 ? carried.jpeg_quality : 75;
+        const Subsampling sampling =
+            jpeg_quality > 0 || carried.jpeg_420 ? Subsampling::Chroma420 : Subsampling::Chroma444;
+        return with_jfif(encode_jpeg(src, quality, true, sampling, true),
+                         carried.jfif);
     }
     if (s == QLatin1String(".png")) {
+        // The saver writes the profile (and XMP the chunks do not hold); the
+        // EXIF block and the text chunks go in as they were.
+        VImage plain = without_exif(src);
+        if (carried.png.has_xmp && vips_image_get_typeof(plain.get_image(), VIPS_META_XMP_NAME))
+            plain.remove(VIPS_META_XMP_NAME);
+        gchar** fields = vips_image_get_fields(plain.get_image());
+        for (gchar** f = fields; f && *f; ++f)
+            if (QByteArray(*f).startsWith("png-comment-")) plain.remove(*f);
+        g_strfreev(fields);
         vips::VOption* options = VImage::option()->set("compression", 7)->set("strip", false);
         if (image.palette) options->set("palette", true);
-        return save_to(src, ".png", options);
+        return png_chunks::with_meta(save_to(plain, ".png", options), carried.png, exif_of(src));
     }
     if (s == QLatin1String(".webp")) {
+        const QByteArray exif = exif_of(src);
+        const VImage plain = without_exif(src);
         if (carried.webp_lossless)
-            return save_to(src, ".webp", VImage::option()->set("lossless", true)->set("strip", false));
-        if (std::optional<QByteArray> direct = webp_encode::lossy(src, kWebpKeepQuality, 4)) return *std::move(direct);
-        return save_to(src, ".webp",
-                       VImage::option()->set("Q", kWebpKeepQuality)->set("effort", 4)->set("strip", false));
+            return webp_with_exif(save_to(plain, ".webp", VImage::option()->set("lossless", true)->set("strip", false)), exif);
+        if (std::optional<QByteArray> direct = webp_encode::lossy(plain, kWebpKeepQuality, 4))
+            return webp_with_exif(*std::move(direct), exif);
+        return webp_with_exif(save_to(plain, ".webp",
+                                      VImage::option()->set("Q", kWebpKeepQuality)->set("effort", 4)->set("strip", false)),
+                              exif);
     }
     // TIFF: the saver writes the profile, XMP and IPTC; the EXIF directory is added after.
     const QByteArray exif = blob_of(src, VIPS_META_EXIF_NAME);
@@ -315,7 +421,7 @@ QByteArray encode_animation(const VImage& frames, const QString& suffix_lower, c
         vips::VOption* options = VImage::option()->set("strip", false)->set("effort", 4);
         if (carried.webp_lossless) options->set("lossless", true);
         else options->set("Q", kWebpKeepQuality);
-        return save_to(src, ".webp", options);
+        return webp_with_exif(save_to(without_exif(src), ".webp", options), exif_of(src));
     }
     throw Error(QStringLiteral("no animation can be written as \"%1\" files").arg(suffix_lower));
 }

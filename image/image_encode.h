@@ -4,6 +4,7 @@
 // image_io::Error naming the cause. Safe to call from several threads at once.
 // Keep this header out of anything a widget includes.
 #include "image/image_io.h"
+#include "image/png_chunks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,8 @@ constexpr int JPEG_QUALITY_MAX = 100;
 
 // Baseline JPEG. Quality is clamped to 1..100. Without `keep_exif` no metadata
 // is written except the comment block of a JPEG source; with it the image's
-// metadata (EXIF with it) goes to the encoder. With `optimize` the Huffman
+// metadata goes to the encoder, its EXIF block written as its bytes are
+// after exif_for_upright (never rebuilt by the encoder). With `optimize` the Huffman
 // tables are built for the picture (libjpeg's optimised coding, the same
 // bytes) while the encoder streams.
 QByteArray encode_jpeg(const vips::VImage& img, int quality, bool optimize = false,
@@ -34,7 +36,8 @@ QByteArray encode_png(const Image& image, int level = 7);
 // (see webp_encode::Rows); webp_encode::RowsGone then asks for a new encode
 // from the source without it.
 QByteArray encode_webp(const vips::VImage& img, bool keep_exif, bool release_rows = false);
-// LZW; with `keep_exif` the image's EXIF block becomes the TIFF's own.
+// LZW; with `keep_exif` the image's EXIF block (made upright) becomes the
+// TIFF's own (tiff_with_exif). The WebP saver keeps the block the same way.
 QByteArray encode_tiff(const vips::VImage& img, bool keep_exif);
 QByteArray encode_gif(const vips::VImage& img);
 QByteArray encode_bmp(const vips::VImage& img);
@@ -48,6 +51,8 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
 // its quality.
 struct Carried {
     QByteArray exif, icc, xmp, iptc;  // as libvips keeps them; empty when absent
+    QByteArray jfif;                  // a JPEG's APP0 "JFIF" payload as stored; empty when none
+    png_chunks::Meta png;             // a PNG's text chunks (its eXIf, wherever it stood, is `exif`)
     double xres = 0, yres = 0;        // pixels per millimetre; 0 when unknown
     int jpeg_quality = 0;             // estimated from its tables; 0 for no (readable) JPEG
     bool jpeg_420 = true;             // its chroma halved both ways (4:2:0); else kept whole
@@ -59,14 +64,18 @@ struct Carried {
 Carried carried_of(const QString& path);
 
 // `image` (upright pixels, as they are to be stored) for a save over its own
-// file, in the format `suffix_lower` names: the EXIF block kept with its
-// orientation set to 1, its pixel size made the image's and its thumbnail
-// dropped; the colour profile kept where it describes the pixels' colour
-// space; XMP and IPTC kept. A JPEG at no lower quality than `carried`'s
+// file, in the format `suffix_lower` names: the EXIF block kept byte for byte
+// but for what exif_for_upright changes (orientation 1, the pixel size made
+// the image's, the thumbnail dropped); the colour profile kept where it
+// describes the pixels' colour space; XMP and IPTC kept; a JPEG's JFIF
+// resolution and a PNG's text chunks as stored. A JPEG at no lower quality than `carried`'s
 // (the encoder's default when it has none) and with its chroma sampling,
 // never coarser; PNG, WebP and TIFF keep the blocks the same way (a lossless
 // WebP stays lossless). GIF and BMP carry none.
-QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const Carried& carried);
+// With `jpeg_quality` (1..100) a JPEG is written at that quality with its
+// chroma halved (4:2:0), as the batch commands write theirs; the rest as above.
+QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const Carried& carried,
+                          int jpeg_quality = 0);
 // An animated picture's frames (stacked top to bottom, `page-height` set,
 // with the loader's delays and loop count) as a GIF or WebP animation.
 QByteArray encode_animation(const vips::VImage& frames, const QString& suffix_lower, const Carried& carried);

@@ -1,140 +1,305 @@
 #include "image/tiff_exif.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryFile>
+#include <QtGlobal>
 
-#include <libexif/exif-data.h>
-#include <tiffio.h>
-
+#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace image_io {
 
 namespace {
 
-struct ExifDataFree {
-    void operator()(ExifData* d) const { exif_data_unref(d); }
+// A classic TIFF structure of either byte order, read with bounds checks.
+struct Tiff {
+    const QByteArray& b;
+    bool little = false;
+    bool ok = false;
+
+    explicit Tiff(const QByteArray& bytes) : b(bytes) {
+        if (b.size() < 8) return;
+        if (b.startsWith("II*\0")) little = true;
+        else if (!b.startsWith(QByteArray("MM\0*", 4))) return;
+        ok = true;
+    }
+    bool fits(qint64 at, qint64 n) const { return at >= 0 && n >= 0 && at <= qint64(b.size()) - n; }
+    quint32 u(qint64 at, int size) const {
+        quint32 v = 0;
+        for (int i = 0; i < size; ++i) {
+            const quint32 byte = uchar(b[qsizetype(at + (little ? size - 1 - i : i))]);
+            v = v << 8 | byte;
+        }
+        return v;
+    }
+    quint16 u16(qint64 at) const { return quint16(u(at, 2)); }
+    quint32 u32(qint64 at) const { return u(at, 4); }
 };
-struct TiffClose {
-    void operator()(TIFF* t) const { TIFFClose(t); }
+
+// Bytes of one element of a TIFF type (and the width its byte order swaps);
+// 0 for a type that is not known.
+int type_size(quint16 type) {
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;  // BYTE ASCII SBYTE UNDEFINED
+    case 3: case 8: return 2;                  // SHORT SSHORT
+    case 4: case 9: case 11: case 13: return 4;  // LONG SLONG FLOAT IFD
+    case 5: case 10: case 12: return 8;        // RATIONAL SRATIONAL DOUBLE
+    default: return 0;
+    }
+}
+int swap_width(quint16 type) {
+    if (type == 5 || type == 10) return 4;  // two LONGs each
+    return type_size(type);
+}
+
+struct Entry {
+    quint16 tag = 0;
+    quint16 type = 0;
+    quint32 count = 0;
+    QByteArray value;  // in the output's byte order
+    qint64 sub_ifd = -1;  // for a pointer to a directory: its offset in the source
+    qint64 source_at = -1;  // where an out-of-line value stood in the source
+    bool same_order = true;  // the source's byte order is the output's
 };
+
+constexpr quint16 kMakerNote = 0x927C;
+
+// A maker note that is a plain directory whose values are found by offsets
+// from the start of the block (as Canon's are): those offsets that point
+// inside the note are moved by `delta` with it, and when the output's byte
+// order is not the source's, every number of the directory and of its values
+// inside the note is turned to the output's order, so its tags stay readable
+// where the note now stands. Any other note is left as stored.
+QByteArray relocated_maker_note(const QByteArray& note, qint64 source_at, qint64 delta, bool src_little,
+                                bool dst_little) {
+    const auto get = [&](qsizetype at, int size) {
+        quint32 v = 0;
+        for (int i = 0; i < size; ++i) v = v << 8 | uchar(note[at + (src_little ? size - 1 - i : i)]);
+        return v;
+    };
+    if (note.size() < 2) return note;
+    const qint64 n = get(0, 2);
+    if (n == 0 || n > 512 || 2 + n * 12 + 4 > note.size()) return note;
+    const qint64 end = source_at + note.size();
+    QByteArray out = note;
+    const auto put = [&](qsizetype at, quint32 v, int size) {
+        for (int k = 0; k < size; ++k) out[at + k] = char(v >> (dst_little ? 8 * k : 8 * (size - 1 - k)));
+    };
+    const bool swap = src_little != dst_little;
+    // Checked whole before anything is turned: a note that is no such
+    // directory (or whose values lie elsewhere) cannot be turned safely.
+    for (qint64 i = 0; i < n; ++i) {
+        const qsizetype e = qsizetype(2 + i * 12);
+        const int size = type_size(quint16(get(e + 2, 2)));
+        if (size == 0) return note;
+        const qint64 bytes = qint64(get(e + 4, 4)) * size;
+        if (bytes <= 4) continue;
+        const qint64 offset = get(e + 8, 4);
+        const bool inside = offset >= source_at && offset + bytes <= end;
+        if (swap && !inside) return note;
+    }
+    if (swap) put(0, quint32(n), 2);
+    for (qint64 i = 0; i < n; ++i) {
+        const qsizetype e = qsizetype(2 + i * 12);
+        const quint16 type = quint16(get(e + 2, 2));
+        const int size = type_size(type), w = swap_width(type);
+        const quint32 count = get(e + 4, 4);
+        const qint64 bytes = qint64(count) * size;
+        if (swap) {
+            put(e, get(e, 2), 2);
+            put(e + 2, type, 2);
+            put(e + 4, count, 4);
+        }
+        qsizetype values = e + 8;
+        if (bytes > 4) {
+            const qint64 offset = get(e + 8, 4);
+            if (offset < source_at || offset >= end) continue;
+            put(e + 8, quint32(offset + delta), 4);
+            values = qsizetype(offset - source_at);
+        }
+        if (swap && w > 1)
+            for (qsizetype k = 0; k + w <= bytes; k += w)
+                std::reverse(out.begin() + values + k, out.begin() + values + k + w);
+    }
+    if (swap) put(qsizetype(2 + n * 12), get(qsizetype(2 + n * 12), 4), 4);
+    return out;
+}
+
+// The directory at `ifd` of `src`, values read out and put in `dst_little`
+// order, entries that do not lie in the block or are of no known type
+// skipped. `pointers` names the tags that lead to further directories.
+std::vector<Entry> read_ifd(const Tiff& src, qint64 ifd, bool dst_little, std::initializer_list<quint16> pointers) {
+    std::vector<Entry> out;
+    if (ifd < 8 || !src.fits(ifd, 2)) return out;
+    const int n = src.u16(ifd);
+    if (!src.fits(ifd + 2, qint64(n) * 12)) return out;
+    for (int i = 0; i < n; ++i) {
+        const qint64 e = ifd + 2 + qint64(i) * 12;
+        Entry entry{src.u16(e), src.u16(e + 2), src.u32(e + 4), {}, -1};
+        const int size = type_size(entry.type);
+        if (size == 0 || entry.count == 0 || qint64(entry.count) * size > src.b.size()) continue;
+        const qint64 bytes = qint64(entry.count) * size;
+        const qint64 at = bytes <= 4 ? e + 8 : qint64(src.u32(e + 8));
+        if (!src.fits(at, bytes)) continue;
+        if (std::find(pointers.begin(), pointers.end(), entry.tag) != pointers.end()) {
+            if (entry.count != 1 || (entry.type != 4 && entry.type != 13)) continue;
+            entry.sub_ifd = src.u32(e + 8);
+            entry.type = 4;
+        }
+        entry.value = src.b.mid(qsizetype(at), qsizetype(bytes));
+        if (bytes > 4) entry.source_at = at;
+        entry.same_order = src.little == dst_little;
+        // Each element turned to the output's byte order; text and opaque
+        // bytes (a maker note) are copied as stored.
+        const int w = swap_width(entry.type);
+        if (src.little != dst_little && w > 1)
+            for (qsizetype k = 0; k + w <= entry.value.size(); k += w)
+                std::reverse(entry.value.begin() + k, entry.value.begin() + k + w);
+        out.push_back(std::move(entry));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    return out;
+}
+
+// Appends TIFF directories to `out`, whose first byte stands at file offset
+// `base`, in one byte order.
+class Writer {
+public:
+    Writer(QByteArray& out, qint64 base, bool little) : _out(out), _base(base), _little(little) {}
+
+    qint64 offset() const { return _base + _out.size(); }
+    void align() {
+        if (offset() % 2) _out.append('\0');
+    }
+    void put(qsizetype at, quint32 v, int size) {
+        for (int i = 0; i < size; ++i) _out[at + i] = char(v >> (_little ? 8 * i : 8 * (size - 1 - i)));
+    }
+    void append(quint32 v, int size) {
+        const qsizetype at = _out.size();
+        _out.append(QByteArray(size, '\0'));
+        put(at, v, size);
+    }
+
+    // Writes `entries` as one directory (next pointer `next`) with their
+    // values after it; `child` writes the directory a pointer leads to and
+    // gives its offset (0 when it could not be written, and the entry goes).
+    template <typename Child>
+    qint64 write(std::vector<Entry> entries, quint32 next, Child&& child) {
+        for (Entry& e : entries)
+            if (e.sub_ifd >= 0) e.sub_ifd = -2 - e.sub_ifd;  // marks: still to write
+        // Directories a pointer leads to first, so their offsets are known.
+        std::vector<qint64> children(entries.size(), 0);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].sub_ifd <= -2) children[i] = child(entries[i].tag, -2 - entries[i].sub_ifd);
+        std::vector<Entry> kept;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].sub_ifd <= -2) {
+                if (children[i] <= 0) continue;
+                Entry e = entries[i];
+                e.value = QByteArray(4, '\0');
+                for (int k = 0; k < 4; ++k)
+                    e.value[k] = char(quint32(children[i]) >> (_little ? 8 * k : 8 * (3 - k)));
+                kept.push_back(std::move(e));
+            } else {
+                kept.push_back(entries[i]);
+            }
+        }
+        if (kept.empty()) return 0;
+        align();
+        const qint64 dir = offset();
+        const qsizetype dir_at = _out.size();
+        append(quint32(kept.size()), 2);
+        _out.append(QByteArray(qsizetype(kept.size()) * 12 + 4, '\0'));
+        put(dir_at + 2 + qsizetype(kept.size()) * 12, next, 4);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const Entry& e = kept[i];
+            const qsizetype at = dir_at + 2 + qsizetype(i) * 12;
+            put(at, e.tag, 2);
+            put(at + 2, e.type, 2);
+            put(at + 4, e.count, 4);
+            if (e.value.size() <= 4) {
+                std::memcpy(_out.data() + at + 8, e.value.constData(), size_t(e.value.size()));
+            } else {
+                align();
+                put(at + 8, quint32(offset()), 4);
+                _out.append(e.tag == kMakerNote && e.source_at >= 0
+                                ? relocated_maker_note(e.value, e.source_at, offset() - e.source_at,
+                                                       e.same_order ? _little : !_little, _little)
+                                : e.value);
+            }
+        }
+        return dir;
+    }
+
+private:
+    QByteArray& _out;
+    qint64 _base;
+    bool _little;
+};
+
+constexpr quint16 kExifIfd = 0x8769;
+constexpr quint16 kGpsIfd = 0x8825;
+constexpr quint16 kInteropIfd = 0xA005;
 
 // Text tags of the main directory worth keeping; sizes, resolution and the
-// orientation belong to the new image and stay as libvips wrote them.
-constexpr ExifTag kMainTextTags[] = {EXIF_TAG_IMAGE_DESCRIPTION, EXIF_TAG_MAKE, EXIF_TAG_MODEL,
-                                     EXIF_TAG_SOFTWARE, EXIF_TAG_DATE_TIME, EXIF_TAG_ARTIST,
-                                     EXIF_TAG_COPYRIGHT};
-
-double number_at(const ExifEntry* e, unsigned i, ExifByteOrder order) {
-    const unsigned char* p = e->data + i * exif_format_get_size(e->format);
-    switch (e->format) {
-    case EXIF_FORMAT_BYTE:
-    case EXIF_FORMAT_UNDEFINED: return p[0];
-    case EXIF_FORMAT_SBYTE: return static_cast<signed char>(p[0]);
-    case EXIF_FORMAT_SHORT: return exif_get_short(p, order);
-    case EXIF_FORMAT_SSHORT: return exif_get_sshort(p, order);
-    case EXIF_FORMAT_LONG: return exif_get_long(p, order);
-    case EXIF_FORMAT_SLONG: return exif_get_slong(p, order);
-    case EXIF_FORMAT_RATIONAL: {
-        const ExifRational r = exif_get_rational(p, order);
-        return r.denominator ? double(r.numerator) / r.denominator : 0.0;
-    }
-    case EXIF_FORMAT_SRATIONAL: {
-        const ExifSRational r = exif_get_srational(p, order);
-        return r.denominator ? double(r.numerator) / r.denominator : 0.0;
-    }
-    default: return 0.0;
-    }
-}
-
-// Sets one entry on the current directory in the form libtiff stores the tag.
-bool set_entry(TIFF* tif, const ExifEntry* e, ExifByteOrder order) {
-    const TIFFField* field = TIFFFindField(tif, e->tag, TIFF_ANY);
-    if (!field || !e->data || e->components == 0) return false;
-    const TIFFDataType type = TIFFFieldDataType(field);
-    const unsigned n = unsigned(e->components);
-    if (type == TIFF_ASCII) {
-        if (e->format != EXIF_FORMAT_ASCII) return false;
-        const std::string text(reinterpret_cast<const char*>(e->data), strnlen(reinterpret_cast<const char*>(e->data), e->size));
-        if (TIFFFieldPassCount(field)) return TIFFSetField(tif, e->tag, uint32_t(text.size() + 1), text.c_str()) == 1;
-        return TIFFSetField(tif, e->tag, text.c_str()) == 1;
-    }
-    if (e->format == EXIF_FORMAT_ASCII) return false;
-    const bool real = type == TIFF_RATIONAL || type == TIFF_SRATIONAL || type == TIFF_FLOAT || type == TIFF_DOUBLE;
-    const int size = TIFFFieldSetGetSize(field);
-    const bool pass_count = TIFFFieldPassCount(field);
-    if (!pass_count && n == 1) {
-        const double v = number_at(e, 0, order);
-        if (real) return TIFFSetField(tif, e->tag, v) == 1;
-        if (size == 8) return TIFFSetField(tif, e->tag, uint64_t(v)) == 1;
-        return TIFFSetField(tif, e->tag, int(v)) == 1;  // narrower integers travel as int
-    }
-    if (!pass_count && TIFFFieldWriteCount(field) != int(n)) return false;
-    if (size != 1 && size != 2 && size != 4 && size != 8) return false;
-    std::vector<unsigned char> values(size_t(n) * size_t(size));
-    for (unsigned i = 0; i < n; ++i) {
-        const double v = number_at(e, i, order);
-        unsigned char* out = values.data() + size_t(i) * size_t(size);
-        if (real && size == 4) { const float f = float(v); std::memcpy(out, &f, 4); }
-        else if (real && size == 8) std::memcpy(out, &v, 8);
-        else if (size == 1) { const uint8_t x = uint8_t(v); std::memcpy(out, &x, 1); }
-        else if (size == 2) { const uint16_t x = uint16_t(int(v)); std::memcpy(out, &x, 2); }
-        else if (size == 4) { const uint32_t x = uint32_t(int64_t(v)); std::memcpy(out, &x, 4); }
-        else { const uint64_t x = uint64_t(v); std::memcpy(out, &x, 8); }
-    }
-    if (!pass_count) return TIFFSetField(tif, e->tag, values.data()) == 1;
-    if (TIFFFieldSetGetCountSize(field) == 4) return TIFFSetField(tif, e->tag, uint32_t(n), values.data()) == 1;
-    return TIFFSetField(tif, e->tag, int(n), values.data()) == 1;
-}
-
-void quiet(const char*, const char*, va_list) {}
+// orientation belong to the new image and stay as the saver wrote them.
+constexpr quint16 kMainTextTags[] = {0x010E /* ImageDescription */, 0x010F /* Make */, 0x0110 /* Model */,
+                                     0x0131 /* Software */,         0x0132 /* DateTime */, 0x013B /* Artist */,
+                                     0x8298 /* Copyright */};
 
 }  // namespace
 
 std::optional<QByteArray> tiff_with_exif(const QByteArray& tiff, const QByteArray& exif) {
-    static std::once_flag once;
-    // libtiff reports through process-wide handlers; a failure here is
-    // handled by keeping the TIFF without EXIF, so its messages are noise.
-    std::call_once(once, [] {
-        TIFFSetWarningHandler(quiet);
-        TIFFSetErrorHandler(quiet);
-    });
-    std::unique_ptr<ExifData, ExifDataFree> data(
-        exif_data_new_from_data(reinterpret_cast<const unsigned char*>(exif.constData()), unsigned(exif.size())));
-    if (!data) return std::nullopt;
-    const ExifByteOrder order = exif_data_get_byte_order(data.get());
-    ExifContent* exif_dir = data->ifd[EXIF_IFD_EXIF];
-    if (!exif_dir || exif_dir->count == 0) return std::nullopt;
+    const QByteArray block = exif.startsWith(QByteArray("Exif\0\0", 6)) ? exif.mid(6) : exif;
+    const Tiff src(block);
+    const Tiff dst(tiff);
+    if (!src.ok || !dst.ok || tiff.size() > 0xFFFFFFF0LL) return std::nullopt;
+    const std::vector<Entry> src_main = read_ifd(src, src.u32(4), dst.little, {kExifIfd, kGpsIfd});
+    const qint64 dst_ifd0 = dst.u32(4);
+    std::vector<Entry> main = read_ifd(dst, dst_ifd0, dst.little, {});
+    if (main.empty()) return std::nullopt;
+    // The main directory's values are read out and written again with it;
+    // what they point to (the strips) stays where it is.
+    const qint64 next_of_main = dst.u32(dst_ifd0 + 2 + qint64(dst.u16(dst_ifd0)) * 12);
 
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/morel_tiff_exif-XXXXXX.tif"));
-    if (!file.open() || file.write(tiff) != tiff.size() || !file.flush()) return std::nullopt;
-    file.close();
-    {
-        std::unique_ptr<TIFF, TiffClose> tif(TIFFOpen(QFile::encodeName(file.fileName()).constData(), "r+"));
-        // TIFFCreateEXIFDirectory returns 0 on success.
-        if (!tif || TIFFCreateEXIFDirectory(tif.get()) != 0) return std::nullopt;
-        int set = 0;
-        for (unsigned i = 0; i < exif_dir->count; ++i) {
-            const ExifEntry* e = exif_dir->entries[i];
-            if (e->tag == EXIF_TAG_INTEROPERABILITY_IFD_POINTER) continue;
-            set += set_entry(tif.get(), e, order) ? 1 : 0;
-        }
-        uint64_t exif_offset = 0;
-        if (set == 0 || !TIFFWriteCustomDirectory(tif.get(), &exif_offset)) return std::nullopt;
-        if (!TIFFSetDirectory(tif.get(), 0) || !TIFFSetField(tif.get(), TIFFTAG_EXIFIFD, exif_offset))
-            return std::nullopt;
-        if (ExifContent* main_dir = data->ifd[EXIF_IFD_0]) {
-            for (ExifTag tag : kMainTextTags)
-                if (const ExifEntry* e = exif_content_get_entry(main_dir, tag)) set_entry(tif.get(), e, order);
-        }
-        if (!TIFFRewriteDirectory(tif.get())) return std::nullopt;
+    QByteArray appended;
+    Writer writer(appended, tiff.size(), dst.little);
+    const auto has_tag = [](const std::vector<Entry>& entries, quint16 tag) {
+        return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.tag == tag; });
+    };
+    // The Exif directory (with its interoperability directory) and the GPS
+    // directory, every value as stored: rationals stay the numbers written.
+    const auto child = [&](auto&& self, quint16 tag, qint64 at, int depth) -> qint64 {
+        if (depth > 2) return 0;
+        const std::vector<Entry> entries =
+            read_ifd(src, at, dst.little, tag == kExifIfd ? std::initializer_list<quint16>{kInteropIfd}
+                                                          : std::initializer_list<quint16>{});
+        return writer.write(entries, 0, [&](quint16 t, qint64 a) { return self(self, t, a, depth + 1); });
+    };
+    bool any = false;
+    for (const Entry& e : src_main) {
+        if (e.sub_ifd < 0 || has_tag(main, e.tag)) continue;
+        const qint64 at = child(child, e.tag, e.sub_ifd, 0);
+        if (at <= 0) continue;
+        Entry pointer{e.tag, 4, 1, QByteArray(4, '\0'), -1};
+        for (int k = 0; k < 4; ++k) pointer.value[k] = char(quint32(at) >> (dst.little ? 8 * k : 8 * (3 - k)));
+        main.push_back(std::move(pointer));
+        any = true;
     }
-    if (!file.open()) return std::nullopt;
-    return file.readAll();
+    for (const Entry& e : src_main)
+        if (e.type == 2 && std::find(std::begin(kMainTextTags), std::end(kMainTextTags), e.tag) != std::end(kMainTextTags) &&
+            !has_tag(main, e.tag)) {
+            main.push_back(e);
+            any = true;
+        }
+    if (!any) return std::nullopt;
+    std::stable_sort(main.begin(), main.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    // The main directory is written anew after the rest, every value with
+    // it, and the header pointed at it; the old one stays unreferenced.
+    const qint64 new_main = writer.write(main, quint32(next_of_main), [](quint16, qint64) { return qint64(0); });
+    if (new_main <= 0 || tiff.size() + appended.size() > 0xFFFFFFFFLL) return std::nullopt;
+    QByteArray out = tiff + appended;
+    for (int k = 0; k < 4; ++k) out[4 + k] = char(quint32(new_main) >> (dst.little ? 8 * k : 8 * (3 - k)));
+    return out;
 }
 
 }  // namespace image_io

@@ -1,5 +1,6 @@
 #include "app/visual_editor/file_io.h"
 
+#include "app/platform/backups.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/memory_pages.h"
@@ -8,6 +9,7 @@
 #include "app/visual_editor/constants.h"
 #include "image/jpeg_strips.h"
 #include "app/visual_editor/utils.h"
+#include "image/image_encode.h"
 #include "image/image_io.h"
 
 #include <QBuffer>
@@ -197,6 +199,63 @@ platform::Status write_image(const QImage& image, const QString& path) {
     const QByteArray bytes = encode_image(image, path);
     if (bytes.isEmpty()) return platform::Error(path, QStringLiteral("no encoder for this file type"));
     return platform::commit_file(path, bytes, platform::CommitMode::Replace);
+}
+
+platform::Result<QByteArray> encode_over_source(const QImage& image, const QString& path) {
+    if (image.isNull()) {
+        return platform::Error(path, QStringLiteral("the picture could not be made (not enough memory)"));
+    }
+    const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
+    const bool keeps = suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg") ||
+                       suffix == QLatin1String(".png") || suffix == QLatin1String(".webp") ||
+                       suffix == QLatin1String(".tif") || suffix == QLatin1String(".tiff");
+    QByteArray bytes;
+    if (keeps) {
+        // What the photo carries (EXIF, profile, XMP, text, its JPEG quality
+        // and chroma sampling) goes into the saved file, by the image
+        // library's one saver for a picture written over its own file.
+        try {
+            image_io::init(QCoreApplication::applicationFilePath());
+            image_io::Carried carried;
+            try {
+                carried = image_io::carried_of(path);
+            } catch (const image_io::Error&) {
+                // Unreadable header (or gone): nothing to carry.
+            }
+            QImage source = image;
+            if (suffix != QLatin1String(".png") && !fully_opaque(source)) source = flattened_on_white(source);
+            source = fully_opaque(source) ? source.convertToFormat(QImage::Format_RGB888)
+                                          : source.convertToFormat(QImage::Format_RGBA8888);
+            if (source.isNull())
+                return platform::Error(path, QStringLiteral("the picture could not be made (not enough memory)"));
+            bytes = image_io::encode_keeping({image_io::from_qimage(source), false}, suffix, carried);
+        } catch (const image_io::Error& e) {
+            return platform::Error(path, e.cause());
+        } catch (const vips::VError& e) {
+            return platform::Error(path, image_io::cause_of(e));
+        }
+    } else {
+        bytes = encode_image(image, path);
+    }
+    if (bytes.isEmpty()) return platform::Error(path, QStringLiteral("no encoder for this file type"));
+    return bytes;
+}
+
+platform::Status write_over_source(const QImage& image, const QString& path) {
+    const platform::Result<QByteArray> bytes = encode_over_source(image, path);
+    if (!bytes) return bytes.error();
+    // Its first state is kept once, where the image manager's Revert finds
+    // it; a file whose first state cannot be kept is not written over.
+    if (platform::is_regular_file(path)) {
+        const platform::Result<QString> backup = platform::backup_once_into(path, ORIGINALS_DIRNAME);
+        if (!backup)
+            return platform::Error(path, QStringLiteral("its first state could not be kept: ") + backup.error().text());
+    }
+    if (const platform::Status written = platform::commit_file(path, bytes.value(), platform::CommitMode::Replace);
+        !written)
+        return written;
+    platform::note_rewritten(path, ORIGINALS_DIRNAME, bytes.value());
+    return {};
 }
 
 void warn_save_failed(QWidget* parent, const QString& error) {

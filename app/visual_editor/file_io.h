@@ -51,6 +51,20 @@ QByteArray encode_image(const QImage& image, const QString& path);
 // error names the file and the cause.
 platform::Status write_image(const QImage& image, const QString& path);
 
+// The folder beside a picture that holds its first state, shared with the
+// image manager (its viewer's Revert and the in-place batch commands).
+inline const QString ORIGINALS_DIRNAME = QStringLiteral(".morel_originals");
+
+// Writes the drawing over the file it was opened from, keeping what the
+// photo carried: its first state is kept once in ORIGINALS_DIRNAME beside
+// it (refused, with the file left as it is, when that fails), and a JPEG,
+// PNG, WebP or TIFF keeps its EXIF block (orientation 1, the new size, no
+// thumbnail), colour profile, XMP and text, a JPEG at no lower quality than
+// its own and its chroma sampling or finer. Other formats as write_image.
+platform::Status write_over_source(const QImage& image, const QString& path);
+// The bytes write_over_source writes for the file at `path` as it is now.
+platform::Result<QByteArray> encode_over_source(const QImage& image, const QString& path);
+
 // The "Save Image" warning: "Could not save the image." with the file and
 // the cause on a second line.
 void warn_save_failed(QWidget* parent, const QString& error);

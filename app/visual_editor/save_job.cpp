@@ -18,9 +18,10 @@ SaveJob::~SaveJob() {
     finish();
 }
 
-bool SaveJob::start(const QString& path) {
+bool SaveJob::start(const QString& path, bool over_source) {
     if (busy()) return false;
     _path = path;
+    _over_source = over_source;
     // Only PNG keeps transparency; the other formats are flattened onto white.
     _plan = _scene ? _scene->sheet_plan(is_png_path(path)) : SheetPlan();
     _stage = Stage::Sheet;
@@ -44,11 +45,12 @@ void SaveJob::sheet_done() {
     if (_stage != Stage::Sheet || !_sheet.isFinished()) return;
     QImage picture = take_drawn_sheet(_sheet, _scene, _plan);
     _stage = Stage::Write;
-    _write.setFuture(QtConcurrent::run(_worker.threads(), [picture = std::move(picture), path = _path]() mutable {
+    _write.setFuture(QtConcurrent::run(_worker.threads(), [picture = std::move(picture), path = _path,
+                                                                over_source = _over_source]() mutable {
         // As render_to_image gives it; a null picture (no memory for it) is
         // reported by write_image.
         picture.convertTo(QImage::Format_ARGB32);
-        const platform::Status written = write_image(picture, path);
+        const platform::Status written = over_source ? write_over_source(picture, path) : write_image(picture, path);
         return written ? std::nullopt : std::optional<QString>(written.text());
     }));
 }

@@ -30,8 +30,11 @@ public:
 
     bool busy() const { return _stage != Stage::Idle; }
     // Starts saving the drawing to `path`, with transparency kept when the
-    // path asks for PNG. False, with nothing started, while a save runs.
-    bool start(const QString& path);
+    // path asks for PNG; with `over_source`, `path` is the photo the drawing
+    // was opened from and is written as write_over_source writes it (its
+    // first state kept, its metadata and quality carried). False, with
+    // nothing started, while a save runs.
+    bool start(const QString& path, bool over_source = false);
     // Does what is left of the save under way here and now; `finished` has
     // been emitted when it returns.
     void finish();
@@ -50,6 +53,7 @@ private:
     QPointer<EditorScene> _scene;
     Stage _stage = Stage::Idle;
     QString _path;
+    bool _over_source = false;
     SheetPlan _plan;
     // Its two stages run one after the other, on a thread of their own.
     jobs::Pool _worker{QStringLiteral("editor save"), 1};

@@ -234,6 +234,9 @@ private:
     QActionGroup* _document_actions = nullptr;
     // The document's file as last opened or saved here.
     platform::OpenedFile _opened_file;
+    // The photo the document was opened from (empty for a new sheet or a
+    // paste): a save over it keeps its first state and what it carries.
+    QString _opened_source;
     bool _save_names_file = false;
     bool _close_after_work = false;
     // Reads pictures being opened; declared last, so it ends (and lands

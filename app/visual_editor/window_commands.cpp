@@ -71,6 +71,7 @@ void VisualEditorWindow::new_canvas() {
     scene->clear_content_items();
     scene->set_canvas_size(width, height);
     current_file_path.reset();
+    _opened_source.clear();
     status_image->setText(QStringLiteral("%1 \u00D7 %2").arg(width).arg(height));
     status_file->setText(QStringLiteral("Untitled"));
     canvas->fit_canvas();
@@ -82,6 +83,7 @@ void VisualEditorWindow::close_project() {
     scene->clear_content_items();
     scene->set_canvas_size(DEFAULT_CANVAS_WIDTH, DEFAULT_CANVAS_HEIGHT);
     current_file_path.reset();
+    _opened_source.clear();
     status_file->setText(QStringLiteral("Untitled"));
     status_image->setText(QStringLiteral("%1 \u00D7 %2").arg(DEFAULT_CANVAS_WIDTH).arg(DEFAULT_CANVAS_HEIGHT));
     status_selection->setText(QString());
@@ -191,6 +193,7 @@ void VisualEditorWindow::land_opened(const QString& path, OpenAs how, Opened ope
     }
     scene->load_base_pixmap(pixmap);
     current_file_path = path;
+    _opened_source = path;
     _opened_file.remember(path, opened.stamp);
     show_file_name(path);
     if (how != OpenAs::Recent) _add_recent_file(path);
@@ -209,6 +212,7 @@ void VisualEditorWindow::paste_image() {
         scene->load_base_pixmap(pixmap);
         status_file->setText(QStringLiteral("Clipboard"));
         current_file_path.reset();
+        _opened_source.clear();
         _update_status(QStringLiteral("Pasted from clipboard"));
         return;
     }
@@ -344,7 +348,9 @@ void VisualEditorWindow::start_save(const QString& path, bool names_file) {
     if (!may_write_over(path)) return;
     _save_names_file = names_file;
     lock_document(true);
-    _save_job->start(path);
+    // Over the photo it was opened from: its first state is kept and what
+    // it carries goes into the saved file.
+    _save_job->start(path, !_opened_source.isEmpty() && path == _opened_source);
 }
 
 void VisualEditorWindow::on_save_finished(const QString& path, bool saved, const QString& error) {

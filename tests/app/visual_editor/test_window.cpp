@@ -559,7 +559,9 @@ private Q_SLOTS:
         rig.draw();
         w.scene->commit_rect(QPointF(100, 50), QPointF(200, 150), Qt::blue, 5, QColor(0, 200, 0, 100));
         const QString path = dir.filePath(name);
-        const QByteArray expected = encode_image(w.scene->render_to_image(is_png_path(path)), path);
+        // Over the file it was opened from, what that file carried goes along.
+        const QImage drawn = w.scene->render_to_image(is_png_path(path));
+        const QByteArray expected = path == opened ? encode_over_source(drawn, path).value() : encode_image(drawn, path);
         QVERIFY(!expected.isEmpty());
         if (save_as) rig.seam.paths << path;
         if (save_as) {
@@ -745,7 +747,10 @@ private Q_SLOTS:
         }
         const QByteArray on_disk = testenv::read_file(a);
         const QString target = save_as.isEmpty() ? a : dir.filePath(save_as);
-        const QByteArray drawing = encode_image(w.scene->render_to_image(true), target);
+        // Over the file it was opened from, what that file carries now goes along.
+        const QImage drawn = w.scene->render_to_image(true);
+        const bool over_opened = target == a && !change.endsWith("close");
+        const QByteArray drawing = over_opened ? encode_over_source(drawn, target).value() : encode_image(drawn, target);
         const QString before = w.status->currentMessage();
         const int boxes = rig.seam.count("message");
         rig.seam.buttons << QMessageBox::StandardButton(answer);

@@ -40,28 +40,46 @@ QString _compute_output_path(const QString& src, const QString& subfolder, bool 
     return QDir(subfolder).filePath(name);
 }
 
-QByteArray _jpeg_bytes(const image_io::Image& im, int quality) {
+QByteArray _jpeg_bytes(const image_io::Image& im, int quality, const image_io::Carried* kept) {
     const image_io::Mode mode = image_io::mode_of(im);
     VImage pixels = im.pixels;
     if (mode == image_io::Mode::RGBA || mode == image_io::Mode::LA || mode == image_io::Mode::P)
         pixels = image_io::flatten_on_white(pixels);
     else if (mode != image_io::Mode::RGB)
         pixels = image_io::to_rgb8(pixels);
+    if (kept) return image_io::encode_keeping({pixels, false}, QStringLiteral(".jpg"), *kept, quality);
     return image_io::encode_jpeg(pixels, quality, true);
 }
 
-QByteArray _png_bytes(const image_io::Image& im) { return image_io::encode_png(im); }
-
-QByteArray _other_bytes(const image_io::Image& im, const QString& dst) {
-    return image_io::encode_default(im, platform::file_suffix_lower(QFileInfo(dst).fileName()));
+QByteArray _png_bytes(const image_io::Image& im, const image_io::Carried* kept) {
+    if (kept) return image_io::encode_keeping(im, QStringLiteral(".png"), *kept);
+    return image_io::encode_png(im);
 }
 
-void _save_jpeg(const image_io::Image& im, const QString& dst, int quality) {
-    image_io::commit(dst, _jpeg_bytes(im, quality));
+QByteArray _other_bytes(const image_io::Image& im, const QString& dst, const image_io::Carried* kept) {
+    const QString suffix = platform::file_suffix_lower(QFileInfo(dst).fileName());
+    if (kept) return image_io::encode_keeping(im, suffix, *kept);
+    return image_io::encode_default(im, suffix);
 }
 
-void _save_png(const image_io::Image& im, const QString& dst) { image_io::commit(dst, _png_bytes(im)); }
+image_io::Carried _carried_of(const QString& src) {
+    try {
+        return image_io::carried_of(src);
+    } catch (const image_io::Error&) {
+        return {};
+    }
+}
 
-void _save_other(const image_io::Image& im, const QString& dst) { image_io::commit(dst, _other_bytes(im, dst)); }
+void _save_jpeg(const image_io::Image& im, const QString& dst, int quality, const image_io::Carried* kept) {
+    image_io::commit(dst, _jpeg_bytes(im, quality, kept));
+}
+
+void _save_png(const image_io::Image& im, const QString& dst, const image_io::Carried* kept) {
+    image_io::commit(dst, _png_bytes(im, kept));
+}
+
+void _save_other(const image_io::Image& im, const QString& dst, const image_io::Carried* kept) {
+    image_io::commit(dst, _other_bytes(im, dst, kept));
+}
 
 }  // namespace imagemgr::ops

@@ -7,6 +7,10 @@
 #include <QSet>
 #include <QString>
 
+namespace image_io {
+struct Carried;
+}
+
 namespace imagemgr::ops {
 
 inline const QSet<QString> _JPEG_EXTS{QStringLiteral(".jpg"), QStringLiteral(".jpeg")};
@@ -26,15 +30,23 @@ image_io::Image _strip_exif(const image_io::Image& im);
 // `subfolder` / the source's name, or its stem + ".jpg" for a PNG turned JPEG.
 QString _compute_output_path(const QString& src, const QString& subfolder, bool convert_png_to_jpeg);
 
-// Encoded bytes: JPEG flattened onto white, optimised coding, no metadata; PNG
-// level 7, mode kept; other formats by the extension with defaults.
-QByteArray _jpeg_bytes(const image_io::Image& im, int quality);
-QByteArray _png_bytes(const image_io::Image& im);
-QByteArray _other_bytes(const image_io::Image& im, const QString& dst);
+// Encoded bytes: JPEG flattened onto white, optimised coding; PNG level 7,
+// mode kept; other formats by the extension with defaults. Without `kept`
+// no metadata is written; with it (what the source file carries, as
+// image_io::carried_of reads it) its EXIF block (orientation 1, the new
+// size, no thumbnail), colour profile where it fits, XMP and text go into
+// the output, as a save over a picture's own file keeps them.
+QByteArray _jpeg_bytes(const image_io::Image& im, int quality, const image_io::Carried* kept = nullptr);
+QByteArray _png_bytes(const image_io::Image& im, const image_io::Carried* kept = nullptr);
+QByteArray _other_bytes(const image_io::Image& im, const QString& dst, const image_io::Carried* kept = nullptr);
+
+// What `src` carries for the savers above; nothing for a file whose header
+// the image library does not read (BMP).
+image_io::Carried _carried_of(const QString& src);
 
 // The savers: write `dst` through a temporary sibling (replacing it).
-void _save_jpeg(const image_io::Image& im, const QString& dst, int quality);
-void _save_png(const image_io::Image& im, const QString& dst);
-void _save_other(const image_io::Image& im, const QString& dst);
+void _save_jpeg(const image_io::Image& im, const QString& dst, int quality, const image_io::Carried* kept = nullptr);
+void _save_png(const image_io::Image& im, const QString& dst, const image_io::Carried* kept = nullptr);
+void _save_other(const image_io::Image& im, const QString& dst, const image_io::Carried* kept = nullptr);
 
 }  // namespace imagemgr::ops

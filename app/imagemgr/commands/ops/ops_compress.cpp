@@ -1,5 +1,7 @@
 #include "app/imagemgr/commands/ops/ops_compress.h"
 
+#include "image/image_encode.h"
+
 #include "app/imagemgr/commands/ops/batch_runner.h"
 #include "app/imagemgr/commands/ops/batch_results.h"
 #include "app/imagemgr/commands/ops/compress_steps.h"
@@ -85,12 +87,16 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
             image_io::Image im = image_io::open_upright_streamed(p);
             im = _maybe_resize(im, settings.limit_longest_side);
             if (settings.strip_metadata) im = _strip_exif(im);
+            // Unticked, the copy keeps what the photo carries (date taken,
+            // camera, location, colour profile, XMP), upright.
+            const image_io::Carried carried = settings.strip_metadata ? image_io::Carried() : _carried_of(p);
+            const image_io::Carried* kept = settings.strip_metadata ? nullptr : &carried;
             const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
-            if (_JPEG_EXTS.contains(ext)) _save_jpeg(im, dst, settings.quality);
+            if (_JPEG_EXTS.contains(ext)) _save_jpeg(im, dst, settings.quality, kept);
             else if (_PNG_EXTS.contains(ext) && settings.convert_png_to_jpeg)
-                _save_jpeg(im, dst, settings.png_to_jpeg_quality);
-            else if (_PNG_EXTS.contains(ext)) _save_png(im, dst);
-            else _save_other(im, dst);
+                _save_jpeg(im, dst, settings.png_to_jpeg_quality, kept);
+            else if (_PNG_EXTS.contains(ext)) _save_png(im, dst, kept);
+            else _save_other(im, dst, kept);
         });
     }, workers(paths, settings), control);
     return gather(paths, results, /*list_folder_on_failure=*/true, &started);

@@ -7,6 +7,7 @@
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
 #include "image/image_encode.h"
+#include "image/png_chunks.h"
 #include "tools/memory_budget.h"
 #include "image/webp_encode.h"
 
@@ -49,6 +50,21 @@ Prepared _prepare_image(const image_io::Image& im, const QString& encoder) {
         return {im, false};
     }
     return {im, false};
+}
+
+// A PNG's eXIf where its writer put it (ImageMagick puts it after the
+// image data, where the header read does not look): the image's EXIF block.
+image_io::Image with_png_exif(image_io::Image im, const QString& path) {
+    const VImage& img = im.pixels;
+    if (!vips_image_get_typeof(img.get_image(), "vips-loader") ||
+        !QByteArray(img.get_string("vips-loader")).startsWith("pngload") || !image_io::exif_of(img).isEmpty())
+        return im;
+    const QByteArray exif = png_chunks::read_file(path).exif;
+    if (exif.isEmpty()) return im;
+    const QByteArray block = exif.startsWith(QByteArray("Exif\0\0", 6)) ? exif : QByteArray("Exif\0\0", 6) + exif;
+    im.pixels = img.copy();
+    vips_image_set_blob_copy(im.pixels.get_image(), VIPS_META_EXIF_NAME, block.constData(), size_t(block.size()));
+    return im;
 }
 
 // Every target but PNG, which write_png streams.
@@ -255,7 +271,8 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             // into the output's temporary file) and committed only when the
             // whole decode and encode succeeded.
             const auto write = [&](bool release_rows) {
-                const Prepared prepared = _prepare_image(image_io::open_upright_streamed(paths[i]), format->encoder);
+                const Prepared prepared =
+                    _prepare_image(with_png_exif(image_io::open_upright_streamed(paths[i]), paths[i]), format->encoder);
                 refuse_beyond_webp(paths[i], prepared.image.pixels, format->encoder);
                 if (format->encoder == QLatin1String("PNG")) write_png(prepared.image, dst);
                 else image_io::commit(dst, encode_for(prepared, format->encoder, release_rows));

@@ -36,15 +36,23 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
         },
         /*stream_any_format=*/true);
     if (!changed) return {};
+    // Written over its own file, the picture keeps what it carried: its EXIF
+    // block (orientation 1, the new size, no thumbnail), profile, XMP and text.
+    image_io::Carried carried;
+    try {
+        carried = image_io::carried_of(path);
+    } catch (const image_io::Error&) {
+        // A header the image library does not read (BMP): nothing to carry.
+    }
     if (jpeg_out) {
         const image_io::Mode mode = image_io::mode_of(out);
         VImage pixels = out.pixels;
         // Alpha is dropped, not blended; a palette is expanded.
         if (mode == image_io::Mode::RGBA || mode == image_io::Mode::LA || mode == image_io::Mode::P)
             pixels = image_io::to_rgb8(pixels);
-        return image_io::encode_jpeg(pixels, 92, true);
+        return image_io::encode_keeping({pixels, false}, suffix, carried, 92);
     }
-    return image_io::encode_default(out, suffix);
+    return image_io::encode_keeping(out, suffix, carried);
 }
 
 // Rewrites one image in place; throws what fails, naming the file. Nothing

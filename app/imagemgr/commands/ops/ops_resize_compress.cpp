@@ -69,14 +69,17 @@ void process(const QString& listed, const QString& jpeg_target, const ResizeComp
     image_io::Image im =
         image_io::open_upright_scaled(path, [&](image_io::Size size) { return target_size(size, settings); });
     if (c.strip_metadata) im = _strip_exif(im);
+    // Unticked, what the photo carries stays, upright.
+    const image_io::Carried carried = c.strip_metadata ? image_io::Carried() : _carried_of(path);
+    const image_io::Carried* kept = c.strip_metadata ? nullptr : &carried;
 
     // Encode before anything is written, so a failing encoder leaves no trace.
     const bool png_to_jpeg = _PNG_EXTS.contains(ext) && c.convert_png_to_jpeg;
     QByteArray bytes;
-    if (_JPEG_EXTS.contains(ext)) bytes = _jpeg_bytes(im, c.quality);
-    else if (png_to_jpeg) bytes = _jpeg_bytes(im, c.png_to_jpeg_quality);
-    else if (_PNG_EXTS.contains(ext)) bytes = _png_bytes(im);
-    else bytes = _other_bytes(im, path);
+    if (_JPEG_EXTS.contains(ext)) bytes = _jpeg_bytes(im, c.quality, kept);
+    else if (png_to_jpeg) bytes = _jpeg_bytes(im, c.png_to_jpeg_quality, kept);
+    else if (_PNG_EXTS.contains(ext)) bytes = _png_bytes(im, kept);
+    else bytes = _other_bytes(im, path, kept);
 
     if (png_to_jpeg) {
         back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);

@@ -4,6 +4,7 @@
 #include "app/imagemgr/viewer/edit_session.h"
 #include "image/viewer_decode.h"
 #include "support/carried_pictures.h"
+#include "support/exif_fixtures.h"
 #include "support/jpeg_coefficients.h"
 #include "support/test_env.h"
 #include "image/image_io.h"
@@ -107,6 +108,51 @@ private Q_SLOTS:
         const VImage back = image_io::upright(VImage::new_from_buffer(out.constData(), size_t(out.size()), ""));
         const double db = image_io::psnr(back, image_io::from_qimage(edited));
         QVERIFY2(db > 25, qPrintable(QString::number(db)));
+    }
+
+    void every_tag_byte_for_byte_data() {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<bool>("little");
+        QTest::newRow("rotate right") << Edit([](EditSession& s) { s.apply_rotate_right(); }) << true;
+        QTest::newRow("rotate left, big-endian") << Edit([](EditSession& s) { s.apply_rotate_left(); }) << false;
+        QTest::newRow("flip horizontal") << Edit([](EditSession& s) { s.apply_flip_h(); }) << true;
+        QTest::newRow("flip vertical, big-endian") << Edit([](EditSession& s) { s.apply_flip_v(); }) << false;
+        QTest::newRow("auto contrast") << Edit([](EditSession& s) { s.apply_auto_contrast(); }) << true;
+        QTest::newRow("tuning, big-endian") << Edit([](EditSession& s) {
+            s.commit_tuning(s.preview(), TuningValues{{"Exposure", 20}});
+        }) << false;
+        QTest::newRow("crop") << Edit([](EditSession& s) { s.commit_crop(s.preview(), CropBox{5, 7, 41, 50}); }) << true;
+        QTest::newRow("crop, big-endian") << Edit([](EditSession& s) { s.commit_crop(s.preview(), CropBox{0, 0, 32, 48}); })
+                                          << false;
+    }
+
+    // A camera block (a maker note pointing elsewhere in it, tags beyond the
+    // usual ones, GPS, a thumbnail) through Apply: only the orientation, the
+    // pixel size and the thumbnail differ, turned without loss or encoded anew.
+    void every_tag_byte_for_byte() {
+        QFETCH(Edit, edit);
+        QFETCH(bool, little);
+        testenv::ExifOptions o;
+        o.little = little;
+        const testenv::ExifBlock b = testenv::camera_exif(o);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("IMG_0003.jpg");
+        const QByteArray src = testenv::jpeg_with_block(testenv::photo_like(64, 48, 6.0), b.bytes, 92);
+        testenv::write_file(path, src);
+        EditSession s;
+        load(s, path);
+        QCOMPARE(s.preview().size(), QSize(48, 64));
+        edit(s);
+        const QSize size = s.preview().size();
+        const platform::Status r = s.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
+        const QByteArray out = testenv::read_file(path);
+        QCOMPARE(testenv::jpeg_exif_count(out), 1);
+        const QByteArray kept = testenv::jpeg_exif_payload(out);
+        const QByteArray expected = testenv::expected_after_save(b, size.width(), size.height());
+        QVERIFY2(kept == expected, qPrintable(testenv::first_difference(kept, expected)));
+        // A unitless 1:1 resolution stays unitless.
+        QCOMPARE(testenv::jpeg_jfif_payload(out), testenv::jpeg_jfif_payload(src));
     }
 
     void turns_and_flips_are_saved_without_loss_data() {

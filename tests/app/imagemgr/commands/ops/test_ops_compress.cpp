@@ -1,7 +1,10 @@
 #include "app/imagemgr/commands/ops/compress_steps.h"
 #include "app/imagemgr/commands/ops/ops_compress.h"
 #include "image_fixtures.h"
+#include "support/carried_pictures.h"
+#include "support/exif_fixtures.h"
 #include "support/hostile_files.h"
+#include "image/jpeg_transform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -183,14 +186,52 @@ private Q_SLOTS:
         QVERIFY2(r.errors[0].text().contains(dir + "/compressed"), qPrintable(r.errors[0].text()));
     }
 
-    void upright_without_exif() {
-        const QString p = put("o.jpg", fixtures::oriented_jpeg(40, 30, 6));
+    void upright_metadata_kept_or_stripped_data() {
+        QTest::addColumn<bool>("strip");
+        QTest::newRow("Strip metadata unticked") << false;
+        QTest::newRow("Strip metadata ticked") << true;
+    }
+
+    // Unticked, the copy carries the photo's EXIF block byte for byte but for
+    // orientation 1, its new size and no thumbnail, and its profile and XMP;
+    // ticked, none of them. Upright either way.
+    void upright_metadata_kept_or_stripped() {
+        QFETCH(bool, strip);
+        testenv::ExifOptions o;
+        o.width = 40;
+        o.height = 30;
+        const testenv::ExifBlock b = testenv::camera_exif(o);
+        VImage pixels = testenv::photo_like(40, 30, 6.0).copy();
+        const QByteArray icc = testenv::srgb_profile();
+        vips_image_set_blob_copy(pixels.get_image(), VIPS_META_ICC_NAME, icc.constData(), size_t(icc.size()));
+        vips_image_set_blob_copy(pixels.get_image(), VIPS_META_XMP_NAME, testenv::kXmpPacket.constData(),
+                                 size_t(testenv::kXmpPacket.size()));
+        void* data = nullptr;
+        size_t len = 0;
+        pixels.write_to_buffer(".jpg", &data, &len, VImage::option()->set("strip", false)->set("Q", 90));
+        const QByteArray with_blocks(static_cast<const char*>(data), qsizetype(len));
+        g_free(data);
+        // The encoder's own EXIF segment (if any) gives way to the camera's.
+        const QByteArray src = *jpeg_transform::with_exif(with_blocks, b.bytes);
+        const QString p = put("o.jpg", src);
         CompressSettings s;
         s.limit_longest_side = 20;
+        s.strip_metadata = strip;
         QCOMPARE(compress_images({p}, s).ok, 1);
+        const QByteArray out_bytes = testenv::read_file(dir + "/compressed/o.jpg");
         const VImage out = fixtures::load(dir + "/compressed/o.jpg");
         QCOMPARE(QSize(out.width(), out.height()), QSize(15, 20));
-        QVERIFY(!fixtures::has_exif(out));
+        if (strip) {
+            QVERIFY(!fixtures::has_exif(out));
+            QVERIFY(testenv::blob_of(out, VIPS_META_ICC_NAME).isEmpty());
+            QVERIFY(testenv::blob_of(out, VIPS_META_XMP_NAME).isEmpty());
+            return;
+        }
+        const QByteArray kept = testenv::jpeg_exif_payload(out_bytes);
+        const QByteArray expected = testenv::expected_after_save(b, 15, 20);
+        QVERIFY2(kept == expected, qPrintable(testenv::first_difference(kept, expected)));
+        QCOMPARE(testenv::blob_of(out, VIPS_META_ICC_NAME), icc);
+        QCOMPARE(testenv::blob_of(out, VIPS_META_XMP_NAME), testenv::kXmpPacket);
     }
 
     // A picture over the pixel limit is refused from its header, before any

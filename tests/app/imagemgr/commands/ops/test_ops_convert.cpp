@@ -1,7 +1,9 @@
 #include "app/imagemgr/commands/ops/ops_convert.h"
 #include "image_fixtures.h"
 #include "support/hostile_files.h"
+#include "image/exif_block.h"
 #include "image/image_encode.h"
+#include "image/jpeg_transform.h"
 #include "app/platform/safe_files.h"
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <stdexcept>
 
 #include <tiffio.h>
+#include <zlib.h>
 
 using namespace imagemgr::ops;
 using fixtures::VImage;
@@ -325,6 +328,26 @@ private Q_SLOTS:
         QVERIFY(out.readAll() == expected);
     }
 
+    // ImageMagick writes a PNG's eXIf after the image data: the date and
+    // camera still go into the JPEG.
+    void png_exif_after_the_image_data_is_carried() {
+        const QByteArray exif = fixtures::exif_block({fixtures::ascii(0x010F, "Morelcam")}, {});
+        const QByteArray png = fixtures::png(fixtures::gradient(20, 10, 3));
+        const qsizetype iend = png.size() - 12;
+        QByteArray data = exif.startsWith("Exif") ? exif.mid(6) : exif;
+        QByteArray chunk;
+        for (int k = 3; k >= 0; --k) chunk.append(char(quint32(data.size()) >> (8 * k)));
+        const QByteArray body = "eXIf" + data;
+        chunk.append(body);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+        for (int k = 3; k >= 0; --k) chunk.append(char(crc >> (8 * k)));
+        const QString p = put("late.png", png.left(iend) + chunk + png.mid(iend));
+        QCOMPARE(convert_images({p}, "JPEG").ok, 1);
+        QFile out(dir + "/converted_jpg/late.jpg");
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY(out.readAll().contains("Morelcam"));
+    }
+
     void jpeg_is_the_optimised_coding_data() {
         QTest::addColumn<bool>("exif");
         QTest::newRow("EXIF kept") << true;
@@ -332,7 +355,8 @@ private Q_SLOTS:
     }
 
     // Byte for byte the file libjpeg's optimised coding writes for the decoded
-    // source, with its EXIF block when it has one.
+    // source, with its EXIF block when it has one: the block's own bytes (made
+    // upright for the pixels), not one the encoder rebuilt.
     void jpeg_is_the_optimised_coding() {
         QFETCH(bool, exif);
         QByteArray bytes = fixtures::jpeg(fixtures::gradient(70, 50, 3));
@@ -341,9 +365,14 @@ private Q_SLOTS:
         QCOMPARE(convert_images({p}, "JPEG").ok, 1);
         const VImage source = image_io::open_upright(p).pixels;
         QCOMPARE(!image_io::exif_of(source).isEmpty(), exif);
-        const QByteArray expected = fixtures::blob_bytes(source.jpegsave_buffer(
+        VImage plain = source.copy();
+        if (exif) plain.remove(VIPS_META_EXIF_NAME);
+        QByteArray expected = fixtures::blob_bytes(plain.jpegsave_buffer(
             VImage::option()->set("Q", JPEG_QUALITY)->set("optimize_coding", true)->set("strip", !exif)->set(
                 "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)));
+        if (exif)
+            expected = *jpeg_transform::with_exif(
+                expected, image_io::exif_for_upright(image_io::exif_of(source), source.width(), source.height()));
         QFile out(dir + "/converted_jpg/a.jpg");
         QVERIFY(out.open(QIODevice::ReadOnly));
         const QByteArray got = out.readAll();

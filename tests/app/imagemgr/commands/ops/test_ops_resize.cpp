@@ -5,6 +5,7 @@
 #include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
 #include "image_fixtures.h"
+#include "image/exif_block.h"
 #include "support/hostile_files.h"
 #include "image/image_encode.h"
 
@@ -95,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(QSize(got.width, got.height), out);
     }
 
-    void upright_rewrite_without_exif() {
+    // Upright, and its EXIF block kept but for orientation 1 and the new size.
+    void upright_rewrite_keeps_exif_upright() {
         const QByteArray first = fixtures::oriented_jpeg(40, 30, 6);
         const QString p = put("IMG_0042.JPG", first);
         const QDateTime old = QFileInfo(p).lastModified().addSecs(-3600);
@@ -110,7 +112,9 @@ private Q_SLOTS:
         const VImage out = fixtures::load(p);
         QCOMPARE(QSize(out.width(), out.height()), QSize(12, 16));
         QCOMPARE(fixtures::loader(out), QString("jpegload"));
-        QVERIFY(!fixtures::has_exif(out));
+        const QByteArray kept = image_io::exif_of(out);
+        QCOMPARE(kept, image_io::exif_for_upright(image_io::exif_of(fixtures::load(dir + "/.morel_originals/IMG_0042.JPG")), 12, 16));
+        QCOMPARE(image_io::exif_orientation(kept), 1);
         const QString backup = dir + "/.morel_originals/IMG_0042.JPG";
         QCOMPARE(testenv::read_file(backup), first);
         QCOMPARE(QFileInfo(backup).lastModified(), old);
