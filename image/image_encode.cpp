@@ -1,5 +1,6 @@
 #include "image/image_encode.h"
 
+#include "image/colour.h"
 #include "image/exif_block.h"
 #include "image/gif_encode.h"
 #include "image/jpeg_huffman.h"
@@ -160,6 +161,16 @@ QByteArray encode_png(const Image& image, int level) {
 
 QByteArray encode_webp(const VImage& img, bool keep_exif, bool release_rows) {
     VImage src = keep_exif ? img : without_metadata(img);
+    // WebP holds RGB: CMYK, and grey with a profile of its own, go into sRGB
+    // here through their profile, not by the saver's generic rules.
+    const bool grey = img.bands() - (img.has_alpha() ? 1 : 0) == 1;
+    if (keep_exif && (img.interpretation() == VIPS_INTERPRETATION_CMYK || grey)) {
+        src = colour::to_srgb(img);
+        if (vips_image_get_typeof(src.get_image(), VIPS_META_ICC_NAME)) {
+            src = src.copy();
+            src.remove(VIPS_META_ICC_NAME);
+        }
+    }
     // The saver's own file, without its whole-frame RGB copy, where the direct encoder takes the image.
     std::optional<QByteArray> direct =
         webp_encode::lossy(src, 85, 4, release_rows ? webp_encode::Rows::Released : webp_encode::Rows::Kept);
@@ -171,8 +182,15 @@ QByteArray encode_webp(const VImage& img, bool keep_exif, bool release_rows) {
 
 QByteArray encode_tiff(const VImage& img, bool keep_exif) {
     const QByteArray exif = keep_exif ? exif_of(img) : QByteArray();
-    const QByteArray tiff = save_to(without_metadata(img), ".tif",
-                                    VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", true));
+    // A CMYK picture stays CMYK, with the profile that says what its inks
+    // look like; any other is stored in sRGB without one.
+    const bool cmyk = img.interpretation() == VIPS_INTERPRETATION_CMYK;
+    VImage src = cmyk ? img.copy() : without_metadata(img);
+    if (cmyk)
+        for (const char* name : {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ORIENTATION})
+            if (vips_image_get_typeof(src.get_image(), name)) src.remove(name);
+    const QByteArray tiff = save_to(src, ".tif",
+                                    VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", !cmyk));
     if (exif.isEmpty()) return tiff;
     // tiffsave writes no EXIF directory: add it; an unreadable block is left out.
     return tiff_with_exif(tiff, exif).value_or(tiff);
@@ -188,7 +206,8 @@ QByteArray encode_gif(const VImage& img) {
 }
 
 QByteArray encode_bmp(const VImage& img) {
-    QImage q = to_qimage(img);
+    // BMP holds no profile here: the colours go into sRGB first.
+    QImage q = to_qimage(colour::to_srgb(img));
     if (q.format() == QImage::Format_RGBA8888) q = q.convertToFormat(QImage::Format_ARGB32);
     // Qt's BMP writer copies 8-bit rows whole, padding to four bytes
     // included, and a QImage leaves that padding as the allocator gave it:

@@ -2,9 +2,11 @@
 
 #include "app/platform/error.h"
 #include "app/platform/file_kind.h"
+#include "image/colour.h"
 #include "image/image_io.h"
 #include "image/jpeg_shrink.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -42,9 +44,16 @@ bool vips_can_load(const vips::VSource& source) {
     return !QByteArray(loader).toLower().contains("magick");
 }
 
-// RGB, or RGBA when the picture has alpha (grey pictures too).
-QImage colour_qimage(const vips::VImage& img) {
+// RGB, or RGBA when the picture has alpha (grey pictures too), in sRGB.
+QImage colour_qimage(const vips::VImage& picture) {
+    const vips::VImage img = colour::to_srgb(picture);
     return image_io::to_qimage(img.has_alpha() ? image_io::to_rgba8(img) : image_io::to_rgb8(img));
+}
+
+// `shown`, made from what Qt decoded as `decoded`, in sRGB through the
+// profile Qt found in that.
+QImage in_srgb(const QImage& shown, const QImage& decoded) {
+    return colour::for_display(shown, colour::DisplayTransform::for_profile(decoded.colorSpace().iccProfile()).get());
 }
 
 int exif_orientation(const vips::VImage& img) {
@@ -128,11 +137,11 @@ platform::Result<QImage> qt_tile(const QString& path, int box) {
         reader.setScaledSize(target);
         QImage img = reader.read();
         if (img.isNull()) return unread();
-        return img;
+        return in_srgb(img, img);
     }
     const QImage img = reader.read();
     if (img.isNull()) return unread();
-    return img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return in_srgb(img.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation), img);
 }
 
 }  // namespace
@@ -187,7 +196,7 @@ platform::Result<QImage> row(const QString& path, int box) {
         return refuse(image_io::too_large_cause(size.width(), size.height()));
     const QImage full = reader.read();
     if (full.isNull()) return refuse(reader.errorString());
-    return full.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return in_srgb(full.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation), full);
 }
 
 }  // namespace thumbnail_decode
