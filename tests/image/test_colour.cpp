@@ -11,6 +11,7 @@
 #include "support/colour_patches.h"
 #include "support/test_env.h"
 
+#include <QColorSpace>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +60,11 @@ private Q_SLOTS:
         QTest::newRow("ProPhoto") << patches::prophoto_rgb() << false;
         QTest::newRow("grey of gamma 1.8") << patches::grey_18() << false;
         QTest::newRow("CMYK press") << patches::cmyk_press() << false;
+        // Profiles written by another tool: Qt's own.
+        QTest::newRow("Qt's sRGB") << QColorSpace(QColorSpace::SRgb).iccProfile() << true;
+        QTest::newRow("Qt's Adobe RGB") << QColorSpace(QColorSpace::AdobeRgb).iccProfile() << false;
+        QTest::newRow("Qt's ProPhoto") << QColorSpace(QColorSpace::ProPhotoRgb).iccProfile() << false;
+        QTest::newRow("Qt's Display P3") << QColorSpace(QColorSpace::DisplayP3).iccProfile() << false;
     }
     void srgb_like_profiles() {
         QFETCH(QByteArray, icc);
