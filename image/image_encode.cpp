@@ -120,6 +120,17 @@ VImage with_carried(const VImage& img, const Carried& carried) {
     return out;
 }
 
+// What a TIFF without metadata stores of `img`: a CMYK picture stays CMYK,
+// with the profile that says what its inks look like (saved unstripped);
+// any other is in sRGB without one.
+VImage for_tiff(const VImage& img) {
+    if (img.interpretation() != VIPS_INTERPRETATION_CMYK) return without_metadata(img);
+    VImage out = img.copy();
+    for (const char* name : {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ORIENTATION})
+        if (vips_image_get_typeof(out.get_image(), name)) out.remove(name);
+    return out;
+}
+
 bool is_jpeg_suffix(const QString& s) { return s == QLatin1String(".jpg") || s == QLatin1String(".jpeg"); }
 bool is_tiff_suffix(const QString& s) { return s == QLatin1String(".tif") || s == QLatin1String(".tiff"); }
 
@@ -182,14 +193,8 @@ QByteArray encode_webp(const VImage& img, bool keep_exif, bool release_rows) {
 
 QByteArray encode_tiff(const VImage& img, bool keep_exif) {
     const QByteArray exif = keep_exif ? exif_of(img) : QByteArray();
-    // A CMYK picture stays CMYK, with the profile that says what its inks
-    // look like; any other is stored in sRGB without one.
     const bool cmyk = img.interpretation() == VIPS_INTERPRETATION_CMYK;
-    VImage src = cmyk ? img.copy() : without_metadata(img);
-    if (cmyk)
-        for (const char* name : {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ORIENTATION})
-            if (vips_image_get_typeof(src.get_image(), name)) src.remove(name);
-    const QByteArray tiff = save_to(src, ".tif",
+    const QByteArray tiff = save_to(for_tiff(img), ".tif",
                                     VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", !cmyk));
     if (exif.isEmpty()) return tiff;
     // tiffsave writes no EXIF directory: add it; an unreadable block is left out.
@@ -248,6 +253,8 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
     if (quality > 0 && (suffix_lower == QLatin1String(".webp") || suffix_lower == QLatin1String(".heic") ||
                         suffix_lower == QLatin1String(".avif") || suffix_lower == QLatin1String(".jxl")))
         options->set("Q", std::clamp(quality, 1, 100));
+    if (is_tiff_suffix(suffix_lower) && img.interpretation() == VIPS_INTERPRETATION_CMYK)
+        return save_to(for_tiff(img), format.constData(), VImage::option()->set("strip", false));
     const QByteArray bytes = save_to(without_metadata(img), format.constData(), options);
     return suffix_lower == QLatin1String(".webp") ? without_webp_exif(bytes) : bytes;
 }

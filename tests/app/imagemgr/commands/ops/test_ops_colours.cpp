@@ -127,14 +127,14 @@ private Q_SLOTS:
         for (const QString label : {"JPEG", "PNG", "WebP", "TIFF", "BMP", "GIF"})
             QTest::newRow(qPrintable("grey profile .jpg to " + label))
                 << int(Space::Grey) << QString(".jpg") << true << int(Command::Convert) << label;
-        for (const bool exif : {true, false}) {
-            const QString source = exif ? "CMYK .jpg" : "CMYK .jpg without EXIF";
+        for (const auto& [suffix, exif] : QList<std::pair<QString, bool>>{{".jpg", true}, {".jpg", false}, {".tif", true}}) {
+            const QString source = "CMYK " + suffix + (exif ? "" : " without EXIF");
             for (const auto& [command, command_name] : commands)
                 QTest::newRow(qPrintable(source + " " + command_name))
-                    << int(Space::Cmyk) << QString(".jpg") << exif << int(command) << QString();
+                    << int(Space::Cmyk) << suffix << exif << int(command) << QString();
             for (const QString label : {"JPEG", "PNG", "WebP", "TIFF", "BMP", "GIF"})
                 QTest::newRow(qPrintable(source + " to " + label))
-                    << int(Space::Cmyk) << QString(".jpg") << exif << int(Command::Convert) << label;
+                    << int(Space::Cmyk) << suffix << exif << int(Command::Convert) << label;
         }
     }
 
@@ -206,13 +206,22 @@ private Q_SLOTS:
         QVERIFY2(worst <= limit, qPrintable(QString("ΔE %1").arg(worst)));
     }
 
-    // A CMYK JPEG converted to TIFF stays CMYK, with its profile.
+    // A CMYK JPEG converted to TIFF, and a CMYK TIFF resized in place, stay
+    // CMYK, with their profile.
     void cmyk_stays_cmyk_in_tiff() {
         const QString src = put("press.jpg", source_bytes(Space::Cmyk, ".jpg", true));
         QCOMPARE(convert_images({src}, "TIFF").ok, 1);
         const VImage out = VImage::new_from_file(QFile::encodeName(dir + "/converted_tiff/press.tiff").constData());
         QCOMPARE(out.interpretation(), VIPS_INTERPRETATION_CMYK);
         QCOMPARE(patches::profile_of(out), profile_for(Space::Cmyk));
+        const QString tif = put("press.tif", source_bytes(Space::Cmyk, ".tif", true));
+        ResizeSettings half;
+        half.mode = ResizeMode::PERCENT;
+        QCOMPARE(resize_images_to_subfolder({tif}, half).ok, 1);
+        const VImage resized = VImage::new_from_file(QFile::encodeName(tif).constData());
+        QCOMPARE(resized.width(), patches::kCols * kSide / 2);
+        QCOMPARE(resized.interpretation(), VIPS_INTERPRETATION_CMYK);
+        QCOMPARE(patches::profile_of(resized), profile_for(Space::Cmyk));
     }
 
     // The outputs the rule converts carry no profile; those that keep one
