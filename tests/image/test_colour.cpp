@@ -176,22 +176,28 @@ private Q_SLOTS:
     void display_decodes_data() {
         QTest::addColumn<QString>("decode");
         QTest::addColumn<bool>("cmyk");
+        QTest::addColumn<bool>("png");
         for (const bool cmyk : {false, true})
             for (const char* d : {"viewer", "viewer at 1/2", "viewer first look", "tile", "lot renamer row"}) {
                 if (cmyk && QByteArray(d) == "viewer first look") continue;  // the whole decode follows it
-                QTest::addRow("%s %s", cmyk ? "CMYK" : "Adobe RGB", d) << QString(d) << cmyk;
+                QTest::addRow("%s %s", cmyk ? "CMYK" : "Adobe RGB", d) << QString(d) << cmyk << false;
             }
+        // Through libvips' own thumbnail and the whole decode of other formats.
+        for (const char* d : {"viewer", "tile", "lot renamer row"})
+            QTest::addRow("Adobe RGB PNG %s", d) << QString(d) << false << true;
     }
     void display_decodes() {
         QFETCH(QString, decode);
         QFETCH(bool, cmyk);
+        QFETCH(bool, png);
         QTemporaryDir dir;
-        const QString path = dir.filePath("photo.jpg");
+        const QString path = dir.filePath(png ? "photo.png" : "photo.jpg");
         const VImage src = cmyk ? patches::grid(kInks, 4, kSide, VIPS_INTERPRETATION_CMYK, patches::cmyk_press())
                                 : adobe_grid();
-        const QByteArray bytes = patches::with_icc_segments(
-            patches::buffer(src, ".jpg", VImage::option()->set("Q", 97)->set("strip", true)),
-            cmyk ? patches::cmyk_press() : patches::adobe_rgb());
+        const QByteArray bytes =
+            png ? patches::buffer(src, ".png", VImage::option()->set("strip", false))
+                : patches::with_icc_segments(patches::buffer(src, ".jpg", VImage::option()->set("Q", 97)->set("strip", true)),
+                                             cmyk ? patches::cmyk_press() : patches::adobe_rgb());
         testenv::write_file(path, bytes);
         const std::vector<patches::Rgb> expected = cmyk ? press_colours() : patches::colours();
         QImage shown;
