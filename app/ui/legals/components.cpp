@@ -42,7 +42,7 @@ QList<Component> components() {
          "tiff"},
         {"Little CMS", "MIT License", "Marti Maria Saguer", "colour management",
          "Little CMS converts the colours of photos with their own colour profile (Adobe RGB, ProPhoto, CMYK) into "
-         "sRGB, for what the windows show and for files written without that profile.",
+         "sRGB, for what is shown on screen and for files written without that profile.",
          nullptr, "https://github.com/mm2/Little-CMS/blob/master/LICENSE", "lcms2"},
         {"libjpeg-turbo", "IJG License, BSD 3-Clause License and zlib License",
          "The libjpeg-turbo project and the Independent JPEG Group", "JPEG images",
