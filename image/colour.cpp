@@ -280,7 +280,9 @@ std::shared_ptr<const DisplayTransform> DisplayTransform::for_profile(const QByt
     handles->source = std::move(p);
     handles->intent = f.intent;
     std::shared_ptr<const DisplayTransform> t(new DisplayTransform(std::move(handles)));
-    if (made.size() >= kRemembered) made.clear();
+    // Each holds a few hundred kilobytes of tables: a handful kept.
+    constexpr int kTransformsKept = 8;
+    if (made.size() >= kTransformsKept) made.clear();
     made.insert(icc, t);
     return t;
 }
