@@ -1,5 +1,6 @@
 #include "image/image_encode.h"
 
+#include "image/colour.h"
 #include "image/exif_block.h"
 #include "image/gif_encode.h"
 #include "image/jpeg_huffman.h"
@@ -196,6 +197,17 @@ VImage with_carried(const VImage& img, const Carried& carried) {
     return out;
 }
 
+// What a TIFF without metadata stores of `img`: a CMYK picture stays CMYK,
+// with the profile that says what its inks look like (saved unstripped);
+// any other is in sRGB without one.
+VImage for_tiff(const VImage& img) {
+    if (img.interpretation() != VIPS_INTERPRETATION_CMYK) return without_metadata(img);
+    VImage out = img.copy();
+    for (const char* name : {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ORIENTATION})
+        if (vips_image_get_typeof(out.get_image(), name)) out.remove(name);
+    return out;
+}
+
 bool is_jpeg_suffix(const QString& s) { return s == QLatin1String(".jpg") || s == QLatin1String(".jpeg"); }
 bool is_tiff_suffix(const QString& s) { return s == QLatin1String(".tif") || s == QLatin1String(".tiff"); }
 
@@ -240,6 +252,16 @@ QByteArray encode_png(const Image& image, int level) {
 QByteArray encode_webp(const VImage& img, bool keep_exif, bool release_rows) {
     const QByteArray exif = keep_exif ? upright_exif_of(img) : QByteArray();
     VImage src = keep_exif ? without_exif(img) : without_metadata(img);
+    // WebP holds RGB: CMYK, and grey with a profile of its own, go into sRGB
+    // here through their profile, not by the saver's generic rules.
+    const bool grey = img.bands() - (img.has_alpha() ? 1 : 0) == 1;
+    if (keep_exif && (img.interpretation() == VIPS_INTERPRETATION_CMYK || grey)) {
+        src = colour::to_srgb(src);
+        if (vips_image_get_typeof(src.get_image(), VIPS_META_ICC_NAME)) {
+            src = src.copy();
+            src.remove(VIPS_META_ICC_NAME);
+        }
+    }
     // The saver's own file, without its whole-frame RGB copy, where the direct encoder takes the image.
     std::optional<QByteArray> direct =
         webp_encode::lossy(src, 85, 4, release_rows ? webp_encode::Rows::Released : webp_encode::Rows::Kept);
@@ -251,8 +273,9 @@ QByteArray encode_webp(const VImage& img, bool keep_exif, bool release_rows) {
 
 QByteArray encode_tiff(const VImage& img, bool keep_exif) {
     const QByteArray exif = keep_exif ? upright_exif_of(img) : QByteArray();
-    const QByteArray tiff = save_to(without_metadata(img), ".tif",
-                                    VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", true));
+    const bool cmyk = img.interpretation() == VIPS_INTERPRETATION_CMYK;
+    const QByteArray tiff = save_to(for_tiff(img), ".tif",
+                                    VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", !cmyk));
     if (exif.isEmpty()) return tiff;
     // tiffsave writes no EXIF directory: add it; an unreadable block is left out.
     return tiff_with_exif(tiff, exif).value_or(tiff);
@@ -268,7 +291,8 @@ QByteArray encode_gif(const VImage& img) {
 }
 
 QByteArray encode_bmp(const VImage& img) {
-    QImage q = to_qimage(img);
+    // BMP holds no profile here: the colours go into sRGB first.
+    QImage q = to_qimage(colour::to_srgb(img));
     if (q.format() == QImage::Format_RGBA8888) q = q.convertToFormat(QImage::Format_ARGB32);
     // Qt's BMP writer copies 8-bit rows whole, padding to four bytes
     // included, and a QImage leaves that padding as the allocator gave it:
@@ -309,6 +333,8 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
     if (quality > 0 && (suffix_lower == QLatin1String(".webp") || suffix_lower == QLatin1String(".heic") ||
                         suffix_lower == QLatin1String(".avif") || suffix_lower == QLatin1String(".jxl")))
         options->set("Q", std::clamp(quality, 1, 100));
+    if (is_tiff_suffix(suffix_lower) && img.interpretation() == VIPS_INTERPRETATION_CMYK)
+        return save_to(for_tiff(img), format.constData(), VImage::option()->set("strip", false));
     const QByteArray bytes = save_to(without_metadata(img), format.constData(), options);
     return suffix_lower == QLatin1String(".webp") ? without_webp_exif(bytes) : bytes;
 }

@@ -1,4 +1,5 @@
 #include "image/image_io.h"
+#include "image/colour.h"
 #include "image/jpeg_markers.h"
 #include "image/jpeg_rows.h"
 #include "image/jpeg_shrink.h"
@@ -526,6 +527,11 @@ VImage drop_alpha(const VImage& in) {
 
 VImage to_rgb8(const VImage& img) {
     VImage out = drop_alpha(img);
+    // CMYK through its own profile where it carries one, not libvips'
+    // generic one; grey with a profile of its own into sRGB grey, since the
+    // RGB result could not keep a grey profile.
+    if (out.interpretation() == VIPS_INTERPRETATION_CMYK || (out.bands() == 1 && colour::needs_srgb(out)))
+        out = colour::to_srgb(out);
     const VipsInterpretation interp = out.interpretation();
     const bool plain = out.format() == VIPS_FORMAT_UCHAR &&
                        (interp == VIPS_INTERPRETATION_sRGB || interp == VIPS_INTERPRETATION_B_W ||
@@ -584,9 +590,12 @@ namespace {
 // where the loops do not take the picture.
 std::optional<VImage> scaled_by_wide_loops(const QString& path, int shrink, Size stored) {
     const VImage loaded = open_header(path, shrink);
-    const VImage opened = to_rgb8(loaded);
+    // Colours in a profile of their own are brought into sRGB before scaling,
+    // since the rows scaled below carry no profile.
+    const bool srgb = !colour::needs_srgb(loaded);
+    const VImage opened = to_rgb8(srgb ? loaded : colour::to_srgb(loaded));
     if (!lanczos_reduce::applies(opened, stored.w, stored.h)) return std::nullopt;
-    const bool plain = is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
+    const bool plain = srgb && is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
                        loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
     if (const auto direct = plain ? jpeg_rows::Reader::open(path, shrink, opened.width(), opened.height()) : nullptr) {
         const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
@@ -687,7 +696,7 @@ Thumbnail thumbnail(const QString& path, int box) {
         }
         // Read whole on this thread, so a damaged file fails here whatever
         // threads libvips uses.
-        VImage img = to_rgba8(load(path, shrink));
+        VImage img = to_rgba8(colour::to_srgb(load(path, shrink)));
         if (target != up) img = resize_exact(img, stored_target);
         img = turned_upright(img, orientation);
         return {{img.width(), img.height()}, pixels(img)};
@@ -844,7 +853,9 @@ QByteArray exif_of(const VImage& img) {
 }
 
 VImage without_metadata(const VImage& img) {
-    VImage out = img.copy();
+    // Pixels in their profile's colours are converted to sRGB through it
+    // before it goes, so that the file without it shows the same colours.
+    VImage out = colour::to_srgb(img).copy();
     for (const char* name : {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME, VIPS_META_IPTC_NAME, VIPS_META_ICC_NAME,
                              VIPS_META_ORIENTATION}) {
         if (has_field(out, name)) out.remove(name);

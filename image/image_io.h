@@ -231,7 +231,9 @@ Image open_upright_scaled(const QString& path, const std::function<Size(Size)>& 
 // Exactly w x h pixels, Lanczos3, the palette flag kept.
 Image resized(const Image& image, int w, int h);
 
-// 8-bit sRGB with three bands; alpha is dropped without any background fill.
+// 8-bit RGB with three bands; alpha is dropped without any background fill.
+// Colour numbers are kept as they are, together with the profile that says
+// what they mean; CMYK becomes sRGB through its own profile (colour::to_srgb).
 vips::VImage to_rgb8(const vips::VImage& img);
 // 8-bit sRGB plus alpha (opaque images get a full alpha band).
 vips::VImage to_rgba8(const vips::VImage& img);
@@ -276,7 +278,11 @@ vips::VImage flatten_on_white(const vips::VImage& img);
 
 // The image's EXIF block (empty when it has none).
 QByteArray exif_of(const vips::VImage& img);
-// The same pixels without EXIF, XMP, IPTC, colour profile or orientation.
+// The same picture without EXIF, XMP, IPTC, colour profile or orientation:
+// pixels whose colours their profile gives are first converted to sRGB
+// through it (colour::to_srgb; a CMYK picture becomes RGB), so that they
+// show the same colours without it. Pixels without a profile, or with an
+// sRGB one, are kept as they are.
 vips::VImage without_metadata(const vips::VImage& img);
 
 // 8-bit pixels, `bands` per pixel, rows packed; copied into a new image.

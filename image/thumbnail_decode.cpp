@@ -2,10 +2,12 @@
 
 #include "app/platform/error.h"
 #include "app/platform/file_kind.h"
+#include "image/colour.h"
 #include "image/image_io.h"
 #include "image/jpeg_shrink.h"
 #include "image/qt_read.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -32,9 +34,16 @@ QSize at_least_one_pixel(QSize fitted) {
     return fitted.isValid() && fitted != QSize(0, 0) ? fitted.expandedTo(QSize(1, 1)) : fitted;
 }
 
-// RGB, or RGBA when the picture has alpha (grey pictures too).
-QImage colour_qimage(const vips::VImage& img) {
+// RGB, or RGBA when the picture has alpha (grey pictures too), in sRGB.
+QImage colour_qimage(const vips::VImage& picture) {
+    const vips::VImage img = colour::to_srgb(picture);
     return image_io::to_qimage(img.has_alpha() ? image_io::to_rgba8(img) : image_io::to_rgb8(img));
+}
+
+// `shown`, made from what Qt decoded as `decoded`, in sRGB through the
+// profile Qt found in that.
+QImage in_srgb(const QImage& shown, const QImage& decoded) {
+    return colour::for_display(shown, colour::DisplayTransform::for_profile(decoded.colorSpace().iccProfile()).get());
 }
 
 int exif_orientation(const vips::VImage& img) {
@@ -122,8 +131,8 @@ platform::Result<QImage> qt_tile(const QString& path, int box) {
     const qt_read::Picture read = qt_read::read(path, target);
     if (!read.damaged.isEmpty()) return platform::Error(path, read.damaged);
     if (read.image.isNull()) return platform::Error::worded(read.error, path);
-    if (target.isValid()) return read.image;
-    return read.image.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (target.isValid()) return in_srgb(read.image, read.image);
+    return in_srgb(read.image.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation), read.image);
 }
 
 }  // namespace
@@ -183,7 +192,7 @@ platform::Result<QImage> row(const QString& path, int box) {
     const qt_read::Picture read = qt_read::read(path);
     if (!read.damaged.isEmpty()) return refuse(read.damaged);
     if (read.image.isNull()) return refuse(read.error);
-    return read.image.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return in_srgb(read.image.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation), read.image);
 }
 
 }  // namespace thumbnail_decode

@@ -1,4 +1,5 @@
 #include "image/viewer_decode.h"
+#include "image/colour.h"
 #include "image/jpeg_shrink.h"
 
 #include "image/jpeg_parallel_decode.h"
@@ -7,6 +8,7 @@
 #include "image/qt_read.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -74,26 +76,40 @@ QImage rgb_copy(const QImage& img) {
     return out;
 }
 
-// The strict decode through the image library: RGBA when the file has alpha, else RGB.
+// What shows `img`'s numbers in sRGB: its embedded RGB profile's transform,
+// or none when they are sRGB already (CMYK, and grey with a profile of its
+// own, leave the decoder in sRGB).
+std::shared_ptr<const colour::DisplayTransform> screen_colours(const vips::VImage& img) {
+    const int colours = img.bands() - (img.has_alpha() ? 1 : 0);
+    if (colours != 3 || img.interpretation() == VIPS_INTERPRETATION_CMYK || !colour::needs_srgb(img)) return nullptr;
+    return colour::DisplayTransform::for_profile(colour::profile_of(img));
+}
+
+// The strict decode through the image library: RGBA when the file has alpha,
+// else RGB. The edit session keeps the file's numbers; what is shown is in sRGB.
 void strict_decode(const QString& path, Picture* out) {
     const vips::VImage img = image_io::open_upright(path).pixels;
+    out->colours = screen_colours(img);
     if (img.has_alpha()) {
         const QImage rgba = image_io::to_qimage(image_io::to_rgba8(img));
-        out->display = display_form(rgba);
+        out->display = display_form(rgba, out->colours.get());
         out->rgb = rgb_copy(rgba);
     } else {
         const QImage rgb = image_io::to_qimage(image_io::to_rgb8(img));
-        out->display = display_form(rgb);
+        out->display = display_form(rgb, out->colours.get());
         out->rgb = rgb;
     }
 }
 
 // Qt's decode, which fills what is missing instead of failing; `damaged`
-// gets the cause where the file is seen not to be whole.
-QImage lenient_decode(const QString& path, QString* error, QString* damaged) {
+// gets the cause where the file is seen not to be whole, `colours` the
+// profile Qt found in it.
+QImage lenient_decode(const QString& path, QString* error, QString* damaged,
+                      std::shared_ptr<const colour::DisplayTransform>* colours) {
     const qt_read::Picture read = qt_read::read(path);
     if (read.image.isNull()) *error = platform::Error(path, read.error).text();
     *damaged = read.damaged;
+    if (!read.image.isNull()) *colours = colour::DisplayTransform::for_profile(read.image.colorSpace().iccProfile());
     return read.image;
 }
 
@@ -148,6 +164,10 @@ QImage display_form(const QImage& img) {
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
+QImage display_form(const QImage& img, const colour::DisplayTransform* colours) {
+    return display_form(colour::for_display(img, colours));
+}
+
 Picture first_look(const QString& path, int scale, QSize full_size) {
     Picture p;
     p.full_size = full_size;
@@ -159,6 +179,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
     }
     QByteArray bytes = file.readAll();
     file.close();
+    p.colours = colour::DisplayTransform::for_profile(colour::jpeg_profile(bytes));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // Qt's JPEG reader scales in the DCT and hands the rows over in the
@@ -176,7 +197,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
         if (quick.isNull())
             quick = jpeg_parallel::decode(bytes, scale, orientation, std::clamp(cores, 1, kParallelThreads));
         if (!quick.isNull()) {
-            p.display = display_form(quick);
+            p.display = display_form(quick, p.colours.get());
             return p;
         }
         // Below 50 the reader scales in the DCT instead of decoding whole and
@@ -185,7 +206,7 @@ Picture first_look(const QString& path, int scale, QSize full_size) {
         reader.setScaledSize(jpeg_shrink::scaled_size(stored, scale, jpeg_shrink::Decoder::libjpeg));
         const QImage img = reader.read();
         if (!img.isNull()) {
-            p.display = display_form(img);
+            p.display = display_form(img, p.colours.get());
             return p;
         }
     }
@@ -208,7 +229,8 @@ Picture decode(const QString& path, int scale) {
         // never a picture the lenient first look would have filled in.
         try {
             const vips::VImage img = image_io::upright(image_io::load(path, p.scale));
-            p.display = display_form(image_io::to_qimage(image_io::to_rgb8(img)));
+            p.colours = screen_colours(img);
+            p.display = display_form(image_io::to_qimage(image_io::to_rgb8(img)), p.colours.get());
             if (!p.ok()) p.error = path + QStringLiteral(": not enough memory to decode the image");
         } catch (const image_io::Error& e) {
             p.error = e.text();
@@ -232,7 +254,7 @@ Picture decode(const QString& path, int scale) {
         }
     }
     QString qt_error, qt_damage;
-    const QImage img = lenient_decode(path, &qt_error, &qt_damage);
+    const QImage img = lenient_decode(path, &qt_error, &qt_damage, &p.colours);
     if (img.isNull()) {
         if (p.error.isEmpty())
             p.error = h.library_cause.isEmpty() ? qt_error : platform::Error(path, h.library_cause).text();
@@ -247,7 +269,7 @@ Picture decode(const QString& path, int scale) {
     if (p.damaged.isEmpty()) p.damaged = qt_damage;
     p.error.clear();
     p.full_size = img.size();
-    p.display = display_form(img);
+    p.display = display_form(img, p.colours.get());
     p.rgb = rgb_copy(img);
     return p;
 }

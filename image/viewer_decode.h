@@ -6,6 +6,7 @@
 // shown from Qt's lenient decode as "damaged" and must never be saved over
 // the file. What the image library cannot read is left to Qt.
 #include "app/platform/file_identity.h"
+#include "image/colour.h"
 
 #include <QImage>
 #include <QSize>
@@ -33,8 +34,13 @@ Header read_header(const QString& path);
 int reduced_scale(QSize full, QSize fit);
 
 struct Picture {
-    QImage display;  // orientation applied, in a form a pixmap takes as it is
-    QImage rgb;      // 8-bit RGB copy for the edit session (whole decodes only)
+    QImage display;  // orientation applied, in sRGB, in a form a pixmap takes as it is
+    QImage rgb;      // 8-bit RGB copy for the edit session (whole decodes only), the file's own numbers
+    // What `display` was brought into sRGB with, from the file's embedded
+    // profile; what is made from `rgb` is shown through it too. Null when the
+    // file's numbers are sRGB already (no profile, an sRGB one; CMYK comes
+    // out of the decoder in sRGB).
+    std::shared_ptr<const colour::DisplayTransform> colours;
     QSize full_size;  // upright size of the whole picture
     int scale = 1;    // 1 for a whole decode, else the DCT reduction used
     QString error;    // "<file>: <cause>" when nothing can be shown
@@ -58,5 +64,7 @@ Picture decode(const QString& path, int scale = 1);
 // The form of an 8-bit RGB or RGBA picture that a pixmap takes without a
 // conversion on the interface thread.
 QImage display_form(const QImage& img);
+// The same, its colours first brought into sRGB by `colours` (none: as they are).
+QImage display_form(const QImage& img, const colour::DisplayTransform* colours);
 
 }  // namespace viewer_decode

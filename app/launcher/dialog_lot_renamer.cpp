@@ -6,7 +6,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
-#include "image/image_io.h"
+#include "image/thumbnail_decode.h"
 #include "tools/rename_preview.h"
 
 #include <QCheckBox>
@@ -18,7 +18,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using tooltips::TOOLTIPS;
 
@@ -61,24 +61,47 @@ QSize ImagePreviewDialog::largest_size_for(const QSize& available) {
     return {static_cast<int>(available.width() * 0.85), static_cast<int>(available.height() * 0.85)};
 }
 
+namespace {
+
+QSize largest_on(const QScreen* s) {
+    return s ? ImagePreviewDialog::largest_size_for(s->availableGeometry().size()) : QSize(800, 600);
+}
+
+QSize in_device_pixels(QSize size, double dpr) {
+    return dpr > 1.0 ? QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))) : size;
+}
+
+}  // namespace
+
+platform::Result<QImage> ImagePreviewDialog::decode(const QString& path, QSize largest) {
+    // Decoded small, as the rows' thumbnails are, at the size it is shown.
+    return thumbnail_decode::row(path, std::max({1, largest.width(), largest.height()}));
+}
+
 ImagePreviewDialog::ImagePreviewDialog(const QString& path, QWidget* parent) : QDialog(parent) {
-    setWindowIcon(startup::app_icon());
     setWindowTitle(QFileInfo(path).fileName());
+    const double dpr = devicePixelRatioF();
+    const platform::Result<QImage> decoded = decode(path, in_device_pixels(largest_on(screen()), dpr));
+    if (decoded) _show(decoded.value());
+}
+
+ImagePreviewDialog::ImagePreviewDialog(const QString& path, const QImage& image, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QFileInfo(path).fileName());
+    _show(image);
+}
+
+void ImagePreviewDialog::_show(const QImage& image) {
+    setWindowIcon(startup::app_icon());
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
-
-    QSize largest(800, 600);
-    if (QScreen* s = screen()) largest = largest_size_for(s->availableGeometry().size());
-
-    // Decoded whole: a picture over the image layer's limit is refused from
-    // its header, as a file that cannot be read.
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) return;
-    const QImage image = reader.read();
     if (image.isNull()) return;
-    const QPixmap pix = QPixmap::fromImage(image).scaled(largest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const double dpr = devicePixelRatioF();
+    const QSize largest = largest_on(screen());
+    QPixmap pix = QPixmap::fromImage(image).scaled(in_device_pixels(largest, dpr), Qt::KeepAspectRatio,
+                                                   Qt::SmoothTransformation);
+    pix.setDevicePixelRatio(dpr);
 
     auto* label = new QLabel;
     label->setPixmap(pix);
@@ -87,7 +110,7 @@ ImagePreviewDialog::ImagePreviewDialog(const QString& path, QWidget* parent) : Q
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(label);
-    resize(pix.size());
+    resize(pix.deviceIndependentSize().toSize());
     _has_image = true;
 }
 
@@ -323,8 +346,20 @@ void LotRenamerDialog::_set_status(const QString& text, bool warn) {
 
 void LotRenamerDialog::_on_cell_clicked(int row, int col) {
     if (col != 2 || row < 0 || row >= files.size()) return;
-    ImagePreviewDialog preview(files.at(row), this);
-    if (preview.has_image()) preview.exec();
+    // Decoded on a worker, so a camera-sized picture never holds the window;
+    // the preview opens when it is ready, unless another click came since.
+    const QString path = files.at(row);
+    const QSize largest = in_device_pixels(largest_on(screen()), devicePixelRatioF());
+    _preview_generation.advance();
+    jobs::run(
+        _preview_decoder, this, _preview_generation,
+        [path, largest](const jobs::Control&) { return ImagePreviewDialog::decode(path, largest); },
+        [this, path](const platform::Result<QImage>& decoded) {
+            // A file that cannot be read as an image opens nothing.
+            if (!decoded) return;
+            ImagePreviewDialog preview(path, decoded.value(), this);
+            if (preview.has_image()) preview.exec();
+        });
 }
 
 void LotRenamerDialog::_open_row_image(QTableWidgetItem* item) {

@@ -83,10 +83,17 @@ private:
 class ImagePreviewDialog : public QDialog {
     Q_OBJECT
 public:
+    // Decodes `path` here, on the calling thread (see decode).
     explicit ImagePreviewDialog(const QString& path, QWidget* parent = nullptr);
+    // Shows `image`, what decode made of `path`; a null image shows nothing.
+    ImagePreviewDialog(const QString& path, const QImage& image, QWidget* parent = nullptr);
 
     // Largest picture size for a screen whose available area is `available`.
     static QSize largest_size_for(const QSize& available);
+    // `path` decoded for a preview of at most `largest` (device pixels): by
+    // the image library, upright, in sRGB, refused over its pixel limit or
+    // when damaged, its longer side that of `largest`. Safe on any thread.
+    static platform::Result<QImage> decode(const QString& path, QSize largest);
     // False when the file could not be read as an image (nothing to show).
     bool has_image() const { return _has_image; }
 
@@ -95,6 +102,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void _show(const QImage& image);
     bool _has_image = false;
 };
 
@@ -151,6 +159,9 @@ private:
     // for them, so a load filling it would freeze the window until it ends.
     // Destroyed with the dialog, after each task's current image.
     jobs::Pool _thumb_decoders{QStringLiteral("lot renamer thumbnails")};
+    // The click preview's decode; the latest click wins.
+    jobs::Pool _preview_decoder{QStringLiteral("lot renamer preview"), 1};
+    jobs::Generation _preview_generation;
 
 public:
     QThreadPool* thumb_pool = _thumb_decoders.threads();

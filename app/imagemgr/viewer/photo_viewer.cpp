@@ -462,6 +462,8 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
         _show_unreadable(pic.error);
         return;
     }
+    _screen_colours = pic.colours;
+    _drags->set_screen_colours(pic.colours);
     if (pic.scale > 1) {
         // The first look: the scene keeps the whole picture's coordinates, so
         // the fit is the whole picture's; the zoom stops at the fitted size.

@@ -284,6 +284,9 @@ private:
     QStringList _paths;
     int _index = -1;
     QImage _qt_current_img;
+    // The picture's own colours into sRGB, for everything made from the edit
+    // session's pixels (the file's numbers); none when they are sRGB.
+    std::shared_ptr<const colour::DisplayTransform> _screen_colours;
     QString _crop_preset = QStringLiteral("Free");
     CropInteractor* _cropper = nullptr;
 

@@ -41,7 +41,8 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
     // The copy shares its images with the session; operations never change
     // an image in place, so the worker may read them while this thread shows them.
     auto copy = std::make_shared<EditSession>(edit_session);
-    _run(pixels_of(edit_session), progress, [copy, op = std::move(op), after = std::move(after)]() -> Landing {
+    _run(pixels_of(edit_session), progress,
+         [copy, op = std::move(op), after = std::move(after), colours = _screen_colours]() -> Landing {
         const qint64 before = copy->preview().cacheKey();
         try {
             op(*copy);
@@ -52,7 +53,8 @@ void PhotoViewer::_run_edit(const QString& progress, std::function<void(EditSess
         // The pixmap's form is made here too, so the interface thread only
         // hands the picture over; a save leaves the picture as it is.
         const bool changed = copy->preview().cacheKey() != before;
-        auto display = std::make_shared<QImage>(changed ? viewer_decode::display_form(copy->preview()) : QImage());
+        auto display =
+            std::make_shared<QImage>(changed ? viewer_decode::display_form(copy->preview(), colours.get()) : QImage());
         return [copy, display, after, changed](PhotoViewer& v) {
             v._retire(std::make_shared<const EditSession>(std::exchange(v.edit_session, std::move(*copy))));
             // A drag begun while this ran holds the image from before it,
@@ -72,8 +74,8 @@ void PhotoViewer::_show_session_picture(bool fit) {
         if (fit) fit_to_window();
         return;
     }
-    _run(pixels_of(edit_session), QStringLiteral("Working…"), [preview, fit]() -> Landing {
-        auto display = std::make_shared<QImage>(viewer_decode::display_form(preview));
+    _run(pixels_of(edit_session), QStringLiteral("Working…"), [preview, fit, colours = _screen_colours]() -> Landing {
+        auto display = std::make_shared<QImage>(viewer_decode::display_form(preview, colours.get()));
         return [display, fit, key = preview.cacheKey()](PhotoViewer& v) {
             if (v.edit_session.preview().cacheKey() != key) return;
             v._show_display(std::move(*display));
@@ -329,7 +331,7 @@ void PhotoViewer::_update_preview_from_session(bool live) {
     if (!live && !edit_session.dirty() && !_qt_current_img.isNull())
         px = QPixmap::fromImage(_qt_current_img);
     else
-        px = QPixmap::fromImage(edit_session.preview());
+        px = QPixmap::fromImage(colour::for_display(edit_session.preview(), _screen_colours.get()));
     _set_pixmap(px);
     if (pix_item) view->centerOn(pix_item);
 }

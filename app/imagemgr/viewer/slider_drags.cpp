@@ -82,8 +82,8 @@ void SliderDrags::launch(Family family, Request request) {
     const QSize fit = drag.preview_fit;
     const jobs::Generation generation = drag.generation;
     const jobs::Generation::Token token = generation.token();
-    _lane.start([this, family, generation, token, request = std::move(request), base, small,
-                 fit]() -> WorkerLane::Landing {
+    _lane.start([this, family, generation, token, request = std::move(request), base, small, fit,
+                 colours = _screen_colours]() -> WorkerLane::Landing {
         // The drag ended before this began: nothing to make.
         if (!generation.current(token)) return {};
         QImage made_small = small;
@@ -100,7 +100,7 @@ void SliderDrags::launch(Family family, Request request) {
                 case Family::Highlight: made = effects.highlight_recovery_on_image(made_small, request.parameter); break;
                 case Family::Tuning: made = effects.apply_tuning_on_image(made_small, request.values); break;
                 }
-                display = viewer_decode::display_form(made);
+                display = viewer_decode::display_form(made, colours.get());
             }
         } catch (const std::exception&) {
             // Out of memory for a preview: nothing is shown, the commit

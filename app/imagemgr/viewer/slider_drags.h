@@ -19,6 +19,7 @@
 #include "app/core/jobs.h"
 #include "app/imagemgr/viewer/edit_session.h"
 #include "app/ui/worker_lane.h"
+#include "image/colour.h"
 
 #include <QImage>
 #include <QObject>
@@ -67,12 +68,19 @@ public:
     // The worker's pool (tests hold it to make the worker late).
     QThreadPool* worker_pool() { return _lane.pool(); }
 
+    // What the previews are shown through: the picture's own colours into
+    // sRGB (none: as they are). Set when a picture lands.
+    void set_screen_colours(std::shared_ptr<const colour::DisplayTransform> colours) {
+        _screen_colours = std::move(colours);
+    }
+
 Q_SIGNALS:
     // A preview of request `serial` for the drag of `family` under way, in
     // the form a pixmap takes as it is, fitted to the size its begin gave.
     void previewReady(SliderDrags::Family family, const QImage& display, quint64 serial);
 
 private:
+    std::shared_ptr<const colour::DisplayTransform> _screen_colours;
     struct Request {
         TuningValues values;
         double parameter = 0;

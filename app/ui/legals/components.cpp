@@ -40,6 +40,10 @@ QList<Component> components() {
         {"libtiff", "libtiff License", "Sam Leffler and Silicon Graphics, Inc.", "TIFF images",
          "libtiff reads and writes TIFF images.", nullptr, "https://libtiff.gitlab.io/libtiff/project/license.html",
          "tiff"},
+        {"Little CMS", "MIT License", "Marti Maria Saguer", "colour management",
+         "Little CMS converts the colours of photos with their own colour profile (Adobe RGB, ProPhoto, CMYK) into "
+         "sRGB, for what is shown on screen and for files written without that profile.",
+         nullptr, "https://github.com/mm2/Little-CMS/blob/master/LICENSE", "lcms2"},
         {"libjpeg-turbo", "IJG License, BSD 3-Clause License and zlib License",
          "The libjpeg-turbo project and the Independent JPEG Group", "JPEG images",
          "libjpeg-turbo reads and writes JPEG images; its TurboJPEG transform turns and flips them without loss.",

@@ -6,6 +6,7 @@
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -31,6 +32,8 @@
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vips/vips8>
 
 namespace {
 
@@ -111,6 +114,7 @@ private Q_SLOTS:
     void preview_largest_size_data();
     void preview_largest_size();
     void image_preview_shows_and_closes();
+    void click_preview_stands_upright();
     void two_quick_size_changes_keep_the_last_size();
     void close_and_escape_mid_load_data();
     void close_and_escape_mid_load();
@@ -640,6 +644,46 @@ void TestDialogLotRenamer::image_preview_shows_and_closes() {
     d.load_files(false);
     QCOMPARE(d.table->rowCount(), 0);
     wait_for_thumbs(d);
+}
+
+// A photo stored on its side with EXIF orientation 6 opens upright on a
+// click, as its row's thumbnail stands: stored 80 x 40, red left and blue
+// right, it shows 40 x 80 with red above and blue below.
+void TestDialogLotRenamer::click_preview_stands_upright() {
+    QTemporaryDir dir;
+    using vips::VImage;
+    const VImage red = VImage::black(40, 40, VImage::option()->set("bands", 3)).new_from_image({220, 30, 30});
+    const VImage blue = VImage::black(40, 40, VImage::option()->set("bands", 3)).new_from_image({30, 30, 220});
+    VImage stored = red.insert(blue, 40, 0, VImage::option()->set("expand", true))
+                        .cast(VIPS_FORMAT_UCHAR)
+                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+                        .copy_memory();
+    stored.set(VIPS_META_ORIENTATION, 6);
+    stored.write_to_file(QFile::encodeName(dir.filePath("side.jpg")).constData(),
+                         VImage::option()->set("strip", false)->set("Q", 95));
+    LotRenamerDialog d;
+    d.folder_edit->setText(dir.path());
+    d.load_files(false);
+    wait_for_thumbs(d);
+    QCOMPARE(d.table->rowCount(), 1);
+    QImage seen;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto* preview = qobject_cast<ImagePreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview) return;
+        if (auto* label = preview->findChild<QLabel*>()) seen = label->pixmap().toImage();
+        preview->close();
+    });
+    closer.start();
+    Q_EMIT d.table->cellClicked(0, 2);
+    QTRY_VERIFY(!seen.isNull());
+    closer.stop();
+    QVERIFY2(seen.height() > seen.width(), "the preview lies on its side");
+    const QColor top = seen.pixelColor(seen.width() / 2, seen.height() / 4);
+    const QColor bottom = seen.pixelColor(seen.width() / 2, seen.height() * 3 / 4);
+    QVERIFY2(top.red() > 150 && top.blue() < 90, qPrintable(top.name()));
+    QVERIFY2(bottom.blue() > 150 && bottom.red() < 90, qPrintable(bottom.name()));
 }
 
 void TestDialogLotRenamer::two_quick_size_changes_keep_the_last_size() {
