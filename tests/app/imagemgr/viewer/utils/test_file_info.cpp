@@ -56,10 +56,19 @@ private Q_SLOTS:
         QCOMPARE(info.pixels_str, QString("60×40 px"));
     }
 
-    void stored_size_not_turned() {
+    // The size as the viewer shows the picture: a photo stored on its side
+    // reads as the portrait it is.
+    void size_as_shown_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QString>("shown");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d", o) << o << QString(o >= 5 ? "40×60 px" : "60×40 px");
+    }
+    void size_as_shown() {
+        QFETCH(int, orientation);
         const QString p = dir + "/turned.jpg";
-        testenv::write_file(p, fixtures::oriented_jpeg(60, 40, 6));
-        QCOMPARE(read_image_file_info(p).pixels_str, QString("60×40 px"));
+        testenv::write_file(p, fixtures::oriented_jpeg(60, 40, orientation));
+        QTEST(read_image_file_info(p).pixels_str, "shown");
     }
 
     void megabytes_data() {
