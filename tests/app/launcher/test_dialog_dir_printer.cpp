@@ -394,8 +394,10 @@ private Q_SLOTS:
         QVERIFY(d.table->horizontalScrollBar()->maximum() > 0);
         cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
-        // The last date is drawn as it is where the dialog has room to spare.
+        // The last date, scrolled into view, is drawn as it is where the dialog
+        // has room to spare.
         const auto date_ink = [&d, last] {
+            d.table->scrollTo(d.table->model()->index(0, last));
             QApplication::processEvents();
             const QImage shot = d.table->viewport()->grab().toImage();
             return ink(shot, d.table->visualRect(d.table->model()->index(0, last)) & shot.rect());

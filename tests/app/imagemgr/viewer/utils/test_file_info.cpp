@@ -41,6 +41,7 @@ private Q_SLOTS:
                                                   << "";
         QTest::newRow("other layout") << exif_block({ascii(0x0132, "2023-08-05 09:41:17")}, {}) << "";
         QTest::newRow("impossible date") << exif_block({ascii(0x0132, "2023:02:30 09:41:17")}, {}) << "";
+        // Orientation 6: stored 60 x 40, shown (and sized) 40 x 60.
         QTest::newRow("no dates") << exif_block({fixtures::short_tag(0x0112, 6)}, {}) << "";
     }
 
@@ -53,7 +54,7 @@ private Q_SLOTS:
         QVERIFY(fixtures::set_mtime(p, mtime));
         const ImageFileInfo info = read_image_file_info(p);
         QCOMPARE(info.date_str, shown.isEmpty() ? QString("2020-01-02 03:04") : shown);
-        QCOMPARE(info.pixels_str, QString("60×40 px"));
+        QCOMPARE(info.pixels_str, QString(QByteArray(QTest::currentDataTag()) == "no dates" ? "40×60 px" : "60×40 px"));
     }
 
     // The size as the viewer shows the picture: a photo stored on its side
