@@ -18,6 +18,8 @@
 #include "../../fixtures.h"
 #include "support/test_env.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QAction>
 #include <QDir>
 #include <QImageReader>
@@ -336,6 +338,29 @@ private Q_SLOTS:
                                          0};
         QCOMPARE(imagemgr::actions::completion_text(r),
                  QString("Compress complete. OK: 4 | Failed: 1 | Cancelled: 2 | Error: bad | Output: 2 subfolder(s)"));
+    }
+
+    // A batch that ends before its working dialog would show reports in a
+    // box; while that box is open the working dialog never comes up over it.
+    void quick_batch_shows_no_working_dialog_over_its_report() {
+        ImageManagerWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool reported = false;
+        bool dialog_seen = false;
+        imagemgr::actions::run_batch_in_background(
+            &w, QStringLiteral("Working on 1 image(s)…"), [](const imagemgr::ops::BatchControl&) {},
+            [&](std::exception_ptr) {
+                reported = true;
+                // As a report box does: an event loop of its own (which
+                // leaves deferred deletions for later), past the dialog's delay.
+                QEventLoop loop;
+                QTimer::singleShot(600, &loop, &QEventLoop::quit);
+                loop.exec();
+                for (auto* d : w.findChildren<modals::ProgressDialog*>()) dialog_seen |= d->isVisible();
+            });
+        QTRY_VERIFY(reported);
+        QVERIFY(!dialog_seen);
     }
 
     void background_runner_resizes() {
