@@ -361,9 +361,9 @@ double luminance(const QColor& c) {
     return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
 }
 
-// Check boxes and radio buttons with a frame that stands out from both the
-// field inside it and the surface around it.
-// Check boxes and radio buttons with a frame that shows on any surface.
+// Check boxes and radio buttons with a frame that shows on any surface: the
+// style's own drawing, its frame drawn again in the palette's text blended
+// towards the field.
 class IndicatorFrameStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
