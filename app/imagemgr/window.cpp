@@ -237,7 +237,9 @@ QPixmap imagemgr::detail::make_placeholder(int size) {
 
 QWidget* ImageManagerWindow::_build_welcome_widget() {
     auto* page = new QWidget;
-    page->setStyleSheet(QStringLiteral("background: #ffffff;"));
+    // The palette's field colour: white on a light desktop, dark on a dark one.
+    page->setObjectName(QStringLiteral("welcomePage"));
+    page->setStyleSheet(QStringLiteral("QWidget#welcomePage { background: palette(base); }"));
     auto* layout = new QVBoxLayout(page);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(10);
@@ -254,9 +256,10 @@ QWidget* ImageManagerWindow::_build_welcome_widget() {
     auto* subtitle = new QLabel(QStringLiteral("Image Manager"));
     subtitle->setFont(QFont(QStringLiteral("Segoe UI"), 16));
     subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setStyleSheet(QStringLiteral("color: #555; font-weight: 400; letter-spacing: 2px;"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 400; letter-spacing: 2px;")
+                                .arg(file_styles::muted_base_text(0.3).name()));
     auto* divider = new QLabel;
-    divider->setStyleSheet(QStringLiteral("background: #e0e0e0;"));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(file_styles::muted_base_text(0.85).name()));
     divider->setFixedSize(200, 1);
     auto* hint = new QLabel(QStringLiteral("Select a folder in the tree, then click  Load Folders  to begin."));
     hint->setAlignment(Qt::AlignCenter);
@@ -264,7 +267,8 @@ QWidget* ImageManagerWindow::_build_welcome_widget() {
     // A wrapped label centred in a box layout gets no height for its second
     // line; wide enough, it needs none.
     hint->setMinimumWidth(440);
-    hint->setStyleSheet(QStringLiteral("color: #888; font-size: 12px;"));
+    hint->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(file_styles::muted_base_text(0.45).name()));
     auto* button = new QPushButton(QStringLiteral("  Load Folders"));
     button->setFixedSize(160, 36);
     button->setStyleSheet(QStringLiteral(

@@ -5,6 +5,7 @@
 #include "app/ui/last_column_fit.h"
 #include "app/ui/modals.h"
 #include "app/ui/startup.h"
+#include "app/ui/styles/file_styles.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "app/core/version.h"
 #include "tools/dir_printer/exporters.h"
@@ -81,7 +82,10 @@ QFrame* _vline() {
 }
 
 QSize dialog_size_for(const QRect& available) {
-    return {std::min(1120, available.width() - 100), std::min(720, available.height() - 100)};
+    // 1280 wide shows every default column of a shoot's listing (names like
+    // IMG_0001.jpg, both dates whole) beside the two side panels, also on a
+    // 1366 x 768 screen, where it leaves 100 pixels free.
+    return {std::min(kDefaultWidth, available.width() - 100), std::min(720, available.height() - 100)};
 }
 
 }  // namespace dir_printer
@@ -129,6 +133,9 @@ DirectoryPrinterDialog::DirectoryPrinterDialog(QWidget* parent, const QString& j
             _set_folder_label(selected_root);
         }
     }
+    // Drawn light by its own sheets: its check boxes, choices, fields and
+    // alternating rows must not take a dark desktop's colours.
+    file_styles::keep_light(this);
     modals::_no_enter_button(this);
 }
 
@@ -161,6 +168,8 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
 
     const auto new_section = [](const QString& caption) {
         auto* sec = new QWidget;
+        // Styled before it joins the dialog: the light palette first.
+        file_styles::light_before_sheet(sec);
         auto* lay = new QVBoxLayout(sec);
         lay->setContentsMargins(14, 8, 14, 10);
         lay->setSpacing(6);
@@ -201,6 +210,7 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
     rb_dirs = new QRadioButton(QStringLiteral("Folders only"));
     rb_both->setChecked(true);
     for (QRadioButton* rb : {rb_both, rb_files, rb_dirs}) {
+        file_styles::light_before_sheet(rb);
         rb->setFont(control_font());
         show_lay->addWidget(rb);
         connect(rb, &QRadioButton::toggled, this, [this](bool checked) {
@@ -216,6 +226,7 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
     chk_sub->setChecked(true);
     chk_totals->setChecked(true);
     for (QCheckBox* chk : {chk_sub, chk_totals}) {
+        file_styles::light_before_sheet(chk);
         chk->setFont(control_font());
         options_lay->addWidget(chk);
     }
@@ -225,9 +236,11 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
     // File filter
     auto [filter, filter_lay] = new_section(QStringLiteral("File Filter"));
     cmb_filter = new QComboBox;
+    file_styles::light_before_sheet(cmb_filter);
     cmb_filter->addItems({QStringLiteral("All files (*.*)"), QStringLiteral("Images only"), QStringLiteral("Custom…")});
     cmb_filter->setStyleSheet(combo_style(QStringLiteral("border-radius: 5px;padding: 4px 6px; font-size: 12px;")));
     txt_custom = new QLineEdit(QStringLiteral("*.jpg;*.jpeg;*.png;*.webp"));
+    file_styles::light_before_sheet(txt_custom);
     txt_custom->setPlaceholderText(QStringLiteral("*.jpg;*.png;*.webp"));
     txt_custom->setEnabled(false);
     txt_custom->setStyleSheet(QStringLiteral(
@@ -245,6 +258,7 @@ QWidget* DirectoryPrinterDialog::_build_sidebar() {
         label->setFixedWidth(28);
         label->setStyleSheet(QStringLiteral("font-size: 11px; color: #666;"));
         auto* combo = new QComboBox;
+        file_styles::light_before_sheet(combo);
         combo->addItems(items);
         combo->setStyleSheet(combo_style(QStringLiteral("border-radius: 4px;padding: 4px 6px; font-size: 11px;")));
         row->addWidget(label);
@@ -338,6 +352,7 @@ QWidget* DirectoryPrinterDialog::_build_content() {
     res_lay->addLayout(header);
 
     table = new QTableWidget(0, static_cast<int>(DEFAULT_COLUMNS.size()));
+    file_styles::light_before_sheet(table);
     QStringList labels;
     for (const QString& key : DEFAULT_COLUMNS) labels << col_label(key);
     table->setHorizontalHeaderLabels(labels);
@@ -386,6 +401,7 @@ QWidget* DirectoryPrinterDialog::_build_content() {
 QWidget* DirectoryPrinterDialog::_build_col_panel() {
     auto* panel = new QWidget;
     panel->setFixedWidth(190);
+    file_styles::light_before_sheet(panel);
     panel->setObjectName(QStringLiteral("colpanel"));
     panel->setStyleSheet(QStringLiteral("QWidget#colpanel { background: #ffffff; }"
                                         "QWidget#colpanel QCheckBox { color: #222222; }"));
@@ -406,6 +422,7 @@ QWidget* DirectoryPrinterDialog::_build_col_panel() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: #ffffff; }"));
     auto* inner = new QWidget;
+    file_styles::light_before_sheet(inner);
     inner->setObjectName(QStringLiteral("colinner"));
     inner->setStyleSheet(QStringLiteral("QWidget#colinner { background: #ffffff; }"));
     auto* inner_lay = new QVBoxLayout(inner);
@@ -414,6 +431,7 @@ QWidget* DirectoryPrinterDialog::_build_col_panel() {
     column_checks.clear();
     for (const QString& key : ALL_COLUMNS) {
         auto* chk = new QCheckBox(col_label(key));
+        file_styles::light_before_sheet(chk);
         chk->setChecked(DEFAULT_COLUMNS.contains(key));
         chk->setFont(control_font());
         connect(chk, &QCheckBox::stateChanged, this, [this] { apply_columns(); });

@@ -55,7 +55,9 @@ QFrame* _vline();
 // value when nothing usable is left.
 ExtFilter _parse_patterns_to_exts(const QString& patterns);
 
-// The dialog's size on a screen whose available area is `available`.
+// The dialog's size on a screen whose available area is `available`: at
+// most kDefaultWidth x 720, and 100 pixels less than the area each way.
+inline constexpr int kDefaultWidth = 1280;
 QSize dialog_size_for(const QRect& available);
 // The folder label's text: the path, or "…" and its last two components.
 QString folder_label_text(const QString& path);

@@ -157,10 +157,11 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     content_layout->addWidget(progress);
     content_layout->addWidget(status);
 
-    // The error table: hidden until a run fails. It sits under the status line
-    // that points to it, and the free height of the page lies below it, so
-    // showing or hiding it never moves a control above it; on a screen too
-    // low for it the page scrolls.
+    // The error table: hidden until a run fails. It sits at the foot of the
+    // right column, in the height the left column's
+    // sections leave free there: showing or hiding it moves no control and,
+    // for a run's failure, makes the page no taller, so a 1366 x 768 screen
+    // shows it whole without scrolling.
     err = new QTableWidget(0, 3);
     err->setObjectName(QStringLiteral("errorTable"));
     err->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Stage"), QStringLiteral("Error")});
@@ -173,7 +174,8 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     err->verticalHeader()->setDefaultSectionSize(err->verticalHeader()->minimumSectionSize() + 8);
     _fit_error_table_height();
     err->hide();
-    content_layout->addWidget(err);
+    err->setAccessibleName(QStringLiteral("Error Queue"));
+    right_col->addWidget(err);
     content_layout->addStretch(1);
 
     page_scroll->setWidget(center_wrapper);

@@ -255,6 +255,9 @@ private:
     void _show_errors();
     // The table as tall as its rows, up to a few.
     void _fit_error_table_height();
+    // The bar at the end of a job of `total` items of which `done` were
+    // worked through: full when the job finished, else at `done`.
+    void _show_end_of_job(int done, int total, bool finished);
 
     QPointer<QProcess> _image_manager_proc;
     QPointer<QProcess> _visual_editor_proc;

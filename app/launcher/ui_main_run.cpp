@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -30,6 +31,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <exception>
 #include <stdexcept>
 
@@ -248,13 +250,20 @@ void MainWindow::_run_script(const QStringList& cmd, const QString& label) {
     run->start();
 }
 
+void MainWindow::_show_end_of_job(int done, int total, bool finished) {
+    total = std::max({total, done, 0});
+    progress->setRange(0, std::max(total, 1));
+    progress->setValue(finished ? progress->maximum() : std::clamp(done, 0, total));
+}
+
 void MainWindow::_on_script_done(bool ok, const QString& label) {
     btn_remove_bg->setEnabled(true);
     btn_crop2->setEnabled(true);
     _set_status_text(label + (ok ? QStringLiteral(" finished.") : QStringLiteral(" failed. See output above.")));
     refresh_counts();
-    progress->setMaximum(1);
-    progress->setValue(0);
+    // The bar holds the last count the script reported.
+    const int total = progress->maximum();
+    _show_end_of_job(progress->value(), total, ok);
 }
 
 QString MainWindow::_tools_dir() const {
@@ -341,12 +350,25 @@ void MainWindow::on_crop2_clicked() {
 void MainWindow::_on_crop2_done(bool ok) {
     btn_crop2->setEnabled(true);
     btn_crop2_browse->setEnabled(true);
-    _set_status_text(ok ? QStringLiteral("Crop2 finished.") : QStringLiteral("Crop2 failed. See output above."));
-    progress->setMaximum(1);
-    progress->setValue(0);
     // The lines went by on the status line one at a time: the files Crop2
     // could not crop, and why a failed run failed, stay in the error table.
     const QStringList output = _jobs.take_crop2_output();
+    // What the run did, file by file, as its "OK"/"FAIL" lines tell it.
+    static const QRegularExpression item_line(QStringLiteral("^(ok|fail)[ \\t]{1,5}\\S"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    int cropped = 0, failed = 0;
+    for (const QString& line : output) {
+        const QRegularExpressionMatch m = item_line.match(line);
+        if (!m.hasMatch()) continue;
+        (m.captured(1).compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0 ? cropped : failed) += 1;
+    }
+    QString counts = QStringLiteral(" OK: ") + QString::number(cropped);
+    if (failed > 0) counts += QStringLiteral(" | Failed: ") + QString::number(failed);
+    _set_status_text(ok ? QStringLiteral("Crop2 finished.") + counts
+                        : QStringLiteral("Crop2 failed. See output above."));
+    // The bar's maximum is the total the script announced, if it did.
+    const int total = progress->maximum() > 0 ? progress->maximum() : 0;
+    _show_end_of_job(cropped + failed, total, ok);
     QList<Pipeline::ErrorEntry> entries;
     const QString fail_mark = QStringLiteral("FAIL ");
     for (const QString& line : output) {
@@ -452,7 +474,10 @@ bool MainWindow::_start_file_job(const QString& label, FileJobWorker::Job job,
     progress->setRange(0, 0);
     auto* run = new FileJobWorker(std::move(job));
     _jobs.track_file_job(run);
-    connect(run, &FileJobWorker::progress, this, [this, label](int count, int total, const QString& name) {
+    // The last count reported, for the bar at the end.
+    const auto seen = std::make_shared<std::pair<int, int>>(0, 0);
+    connect(run, &FileJobWorker::progress, this, [this, label, seen](int count, int total, const QString& name) {
+        *seen = {count, total};
         progress->setRange(0, std::max(total, 1));
         progress->setValue(count);
         QString text = label + QStringLiteral(": ") + QString::number(count) + QLatin1Char('/') + QString::number(total);
@@ -460,11 +485,13 @@ bool MainWindow::_start_file_job(const QString& label, FileJobWorker::Job job,
         _set_status_text(text);
     });
     // Runs once the thread has ended, before the worker is released.
-    connect(run, &jobs::Task::ended, this, [this, run, done = std::move(done)] {
+    connect(run, &jobs::Task::ended, this, [this, run, seen, done = std::move(done)] {
         _jobs.file_job_ended(run);
-        progress->setRange(0, 1);
-        progress->setValue(0);
-        done(run->outcome());
+        const FileJobWorker::Outcome& outcome = run->outcome();
+        // A job that went through its list is full, the files it skipped or
+        // could not copy included; a cancelled or failed one stops where it was.
+        _show_end_of_job(seen->first, seen->second, !outcome.cancelled && outcome.error.isEmpty());
+        done(outcome);
     });
     connect(run, &jobs::Task::ended, run, &QObject::deleteLater);
     run->start();

@@ -12,6 +12,7 @@
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
 #include "app/ui/startup.h"
+#include "app/ui/styles/file_styles.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 #include "tools/bulk_rename.h"
 
@@ -257,6 +258,9 @@ AdvancedRenameDialog::AdvancedRenameDialog(QWidget* parent, const QString& job_r
     body_lay->addWidget(_build_content(), 1);
     outer->addWidget(body, 1);
     outer->addWidget(_build_footer());
+    // Drawn light by its own sheets: typed text, the filter's text and the
+    // alternating rows must not take a dark desktop's white text.
+    file_styles::keep_light(this);
 
     connect(folder_edit, &QLineEdit::textChanged, this, [this] { _on_folder_changed(); });
     connect(pattern_combo, &QComboBox::currentTextChanged, this, [this] { refresh_preview(true); });
@@ -312,6 +316,7 @@ QWidget* AdvancedRenameDialog::_build_sidebar() {
     auto [folder_sec, folder_lay] = section(QStringLiteral("Target Folder"));
     auto* folder_row = new QHBoxLayout;
     folder_edit = new QLineEdit;
+    file_styles::light_before_sheet(folder_edit);
     folder_edit->setPlaceholderText(QStringLiteral("Select a folder\u2026"));
     folder_edit->setStyleSheet(QStringLiteral(
         "border: 1px solid #ccc; border-radius: 5px;padding: 5px 8px; font-size: 12px; background: #fafafa;"));
@@ -334,6 +339,7 @@ QWidget* AdvancedRenameDialog::_build_sidebar() {
     auto [filter_sec, filter_lay] = section(QStringLiteral("File Filter"));
     auto* filter_row = new QHBoxLayout;
     pattern_combo = new QComboBox;
+    file_styles::light_before_sheet(pattern_combo);
     pattern_combo->addItem(QStringLiteral("*"));
     for (const QString& ext : image_exts::RUN_INPUT()) pattern_combo->addItem(QLatin1Char('*') + ext);
     pattern_combo->setEditable(true);
@@ -343,6 +349,7 @@ QWidget* AdvancedRenameDialog::_build_sidebar() {
     filter_row->addWidget(pattern_combo, 1);
     filter_row->addSpacing(6);
     images_only_chk = new QCheckBox(QStringLiteral("Images only"));
+    file_styles::light_before_sheet(images_only_chk);
     images_only_chk->setChecked(false);
     images_only_chk->setStyleSheet(QStringLiteral("font-size: 12px; color: #444;"));
     filter_row->addWidget(images_only_chk);
@@ -410,6 +417,7 @@ QWidget* AdvancedRenameDialog::_build_content() {
     pv->addLayout(header);
 
     chk_selected_only = new QCheckBox(QStringLiteral("Rename selected rows only"));
+    file_styles::light_before_sheet(chk_selected_only);
     chk_selected_only->setStyleSheet(
         QStringLiteral("font-size: 12px; color: #00636b; font-weight: 600; padding: 2px 0;"));
     chk_selected_only->setToolTip(
@@ -465,6 +473,7 @@ QWidget* AdvancedRenameDialog::_build_content() {
     pv->addWidget(_sel_controls);
 
     table = new QTableView;
+    file_styles::light_before_sheet(table);
     table_model = new adv_rename::PreviewTable(&_preview, table);
     table->setModel(table_model);
     table->horizontalHeader()->setStretchLastSection(true);

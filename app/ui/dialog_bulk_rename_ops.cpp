@@ -2,6 +2,7 @@
 // the input panels, the mapping of the selected entry onto an engine
 // operation, and the parameter bar that shows the selected entry's inputs.
 #include "app/ui/dialog_bulk_rename.h"
+#include "app/ui/styles/file_styles.h"
 #include "app/ui/elided_label.h"
 
 #include <QComboBox>
@@ -154,6 +155,7 @@ QWidget* make_panel(const QList<QWidget*>& inputs) {
 
 QLineEdit* line_edit(const QString& text, const QString& placeholder) {
     auto* e = new QLineEdit;
+    file_styles::light_before_sheet(e);
     e->setText(text);
     if (!placeholder.isEmpty()) e->setPlaceholderText(placeholder);
     return e;
@@ -161,6 +163,7 @@ QLineEdit* line_edit(const QString& text, const QString& placeholder) {
 
 QSpinBox* spin_box(int minimum, int maximum, int value) {
     auto* s = new QSpinBox;
+    file_styles::light_before_sheet(s);
     s->setRange(minimum, maximum);
     s->setValue(value);
     return s;
@@ -168,6 +171,7 @@ QSpinBox* spin_box(int minimum, int maximum, int value) {
 
 QComboBox* combo_box(const QStringList& items) {
     auto* c = new QComboBox;
+    file_styles::light_before_sheet(c);
     c->addItems(items);
     c->setCurrentIndex(0);
     return c;

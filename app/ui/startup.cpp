@@ -282,6 +282,7 @@ MorelApplication::MorelApplication(int& argc, char** argv) : QApplication(argc, 
     QPalette palette = QApplication::palette();
     file_styles::mend_placeholder_text(palette);
     if (palette != QApplication::palette()) QApplication::setPalette(palette);
+    file_styles::install_app_style();
 }
 
 void MorelApplication::set_uncaught_handler(Handler handler) {

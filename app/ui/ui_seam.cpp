@@ -2,8 +2,13 @@
 
 #include "app/ui/session_bus.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -63,6 +68,62 @@ QMessageBox::StandardButton UiSeam::question(QWidget* parent, const QString& tit
     return message(parent, QMessageBox::Question, title, text, buttons, default_button);
 }
 
+// ---- fitting a box to the screen ----
+
+namespace {
+
+// Window managers draw titles bold and somewhat larger than the text of the
+// window; icon, three buttons and padding take about this much beside it.
+constexpr int kTitleBarRoom = 130;
+// A message box's icon, margins, button row and frame take about this much
+// height beside its text.
+constexpr int kBoxChromeHeight = 200;
+
+}  // namespace
+
+int title_bar_width(const QString& title, const QFont& font) {
+    QFont bold = font;
+    bold.setBold(true);
+    if (bold.pointSizeF() > 0) bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    else if (bold.pixelSize() > 0) bold.setPixelSize(int(bold.pixelSize() * 1.15 + 0.5));
+    return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarRoom;
+}
+
+void fit_message_box(QMessageBox& box) {
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The widths QMessageBox keeps to: it wraps beyond the soft one and
+    // never grows beyond the hard one.
+    const int hard = available.width() <= 1024 ? available.width() : std::min(available.width() - 480, 1000);
+    const int soft = std::min(available.width() / 2, 500);
+    const int title = std::min(title_bar_width(box.windowTitle(), box.font()), std::max(hard, 200));
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+
+    // The text's height at the width the box will take, in lines.
+    const QString text = box.text();
+    if (box.textFormat() == Qt::RichText || text.isEmpty()) return;
+    const QFontMetrics fm(box.font());
+    const int wrap = std::max(200, std::max(soft, title) - 100);
+    const int most_lines = std::max(4, (available.height() - kBoxChromeHeight) / std::max(1, fm.lineSpacing()));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int rows = 0;
+    qsizetype kept = 0;
+    for (; kept < lines.size(); ++kept) {
+        const int advance = fm.horizontalAdvance(lines[kept]);
+        const int need = std::max(1, (advance + wrap - 1) / wrap);
+        if (rows + need > most_lines - 1) break;
+        rows += need;
+    }
+    if (kept == lines.size()) return;
+    const qsizetype rest = lines.size() - kept;
+    box.setText(lines.mid(0, kept).join(QLatin1Char('\n')) + QStringLiteral("\n\u2026 and ") +
+                QString::number(rest) + QStringLiteral(" more line(s): see Show Details\u2026"));
+    const QString details = box.detailedText();
+    box.setDetailedText(details.isEmpty() ? text : text + QStringLiteral("\n\n") + details);
+}
+
 // ---- desktop ----
 
 QMessageBox::StandardButton DesktopUiSeam::message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
@@ -71,6 +132,7 @@ QMessageBox::StandardButton DesktopUiSeam::message(QWidget* parent, QMessageBox:
     QMessageBox box(icon, title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+    fit_message_box(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -92,6 +154,7 @@ CustomBoxAnswer DesktopUiSeam::custom_box(QWidget* parent, const CustomBox& requ
         check->setChecked(request.checked);
         box.setCheckBox(check);
     }
+    fit_message_box(box);
     box.exec();
     CustomBoxAnswer answer;
     answer.button = int(made.indexOf(box.clickedButton()));
@@ -266,6 +329,7 @@ QColor DesktopUiSeam::color(QWidget* parent, const QColor& initial, const QStrin
 void DesktopUiSeam::rich_text_box(QWidget* parent, const QString& title, const QString& rich_text) {
     QMessageBox box(QMessageBox::Information, title, rich_text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::RichText);
+    fit_message_box(box);
     box.exec();
 }
 

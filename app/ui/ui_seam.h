@@ -168,6 +168,16 @@ public:
     CustomBoxAnswer custom_box(QWidget* parent, const CustomBox& box) override;
 };
 
+// Readies a message box for a small screen before it is shown: wide enough
+// that the window's title bar shows the whole title (with room for the
+// title bar's icon and buttons), and, when its text would run below the
+// screen, the text's head with a line that points to "Show Details...",
+// where the whole text stands (before any details the box had).
+void fit_message_box(QMessageBox& box);
+// The width `fit_message_box` keeps for a title: its width in a title bar's
+// font and the room of the bar's icon and buttons.
+int title_bar_width(const QString& title, const QFont& font);
+
 // The seam in use: the desktop one unless a test installed another.
 UiSeam& ui();
 // Installs `seam` (not owned; nullptr restores the desktop seam).

@@ -7,6 +7,7 @@
 #include "app/platform/dir_kinds.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
+#include "app/ui/styles/file_styles.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QHBoxLayout>
@@ -131,8 +132,11 @@ LeftTreePanel::LeftTreePanel(QWidget* parent) : QWidget(parent) {
     connect(tree, &QTreeWidget::customContextMenuRequested, this, &LeftTreePanel::_on_context_menu);
 
     auto* hint = new QLabel(QStringLiteral("Tip: Uncheck folders you do NOT want scanned."), this);
-    hint->setStyleSheet(QStringLiteral("color: #666; font-size: 11px; padding: 4px 6px 20px 6px;"
-                                       "border-top: 1px solid #e0e0e0; background: #fafafa;"));
+    // A field-coloured strip under the tree, in the palette's colours: white
+    // with grey text on a light desktop, dark with light grey text on a dark one.
+    hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; padding: 4px 6px 20px 6px;"
+                                       "border-top: 1px solid palette(mid); background: palette(base);")
+                            .arg(file_styles::muted_base_text(0.45).name()));
     hint->setWordWrap(true);
     layout->addWidget(hint);
 

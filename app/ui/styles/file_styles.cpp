@@ -1,7 +1,12 @@
 #include "app/ui/styles/file_styles.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -355,11 +360,87 @@ double luminance(const QColor& c) {
     const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
 }
+
+// Check boxes and radio buttons with a frame that shows on any surface: the
+// style's own drawing, its frame drawn again in the palette's text blended
+// towards the field.
+class IndicatorFrameStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck;
+        if ((!box && element != PE_IndicatorRadioButton) || !option) return;
+        const QPalette& pal = option->palette;
+        const QColor field = pal.color(QPalette::Base);
+        QColor frame = blend(pal.color(QPalette::Text), field, 0.3);
+        if (!(option->state & State_Enabled)) frame = blend(frame, field, 0.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(frame, 1));
+        const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (box) painter->drawRoundedRect(r, 1.5, 1.5);
+        else painter->drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+};
+}  // namespace
+
 double contrast(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-}  // namespace
+
+QPalette light_palette() {
+    QPalette p;
+    const QColor surface(0xef, 0xef, 0xef), text(0x1a, 0x1a, 0x1a), disabled(0x80, 0x80, 0x80);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = g == QPalette::Disabled;
+        p.setColor(g, QPalette::Window, surface);
+        p.setColor(g, QPalette::WindowText, off ? disabled : text);
+        p.setColor(g, QPalette::Base, Qt::white);
+        p.setColor(g, QPalette::AlternateBase, QColor(0xf5, 0xf5, 0xf5));
+        p.setColor(g, QPalette::Text, off ? disabled : text);
+        p.setColor(g, QPalette::PlaceholderText, QColor(0x75, 0x75, 0x75));
+        p.setColor(g, QPalette::Button, surface);
+        p.setColor(g, QPalette::ButtonText, off ? disabled : text);
+        p.setColor(g, QPalette::BrightText, Qt::white);
+        p.setColor(g, QPalette::Light, Qt::white);
+        p.setColor(g, QPalette::Midlight, QColor(0xca, 0xca, 0xca));
+        p.setColor(g, QPalette::Mid, QColor(0xb8, 0xb8, 0xb8));
+        p.setColor(g, QPalette::Dark, QColor(0x9f, 0x9f, 0x9f));
+        p.setColor(g, QPalette::Shadow, QColor(0x76, 0x76, 0x76));
+        p.setColor(g, QPalette::Highlight, off ? QColor(0x91, 0x91, 0x91) : QColor(0x00, 0x83, 0x8f));
+        p.setColor(g, QPalette::HighlightedText, Qt::white);
+        p.setColor(g, QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        p.setColor(g, QPalette::ToolTipText, Qt::black);
+        p.setColor(g, QPalette::Link, QColor(0x00, 0x63, 0x6b));
+        p.setColor(g, QPalette::LinkVisited, QColor(0x6a, 0x1b, 0x9a));
+    }
+    return p;
+}
+
+void keep_light(QWidget* window) {
+    if (!window) return;
+    window->setPalette(light_palette());
+}
+
+void light_before_sheet(QWidget* widget) {
+    if (widget) widget->setPalette(light_palette());
+}
+
+void install_app_style() {
+    QStyle* current = QApplication::style();
+    if (!current || dynamic_cast<IndicatorFrameStyle*>(current)) return;
+    // A fresh copy of the desktop's style: the current one is deleted when
+    // the application takes the new style.
+    QStyle* base = QStyleFactory::create(current->name());
+    if (!base) return;
+    QApplication::setStyle(new IndicatorFrameStyle(base));
+}
 
 void mend_placeholder_text(QPalette& palette) {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -376,6 +457,12 @@ QColor muted_window_text(double towards_window) {
     const QPalette palette = QApplication::palette();
     return blend(palette.color(QPalette::Active, QPalette::WindowText),
                  palette.color(QPalette::Active, QPalette::Window), towards_window);
+}
+
+QColor muted_base_text(double towards_base) {
+    const QPalette palette = QApplication::palette();
+    return blend(palette.color(QPalette::Active, QPalette::Text), palette.color(QPalette::Active, QPalette::Base),
+                 towards_base);
 }
 
 QString help_css() {

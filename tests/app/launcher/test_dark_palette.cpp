@@ -1,21 +1,32 @@
-// Under a dark desktop palette the launcher, the image manager and the
-// viewer stay readable:
-// every text that a style sheet colours has its background coloured with it,
-// or both follow the palette.
+// Under a dark desktop palette every window stays readable, as a user sees
+// it: each window is painted and measured, the text colour its palette
+// resolves for labels and buttons, and on the painting itself the ink of
+// typed texts and placeholders against their fields, of the cells of item
+// views (alternating rows included) against their rows, and of check boxes
+// and radio buttons in both states (their text, a frame that shows, and a
+// mark that tells checked from unchecked).
 #include "app/core/paths.h"
 #include "app/core/prefs.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
+#include "app/imagemgr/library/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 #include "app/launcher/dialog_dir_printer.h"
 #include "app/launcher/dialog_lot_renamer.h"
 #include "app/launcher/ui_main.h"
 #include "app/ui/dialog_bulk_rename.h"
+#include "app/ui/styles/file_styles.h"
+#include "app/ui/ui_seam.h"
 #include "support/contrast.h"
 #include "support/test_env.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -24,6 +35,9 @@ namespace {
 
 // Text below 3:1 against its background is hard to read at any size.
 constexpr double kMinimumRatio = 3.0;
+// A check box or radio button whose frame stands below this from the
+// surface around it reads as a blot, not a box.
+constexpr double kFrameRatio = 3.0;
 
 void settle(QWidget& w) {
     for (int i = 0; i < 3; ++i) {
@@ -32,19 +46,42 @@ void settle(QWidget& w) {
     }
 }
 
+// Everything a user reads in `w`, painted as it stands.
+QStringList faults_in(QWidget* w) {
+    QStringList faults = contrast::unreadable_texts(w, kMinimumRatio);
+    faults += contrast::unreadable_fields(w, kMinimumRatio);
+    faults += contrast::unreadable_cells(w, kMinimumRatio);
+    faults += contrast::unreadable_indicators(w, kMinimumRatio, kFrameRatio);
+    return faults;
+}
+
 }  // namespace
 
 class TestDarkPalette : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    platform::RecordingUiSeam seam;
+    std::unique_ptr<platform::ScopedUiSeam> scoped;
 
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir.isValid());
         paths::ensure_dirs();
         prefs().set("show_welcome", false);
-        QApplication::setPalette(contrast::dark_palette());
+        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
+        // As the program starts on a dark desktop.
+        QPalette palette = contrast::dark_palette();
+        file_styles::mend_placeholder_text(palette);
+        QApplication::setPalette(palette);
+        file_styles::install_app_style();
+        // A shoot to list: enough rows for alternating colours.
+        QDir().mkpath(dir.filePath("shoot"));
+        for (int i = 1; i <= 6; ++i) {
+            QImage img(8, 8, QImage::Format_RGB32);
+            img.fill(Qt::gray);
+            QVERIFY(img.save(dir.filePath(QStringLiteral("shoot/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')))));
+        }
     }
 
     void ratio_of_known_colours() {
@@ -61,7 +98,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         settle(w);
-        const QStringList faults = contrast::unreadable_texts(&w, kMinimumRatio);
+        const QStringList faults = faults_in(&w);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
@@ -71,8 +108,20 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         settle(w);
-        const QStringList faults = contrast::unreadable_texts(&w, kMinimumRatio);
+        const QStringList faults = faults_in(&w);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        // The tip under the tree and the welcome page take the dark surfaces
+        // too, instead of standing as white slabs in the dark window.
+        const QImage shot = w.grab().toImage();
+        for (QLabel* label : w.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&w) || !label->text().startsWith(QStringLiteral("Tip:"))) continue;
+            const QRect area(label->mapTo(&w, QPoint(0, 0)) * shot.devicePixelRatio(),
+                             label->size() * shot.devicePixelRatio());
+            QCOMPARE(shot.pixelColor(area.center() + QPoint(0, area.height() / 3)).lightness() < 128, true);
+        }
+        const QPoint centre = w.right_panel->mapTo(&w, w.right_panel->rect().center()) * shot.devicePixelRatio();
+        QVERIFY2(shot.pixelColor(centre.x(), centre.y() - 40).lightness() < 128,
+                 qPrintable(shot.pixelColor(centre.x(), centre.y() - 40).name()));
     }
 
     void dialogs_are_readable_data() {
@@ -84,14 +133,27 @@ private Q_SLOTS:
     void dialogs_are_readable() {
         QFETCH(QString, dialog);
         std::unique_ptr<QDialog> d;
+        const QString shoot = dir.filePath("shoot");
         if (dialog == "lot renamer") d = std::make_unique<LotRenamerDialog>(nullptr, dir.path());
         else if (dialog == "directory printer") d = std::make_unique<DirectoryPrinterDialog>(nullptr, dir.path());
         else d = std::make_unique<AdvancedRenameDialog>(nullptr, dir.path());
         d->resize(1200, 900);
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        // Rows to read: the shoot listed, a text typed.
+        if (auto* rename = dynamic_cast<AdvancedRenameDialog*>(d.get())) {
+            rename->folder_edit->setText(shoot);
+            rename->prefix_edit->setText(QStringLiteral("LOT1_"));
+            QCOMPARE(rename->table->model()->rowCount(), 6);
+        } else if (auto* printer = dynamic_cast<DirectoryPrinterDialog*>(d.get())) {
+            seam.paths << shoot;
+            printer->choose_folder();
+            printer->generate_list();
+            QTRY_VERIFY_WITH_TIMEOUT(printer->btn_generate->isEnabled() && printer->table->rowCount() == 6, 20000);
+            printer->txt_custom->setEnabled(true);
+        }
         settle(*d);
-        const QStringList faults = contrast::unreadable_texts(d.get(), kMinimumRatio);
+        const QStringList faults = faults_in(d.get());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
@@ -115,7 +177,7 @@ private Q_SLOTS:
         if (tab >= v.tools->tabs->count()) QSKIP("no such tab");
         v.tools->tabs->setCurrentIndex(tab);
         settle(v);
-        const QStringList faults = contrast::unreadable_texts(&v, kMinimumRatio);
+        const QStringList faults = faults_in(&v);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 };

@@ -215,14 +215,39 @@ private Q_SLOTS:
     void size_rule_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("large screen") << QRect(0, 0, 1920, 1040) << QSize(1120, 720);
+        QTest::newRow("large screen") << QRect(0, 0, 1920, 1040) << QSize(1280, 720);
+        QTest::newRow("1366x768 with a task bar") << QRect(0, 0, 1366, 728) << QSize(1266, 628);
         QTest::newRow("small screen") << QRect(0, 0, 1000, 700) << QSize(900, 600);
-        QTest::newRow("exact bound") << QRect(0, 0, 1220, 820) << QSize(1120, 720);
+        QTest::newRow("exact bound") << QRect(0, 0, 1380, 820) << QSize(1280, 720);
     }
     void size_rule() {
         QFETCH(QRect, available);
         QFETCH(QSize, size);
         QCOMPARE(dir_printer::dialog_size_for(available), size);
+    }
+
+    // A shoot's listing at the size the dialog takes on a 1366x768 screen
+    // with a task bar: every column shows whole, the dates included, with no
+    // sideways scrolling.
+    void a_shoot_fits_a_small_screen() {
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        for (int i = 1; i <= 40; ++i)
+            testenv::write_file(root + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
+                                QByteArray(120000 + i, 'x'));
+        DirectoryPrinterDialog d;
+        d.resize(dir_printer::dialog_size_for(QRect(0, 0, 1366, 728)));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        choose_and_scan(d, root);
+        QCOMPARE(d.table->rowCount(), 40);
+        QApplication::processEvents();
+        QCOMPARE(d.table->horizontalScrollBar()->maximum(), 0);
+        const QAbstractItemView* view = d.table;
+        for (int c = 0; c < d.table->columnCount(); ++c)
+            QVERIFY2(d.table->columnWidth(c) >= view->sizeHintForColumn(c), qPrintable(headers(d.table).at(c)));
+        const QString cut = labels_cut(d.table).join(", ");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     void preselect_data() {
@@ -369,8 +394,10 @@ private Q_SLOTS:
         QVERIFY(d.table->horizontalScrollBar()->maximum() > 0);
         cut = labels_cut(d.table).join(", ");
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
-        // The last date is drawn as it is where the dialog has room to spare.
+        // The last date, scrolled into view, is drawn as it is where the dialog
+        // has room to spare.
         const auto date_ink = [&d, last] {
+            d.table->scrollTo(d.table->model()->index(0, last));
             QApplication::processEvents();
             const QImage shot = d.table->viewport()->grab().toImage();
             return ink(shot, d.table->visualRect(d.table->model()->index(0, last)) & shot.rect());

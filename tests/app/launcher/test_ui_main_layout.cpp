@@ -132,8 +132,8 @@ private Q_SLOTS:
     }
 
     // After a failed run on a 1366x768 screen the error table, even with a
-    // long file path and a long failure text, takes the page's width: at the
-    // narrowest the window gets there, the page may scroll down, never
+    // long file path and a long failure text, stays within the page's width:
+    // at the narrowest the window gets there, the page may scroll down, never
     // sideways.
     void error_table_never_widens_the_page() {
         QTemporaryDir tmp;
@@ -191,14 +191,15 @@ private Q_SLOTS:
         }
     }
 
-    // The error table appears under the status line: Run and Stop stay where
-    // they were, the window keeps its size, and on a low screen the page
-    // scrolls instead.
+    // The error table appears at the foot of the right column: Run, Stop
+    // and the bar stay where they were, the window keeps its size, and the
+    // page grows no taller, also in a maximized window on a 1366x768 screen
+    // with a task bar.
     void error_table_moves_no_run_control_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<bool>("scrolls");
         QTest::newRow("900 x 780") << QSize(900, 780) << false;
-        QTest::newRow("1366 x 700 (a 1366x768 screen)") << QSize(1366, 700) << true;
+        QTest::newRow("1366 x 700 (a 1366x768 screen)") << QSize(1366, 700) << false;
     }
     void error_table_moves_no_run_control() {
         QFETCH(QSize, window);

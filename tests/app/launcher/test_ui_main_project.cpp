@@ -306,6 +306,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.jobs().file_job());
         const QString input = tmp.filePath("job/input");
         QCOMPARE(w.status->text(), QString("Copied: 2 | Skipped (duplicates/errors): 1 | Into: ") + input);
+        // The finished copy stands full, over the three files it went through.
+        QCOMPARE(w.progress->maximum(), 3);
+        QCOMPARE(w.progress->value(), 3);
+        QCOMPARE(w.progress->text(), QString("100%"));
         QCOMPARE(QDir(input).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"a.jpg", "already.png", "b.PNG"}));
         QCOMPARE(QFileInfo(input + "/a.jpg").lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
@@ -698,7 +702,7 @@ private Q_SLOTS:
                                "echo 'FAIL c.png: bad'\nexit 0\n");
         w.txt_crop2_folder->setText(folder);
         w.btn_crop2->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 finished."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 finished. OK: 0 | Failed: 3"), 10000);
         QCOMPARE(w.err->rowCount(), 3);
         QVERIFY(w.err->height() >= w.err->horizontalHeader()->sizeHint().height() + 3 * w.err->rowHeight(0));
     }
@@ -729,10 +733,12 @@ private Q_SLOTS:
         seam.calls.clear();
         w.btn_crop2->click();
         QVERIFY(!w.btn_crop2->isEnabled() && !w.btn_crop2_browse->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 finished."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 finished. OK: 1 | Failed: 1"), 10000);
         QVERIFY(w.btn_crop2->isEnabled() && w.btn_crop2_browse->isEnabled());
-        QCOMPARE(w.progress->maximum(), 1);
-        QCOMPARE(w.progress->value(), 0);
+        // Finished: the bar stands full over the two files.
+        QCOMPARE(w.progress->maximum(), 2);
+        QCOMPARE(w.progress->value(), 2);
+        QCOMPARE(w.progress->text(), QString("100%"));
         QCOMPARE(QString::fromUtf8(testenv::read_file(folder + "/args.txt")),
                  QString("--launch=crop2\n--in_dir\n%1\n--pad\n0\n").arg(folder));
         QCOMPARE(seam.count("message"), 0);
@@ -780,7 +786,8 @@ private Q_SLOTS:
         w.spin_crop_pad->setValue(2);
         w.txt_crop2_folder->setText(folder);
         w.btn_crop2->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 finished."), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.status->text(), QString("Crop2 finished. OK: 1"), 60000);
+        QCOMPARE(w.progress->text(), QString("100%"));
         QCOMPARE(seam.count("message"), 0);
         QCOMPARE(QImage(folder + "/cropped_png/item.png").size(), QSize(14, 14));
         QCOMPARE(QDir(folder + "/cropped_jpg").entryList(QDir::Files), QStringList{"item.jpg"});

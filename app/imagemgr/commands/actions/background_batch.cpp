@@ -137,7 +137,13 @@ void run_batch_in_background(QWidget* window, const QString& working_text, const
         if (hold) hold->release();
     });
     job->start(work, [job, hold, dialog, done] {
-        if (hold) hold->release();
+        // Gone at once, with its timer: a batch that ends before the dialog's
+        // delay must not have the dialog shown over the box that reports it
+        // (which runs an event loop of its own before any deferred deletion).
+        if (hold) {
+            hold->release();
+            delete hold.data();
+        }
         if (dialog) {
             dialog->close_dialog();
             dialog->deleteLater();

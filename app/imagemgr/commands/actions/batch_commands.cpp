@@ -14,6 +14,8 @@
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -113,7 +115,27 @@ QString completion_text(const BatchReport& r) {
                                                      ? r.output_folders.first()
                                                      : QString::number(r.output_folders.size()) +
                                                            QStringLiteral(" subfolder(s)"));
+    if (r.renamed != 0) text += QStringLiteral(" | Renamed: ") + QString::number(r.renamed);
     return text + r.backup_note;
+}
+
+QStringList renamed_lines(const QList<std::pair<QString, QString>>& renamed) {
+    QStringList lines;
+    for (const auto& [source, output] : renamed)
+        lines << QDir::toNativeSeparators(source) + QStringLiteral("  \u2192  ") + QFileInfo(output).fileName();
+    return lines;
+}
+
+platform::CustomBox renamed_box(const QList<std::pair<QString, QString>>& renamed) {
+    platform::CustomBox box;
+    box.icon = QMessageBox::Information;
+    box.title = QStringLiteral("Some outputs were given new names");
+    box.text = QString::number(renamed.size()) +
+               QStringLiteral(" output(s) got a numbered name: an earlier image of the selection had taken the name.\n\n") +
+               renamed_lines(renamed).join(QLatin1Char('\n'));
+    box.buttons = {{QStringLiteral("OK"), QMessageBox::AcceptRole}};
+    box.default_index = 0;
+    return box;
 }
 
 platform::CustomBox failure_box(const QString& title, int failed, const QList<platform::Error>& errors) {
@@ -174,7 +196,7 @@ void BatchCommands::_resize() {
             const ops::BatchOutcome& result = *made;
             const QString message = completion_text({QStringLiteral("Resize complete. OK: "), result.ok, result.fail,
                                                      result.cancelled, {}, {},
-                                                     QStringLiteral(" | Output: in-place (backup: .morel_originals/)")});
+                                                     QStringLiteral(" | Output: in-place (backup: .morel_originals/)"), 0});
             reload_viewer_page(w);
             w._set_status_text(message);
             show_failures(w, QStringLiteral("Some images could not be resized"), result.fail, result.errors);
@@ -200,7 +222,7 @@ void BatchCommands::_compress() {
         [&w, made] {
             const ops::BatchOutcome& result = *made;
             const QString message = completion_text({QStringLiteral("Compress complete. OK: "), result.ok, result.fail,
-                                                     result.cancelled, result.errors, result.output_folders, {}});
+                                                     result.cancelled, result.errors, result.output_folders, {}, 0});
             refresh_folder_or_feed(w, false);
             w._set_status_text(message);
             show_failures(w, QStringLiteral("Some images could not be compressed"), result.fail, result.errors);
@@ -228,7 +250,7 @@ void BatchCommands::_resize_compress() {
             const ops::BatchOutcome& result = *made;
             const QString message = completion_text({QStringLiteral("Resize & Compress complete. OK: "), result.ok,
                                                      result.fail, result.cancelled, {}, {},
-                                                     QStringLiteral(" | Originals backed up to .morel_orig_compress/")});
+                                                     QStringLiteral(" | Originals backed up to .morel_orig_compress/"), 0});
             refresh_folder_or_feed(w, false);
             reload_viewer_image(w, selection);
             w._set_status_text(message);
@@ -258,10 +280,21 @@ void BatchCommands::_convert() {
             const ops::BatchOutcome& result = *made;
             const QString message =
                 completion_text({QStringLiteral("Convert to ") + format + QStringLiteral(" complete. OK: "), result.ok,
-                                 result.fail, result.cancelled, result.errors, result.output_folders, {}});
+                                 result.fail, result.cancelled, result.errors, result.output_folders, {},
+                                 int(result.renamed.size())});
             refresh_folder_or_feed(w, true);
             w._set_status_text(message);
-            show_failures(w, QStringLiteral("Some images could not be converted"), result.fail, result.errors);
+            // One box: the failures, with the renamed outputs after them, or the renamed outputs alone.
+            if (result.fail > 0 || !result.errors.isEmpty()) {
+                platform::CustomBox box =
+                    failure_box(QStringLiteral("Some images could not be converted"), result.fail, result.errors);
+                if (!result.renamed.isEmpty())
+                    box.details += QStringLiteral("\n\nGiven a numbered name (the name was taken):\n") +
+                                   renamed_lines(result.renamed).join(QLatin1Char('\n'));
+                platform::ui().custom_box(w.command_window(), box);
+            } else if (!result.renamed.isEmpty()) {
+                platform::ui().custom_box(w.command_window(), renamed_box(result.renamed));
+            }
         });
 }
 

@@ -41,9 +41,10 @@ struct BatchReport {
     QList<platform::Error> errors;  // compress and convert
     QStringList output_folders;     // compress and convert
     QString backup_note;            // resize and resize and compress
+    int renamed = 0;                // convert: outputs given a numbered name
 };
-// lead + ok, then " | Failed: ", " | Cancelled: ", " | Error: ", " | Output: "
-// and the backup note, each only where it applies.
+// lead + ok, then " | Failed: ", " | Cancelled: ", " | Error: ", " | Output: ",
+// " | Renamed: " and the backup note, each only where it applies.
 QString completion_text(const BatchReport& report);
 
 // The failures of a batch that names them in a box rather than on the status
@@ -53,5 +54,12 @@ QString completion_text(const BatchReport& report);
 // their own are summed up in one line.
 inline constexpr qsizetype kFailuresListed = 50;
 platform::CustomBox failure_box(const QString& title, int failed, const QList<platform::Error>& errors);
+
+// One line per output that a name clash gave a numbered name: the source's
+// path, an arrow and the output's name, in list order.
+QStringList renamed_lines(const QList<std::pair<QString, QString>>& renamed);
+// The box that says so after a batch without failures: the count, then the
+// lines (a long list goes on behind "Show Details...").
+platform::CustomBox renamed_box(const QList<std::pair<QString, QString>>& renamed);
 
 }  // namespace imagemgr::actions

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace imagemgr::ops {
 
 struct CompressSettings {
@@ -36,6 +38,9 @@ struct BatchOutcome {
     // The failures that name a cause, in list order: each error's path is the
     // item's source, its text names the file and the cause.
     QList<platform::Error> errors;
+    // The outputs written under a numbered name ("photo (2).jpg") because an
+    // earlier item of the run took the plain one: (source, output) in list order.
+    QList<std::pair<QString, QString>> renamed;
 
     Counts counts() const { return {ok, fail, cancelled}; }
 };

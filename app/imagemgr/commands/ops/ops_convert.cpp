@@ -241,6 +241,7 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
                                                  platform::file_stem(info.fileName()) + format->extension);
     }
     // photo.bmp and photo.tif both become photo.jpg: the second gets a name of its own.
+    const std::vector<QString> planned = outputs;
     give_free_names(paths, outputs);
     for (int i = 0; i < n; ++i) {
         keys[size_t(i)] << platform::path_key(paths[i]);
@@ -291,7 +292,16 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
             ? run_within_budget(keys, _webp_held(paths), double(script_support::batch_budget_bytes()), job, cap,
                                 control)
             : run_in_chains(keys, job, workers(paths, format->encoder), control);
-    return gather(paths, results, /*list_folder_on_failure=*/false, &started);
+    BatchOutcome outcome = gather(paths, results, /*list_folder_on_failure=*/false, &started);
+    // Which source became "(2)": each renamed output written, once, beside its source.
+    QSet<QString> listed;
+    for (int i = 0; i < n; ++i) {
+        const size_t at = size_t(i);
+        if (!results[at].ok || outputs[at] == planned[at] || listed.contains(outputs[at])) continue;
+        listed.insert(outputs[at]);
+        outcome.renamed.append({paths[i], outputs[at]});
+    }
+    return outcome;
 }
 
 }  // namespace imagemgr::ops

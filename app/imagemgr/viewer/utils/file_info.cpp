@@ -80,18 +80,22 @@ std::optional<QDateTime> _try_exif_datetime(const QString& path) {
     return entry_datetime(main_dir, EXIF_TAG_DATE_TIME);
 }
 
+// Both give the size as the viewer shows the picture: upright, so a photo
+// stored on its side (EXIF orientation 5 to 8) has its width and height
+// swapped.
 std::optional<QSize> _try_dimensions_qt(const QString& path) {
     QImageReader reader(path);
     const QSize size = reader.size();
     if (!size.isValid()) return std::nullopt;
-    return size;
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
 }
 
 std::optional<QSize> _try_dimensions_raster(const QString& path) {
     try {
         image_io::init_untrusted_blocked();
         const vips::VImage img = image_io::open_header(path);
-        return QSize(img.width(), img.height());
+        const image_io::Size upright = image_io::upright_size(img);
+        return QSize(upright.w, upright.h);
     } catch (const std::exception&) {
         // libvips could not open the header either: no size to show.
         return std::nullopt;

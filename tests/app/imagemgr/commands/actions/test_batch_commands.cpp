@@ -18,6 +18,8 @@
 #include "../../fixtures.h"
 #include "support/test_env.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QAction>
 #include <QDir>
 #include <QImageReader>
@@ -256,6 +258,24 @@ private Q_SLOTS:
         QCOMPARE(call->box.details, call->box.informative);
     }
 
+    // Two sources of one name: the result says which became "(2)", beside
+    // its source, on the status line's count and in a box.
+    void convert_lists_each_renamed_output() {
+        for (const char* n : {"IMG_0002.jpg", "IMG_0002.png", "IMG_0003.jpg"}) write_image(lib(n));
+        ImageManagerWindow& w = window_on(lib(), 3);
+        w.action_convert_selected();
+        QCOMPARE(w.lbl_status->text(),
+                 QString("Convert to WebP complete. OK: 3 | Output: %1/converted_webp | Renamed: 1").arg(lib()));
+        QVERIFY(QFileInfo::exists(lib("converted_webp/IMG_0002 (2).webp")));
+        QCOMPARE(_seam.count("custom_box"), 1);
+        const auto* call = _seam.last("custom_box");
+        QCOMPARE(call->box.title, QString("Some outputs were given new names"));
+        QCOMPARE(call->box.icon, QMessageBox::Information);
+        const QStringList lines = call->box.text.split('\n');
+        QVERIFY2(lines.first().startsWith("1 output(s) got a numbered name"), qPrintable(call->box.text));
+        QCOMPARE(lines.last(), QDir::toNativeSeparators(lib("IMG_0002.png")) + QString::fromUtf8("  \u2192  IMG_0002 (2).webp"));
+    }
+
     void failure_box_lists_the_first_fifty() {
         QList<platform::Error> errors;
         for (int i = 0; i < 60; ++i) errors.append({QString("/x/%1.jpg").arg(i), "Read-only file system"});
@@ -314,9 +334,33 @@ private Q_SLOTS:
                                          {platform::Error::worded("bad", "/x/a.jpg"),
                                           platform::Error::worded("worse", "/x/b.jpg")},
                                          {"/x/compressed", "/y/compressed"},
-                                         {}};
+                                         {},
+                                         0};
         QCOMPARE(imagemgr::actions::completion_text(r),
                  QString("Compress complete. OK: 4 | Failed: 1 | Cancelled: 2 | Error: bad | Output: 2 subfolder(s)"));
+    }
+
+    // A batch that ends before its working dialog would show reports in a
+    // box; while that box is open the working dialog never comes up over it.
+    void quick_batch_shows_no_working_dialog_over_its_report() {
+        ImageManagerWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool reported = false;
+        bool dialog_seen = false;
+        imagemgr::actions::run_batch_in_background(
+            &w, QStringLiteral("Working on 1 image(s)…"), [](const imagemgr::ops::BatchControl&) {},
+            [&](std::exception_ptr) {
+                reported = true;
+                // As a report box does: an event loop of its own (which
+                // leaves deferred deletions for later), past the dialog's delay.
+                QEventLoop loop;
+                QTimer::singleShot(600, &loop, &QEventLoop::quit);
+                loop.exec();
+                for (auto* d : w.findChildren<modals::ProgressDialog*>()) dialog_seen |= d->isVisible();
+            });
+        QTRY_VERIFY(reported);
+        QVERIFY(!dialog_seen);
     }
 
     void background_runner_resizes() {

@@ -66,6 +66,10 @@ private Q_SLOTS:
         QCOMPARE(fixtures::load(out + "photo.jpg").width(), 10);
         QCOMPARE(fixtures::load(out + "photo (2).jpg").width(), 12);
         QCOMPARE(fixtures::load(out + "photo (3).jpg").width(), 14);
+        // Each numbered output beside its source, once.
+        const QList<std::pair<QString, QString>> renamed{{sources[1], out + "photo (2).jpg"},
+                                                         {sources[2], out + "photo (3).jpg"}};
+        QCOMPARE(r.renamed, renamed);
         // Run again: the same names, each written over by its own source.
         QCOMPARE(convert_images(sources, "JPEG").ok, 3);
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);

@@ -41,6 +41,7 @@ private Q_SLOTS:
                                                   << "";
         QTest::newRow("other layout") << exif_block({ascii(0x0132, "2023-08-05 09:41:17")}, {}) << "";
         QTest::newRow("impossible date") << exif_block({ascii(0x0132, "2023:02:30 09:41:17")}, {}) << "";
+        // Orientation 6: stored 60 x 40, shown (and sized) 40 x 60.
         QTest::newRow("no dates") << exif_block({fixtures::short_tag(0x0112, 6)}, {}) << "";
     }
 
@@ -53,13 +54,22 @@ private Q_SLOTS:
         QVERIFY(fixtures::set_mtime(p, mtime));
         const ImageFileInfo info = read_image_file_info(p);
         QCOMPARE(info.date_str, shown.isEmpty() ? QString("2020-01-02 03:04") : shown);
-        QCOMPARE(info.pixels_str, QString("60×40 px"));
+        QCOMPARE(info.pixels_str, QString(QByteArray(QTest::currentDataTag()) == "no dates" ? "40×60 px" : "60×40 px"));
     }
 
-    void stored_size_not_turned() {
+    // The size as the viewer shows the picture: a photo stored on its side
+    // reads as the portrait it is.
+    void size_as_shown_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QString>("shown");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d", o) << o << QString(o >= 5 ? "40×60 px" : "60×40 px");
+    }
+    void size_as_shown() {
+        QFETCH(int, orientation);
         const QString p = dir + "/turned.jpg";
-        testenv::write_file(p, fixtures::oriented_jpeg(60, 40, 6));
-        QCOMPARE(read_image_file_info(p).pixels_str, QString("60×40 px"));
+        testenv::write_file(p, fixtures::oriented_jpeg(60, 40, orientation));
+        QTEST(read_image_file_info(p).pixels_str, "shown");
     }
 
     void megabytes_data() {
