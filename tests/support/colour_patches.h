@@ -41,6 +41,9 @@ inline QByteArray saved(cmsHPROFILE p) {
     QByteArray bytes(qsizetype(len), '\0');
     cmsSaveProfileToMem(p, bytes.data(), &len);
     cmsCloseProfile(p);
+    // The header's creation time (bytes 24 to 35) left out, so one profile
+    // made twice is the same bytes even across a second's turn.
+    if (bytes.size() >= 36) std::fill(bytes.begin() + 24, bytes.begin() + 36, '\0');
     return bytes;
 }
 
