@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -53,11 +54,19 @@ int exif_orientation(const vips::VImage& img) {
     return o >= 1 && o <= 8 ? o : 1;
 }
 
+// What a decode of a `w` x `h` picture held whole takes: 32 bits a pixel.
+qint64 whole_bytes(qint64 w, qint64 h) { return std::max<qint64>(0, w) * std::max<qint64>(0, h) * 4; }
+
+std::shared_ptr<void> hold(const Reserve& reserve, qint64 bytes) {
+    return reserve ? reserve(bytes) : std::shared_ptr<void>();
+}
+
 // A JPEG decoded at the largest DCT scale (1/8, 1/4, 1/2) that still covers
 // `target`, turned upright, then scaled smoothly by Qt: the same result as
 // Qt's own scaled read, at a fraction of a full decode. libvips' resampling
 // runs without its vector code in this program, which made it the slower part.
-QImage jpeg_tile(const vips::VSource& source, const QString& path, const vips::VImage& head, QSize target) {
+QImage jpeg_tile(const vips::VSource& source, const QString& path, const vips::VImage& head, QSize target,
+                 const Reserve& reserve) {
     const image_io::Size up = image_io::upright_size(head);
     const bool turned = up.w != head.width();
     const QSize need = turned ? target.transposed() : target;
@@ -66,20 +75,29 @@ QImage jpeg_tile(const vips::VSource& source, const QString& path, const vips::V
                                                      jpeg_shrink::Decoder::libvips);
     image_io::require_decodable(path, head, shrink);
     // A picture stored upright streams from the decoder into the one buffer;
-    // one to turn is decoded whole first.
+    // one to turn is decoded whole first, then turned into another.
     const bool stored_upright = exif_orientation(head) == 1;
+    const QSize decoded =
+        jpeg_shrink::scaled_size(QSize(head.width(), head.height()), shrink, jpeg_shrink::Decoder::libjpeg);
+    const std::shared_ptr<void> held =
+        hold(reserve, whole_bytes(decoded.width(), decoded.height()) * (stored_upright ? 1 : 2) +
+                          whole_bytes(target.width(), target.height()));
+    // Strict, as every other decode of the program: a header that claims
+    // more than the file holds fails at its first missing row, instead of
+    // decoding whole to a made-up grey picture of the claimed size.
     vips::VImage small = vips::VImage::new_from_source(
         source, "",
         vips::VImage::option()
             ->set("shrink", shrink)
-            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
+            ->set("fail_on", VIPS_FAIL_ON_WARNING)
             ->set("access", stored_upright ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM));
     const QImage upright = colour_qimage(image_io::upright(small));
     if (upright.isNull() || upright.size() == target) return upright;
     return upright.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-platform::Result<QImage> vips_tile(const vips::VSource& source, const QString& path, int box) {
+platform::Result<QImage> vips_tile(const vips::VSource& source, const QString& path, int box,
+                                   const Reserve& reserve) {
     try {
         // The header alone, from the source already open.
         const vips::VImage head = vips::VImage::new_from_source(
@@ -88,10 +106,12 @@ platform::Result<QImage> vips_tile(const vips::VSource& source, const QString& p
         const QSize target = at_least_one_pixel(fit_size(QSize(up.w, up.h), box));
         if (target.isEmpty())
             return platform::Error::worded(QStringLiteral("no picture fits a %1 pixel box").arg(box), path);
-        if (image_io::is_jpeg(head)) return jpeg_tile(source, path, head, target);
+        if (image_io::is_jpeg(head)) return jpeg_tile(source, path, head, target, reserve);
         // Whole: no other loader here decodes at a reduced scale that bounds
         // what it holds (a GIF's frame, a PNG's rows at their full width).
         image_io::require_decodable(path, head);
+        const std::shared_ptr<void> held = hold(reserve, whole_bytes(head.width(), head.height()) +
+                                                             whole_bytes(target.width(), target.height()));
         // Any decoder warning fails the thumbnail, as it fails the viewer: a
         // header that claims more than the file holds would otherwise decode
         // to a made-up black picture. From a source, only the option string
@@ -112,7 +132,7 @@ platform::Result<QImage> vips_tile(const vips::VSource& source, const QString& p
     }
 }
 
-platform::Result<QImage> qt_tile(const QString& path, int box) {
+platform::Result<QImage> qt_tile(const QString& path, int box, const Reserve& reserve) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     // Qt's reader words its failures whole.
@@ -122,6 +142,11 @@ platform::Result<QImage> qt_tile(const QString& path, int box) {
     // Qt's readers here decode whole before they scale.
     if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height()))
         return platform::Error(path, image_io::too_large_cause(size.width(), size.height()));
+    // Decoded whole before it is scaled; a size Qt cannot tell beforehand
+    // is held at the limit's worth.
+    const std::shared_ptr<void> held =
+        hold(reserve, size.isValid() ? whole_bytes(size.width(), size.height()) + whole_bytes(box, box)
+                                     : whole_bytes(image_io::kMaxPixels, 1));
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
         const QSize target = at_least_one_pixel(fit_size(size, box));
         if (target.isEmpty()) return platform::Error(path, QStringLiteral("no thumbnail could be made"));
@@ -137,7 +162,7 @@ platform::Result<QImage> qt_tile(const QString& path, int box) {
 
 }  // namespace
 
-platform::Result<QImage> tile(const QString& path, int box) {
+platform::Result<QImage> tile(const QString& path, int box, const Reserve& reserve) {
     try {
         // Many thumbnails decode at once; init gives each one libvips thread.
         image_io::init(QCoreApplication::applicationFilePath());
@@ -151,9 +176,10 @@ platform::Result<QImage> tile(const QString& path, int box) {
         } catch (const vips::VError& e) {
             return platform::Error(path, image_io::cause_of(e));
         }
-        if (vips_can_load(*source)) return vips_tile(*source, path, box);
+        image_io::forget_warnings();
+        if (vips_can_load(*source)) return vips_tile(*source, path, box, reserve);
         source.reset();
-        return qt_tile(path, box);
+        return qt_tile(path, box, reserve);
     } catch (const std::exception& e) {
         // Out of memory, say: worded as the library words it.
         return platform::Error::worded(QString::fromUtf8(e.what()), path);

@@ -50,18 +50,17 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
       threadpool(&thumbs::pool()),
       _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
-    thumbs::init();
-    _queue = new ThumbQueue(*threadpool, this);
-    connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {
-        if (_reloading.remove(p)) _on_reloaded(p, img);
-        else _on_thumb_done(p, img);
-        Q_EMIT thumbnail_reported(p, true);
-    });
-    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int, const QString& error) {
-        if (_reloading.remove(p)) _on_reloaded(p, QImage(), error);
-        else _on_thumb_fail(p, error);
-        Q_EMIT thumbnail_reported(p, false);
-    });
+    _thumbs = new imagemgr::TileThumbnails(this, threadpool);
+    connect(_thumbs, &imagemgr::TileThumbnails::landed, this,
+            [this](const QString& p, const QIcon& icon, int, const QString& error, bool reloaded) {
+                if (reloaded)
+                    _on_reloaded(p, icon, error);
+                else if (error.isEmpty())
+                    _on_thumb_done(p, icon);
+                else
+                    _on_thumb_fail(p, error);
+                Q_EMIT thumbnail_reported(p, error.isEmpty());
+            });
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -190,8 +189,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     _image_items.clear();
     _item_map.clear();
     // The old listing's thumbnails not yet started are of no use any more.
-    _queue->reset();
-    _reloading.clear();
+    _thumbs->reset();
 
     if (!QFileInfo::exists(folder)) {
         list->addItem(new QListWidgetItem(QStringLiteral("Folder not found")));
@@ -245,7 +243,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     const int generation = ++_open_generation;
     QTimer::singleShot(0, this, [this, generation] {
         if (generation != _open_generation || _held.empty()) return;
-        _queue->set_waiting(_nearest_first(std::exchange(_held, {})));
+        _thumbs->set_waiting(_nearest_first(std::exchange(_held, {})));
     });
 }
 
@@ -278,17 +276,17 @@ QString folder_view::detail::get_item_path(const QListWidgetItem* item) {
 
 void FolderViewPanel::drop_pending_thumbnails() {
     _held.clear();
-    _queue->reset();
+    _thumbs->reset();
 }
 
-int FolderViewPanel::pending_thumbnail_count() const { return _queue->outstanding() + static_cast<int>(_held.size()); }
+int FolderViewPanel::pending_thumbnail_count() const { return _thumbs->outstanding() + static_cast<int>(_held.size()); }
 
-int FolderViewPanel::running_thumbnail_count() const { return _queue->decoding(); }
+int FolderViewPanel::running_thumbnail_count() const { return _thumbs->decoding(); }
 
 void FolderViewPanel::_order_pending_by_viewport() {
     if (!_held.empty()) return;  // ordered when they start
-    std::vector<ThumbQueue::Request> waiting = _queue->take_waiting();
-    if (!waiting.empty()) _queue->set_waiting(_nearest_first(std::move(waiting)));
+    std::vector<ThumbQueue::Request> waiting = _thumbs->take_waiting();
+    if (!waiting.empty()) _thumbs->set_waiting(_nearest_first(std::move(waiting)));
 }
 
 std::vector<ThumbQueue::Request> FolderViewPanel::_nearest_first(std::vector<ThumbQueue::Request> waiting) const {
@@ -310,10 +308,10 @@ std::vector<ThumbQueue::Request> FolderViewPanel::_nearest_first(std::vector<Thu
     return waiting;
 }
 
-void FolderViewPanel::_on_thumb_done(const QString& path, const QImage& image) {
+void FolderViewPanel::_on_thumb_done(const QString& path, const QIcon& icon) {
     QListWidgetItem* item = _item_map.value(path, nullptr);
     if (!item) return;
-    item->setIcon(QIcon(QPixmap::fromImage(image)));
+    item->setIcon(icon);
     item->setToolTip(path);
 }
 
@@ -331,42 +329,37 @@ QIcon FolderViewPanel::_video_icon() {
 }
 
 QIcon FolderViewPanel::_icon_for_path(const QString& path) {
-    const auto it = _thumb_cache.constFind(path);
-    if (it != _thumb_cache.constEnd()) return *it;
-    const QIcon icon = thumbs::thumbnail_icon(path, thumb_size);
-    _thumb_cache.insert(path, icon);
-    return icon;
+    if (const std::optional<QIcon> icon = _thumbs->cached(path)) return *icon;
+    QListWidgetItem* item = _item_map.value(path, nullptr);
+    _thumbs->reload(path, thumb_size, item ? list->row(item) : -1);
+    return item ? item->icon() : QIcon();
 }
 
 void FolderViewPanel::_set_tile_icons(const QStringList& paths) {
-    // Through the listing's queue, on the thumbnail pool: Qt's own image work
-    // on the interface thread uses Qt's pool, so decodes that took every
-    // thread of that pool held the window until the last of them was done.
-    drop_pending_thumbnails();
+    // On the thumbnail pool: Qt's own image work on the interface thread
+    // uses Qt's pool, so decodes that took every thread of that pool held
+    // the window until the last of them was done.
+    _held.clear();
     std::vector<ThumbQueue::Request> requests;
     requests.reserve(static_cast<size_t>(paths.size()));
     for (const QString& p : paths) {
         QListWidgetItem* item = _item_map.value(p, nullptr);
         if (!item) continue;
-        _reloading.insert(p);
         requests.push_back({p, thumb_size, list->row(item)});
     }
-    _queue->set_waiting(_nearest_first(std::move(requests)));
+    _thumbs->reload_all(_nearest_first(std::move(requests)));
 }
 
-void FolderViewPanel::_on_reloaded(const QString& path, const QImage& image, const QString& error) {
+void FolderViewPanel::_on_reloaded(const QString& path, const QIcon& icon, const QString& error) {
     QListWidgetItem* item = _item_map.value(path, nullptr);
     if (!item) return;
-    const QIcon icon(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-    _thumb_cache.insert(path, icon);
     item->setIcon(icon);
-    item->setToolTip(image.isNull() ? path + QStringLiteral("\n\n") + thumbs::failure_cause(path, error) : path);
+    item->setToolTip(icon.isNull() ? path + QStringLiteral("\n\n") + thumbs::failure_cause(path, error) : path);
 }
 
-void FolderViewPanel::forget_thumbnail_cache() { _thumb_cache.clear(); }
+void FolderViewPanel::forget_thumbnail_cache() { _thumbs->clear_cache(); }
 
 void FolderViewPanel::clear_thumbnail_cache() {
-    _thumb_cache.clear();
     QStringList paths;
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
@@ -378,7 +371,7 @@ void FolderViewPanel::clear_thumbnail_cache() {
 }
 
 void FolderViewPanel::_refresh_thumbnail_for_path(const QString& path) {
-    _thumb_cache.remove(path);
+    _thumbs->forget(path);
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
         if (folder_view::detail::get_item_path(item) == path) {
