@@ -2,7 +2,10 @@
 
 #include "app/platform/error.h"
 #include "app/platform/file_kind.h"
+#include "image/exif_block.h"
 #include "image/image_io.h"
+#include "image/jpeg_markers.h"
+#include "image/jpeg_rows.h"
 #include "image/jpeg_shrink.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace thumbnail_decode {
 
@@ -96,6 +100,74 @@ QImage jpeg_tile(const vips::VSource& source, const QString& path, const vips::V
     return upright.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// Where the markers of a JPEG up to its first scan are looked for: EXIF
+// blocks stop at 64 KB, and a file whose headers run longer goes to libvips.
+constexpr qint64 kJpegHeadBytes = 256 * 1024;
+
+// The payload of `segment` in `bytes` (after its marker and length).
+QByteArray payload(const QByteArray& bytes, const jpeg_markers::Segment& segment) {
+    return segment.length < 2 ? QByteArray() : bytes.mid(segment.offset + 4, segment.length - 2);
+}
+
+// A JPEG as this program and most cameras' software write it, decoded
+// straight from libjpeg without libvips' loader: baseline (or extended) in
+// one scan, three components, 8 bits, stored upright and with no colour
+// profile. Such a file is decoded at the largest DCT scale that covers
+// `box` and scaled smoothly by Qt, with the pixels and the failures of
+// libvips' loader (any decoder warning fails) and without its per-file cost
+// (the loader search, two header reads, the EXIF parse, a pipeline with a
+// thread of its own), which is most of a small picture's time. Nothing when
+// the file is not such a JPEG: the general path decodes it.
+std::optional<platform::Result<QImage>> plain_jpeg_tile(const QString& path, int box, const Reserve& reserve) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray head = file.read(kJpegHeadBytes);
+    file.close();
+    if (!head.startsWith("\xff\xd8\xff")) return std::nullopt;
+    const std::optional<jpeg_markers::Markers> m = jpeg_markers::walk(head);
+    if (!m) return std::nullopt;
+    const jpeg_markers::Frame& frame = m->frame;
+    const bool sequential = frame.marker == 0xC0 || frame.marker == 0xC1;
+    if (!sequential || frame.precision != 8 || frame.components.size() != 3 ||
+        m->scan.components.size() != frame.components.size() || frame.width <= 0 || frame.height <= 0)
+        return std::nullopt;
+    for (const jpeg_markers::Segment& segment : m->segments) {
+        const QByteArray data = segment.marker == 0xE1 || segment.marker == 0xE2 ? payload(head, segment) : QByteArray();
+        // A colour profile is the general path's to apply.
+        if (segment.marker == 0xE2 && data.startsWith(QByteArrayLiteral("ICC_PROFILE\0"))) return std::nullopt;
+        // A picture to turn upright too.
+        if (segment.marker == 0xE1 && data.startsWith(QByteArrayLiteral("Exif\0\0")) &&
+            image_io::exif_orientation(data) != 1)
+            return std::nullopt;
+    }
+    const QSize full(frame.width, frame.height);
+    const QSize target = at_least_one_pixel(fit_size(full, box));
+    if (target.isEmpty()) return std::nullopt;
+    const int shrink = jpeg_shrink::largest_covering(full, target, jpeg_shrink::Decoder::libvips);
+    const QSize decoded = jpeg_shrink::scaled_size(full, shrink, jpeg_shrink::Decoder::libvips);
+    // One scan of a sequential file: libjpeg holds only rows of the reduced
+    // size, so that size is what the limit weighs (as require_decodable does).
+    const QSize held_size = jpeg_shrink::scaled_size(full, shrink, jpeg_shrink::Decoder::libjpeg);
+    if (image_io::exceeds_pixel_limit(held_size.width(), held_size.height()))
+        return platform::Result<QImage>(platform::Error(path, image_io::too_large_cause(full.width(), full.height())));
+    const std::shared_ptr<void> held =
+        hold(reserve, whole_bytes(held_size.width(), held_size.height()) + whole_bytes(target.width(), target.height()));
+    try {
+        const std::unique_ptr<jpeg_rows::Reader> reader =
+            jpeg_rows::Reader::open(path, shrink, decoded.width(), decoded.height());
+        if (!reader) return std::nullopt;
+        QImage img(decoded, QImage::Format_RGB888);
+        if (img.isNull()) return platform::Result<QImage>(platform::Error(path, QStringLiteral("not enough memory for the thumbnail")));
+        std::vector<unsigned char*> rows(static_cast<size_t>(decoded.height()));
+        for (int y = 0; y < decoded.height(); ++y) rows[static_cast<size_t>(y)] = img.scanLine(y);
+        reader->read(rows.data(), decoded.height());
+        if (img.size() == target) return platform::Result<QImage>(std::move(img));
+        return platform::Result<QImage>(img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } catch (const image_io::Error& e) {
+        return platform::Result<QImage>(e.error());
+    }
+}
+
 platform::Result<QImage> vips_tile(const vips::VSource& source, const QString& path, int box,
                                    const Reserve& reserve) {
     try {
@@ -168,6 +240,7 @@ platform::Result<QImage> tile(const QString& path, int box, const Reserve& reser
         image_io::init(QCoreApplication::applicationFilePath());
         // A FIFO or a device would block the open (or never end).
         if (!platform::is_regular_file(path)) return platform::Error(path, platform::not_regular_cause(path));
+        if (std::optional<platform::Result<QImage>> plain = plain_jpeg_tile(path, box, reserve)) return *plain;
         // The file is opened once: the loader test, the header and the
         // reduced-scale decode all read the same source.
         std::optional<vips::VSource> source;
