@@ -4,6 +4,7 @@
 #include "app/imagemgr/library/constants.h"
 #include "app/imagemgr/library/desktop_texts.h"
 #include "app/imagemgr/library/thumb_worker.h"
+#include "app/platform/dir_kinds.h"
 #include "app/platform/file_names.h"
 #include "app/ui/elided_label.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
@@ -129,7 +130,7 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
 
 FolderViewPanel::~FolderViewPanel() = default;
 
-QStringList FolderViewPanel::_list_media_files(const QString& folder) const {
+QStringList FolderViewPanel::_list_media_files(const QString& folder, QStringList* unlisted) const {
     struct Entry {
         QString path;
         QString name_key;
@@ -137,28 +138,47 @@ QStringList FolderViewPanel::_list_media_files(const QString& folder) const {
         qint64 size = 0;
     };
     if (!QFileInfo(folder).isDir()) return {};
+    // One read of the folder, the kinds from the listing itself: a stat only
+    // for links, and for the date and size sorts. (A folder of 20,000 files
+    // took 60 to 90 ms through QFileInfo, all of it on the interface thread.)
+    std::vector<platform::KindEntry> listed;
+    if (!platform::list_entry_kinds(folder, listed)) return {};
+    enum class Key { Name, Modified, Size };
+    const Key key = _sort_by == QLatin1String("modified") ? Key::Modified
+                    : _sort_by == QLatin1String("size")   ? Key::Size
+                                                          : Key::Name;
+    const QSet<QString>& media = imagemgr::MEDIA_EXTS();
     std::vector<Entry> entries;
+    entries.reserve(listed.size());
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    QDirIterator it(folder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = info.fileName();
-        if (!info.isFile() || !imagemgr::MEDIA_EXTS().contains(platform::file_suffix_lower(name))) continue;
-        Entry e{prefix + name, name.toLower()};
-        if (_sort_by == QLatin1String("modified")) {
-            const QDateTime t = info.lastModified();
-            e.modified = t.isValid() ? t.toMSecsSinceEpoch() : 0;
-        } else if (_sort_by == QLatin1String("size")) {
-            e.size = info.size();
+    for (platform::KindEntry& e : listed) {
+        if (e.kind != platform::EntryKind::File || !media.contains(platform::file_suffix_lower(e.name))) continue;
+        // No path made from such a name opens the file: it is named instead.
+        if (!e.decodable) {
+            if (unlisted) unlisted->append(e.name);
+            continue;
         }
-        entries.push_back(std::move(e));
+        Entry entry{prefix + e.name, e.name.toLower()};
+        if (key != Key::Name) {
+            const QFileInfo info(entry.path);
+            if (key == Key::Modified) {
+                const QDateTime t = info.lastModified();
+                entry.modified = t.isValid() ? t.toMSecsSinceEpoch() : 0;
+            } else {
+                entry.size = info.size();
+            }
+        }
+        entries.push_back(std::move(entry));
     }
+    if (unlisted) unlisted->sort();
 
     const bool desc = _sort_order == QLatin1String("desc");
-    auto less = [this](const Entry& a, const Entry& b) {
-        if (_sort_by == QLatin1String("modified")) return a.modified < b.modified;
-        if (_sort_by == QLatin1String("size")) return a.size < b.size;
+    auto less = [key](const Entry& a, const Entry& b) {
+        switch (key) {
+            case Key::Modified: return a.modified < b.modified;
+            case Key::Size: return a.size < b.size;
+            case Key::Name: break;
+        }
         return a.name_key < b.name_key;
     };
     // Stable both ways: ties keep the enumeration order also when descending.
@@ -169,7 +189,7 @@ QStringList FolderViewPanel::_list_media_files(const QString& folder) const {
 
     QStringList paths;
     paths.reserve(static_cast<qsizetype>(entries.size()));
-    for (const Entry& e : entries) paths.append(e.path);
+    for (Entry& e : entries) paths.append(std::move(e.path));
     return paths;
 }
 
@@ -197,14 +217,12 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     }
 
     QStringList unlisted;
-    for (const QString& name : platform::undecodable_names(folder, false))
-        if (imagemgr::MEDIA_EXTS().contains(platform::file_suffix_lower(name))) unlisted.append(name);
+    QStringList paths = _list_media_files(folder, &unlisted);
     lbl_unlisted->setText(unlisted.isEmpty() ? QString()
                                              : QStringLiteral("Not shown (name not valid UTF-8): ") +
                                                    unlisted.join(QStringLiteral(", ")));
     lbl_unlisted->setVisible(!unlisted.isEmpty());
 
-    QStringList paths = _list_media_files(folder);
     if (max_items > 0 && paths.size() > max_items) paths.resize(max_items);
     _items = paths;
     for (const QString& p : paths)

@@ -194,7 +194,9 @@ private:
     StemOnlyDelegate* _rename_delegate = nullptr;
 
     void _setup_inline_rename();
-    QStringList _list_media_files(const QString& folder) const;
+    // The folder's media files in the sort order; the names that are not
+    // valid UTF-8 (which no path opens) go to `unlisted`, sorted.
+    QStringList _list_media_files(const QString& folder, QStringList* unlisted = nullptr) const;
     // Puts the waiting thumbnails in order, nearest the viewport first.
     void _order_pending_by_viewport();
     std::vector<ThumbQueue::Request> _nearest_first(std::vector<ThumbQueue::Request> waiting) const;
