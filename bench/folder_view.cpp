@@ -35,29 +35,6 @@
 
 namespace {
 
-class StallMeter : public QObject {
-public:
-    explicit StallMeter(QElapsedTimer& clock) : _clock(clock) {}
-    void reset() {
-        _max = 0;
-        _last = _clock.nsecsElapsed();
-    }
-    double max_ms() const { return _max / 1e6; }
-
-protected:
-    bool eventFilter(QObject*, QEvent*) override {
-        const qint64 now = _clock.nsecsElapsed();
-        _max = std::max(_max, now - _last);
-        _last = now;
-        return false;
-    }
-
-private:
-    QElapsedTimer& _clock;
-    qint64 _last = 0;
-    qint64 _max = 0;
-};
-
 QPixmap placeholder(int size) {
     QPixmap pix(size, size);
     pix.fill(QColor("#f2f2f2"));
@@ -70,26 +47,6 @@ double peak_rss_mb() {
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
-}
-
-// Fills `dir` with `count` JPEGs whose long side is `side` (a 6000 × 4000
-// picture scaled down; six distinct pictures, copied).
-void build_corpus(const QString& dir, int count, int side) {
-    QDir().mkpath(dir + QStringLiteral("/.sources"));
-    QStringList sources;
-    for (int s = 0; s < 6; ++s) {
-        const QString path = dir + QStringLiteral("/.sources/source_%1.jpg").arg(s);
-        if (!QFileInfo::exists(path)) {
-            vips::VImage img = bench::camera_image(s);
-            if (side < img.width()) img = img.resize(double(side) / img.width());
-            img.jpegsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 92));
-        }
-        sources << path;
-    }
-    for (int i = 0; i < count; ++i) {
-        const QString path = dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        if (!QFileInfo::exists(path)) QFile::copy(sources.at(i % 6), path);
-    }
 }
 
 double median(std::vector<double> v) {
@@ -112,7 +69,7 @@ struct Run {
 // Lists the panel's grid by `list_it` (open a folder, change the sort order)
 // and waits until every image tile has reported.
 Run list_and_wait(FolderViewPanel& panel, const std::function<void()>& list_it, QElapsedTimer& clock,
-                  StallMeter& meter) {
+                  bench::StallMeter& meter) {
     Run out;
     QSet<QString> waiting_visible;
     QSet<QString> reported;
@@ -158,7 +115,7 @@ Run list_and_wait(FolderViewPanel& panel, const std::function<void()>& list_it, 
     return out;
 }
 
-Run open_and_wait(FolderViewPanel& panel, const QString& dir, QElapsedTimer& clock, StallMeter& meter) {
+Run open_and_wait(FolderViewPanel& panel, const QString& dir, QElapsedTimer& clock, bench::StallMeter& meter) {
     return list_and_wait(panel, [&] { panel.open_folder(dir); }, clock, meter);
 }
 
@@ -184,7 +141,7 @@ int main(int argc, char** argv) {
     if (QDir(dir).entryList(QDir::Files).isEmpty()) {
         std::fprintf(stderr, "filling %s with %d JPEGs of %d px on the long side ...\n", qPrintable(dir), count,
                      side);
-        build_corpus(dir, count, side);
+        bench::fill_camera_jpegs(dir, count, side);
     }
     // The peer makes the thumbnails of the files the grid shows (its first
     // 5,000 by name).
@@ -194,7 +151,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    StallMeter meter(clock);
+    bench::StallMeter meter(clock);
     app.installEventFilter(&meter);
     QTimer heartbeat;
     heartbeat.start(5);
