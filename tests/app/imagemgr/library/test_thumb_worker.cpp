@@ -3,7 +3,9 @@
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "image/image_io.h"
+#include "image/jpeg_shrink.h"
 #include "image/thumbnail_decode.h"
+#include "support/vips_pictures.h"
 #include "tools/memory_budget.h"
 
 #include <QDeadlineTimer>
@@ -230,6 +232,37 @@ private Q_SLOTS:
         QCOMPARE(thumbs::failure_cause(path(name), error),
                  QStringLiteral("image too large (%1 pixels; at most 250 megapixels)").arg(size));
         QCOMPARE(error, path(name) + ": " + thumbs::failure_cause(path(name), error));
+    }
+
+    // A plain JPEG's tile is decoded without libvips' loader; its pixels are
+    // still the loader's at the same DCT scale, scaled by Qt, whatever the
+    // scale and whether it divides the size (where libjpeg's own size has
+    // one column and row more than the loader keeps).
+    void plain_jpeg_tile_is_the_loaders_picture_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("box");
+        QTest::newRow("800 px, 1/4") << QSize(800, 533) << 160;
+        QTest::newRow("1601 px, 1/8, odd sides") << QSize(1601, 1067) << 160;
+        QTest::newRow("1600 px, 1/4 for a large tile") << QSize(1600, 1066) << 260;
+        QTest::newRow("portrait, 1/2") << QSize(300, 451) << 160;
+        QTest::newRow("smaller than the box: whole, enlarged") << QSize(120, 90) << 160;
+    }
+    void plain_jpeg_tile_is_the_loaders_picture() {
+        QFETCH(QSize, size);
+        QFETCH(int, box);
+        const QString file = path(QString("plain_%1x%2.jpg").arg(size.width()).arg(size.height()));
+        testenv::photo_like(size.width(), size.height())
+            .jpegsave(QFile::encodeName(file).constData(), vips::VImage::option()->set("Q", 90));
+        const platform::Result<QImage> made = thumbs::make_thumbnail(file, box);
+        QVERIFY2(made.ok(), qPrintable(made.text()));
+        const QSize target = thumbs::fit_size(size, box);
+        const int shrink = jpeg_shrink::largest_covering(size, target, jpeg_shrink::Decoder::libvips);
+        const vips::VImage loaded = vips::VImage::new_from_file(
+            QFile::encodeName(file).constData(), vips::VImage::option()->set("shrink", shrink)->set("fail_on", VIPS_FAIL_ON_WARNING));
+        QImage expected = image_io::to_qimage(loaded);
+        if (expected.size() != target) expected = expected.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(made.value().size(), target);
+        QCOMPARE(made.value().convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
     }
 
     // A baseline JPEG whose frame header claims 65500 x 65500 pixels over the
