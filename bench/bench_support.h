@@ -2,10 +2,13 @@
 // Helpers the benchmarks share: output lines, peak memory and a photo-like
 // test image of camera size.
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
+#include <QObject>
 #include <QPainter>
 #include <QProcess>
 #include <QString>
@@ -44,6 +47,31 @@ inline long rss_kb() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+// The longest stretch between two events the interface thread handled since
+// reset(): install it as the application's event filter.
+class StallMeter : public QObject {
+public:
+    explicit StallMeter(QElapsedTimer& clock) : _clock(clock) {}
+    void reset() {
+        _max = 0;
+        _last = _clock.nsecsElapsed();
+    }
+    double max_ms() const { return _max / 1e6; }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        const qint64 now = _clock.nsecsElapsed();
+        _max = std::max(_max, now - _last);
+        _last = now;
+        return false;
+    }
+
+private:
+    QElapsedTimer& _clock;
+    qint64 _last = 0;
+    qint64 _max = 0;
+};
 
 // Result of a peer tool run over a file list.
 struct PeerRun {
@@ -92,6 +120,28 @@ inline vips::VImage camera_image(int seed) {
     VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 6.0)->set("mean", 0.0)->set("seed", seed));
     VImage img = VImage::bandjoin({r, g, b}) + noise;
     return img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// Fills `dir` with `count` JPEGs (Q 92) named IMG_0000.jpg on whose long side
+// is `side` pixels: camera_image scaled down, six distinct pictures copied
+// round; the six are kept in `dir`/.sources. Files already there stay.
+inline void fill_camera_jpegs(const QString& dir, int count, int side) {
+    const QString sources_dir = dir + QStringLiteral("/.sources");
+    QDir().mkpath(sources_dir);
+    QStringList sources;
+    for (int s = 0; s < 6; ++s) {
+        const QString path = sources_dir + QStringLiteral("/source_%1.jpg").arg(s);
+        if (!QFileInfo::exists(path)) {
+            vips::VImage img = camera_image(s);
+            if (side < img.width()) img = img.resize(double(side) / img.width());
+            img.jpegsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 92));
+        }
+        sources << path;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(path)) QFile::copy(sources.at(i % 6), path);
+    }
 }
 
 // A photo-like RGB888 picture made in memory (smooth fields plus noise).

@@ -6,7 +6,13 @@
 // through the whole feed one screen at a time, each screen filled. Beside it,
 // vipsthumbnail -s 160 over the first screen's files with one process per
 // core: the rebuild with its first screen and the peer run in turn three
-// times; the last line gives their medians and the ratio.
+// times; the last line gives their medians and the ratio, and the longest
+// stretch in which the interface thread handled no events during them (a
+// 5 ms heartbeat keeps an idle loop busy). An empty or missing LIBRARY is
+// first filled with F (20) folders of 80 camera-like JPEGs each whose long
+// side is SIDE (1600).
+//
+//   bench_feed LIBRARY [--folders F] [--side SIDE]
 #include "app/imagemgr/library/feed_panel.h"
 #include "app/imagemgr/library/folder_section.h"
 #include "bench_support.h"
@@ -21,6 +27,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QTimer>
+#include <QDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,11 +79,34 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_feed LIBRARY\n");
+        std::fprintf(stderr, "usage: bench_feed LIBRARY [--folders F] [--side SIDE]\n");
         return 2;
     }
     QImageReader::setAllocationLimit(1024);
     const QString library = QString::fromLocal8Bit(argv[1]);
+    int folders = 20;
+    int side = 1600;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--folders") folders = QByteArray(argv[i + 1]).toInt();
+        if (QByteArray(argv[i]) == "--side") side = QByteArray(argv[i + 1]).toInt();
+    }
+    if (folders < 1 || side < 16 || side > 6000) {
+        std::fprintf(stderr, "bench_feed: --folders takes at least 1, --side 16 to 6000\n");
+        return 2;
+    }
+    if (QDir(library).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) {
+        std::fprintf(stderr, "filling %s with %d folders of 80 JPEGs of %d px on the long side ...\n",
+                     qPrintable(library), folders, side);
+        for (int f = 0; f < folders; ++f)
+            bench::fill_camera_jpegs(library + QStringLiteral("/shoot_%1").arg(f, 3, 10, QLatin1Char('0')), 80, side);
+    }
+
+    QElapsedTimer stall_clock;
+    stall_clock.start();
+    bench::StallMeter meter(stall_clock);
+    app.installEventFilter(&meter);
+    QTimer heartbeat;
+    heartbeat.start(5);
 
     ImageFeedPanel panel(placeholder);
     panel.resize(1600, 1000);
@@ -88,13 +119,16 @@ int main(int argc, char** argv) {
     int first_tiles = 0;
     bool peer_ok = true;
     QStringList files;
+    double stall_ms = 0;
     for (int pair = 0; pair < 3; ++pair) {
         QElapsedTimer clock;
         clock.start();
+        meter.reset();
         panel.rebuild_all_folders_feed_async(library, {}, std::nullopt, 80);
         rebuilds.push_back(clock.nsecsElapsed() / 1e6);
         first_tiles = wait_screen_filled(panel);
         firsts.push_back(clock.nsecsElapsed() / 1e6);
+        stall_ms = std::max(stall_ms, meter.max_ms());
         if (pair == 0) std::fprintf(stderr, "%s\n", qPrintable(panel.lbl_status->text()));
         files = first_images(panel, first_tiles);
         const bench::PeerRun peer = bench::run_per_core(QStringLiteral("vipsthumbnail"),
@@ -134,9 +168,9 @@ int main(int argc, char** argv) {
     std::printf("peer vipsthumbnail_first_screen_ms=%.0f files=%lld ok=%d\n", peer_ms,
                 static_cast<long long>(files.size()), peer_ok ? 1 : 0);
     std::printf("rebuild_ms=%.0f first_screen_ms=%.0f first_screen_tiles=%d peer_first_screen_ms=%.0f ratio=%.2f "
-                "scrolled_screen_ms=%.0f peak_rss_mb=%.0f\n",
-                rebuild_ms, first_ms, first_tiles, peer_ms, peer_ms > 0 ? first_ms / peer_ms : -1.0, scrolled_ms,
-                bench::peak_rss_kb() / 1024.0);
+                "stall_ms=%.1f scrolled_screen_ms=%.0f peak_rss_mb=%.0f\n",
+                rebuild_ms, first_ms, first_tiles, peer_ms, peer_ms > 0 ? first_ms / peer_ms : -1.0, stall_ms,
+                scrolled_ms, bench::peak_rss_kb() / 1024.0);
     std::fflush(stdout);
     return 0;
 }

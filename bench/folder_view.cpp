@@ -5,9 +5,15 @@
 // busy; the idle figure comes first), and the peak resident memory; beside it,
 // vipsthumbnail -s 160 over the same files with one process per core, the two
 // run in turn three times (the medians and their ratio on the last line).
-// An empty or missing DIR is first filled with N (600) camera-sized JPEGs.
+// An empty or missing DIR is first filled with N (600) camera-like JPEGs whose
+// long side is SIDE (6000: 6000 x 4000; 1600 and 800 are the sizes of the
+// pictures the slate script and the batch resize make). Last, with the grid
+// full, how long the interface thread is held by a listing of the folder, a
+// change of sort order and one of the tile size (each the longest stretch
+// without events until the change has settled; for a folder of 20,000 files,
+// the grid shows its first 5,000).
 //
-//   bench_folder_view DIR [--files N]
+//   bench_folder_view DIR [--files N] [--side SIDE]
 #include "app/imagemgr/library/folder_view_panel.h"
 #include "bench/bench_support.h"
 
@@ -25,31 +31,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
-
-class StallMeter : public QObject {
-public:
-    explicit StallMeter(QElapsedTimer& clock) : _clock(clock) {}
-    void reset() {
-        _max = 0;
-        _last = _clock.nsecsElapsed();
-    }
-    double max_ms() const { return _max / 1e6; }
-
-protected:
-    bool eventFilter(QObject*, QEvent*) override {
-        const qint64 now = _clock.nsecsElapsed();
-        _max = std::max(_max, now - _last);
-        _last = now;
-        return false;
-    }
-
-private:
-    QElapsedTimer& _clock;
-    qint64 _last = 0;
-    qint64 _max = 0;
-};
 
 QPixmap placeholder(int size) {
     QPixmap pix(size, size);
@@ -63,22 +47,6 @@ double peak_rss_mb() {
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
-}
-
-// Fills `dir` with `count` JPEGs of 6000 × 4000 (six distinct pictures, copied).
-void build_corpus(const QString& dir, int count) {
-    QDir().mkpath(dir + QStringLiteral("/.sources"));
-    QStringList sources;
-    for (int s = 0; s < 6; ++s) {
-        const QString path = dir + QStringLiteral("/.sources/source_%1.jpg").arg(s);
-        if (!QFileInfo::exists(path))
-            bench::camera_image(s).jpegsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 92));
-        sources << path;
-    }
-    for (int i = 0; i < count; ++i) {
-        const QString path = dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        if (!QFileInfo::exists(path)) QFile::copy(sources.at(i % 6), path);
-    }
 }
 
 double median(std::vector<double> v) {
@@ -98,8 +66,10 @@ struct Run {
     double listing_ms = 0, ms = 0, visible_ms = 0, stall_ms = 0;
 };
 
-// Opens `dir` in the panel and waits until every image tile has reported.
-Run open_and_wait(FolderViewPanel& panel, const QString& dir, QElapsedTimer& clock, StallMeter& meter) {
+// Lists the panel's grid by `list_it` (open a folder, change the sort order)
+// and waits until every image tile has reported.
+Run list_and_wait(FolderViewPanel& panel, const std::function<void()>& list_it, QElapsedTimer& clock,
+                  bench::StallMeter& meter) {
     Run out;
     QSet<QString> waiting_visible;
     QSet<QString> reported;
@@ -115,7 +85,7 @@ Run open_and_wait(FolderViewPanel& panel, const QString& dir, QElapsedTimer& clo
 
     meter.reset();
     const qint64 t0 = clock.nsecsElapsed();
-    panel.open_folder(dir);
+    list_it();
     const qint64 t_listed = clock.nsecsElapsed();
     panel.list->doItemsLayout();
     panel.list->scrollToBottom();
@@ -145,28 +115,43 @@ Run open_and_wait(FolderViewPanel& panel, const QString& dir, QElapsedTimer& clo
     return out;
 }
 
+Run open_and_wait(FolderViewPanel& panel, const QString& dir, QElapsedTimer& clock, bench::StallMeter& meter) {
+    return list_and_wait(panel, [&] { panel.open_folder(dir); }, clock, meter);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_folder_view DIR [--files N]\n");
+        std::fprintf(stderr, "usage: bench_folder_view DIR [--files N] [--side SIDE]\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     int count = 600;
-    for (int i = 2; i + 1 < argc; ++i)
+    int side = 6000;
+    for (int i = 2; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--files") count = QByteArray(argv[i + 1]).toInt();
-    if (QDir(dir).entryList(QDir::Files).isEmpty()) {
-        std::fprintf(stderr, "filling %s with %d JPEGs of 6000x4000 ...\n", qPrintable(dir), count);
-        build_corpus(dir, count);
+        if (QByteArray(argv[i]) == "--side") side = QByteArray(argv[i + 1]).toInt();
     }
+    if (count < 1 || side < 16 || side > 6000) {
+        std::fprintf(stderr, "bench_folder_view: --files takes at least 1, --side 16 to 6000\n");
+        return 2;
+    }
+    if (QDir(dir).entryList(QDir::Files).isEmpty()) {
+        std::fprintf(stderr, "filling %s with %d JPEGs of %d px on the long side ...\n", qPrintable(dir), count,
+                     side);
+        bench::fill_camera_jpegs(dir, count, side);
+    }
+    // The peer makes the thumbnails of the files the grid shows (its first
+    // 5,000 by name).
     QStringList files;
     for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) files << QDir(dir).filePath(name);
+    if (files.size() > 5000) files.resize(5000);
 
     QElapsedTimer clock;
     clock.start();
-    StallMeter meter(clock);
+    bench::StallMeter meter(clock);
     app.installEventFilter(&meter);
     QTimer heartbeat;
     heartbeat.start(5);
@@ -206,10 +191,23 @@ int main(int argc, char** argv) {
     const double ours = median(ours_ms);
     const double theirs = peer_ms.empty() ? -1 : median(peer_ms);
 
-    std::printf("idle_stall_ms=%.1f listing_ms=%.1f visible_tiles=%lld\n", idle_stall, first.listing_ms,
-                static_cast<long long>(first.visible));
-    std::printf("tiles=%d done=%d fail=%d ms=%.0f visible_ms=%.0f stall_ms=%.1f rss_mb=%.0f peer_ms=%.0f ratio=%.2f\n",
-                first.tiles, first.done, first.fail, ours, first.visible_ms, worst_stall, peak_rss_mb(), theirs,
-                theirs > 0 ? ours / theirs : -1.0);
+    // With the grid full: the sort order changed (a new listing, every
+    // thumbnail made again), then the tile size changed.
+    const Run sorted = list_and_wait(
+        panel, [&] { panel.set_sort(QStringLiteral("name"), QStringLiteral("desc")); }, clock, meter);
+    meter.reset();
+    panel.set_thumb_size(200);
+    run_for(500);
+    const double size_stall = meter.max_ms();
+
+    std::printf("idle_stall_ms=%.1f listing_ms=%.1f visible_tiles=%lld side=%d\n", idle_stall, first.listing_ms,
+                static_cast<long long>(first.visible), side);
+    std::printf("tiles=%d done=%d fail=%d ms=%.0f visible_ms=%.0f stall_ms=%.1f sort_stall_ms=%.1f "
+                "size_stall_ms=%.1f rss_mb=%.0f peer_ms=%.0f ratio=%.2f\n",
+                first.tiles, first.done, first.fail, ours, first.visible_ms, worst_stall, sorted.stall_ms, size_stall,
+                peak_rss_mb(), theirs, theirs > 0 ? ours / theirs : -1.0);
+    // Jobs still decoding must end before the libraries shut down.
+    panel.drop_pending_thumbnails();
+    thumbs::pool().threads()->waitForDone();
     return 0;
 }

@@ -210,6 +210,8 @@ void require_decodable(const QString& path, const VImage& head, int shrink) {
 
 QString cause_of(const VError& e) { return vips_message(e); }
 
+void forget_warnings() { t_last_warning.clear(); }
+
 void fail(const QString& path, const VError& e) { throw Error(path, vips_message(e)); }
 
 namespace {

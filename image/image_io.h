@@ -45,6 +45,11 @@ private:
 // The cause of a libvips failure, without the file name.
 QString cause_of(const vips::VError& e);
 
+// Forgets the decoder warnings this thread has seen: a decode that opens its
+// file without open_header calls it first, so that cause_of() words only
+// that file's warnings.
+void forget_warnings();
+
 // Starts libvips once per process (safe to call again) and sets its global
 // settings there, once: no operation cache (a file rewritten during a run is
 // never served stale), no vector code, and one thread per pipeline, since

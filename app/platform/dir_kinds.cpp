@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -31,6 +32,12 @@ EntryKind stat_kind(int dir_fd, const char* name, int flags) {
 // The name as text, and whether that text gives the same bytes back.
 QString name_text(const char* name, bool& decodable) {
     const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+    // Plain ASCII reads the same in every encoding: no round trip (a folder
+    // of 20,000 files spent most of its listing on it).
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        decodable = true;
+        return QString::fromLatin1(bytes);
+    }
     const QString text = QFile::decodeName(bytes);
     decodable = QFile::encodeName(text) == bytes;
     return decodable ? text : escaped_file_name(bytes);

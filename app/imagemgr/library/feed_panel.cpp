@@ -4,6 +4,7 @@
 #include "app/imagemgr/library/feed_walk.h"
 #include "app/imagemgr/library/folder_section.h"
 #include "app/imagemgr/library/thumb_worker.h"
+#include "app/imagemgr/library/tile_thumbnails.h"
 #include "app/platform/file_kind.h"
 #include "app/ui/elided_label.h"
 
@@ -109,20 +110,23 @@ ImageFeedPanel::ImageFeedPanel(PlaceholderFn make_placeholder_fn, QWidget* paren
       threadpool(&thumbs::pool()),
       _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
-    thumbs::init();
-    _queue = new ThumbQueue(*threadpool, this);
+    _thumbs = new imagemgr::TileThumbnails(this, threadpool);
     // Results are matched by path: a late one lands only on a tile of the same
     // path on the current page.
-    connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {
-        _on_thumb_done(p, img);
-        if (sections.find(feed_panel::parent_folder(p))) _mark_landed(p, true);
-    });
-    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int, const QString& error) {
-        // The tile keeps its placeholder and says why.
-        if (FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(p)); sec && sec->is_built())
-            sec->set_item_failure(p, thumbs::failure_cause(p, error));
-        _mark_landed(p, false);
-    });
+    connect(_thumbs, &imagemgr::TileThumbnails::landed, this,
+            [this](const QString& p, const QIcon& icon, int, const QString& error, bool reloaded) {
+                FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(p));
+                if (error.isEmpty()) {
+                    _on_thumb_done(p, icon);
+                    if (sec) _mark_landed(p, true);
+                    if (reloaded && sec && sec->is_built()) sec->list->viewport()->update();
+                } else if (!reloaded) {
+                    // The tile keeps its placeholder and says why.
+                    if (sec && sec->is_built()) sec->set_item_failure(p, thumbs::failure_cause(p, error));
+                    _mark_landed(p, false);
+                }
+                // A file that cannot be read again keeps the tile as it was.
+            });
     thumb_size = 160;
     scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -175,7 +179,7 @@ void ImageFeedPanel::clear() {
     _tiles.clear();
     _spans.clear();
     _tile_index.clear();
-    _queue->reset();
+    _thumbs->reset();
     _loaded.clear();
     _add_status_and_stretch();
 }
@@ -450,10 +454,10 @@ void ImageFeedPanel::_end_sections() {
 
 // ---- thumbnails -------------------------------------------------------------
 
-void ImageFeedPanel::_on_thumb_done(const QString& path, const QImage& image) {
+void ImageFeedPanel::_on_thumb_done(const QString& path, const QIcon& icon) {
     FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(path));
     if (!sec || !sec->is_built()) return;
-    sec->set_item_icon(path, QPixmap::fromImage(image));
+    sec->set_item_icon(path, icon);
     sec->set_item_failure(path, QString());
 }
 
@@ -479,12 +483,9 @@ void ImageFeedPanel::clear_thumbnail_cache() {
 void ImageFeedPanel::_refresh_thumbnail_for_path(const QString& path) {
     FolderSectionWidget* sec = sections.find(feed_panel::parent_folder(path));
     // A section not built yet loads its tiles when it comes near.
-    if (!sec || !sec->is_built()) return;
-    const QImage img = thumbs::make_thumbnail(path, thumb_size).value_or(QImage());
-    if (img.isNull()) return;
-    sec->set_item_icon(path, QPixmap::fromImage(img));
-    _mark_landed(path, true);
-    sec->list->viewport()->update();
+    if (!sec || !sec->is_built() || !sec->item_for_path(path)) return;
+    const auto it = _tile_index.constFind(path);
+    _thumbs->reload(path, thumb_size, it == _tile_index.constEnd() ? -1 : *it);
 }
 
 void ImageFeedPanel::forget_paths(const QStringList& gone) {
@@ -524,12 +525,12 @@ void ImageFeedPanel::_mark_landed(const QString& path, bool ok) {
 
 void ImageFeedPanel::drop_pending_thumbnails() { _take_back_waiting(); }
 
-int ImageFeedPanel::pending_thumbnail_count() const { return _queue->waiting(); }
+int ImageFeedPanel::pending_thumbnail_count() const { return _thumbs->waiting(); }
 
-int ImageFeedPanel::running_thumbnail_count() const { return _queue->outstanding(); }
+int ImageFeedPanel::running_thumbnail_count() const { return _thumbs->outstanding(); }
 
 void ImageFeedPanel::_take_back_waiting() {
-    for (const ThumbQueue::Request& r : _queue->take_waiting()) {
+    for (const ThumbQueue::Request& r : _thumbs->take_waiting()) {
         if (r.tag < 0 || r.tag >= static_cast<int>(_tiles.size())) continue;
         Tile& t = _tiles[static_cast<size_t>(r.tag)];
         if (t.state == TileState::Running && t.path == r.path) t.state = TileState::Idle;
@@ -636,5 +637,5 @@ void ImageFeedPanel::_update_visible() {
         t.state = TileState::Running;
         requests.push_back({t.path, thumb_size, i});
     }
-    _queue->set_waiting(std::move(requests));
+    _thumbs->set_waiting(std::move(requests));
 }

@@ -41,6 +41,9 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class ThumbQueue;
+namespace imagemgr {
+class TileThumbnails;
+}
 
 class ImageFeedSignals : public QObject {
     Q_OBJECT
@@ -153,9 +156,11 @@ protected:
 
 private:
     void _on_section_selected(FolderSectionWidget* sec);
-    void _on_thumb_done(const QString& path, const QImage& image);
+    void _on_thumb_done(const QString& path, const QIcon& icon);
     void _on_tile_clicked(const QString& clicked_path, const QStringList& media_paths);
-    // Reloads one tile (at thumbnail size, upright), e.g. after a rotation.
+    // Reloads one tile (at thumbnail size, upright), e.g. after a rotation:
+    // decoded on the pool ahead of the waiting thumbnails; a file that can no
+    // longer be read leaves the tile as it was.
     void _refresh_thumbnail_for_path(const QString& path) override;
     // Thumbnail queue. Recomputes which tiles are near the viewport: queues
     // their jobs nearest first and lets far-off thumbnails go.
@@ -215,7 +220,7 @@ private:
     std::vector<Tile> _tiles;
     std::vector<Span> _spans;
     QHash<QString, int> _tile_index;
-    ThumbQueue* _queue = nullptr;
+    imagemgr::TileThumbnails* _thumbs = nullptr;
     QSet<int> _loaded;
     bool _visible_update_queued = false;
     // The async rebuild's walk: one worker; each rebuild counts up and sets

@@ -7,7 +7,7 @@
 #include "app/imagemgr/library/thumb_worker.h"
 #include "app/imagemgr/library/tile_commands.h"
 #include "app/imagemgr/library/tile_delegate.h"
-#include "app/platform/exception_text.h"
+#include "app/imagemgr/library/tile_thumbnails.h"
 #include "app/ui/elided_label.h"
 #include "app/ui/styles/file_styles.h"
 
@@ -23,14 +23,11 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QThread>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
-#include <exception>
 
 namespace folder_section {
 
@@ -345,7 +342,7 @@ bool FolderSectionWidget::forget_item(const QString& path) {
     }
     QListWidgetItem* item = _items_by_path.take(path);
     if (!item) return false;
-    _thumb_cache.remove(path);
+    if (_thumbs) _thumbs->forget(path);
     const bool was_selected = item->isSelected();
     item->setSelected(false);
     item->setHidden(true);
@@ -364,7 +361,7 @@ bool FolderSectionWidget::rename_item(const QString& from, const QString& to) {
     }
     QListWidgetItem* item = _items_by_path.take(from);
     if (!item) return false;
-    _thumb_cache.remove(from);
+    if (_thumbs) _thumbs->rename(from, to);
     const bool video = kind_of(item) == KIND_VIDEO;
     item->setText(video ? QStringLiteral("▶ ") + file_name_of(to) : file_name_of(to));
     item->setToolTip(shown_path(to) + (video ? QStringLiteral("\n\n") + imagemgr::video_feed_hint() : QString()));
@@ -405,52 +402,46 @@ QIcon FolderSectionWidget::_video_icon(const QPixmap& placeholder_pm) {
     return *_video_icon_cache;
 }
 
+imagemgr::TileThumbnails* FolderSectionWidget::_tile_thumbnails() {
+    if (!_thumbs) {
+        _thumbs = new imagemgr::TileThumbnails(this);
+        connect(_thumbs, &imagemgr::TileThumbnails::landed, this,
+                [this](const QString& path, const QIcon& icon, int, const QString&, bool reloaded) {
+                    // A file that cannot be read gets an empty icon.
+                    if (reloaded) set_item_icon(path, icon);
+                });
+    }
+    return _thumbs;
+}
+
+int FolderSectionWidget::cached_icon_count() const { return _thumbs ? static_cast<int>(_thumbs->cache().size()) : 0; }
+
 QIcon FolderSectionWidget::_icon_for_path(const QString& path) {
-    const auto it = _thumb_cache.constFind(path);
-    if (it != _thumb_cache.constEnd()) return *it;
-    const QIcon icon = thumbs::thumbnail_icon(path, thumb_size);
-    _thumb_cache.insert(path, icon);
-    return icon;
+    imagemgr::TileThumbnails* thumbs = _tile_thumbnails();
+    if (const std::optional<QIcon> icon = thumbs->cached(path)) return *icon;
+    QListWidgetItem* item = _items_by_path.value(path, nullptr);
+    thumbs->reload(path, thumb_size, item && list ? list->row(item) : -1);
+    return item ? item->icon() : QIcon();
 }
 
 void FolderSectionWidget::clear_thumbnail_cache() {
+    if (_thumbs) _thumbs->clear_cache();
     if (!is_built()) return;
-    _thumb_cache.clear();
-    try {
-        // The tiles _items_by_path reaches, in the order they were added.
-        std::vector<std::pair<QListWidgetItem*, QString>> tiles;
-        for (int row = 0; row < list->count(); ++row) {
-            QListWidgetItem* item = list->item(row);
-            const QString path = item->data(Qt::UserRole).toString();
-            if (kind_of(item) != KIND_IMAGE || _items_by_path.value(path, nullptr) != item) continue;
-            tiles.emplace_back(item, path);
-        }
-        // Decoded in parallel; the pixmaps are made here, on the interface thread.
-        std::vector<QImage> images(tiles.size());
-        {
-            QThreadPool pool;
-            pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-            const int box = thumb_size;
-            for (size_t i = 0; i < tiles.size(); ++i) {
-                const QString path = tiles[i].second;
-                pool.start([&images, i, path, box] { images[i] = thumbs::make_thumbnail(path, box).value_or(QImage()); });
-            }
-            pool.waitForDone();
-        }
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            const QString& path = tiles[i].second;
-            if (!_thumb_cache.contains(path))
-                _thumb_cache.insert(path, QIcon(images[i].isNull() ? QPixmap() : QPixmap::fromImage(images[i])));
-            tiles[i].first->setIcon(_thumb_cache.value(path));
-        }
-        list->viewport()->update();
-    } catch (const std::exception&) {
-        platform::log_caught(QStringLiteral("[image manager] reloading a section's thumbnails failed"));
+    // The tiles _items_by_path reaches, in the order they were added; each
+    // keeps its icon until its new one lands.
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        const QString path = item->data(Qt::UserRole).toString();
+        if (kind_of(item) != KIND_IMAGE || _items_by_path.value(path, nullptr) != item) continue;
+        item->setIcon(_icon_for_path(path));
     }
 }
 
 void FolderSectionWidget::reset_image_icons(const QIcon& icon) {
-    _thumb_cache.clear();
+    if (_thumbs) {
+        _thumbs->reset();
+        _thumbs->clear_cache();
+    }
     if (!is_built()) return;
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);

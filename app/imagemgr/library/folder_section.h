@@ -29,6 +29,10 @@ class QListWidgetItem;
 class QMenu;
 class QPushButton;
 
+namespace imagemgr {
+class TileThumbnails;
+}
+
 namespace folder_section {
 // "image", "video" or "other" by the last suffix of the path's file name,
 // lower-cased; a name whose only dot is its first or last character has none.
@@ -78,7 +82,7 @@ public:
     // its tooltip; an empty `cause` gives the plain tooltip back.
     void set_item_failure(const QString& path, const QString& cause);
     // Empties the icon cache and reloads every image tile (thumbnail size,
-    // decoded in parallel), then repaints.
+    // decoded on the thumbnail pool); each tile repaints as its icon lands.
     void clear_thumbnail_cache();
     // Puts `icon` back on every image tile and empties the icon cache (the
     // feed's way of letting go of far-off thumbnails).
@@ -86,8 +90,8 @@ public:
     int tile_count() const;
     // The tile recorded under exactly `path`; null when there is none.
     QListWidgetItem* item_for_path(const QString& path) const { return _items_by_path.value(path, nullptr); }
-    // Icons made so far by `_icon_for_path`.
-    int cached_icon_count() const { return static_cast<int>(_thumb_cache.size()); }
+    // Icons of files decoded again so far (by clear_thumbnail_cache).
+    int cached_icon_count() const;
 
     // Selection (image tiles only, except clear_selection).
     void select_all();
@@ -127,8 +131,12 @@ private:
     void _apply_thumb_size();
     void _update_list_height();
     QIcon _video_icon(const QPixmap& placeholder_pm);
-    // The file's icon at thumbnail size, upright, cached per path.
+    // The file's icon at thumbnail size, upright, cached per path: the cached
+    // one, or (none yet) the tile's icon as it is while the file is decoded
+    // again on the pool; the new icon lands on the tile and in the cache.
     QIcon _icon_for_path(const QString& path);
+    // The section's own thumbnails, made on first use.
+    imagemgr::TileThumbnails* _tile_thumbnails();
     void _on_item_activated(QListWidgetItem* item);
     // Tile menu. The menu for `item` (a child of the section; the caller
     // deletes it); null when the tile has no path.
@@ -136,7 +144,7 @@ private:
     void _on_list_context_menu(const QPoint& pos);
     QHash<QString, QListWidgetItem*> _items_by_path;
     std::optional<QIcon> _video_icon_cache;
-    QHash<QString, QIcon> _thumb_cache;
+    imagemgr::TileThumbnails* _thumbs = nullptr;
 
     // A deferred section's tiles (a forgotten one stays, hidden, so rows keep
     // their numbers as in a built strip).

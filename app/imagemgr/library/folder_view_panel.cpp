@@ -4,6 +4,7 @@
 #include "app/imagemgr/library/constants.h"
 #include "app/imagemgr/library/desktop_texts.h"
 #include "app/imagemgr/library/thumb_worker.h"
+#include "app/platform/dir_kinds.h"
 #include "app/platform/file_names.h"
 #include "app/ui/elided_label.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
@@ -50,18 +51,17 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
       threadpool(&thumbs::pool()),
       _make_placeholder(std::move(make_placeholder_fn)) {
     signals->setParent(this);
-    thumbs::init();
-    _queue = new ThumbQueue(*threadpool, this);
-    connect(_queue, &ThumbQueue::done, this, [this](const QString& p, const QImage& img, int) {
-        if (_reloading.remove(p)) _on_reloaded(p, img);
-        else _on_thumb_done(p, img);
-        Q_EMIT thumbnail_reported(p, true);
-    });
-    connect(_queue, &ThumbQueue::fail, this, [this](const QString& p, int, const QString& error) {
-        if (_reloading.remove(p)) _on_reloaded(p, QImage(), error);
-        else _on_thumb_fail(p, error);
-        Q_EMIT thumbnail_reported(p, false);
-    });
+    _thumbs = new imagemgr::TileThumbnails(this, threadpool);
+    connect(_thumbs, &imagemgr::TileThumbnails::landed, this,
+            [this](const QString& p, const QIcon& icon, int, const QString& error, bool reloaded) {
+                if (reloaded)
+                    _on_reloaded(p, icon, error);
+                else if (error.isEmpty())
+                    _on_thumb_done(p, icon);
+                else
+                    _on_thumb_fail(p, error);
+                Q_EMIT thumbnail_reported(p, error.isEmpty());
+            });
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +130,7 @@ FolderViewPanel::FolderViewPanel(PlaceholderFn make_placeholder_fn, QWidget* par
 
 FolderViewPanel::~FolderViewPanel() = default;
 
-QStringList FolderViewPanel::_list_media_files(const QString& folder) const {
+QStringList FolderViewPanel::_list_media_files(const QString& folder, QStringList* unlisted) const {
     struct Entry {
         QString path;
         QString name_key;
@@ -138,28 +138,47 @@ QStringList FolderViewPanel::_list_media_files(const QString& folder) const {
         qint64 size = 0;
     };
     if (!QFileInfo(folder).isDir()) return {};
+    // One read of the folder, the kinds from the listing itself: a stat only
+    // for links, and for the date and size sorts. (A folder of 20,000 files
+    // took 60 to 90 ms through QFileInfo, all of it on the interface thread.)
+    std::vector<platform::KindEntry> listed;
+    if (!platform::list_entry_kinds(folder, listed)) return {};
+    enum class Key { Name, Modified, Size };
+    const Key key = _sort_by == QLatin1String("modified") ? Key::Modified
+                    : _sort_by == QLatin1String("size")   ? Key::Size
+                                                          : Key::Name;
+    const QSet<QString>& media = imagemgr::MEDIA_EXTS();
     std::vector<Entry> entries;
+    entries.reserve(listed.size());
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    QDirIterator it(folder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = info.fileName();
-        if (!info.isFile() || !imagemgr::MEDIA_EXTS().contains(platform::file_suffix_lower(name))) continue;
-        Entry e{prefix + name, name.toLower()};
-        if (_sort_by == QLatin1String("modified")) {
-            const QDateTime t = info.lastModified();
-            e.modified = t.isValid() ? t.toMSecsSinceEpoch() : 0;
-        } else if (_sort_by == QLatin1String("size")) {
-            e.size = info.size();
+    for (platform::KindEntry& e : listed) {
+        if (e.kind != platform::EntryKind::File || !media.contains(platform::file_suffix_lower(e.name))) continue;
+        // No path made from such a name opens the file: it is named instead.
+        if (!e.decodable) {
+            if (unlisted) unlisted->append(e.name);
+            continue;
         }
-        entries.push_back(std::move(e));
+        Entry entry{prefix + e.name, e.name.toLower()};
+        if (key != Key::Name) {
+            const QFileInfo info(entry.path);
+            if (key == Key::Modified) {
+                const QDateTime t = info.lastModified();
+                entry.modified = t.isValid() ? t.toMSecsSinceEpoch() : 0;
+            } else {
+                entry.size = info.size();
+            }
+        }
+        entries.push_back(std::move(entry));
     }
+    if (unlisted) unlisted->sort();
 
     const bool desc = _sort_order == QLatin1String("desc");
-    auto less = [this](const Entry& a, const Entry& b) {
-        if (_sort_by == QLatin1String("modified")) return a.modified < b.modified;
-        if (_sort_by == QLatin1String("size")) return a.size < b.size;
+    auto less = [key](const Entry& a, const Entry& b) {
+        switch (key) {
+            case Key::Modified: return a.modified < b.modified;
+            case Key::Size: return a.size < b.size;
+            case Key::Name: break;
+        }
         return a.name_key < b.name_key;
     };
     // Stable both ways: ties keep the enumeration order also when descending.
@@ -170,7 +189,7 @@ QStringList FolderViewPanel::_list_media_files(const QString& folder) const {
 
     QStringList paths;
     paths.reserve(static_cast<qsizetype>(entries.size()));
-    for (const Entry& e : entries) paths.append(e.path);
+    for (Entry& e : entries) paths.append(std::move(e.path));
     return paths;
 }
 
@@ -190,8 +209,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     _image_items.clear();
     _item_map.clear();
     // The old listing's thumbnails not yet started are of no use any more.
-    _queue->reset();
-    _reloading.clear();
+    _thumbs->reset();
 
     if (!QFileInfo::exists(folder)) {
         list->addItem(new QListWidgetItem(QStringLiteral("Folder not found")));
@@ -199,14 +217,12 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     }
 
     QStringList unlisted;
-    for (const QString& name : platform::undecodable_names(folder, false))
-        if (imagemgr::MEDIA_EXTS().contains(platform::file_suffix_lower(name))) unlisted.append(name);
+    QStringList paths = _list_media_files(folder, &unlisted);
     lbl_unlisted->setText(unlisted.isEmpty() ? QString()
                                              : QStringLiteral("Not shown (name not valid UTF-8): ") +
                                                    unlisted.join(QStringLiteral(", ")));
     lbl_unlisted->setVisible(!unlisted.isEmpty());
 
-    QStringList paths = _list_media_files(folder);
     if (max_items > 0 && paths.size() > max_items) paths.resize(max_items);
     _items = paths;
     for (const QString& p : paths)
@@ -245,7 +261,7 @@ void FolderViewPanel::open_folder(const QString& folder, int max_items) {
     const int generation = ++_open_generation;
     QTimer::singleShot(0, this, [this, generation] {
         if (generation != _open_generation || _held.empty()) return;
-        _queue->set_waiting(_nearest_first(std::exchange(_held, {})));
+        _thumbs->set_waiting(_nearest_first(std::exchange(_held, {})));
     });
 }
 
@@ -278,17 +294,17 @@ QString folder_view::detail::get_item_path(const QListWidgetItem* item) {
 
 void FolderViewPanel::drop_pending_thumbnails() {
     _held.clear();
-    _queue->reset();
+    _thumbs->reset();
 }
 
-int FolderViewPanel::pending_thumbnail_count() const { return _queue->outstanding() + static_cast<int>(_held.size()); }
+int FolderViewPanel::pending_thumbnail_count() const { return _thumbs->outstanding() + static_cast<int>(_held.size()); }
 
-int FolderViewPanel::running_thumbnail_count() const { return _queue->decoding(); }
+int FolderViewPanel::running_thumbnail_count() const { return _thumbs->decoding(); }
 
 void FolderViewPanel::_order_pending_by_viewport() {
     if (!_held.empty()) return;  // ordered when they start
-    std::vector<ThumbQueue::Request> waiting = _queue->take_waiting();
-    if (!waiting.empty()) _queue->set_waiting(_nearest_first(std::move(waiting)));
+    std::vector<ThumbQueue::Request> waiting = _thumbs->take_waiting();
+    if (!waiting.empty()) _thumbs->set_waiting(_nearest_first(std::move(waiting)));
 }
 
 std::vector<ThumbQueue::Request> FolderViewPanel::_nearest_first(std::vector<ThumbQueue::Request> waiting) const {
@@ -310,10 +326,10 @@ std::vector<ThumbQueue::Request> FolderViewPanel::_nearest_first(std::vector<Thu
     return waiting;
 }
 
-void FolderViewPanel::_on_thumb_done(const QString& path, const QImage& image) {
+void FolderViewPanel::_on_thumb_done(const QString& path, const QIcon& icon) {
     QListWidgetItem* item = _item_map.value(path, nullptr);
     if (!item) return;
-    item->setIcon(QIcon(QPixmap::fromImage(image)));
+    item->setIcon(icon);
     item->setToolTip(path);
 }
 
@@ -331,42 +347,37 @@ QIcon FolderViewPanel::_video_icon() {
 }
 
 QIcon FolderViewPanel::_icon_for_path(const QString& path) {
-    const auto it = _thumb_cache.constFind(path);
-    if (it != _thumb_cache.constEnd()) return *it;
-    const QIcon icon = thumbs::thumbnail_icon(path, thumb_size);
-    _thumb_cache.insert(path, icon);
-    return icon;
+    if (const std::optional<QIcon> icon = _thumbs->cached(path)) return *icon;
+    QListWidgetItem* item = _item_map.value(path, nullptr);
+    _thumbs->reload(path, thumb_size, item ? list->row(item) : -1);
+    return item ? item->icon() : QIcon();
 }
 
 void FolderViewPanel::_set_tile_icons(const QStringList& paths) {
-    // Through the listing's queue, on the thumbnail pool: Qt's own image work
-    // on the interface thread uses Qt's pool, so decodes that took every
-    // thread of that pool held the window until the last of them was done.
-    drop_pending_thumbnails();
+    // On the thumbnail pool: Qt's own image work on the interface thread
+    // uses Qt's pool, so decodes that took every thread of that pool held
+    // the window until the last of them was done.
+    _held.clear();
     std::vector<ThumbQueue::Request> requests;
     requests.reserve(static_cast<size_t>(paths.size()));
     for (const QString& p : paths) {
         QListWidgetItem* item = _item_map.value(p, nullptr);
         if (!item) continue;
-        _reloading.insert(p);
         requests.push_back({p, thumb_size, list->row(item)});
     }
-    _queue->set_waiting(_nearest_first(std::move(requests)));
+    _thumbs->reload_all(_nearest_first(std::move(requests)));
 }
 
-void FolderViewPanel::_on_reloaded(const QString& path, const QImage& image, const QString& error) {
+void FolderViewPanel::_on_reloaded(const QString& path, const QIcon& icon, const QString& error) {
     QListWidgetItem* item = _item_map.value(path, nullptr);
     if (!item) return;
-    const QIcon icon(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-    _thumb_cache.insert(path, icon);
     item->setIcon(icon);
-    item->setToolTip(image.isNull() ? path + QStringLiteral("\n\n") + thumbs::failure_cause(path, error) : path);
+    item->setToolTip(icon.isNull() ? path + QStringLiteral("\n\n") + thumbs::failure_cause(path, error) : path);
 }
 
-void FolderViewPanel::forget_thumbnail_cache() { _thumb_cache.clear(); }
+void FolderViewPanel::forget_thumbnail_cache() { _thumbs->clear_cache(); }
 
 void FolderViewPanel::clear_thumbnail_cache() {
-    _thumb_cache.clear();
     QStringList paths;
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
@@ -378,7 +389,7 @@ void FolderViewPanel::clear_thumbnail_cache() {
 }
 
 void FolderViewPanel::_refresh_thumbnail_for_path(const QString& path) {
-    _thumb_cache.remove(path);
+    _thumbs->forget(path);
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
         if (folder_view::detail::get_item_path(item) == path) {

@@ -11,6 +11,7 @@
 #include "app/imagemgr/library/thumb_worker.h"
 #include "app/imagemgr/library/thumbnail_reload.h"
 #include "app/imagemgr/library/tile_delegate.h"
+#include "app/imagemgr/library/tile_thumbnails.h"
 #include "app/ui/elided_label.h"
 
 #include <QHash>
@@ -143,7 +144,7 @@ public:
     const QStringList& items() const { return _items; }
     const QStringList& image_items() const { return _image_items; }
     const QHash<QString, QListWidgetItem*>& item_map() const { return _item_map; }
-    const QHash<QString, QIcon>& thumb_cache() const { return _thumb_cache; }
+    const QHash<QString, QIcon>& thumb_cache() const { return _thumbs->cache(); }
 
 Q_SIGNALS:
     // A job this panel started has reported (after its result was applied);
@@ -156,10 +157,15 @@ protected:
 private:
     // Thumbnails and tile size.
     QIcon _video_icon();
+    // The icon cached for `path` when there is one; otherwise the file is
+    // decoded again on the pool (its icon lands on its tile and in the cache)
+    // and the tile's icon as it is now comes back.
     QIcon _icon_for_path(const QString& path);
+    // The tile of exactly `path` gets its file's picture again, decoded on
+    // the pool ahead of the waiting thumbnails.
     void _refresh_thumbnail_for_path(const QString& path) override;
     void _apply_thumb_size();
-    void _on_thumb_done(const QString& path, const QImage& image);
+    void _on_thumb_done(const QString& path, const QIcon& icon);
     // The tile keeps its placeholder; its tooltip names the cause.
     void _on_thumb_fail(const QString& path, const QString& error = {});
     void _on_rename_commit(int row, const QString& new_stem);
@@ -183,30 +189,29 @@ private:
     std::optional<QIcon> _video_icon_cache;
     QString _sort_by = QStringLiteral("name");
     QString _sort_order = QStringLiteral("asc");
-    QHash<QString, QIcon> _thumb_cache;
     QHash<QString, QListWidgetItem*> _item_map;
     bool _rename_session_active = false;
     StemOnlyDelegate* _rename_delegate = nullptr;
 
     void _setup_inline_rename();
-    QStringList _list_media_files(const QString& folder) const;
+    // The folder's media files in the sort order; the names that are not
+    // valid UTF-8 (which no path opens) go to `unlisted`, sorted.
+    QStringList _list_media_files(const QString& folder, QStringList* unlisted = nullptr) const;
     // Puts the waiting thumbnails in order, nearest the viewport first.
     void _order_pending_by_viewport();
     std::vector<ThumbQueue::Request> _nearest_first(std::vector<ThumbQueue::Request> waiting) const;
-    // Decodes the image tiles of `paths` again through the listing's queue,
-    // nearest the viewport first; each icon lands (and is cached, an empty
-    // one for an unreadable file) as its decode ends, on a tile still listed.
-    // Takes over from the waiting requests of the listing or an earlier call.
+    // Decodes the image tiles of `paths` again on the pool, nearest the
+    // viewport first; each icon lands (and is cached, an empty one for an
+    // unreadable file) as its decode ends, on a tile still listed. Takes over
+    // from the waiting requests of the listing or an earlier call.
     void _set_tile_icons(const QStringList& paths);
-    // A result of _set_tile_icons.
-    void _on_reloaded(const QString& path, const QImage& image, const QString& error = {});
+    // A file decoded again (by _set_tile_icons or a refresh).
+    void _on_reloaded(const QString& path, const QIcon& icon, const QString& error = {});
 
-    ThumbQueue* _queue = nullptr;
+    imagemgr::TileThumbnails* _thumbs = nullptr;
     // A new listing's requests until its jobs start (the next turn); each
     // listing counts up so a late start of an older one does nothing.
     std::vector<ThumbQueue::Request> _held;
     int _open_generation = 0;
     bool _reorder_queued = false;
-    // Paths whose next result is a reload of _set_tile_icons.
-    QSet<QString> _reloading;
 };

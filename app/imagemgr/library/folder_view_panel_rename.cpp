@@ -176,12 +176,7 @@ void FolderViewPanel::_on_rename_commit(int row, const QString& new_stem_in) {
     item->setData(Qt::UserRole, new_path);
     if (const qsizetype i = index_of_path(_items, old_path); i >= 0) _items[i] = new_path;
     if (const qsizetype i = index_of_path(_image_items, old_path); i >= 0) _image_items[i] = new_path;
-    const auto cached = _thumb_cache.constFind(old_path);
-    if (cached != _thumb_cache.constEnd()) {
-        const QIcon icon = *cached;
-        _thumb_cache.remove(old_path);
-        _thumb_cache.insert(new_path, icon);
-    }
+    _thumbs->rename(old_path, new_path);
     list->closePersistentEditor(item);
     _end_rename_session();
 }

@@ -109,7 +109,8 @@ void RightStackPanel::clear_selection() { _run_page_command(&imagemgr::Selectabl
 void RightStackPanel::invert_selection() { _run_page_command(&imagemgr::SelectablePage::invert_selection); }
 
 void RightStackPanel::_refresh_thumbnail_for_path(const QString& path) {
-    // Both reloads decode the file here (libvips and Qt may throw).
+    // Both reloads hand the file to the thumbnail pool; a failure to ask is
+    // logged, never the window's.
     if (feed->isVisible()) {
         try {
             static_cast<imagemgr::ThumbnailReload*>(feed)->_refresh_thumbnail_for_path(path);

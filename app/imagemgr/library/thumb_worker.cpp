@@ -31,7 +31,7 @@ ThumbWorker::~ThumbWorker() {
 
 void ThumbWorker::run() {
     // make_thumbnail returns every failure as its result.
-    const QImage image = thumbs::make_thumbnail(path, size_px).value_or(QImage());
+    const QImage image = thumbs::make_thumbnail(path, size_px, &thumbs::budget()).value_or(QImage());
     if (image.isNull())
         Q_EMIT signals->fail(path);
     else
@@ -47,20 +47,23 @@ class ThumbReport : public QObject {
     Q_OBJECT
 Q_SIGNALS:
     // `error` is empty when the thumbnail was made.
-    void reported(quint64 generation, const QString& path, const QImage& image, int tag, const QString& error);
+    void reported(quint64 generation, bool first, const QString& path, const QImage& image, int tag,
+                  const QString& error);
     void jobs_dropped();
 };
 
 }  // namespace
 
 struct ThumbQueue::Shared {
-    explicit Shared(ThumbReport* r) : report(r) {}
+    Shared(ThumbReport* r, script_support::MemoryBudget* b) : report(r), budget(b) {}
     ~Shared() { report->deleteLater(); }
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
 
     ThumbReport* const report;
+    script_support::MemoryBudget* const budget;
     mutable std::mutex mutex;
+    std::deque<Request> first;  // served before `waiting`
     std::deque<Request> waiting;
     quint64 generation = 0;
     int taken = 0;     // of this generation, taken and not yet reported
@@ -88,20 +91,23 @@ public:
         for (;;) {
             Request next;
             quint64 generation = 0;
+            bool first = false;
             {
                 const std::lock_guard lock(_shared->mutex);
-                if (_shared->waiting.empty()) {
+                first = !_shared->first.empty();
+                std::deque<Request>& from = first ? _shared->first : _shared->waiting;
+                if (from.empty()) {
                     --_shared->jobs;
                     return;
                 }
-                next = std::move(_shared->waiting.front());
-                _shared->waiting.pop_front();
+                next = std::move(from.front());
+                from.pop_front();
                 generation = _shared->generation;
                 ++_shared->taken;
                 ++_shared->decoding;
             }
             // make_thumbnail returns every failure, a thrown one too, as its error.
-            platform::Result<QImage> made = thumbs::make_thumbnail(next.path, next.size_px);
+            platform::Result<QImage> made = thumbs::make_thumbnail(next.path, next.size_px, _shared->budget);
             QImage image;
             QString error;
             if (made)
@@ -114,7 +120,7 @@ public:
             }
             if (image.isNull() && error.isEmpty()) error = platform::Error(next.path, QStringLiteral("no thumbnail could be made")).text();
             if (!image.isNull()) error.clear();
-            Q_EMIT _shared->report->reported(generation, next.path, image, next.tag, error);
+            Q_EMIT _shared->report->reported(generation, first, next.path, image, next.tag, error);
         }
     }
 
@@ -123,8 +129,8 @@ private:
     bool _ran = false;
 };
 
-ThumbQueue::ThumbQueue(jobs::Pool& pool, QObject* parent)
-    : QObject(parent), _pool(pool), _shared(std::make_shared<Shared>(new ThumbReport)) {
+ThumbQueue::ThumbQueue(jobs::Pool& pool, QObject* parent, script_support::MemoryBudget* budget)
+    : QObject(parent), _pool(pool), _shared(std::make_shared<Shared>(new ThumbReport, budget ? budget : &thumbs::budget())) {
     connect(_shared->report, &ThumbReport::reported, this, &ThumbQueue::_on_reported);
     connect(_shared->report, &ThumbReport::jobs_dropped, this, &ThumbQueue::_start_jobs, Qt::QueuedConnection);
 }
@@ -150,8 +156,17 @@ std::vector<ThumbQueue::Request> ThumbQueue::take_waiting() {
     return out;
 }
 
+void ThumbQueue::put_first(Request request) {
+    {
+        const std::lock_guard lock(_shared->mutex);
+        _shared->first.push_back(std::move(request));
+    }
+    _start_jobs();
+}
+
 void ThumbQueue::reset() {
     const std::lock_guard lock(_shared->mutex);
+    _shared->first.clear();
     _shared->waiting.clear();
     ++_shared->generation;
     _shared->taken = 0;
@@ -159,12 +174,12 @@ void ThumbQueue::reset() {
 
 int ThumbQueue::outstanding() const {
     const std::lock_guard lock(_shared->mutex);
-    return static_cast<int>(_shared->waiting.size()) + _shared->taken;
+    return static_cast<int>(_shared->first.size() + _shared->waiting.size()) + _shared->taken;
 }
 
 int ThumbQueue::waiting() const {
     const std::lock_guard lock(_shared->mutex);
-    return static_cast<int>(_shared->waiting.size());
+    return static_cast<int>(_shared->first.size() + _shared->waiting.size());
 }
 
 int ThumbQueue::decoding() const {
@@ -177,19 +192,21 @@ void ThumbQueue::_start_jobs() {
     int start = 0;
     {
         const std::lock_guard lock(_shared->mutex);
-        start = std::min(limit, static_cast<int>(_shared->waiting.size())) - _shared->jobs;
+        start = std::min(limit, static_cast<int>(_shared->first.size() + _shared->waiting.size())) - _shared->jobs;
         if (start > 0) _shared->jobs += start;
     }
     for (int i = 0; i < start; ++i) _pool.threads()->start(new Job(_shared));
 }
 
-void ThumbQueue::_on_reported(quint64 generation, const QString& path, const QImage& image, int tag,
+void ThumbQueue::_on_reported(quint64 generation, bool first, const QString& path, const QImage& image, int tag,
                               const QString& error) {
     {
         const std::lock_guard lock(_shared->mutex);
         if (generation == _shared->generation) _shared->taken = std::max(0, _shared->taken - 1);
     }
-    if (error.isEmpty())
+    if (first)
+        Q_EMIT refreshed(path, image, tag, error);
+    else if (error.isEmpty())
         Q_EMIT done(path, image, tag);
     else
         Q_EMIT fail(path, tag, error);
@@ -211,6 +228,11 @@ jobs::Pool& pool() {
     return shared;
 }
 
+script_support::MemoryBudget& budget() {
+    static script_support::MemoryBudget shared(script_support::batch_budget_bytes());
+    return shared;
+}
+
 double device_pixel_ratio() {
     return g_device_pixel_ratio.load(std::memory_order_relaxed);
 }
@@ -226,14 +248,19 @@ void init() {
     });
 }
 
-platform::Result<QImage> make_thumbnail(const QString& path, int size_px) {
+platform::Result<QImage> make_thumbnail(const QString& path, int size_px, script_support::MemoryBudget* budget) {
     // Device pixels for the tile's logical size, so that a scaled screen
     // shows the thumbnail sharp rather than enlarged.
     const double dpr = device_pixel_ratio();
+    thumbnail_decode::Reserve reserve;
+    if (budget)
+        reserve = [budget](qint64 bytes) -> std::shared_ptr<void> {
+            return std::make_shared<script_support::MemoryBudget::Hold>(budget->take(bytes));
+        };
     try {
         init();
         platform::Result<QImage> img =
-            thumbnail_decode::tile(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px);
+            thumbnail_decode::tile(path, dpr > 1.0 ? int(std::ceil(size_px * dpr)) : size_px, reserve);
         if (img) img.value().setDevicePixelRatio(dpr);
         return img;
     } catch (const std::exception& e) {

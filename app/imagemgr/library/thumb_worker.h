@@ -15,6 +15,7 @@
 
 #include "app/core/jobs.h"
 #include "image/thumbnail_decode.h"
+#include "tools/memory_budget.h"
 
 #include <memory>
 #include <vector>
@@ -43,8 +44,12 @@ public:
 // Thumbnail requests served by a few pool jobs, each of which takes the next
 // waiting request itself when it is done with one: the pool stays busy
 // however long the interface thread takes to handle results. At most one job
-// per pool thread runs at once. Results come back as queued signals on the
-// queue's thread. Interface thread only.
+// per pool thread runs at once. The decodes running at once share one memory
+// budget (by default the one of every thumbnail queue, thumbs::budget()): a
+// decode waits until what its header says it will hold fits beside the
+// others, so a folder of pictures whose headers claim huge sizes cannot add
+// up. Results come back as queued signals on the queue's thread. Interface
+// thread only.
 class ThumbQueue : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +59,9 @@ public:
         int tag = 0;  // the caller's own number for the request (a row, a tile)
     };
 
-    explicit ThumbQueue(jobs::Pool& pool, QObject* parent = nullptr);
+    // `budget` must outlive the queue's jobs (null: thumbs::budget()).
+    explicit ThumbQueue(jobs::Pool& pool, QObject* parent = nullptr,
+                        script_support::MemoryBudget* budget = nullptr);
     ~ThumbQueue() override;
 
     // The waiting requests become `requests`, served front first; requests a
@@ -62,6 +69,10 @@ public:
     void set_waiting(std::vector<Request> requests);
     // Takes the waiting requests out (to be reordered and set again).
     std::vector<Request> take_waiting();
+    // One request served ahead of every waiting one (a file decoded again
+    // after it changed); set_waiting and take_waiting leave it alone, reset
+    // forgets it. Its result comes back on `refreshed`.
+    void put_first(Request request);
     // Forgets the waiting requests and starts a new count; results of the
     // requests already taken still arrive, uncounted.
     void reset();
@@ -77,12 +88,15 @@ Q_SIGNALS:
     void done(const QString& path, const QImage& image, int tag);
     // `error` names the file and why it gave no thumbnail (see make_thumbnail).
     void fail(const QString& path, int tag, const QString& error);
+    // The result of a request put first: `error` is empty when `image` was made.
+    void refreshed(const QString& path, const QImage& image, int tag, const QString& error);
 
 private:
     struct Shared;
     class Job;
     void _start_jobs();
-    void _on_reported(quint64 generation, const QString& path, const QImage& image, int tag, const QString& error);
+    void _on_reported(quint64 generation, bool first, const QString& path, const QImage& image, int tag,
+                      const QString& error);
 
     jobs::Pool& _pool;
     std::shared_ptr<Shared> _shared;
@@ -94,6 +108,10 @@ namespace thumbs {
 // thread per core. Lives until
 // the process ends (a closing window drops its waiting work instead).
 jobs::Pool& pool();
+
+// The memory budget the thumbnail queues' decodes share, sized by the batch
+// rule when first asked for. Lives until the process ends.
+script_support::MemoryBudget& budget();
 
 // Starts the image library for thumbnails (once; later calls return at once).
 // Call it on the interface thread before the first job: its start-up loads
@@ -113,8 +131,10 @@ using thumbnail_decode::fit_size;
 // Decodes `path` upright (thumbnail_decode::tile) for a box of `size_px`
 // logical pixels: that many times device_pixel_ratio() device pixels, the
 // image tagged with the ratio. An Error naming the file and the cause when it
-// cannot be read. Safe to call from any thread.
-platform::Result<QImage> make_thumbnail(const QString& path, int size_px);
+// cannot be read. Safe to call from any thread. `budget`, when given, holds
+// the decode's memory while it runs.
+platform::Result<QImage> make_thumbnail(const QString& path, int size_px,
+                                        script_support::MemoryBudget* budget = nullptr);
 
 // The cause in make_thumbnail's error text for `path`, without the file name
 // in front: what a tile's tooltip shows below the path.

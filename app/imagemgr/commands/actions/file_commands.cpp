@@ -302,7 +302,7 @@ void FileCommands::_turned(const QString& path, const platform::Status& result) 
     if (PhotoViewer* viewer = w.photo_viewer();
         viewer && viewer->get_current_path() == path && !viewer->edit_session.dirty())
         viewer->reload_current();
-    // The reload decodes the turned file (libvips may throw).
+    // The tile is decoded again on the thumbnail pool, never here.
     try {
         if (imagemgr::ThumbnailReload* reload = w.content_stack()) reload->_refresh_thumbnail_for_path(path);
     } catch (const std::exception&) {

@@ -672,9 +672,13 @@ private Q_SLOTS:
             reload(p)._refresh_thumbnail_for_path(path);
         QCOMPARE(icon_key(dir.filePath("a/bad.png")), before_bad);
         QCOMPARE(icon_key(dir.filePath("a/v.mp4")), before_video);
+        // Decoded on the thumbnail pool: the tile changes once it lands.
+        const qint64 before = icon_key(img);
         reload(p)._refresh_thumbnail_for_path(img);
-        QCOMPARE(sec->item_for_path(img)->icon().availableSizes().value(0), QSize(80, 160));
+        QCOMPARE(icon_key(img), before);
+        QTRY_COMPARE(sec->item_for_path(img)->icon().availableSizes().value(0), QSize(80, 160));
         QCOMPARE(p.loaded_thumbnail_count(), 1);
+        QCOMPARE(icon_key(dir.filePath("a/bad.png")), before_bad);
         p.clear_thumbnail_cache();
         QCOMPARE(sec->item_for_path(img)->icon().availableSizes().value(0), QSize(160, 160));
         QCOMPARE(icon_key(dir.filePath("a/v.mp4")), before_video);

@@ -342,10 +342,11 @@ private Q_SLOTS:
         const qint64 video_key = tile(s, 2)->icon().cacheKey();
         QVERIFY(QFile::remove(b));
         s.clear_thumbnail_cache();
+        // Decoded on the thumbnail pool; each tile changes as its icon lands.
+        QTRY_COMPARE(s.cached_icon_count(), 2);
         QCOMPARE(tile(s, 0)->icon().availableSizes().value(0), QSize(160, 80));
         QVERIFY(tile(s, 1)->icon().isNull());
         QCOMPARE(tile(s, 2)->icon().cacheKey(), video_key);
-        QCOMPARE(s.cached_icon_count(), 2);
     }
 
     void double_click_asks_for_images_only() {

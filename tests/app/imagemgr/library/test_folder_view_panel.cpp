@@ -468,10 +468,15 @@ private Q_SLOTS:
         QVERIFY(panel.list->item(1)->icon().isNull());
         QCOMPARE(panel.list->item(2)->icon().cacheKey(), video_key);
         imgfix::write_split(dir.filePath("b.png"), 300, 400);
+        // Decoded on the thumbnail pool, never here: the tile changes once
+        // the new picture lands.
         reload(panel)._refresh_thumbnail_for_path(dir.filePath("b.png"));
-        QCOMPARE(panel.list->item(1)->icon().availableSizes().value(0), QSize(120, 160));
+        QVERIFY(panel.list->item(1)->icon().isNull());
+        QTRY_COMPARE(panel.list->item(1)->icon().availableSizes().value(0), QSize(120, 160));
+        QCOMPARE(panel.thumb_cache().size(), 2);
         reload(panel)._refresh_thumbnail_for_path(dir.filePath("B.png"));
-        QCOMPARE(panel.thumb_cache().size(), 2);  // no tile matched: nothing read
+        QCOMPARE(panel.pending_thumbnail_count(), 0);  // no tile matched: nothing read
+        QCOMPARE(panel.thumb_cache().size(), 2);
         QCOMPARE(panel.list->item(1)->icon().availableSizes().value(0), QSize(120, 160));
     }
 
@@ -523,7 +528,8 @@ private Q_SLOTS:
         QFETCH(QString, after);
         QFETCH(QString, title);
         QTemporaryDir dir;
-        touch(dir.filePath(file));
+        // A picture, so that the tile's thumbnail is made.
+        QVERIFY(imgfix::write_split(dir.filePath(file), 40, 20));
         touch(dir.filePath("taken.jpg"));
         QDir(dir.path()).mkdir("folder.jpg");
         Host host;
@@ -534,7 +540,7 @@ private Q_SLOTS:
         const int row = names(*panel).indexOf(file);
         const QString old_path = dir.filePath(file);
         reload(*panel)._refresh_thumbnail_for_path(old_path);  // an icon cached for the old path
-        QVERIFY(panel->thumb_cache().contains(old_path));
+        QTRY_VERIFY(panel->thumb_cache().contains(old_path));
         panel->start_rename_item(row);
         QVERIFY(panel->rename_session_active());
         QLineEdit* ed = editor(*panel, row);

@@ -234,20 +234,24 @@ private Q_SLOTS:
         p.open_folder_in_ui(dir.path());
         p.folder_view->forget_thumbnail_cache();
         // Folder view showing: the folder view's tile.
+        // Each reload lands from the thumbnail pool.
         reload(p)._refresh_thumbnail_for_path(file);
-        QVERIFY(p.folder_view->thumb_cache().contains(file));
+        QTRY_VERIFY(p.folder_view->thumb_cache().contains(file));
         QCOMPARE(p.feed->loaded_thumbnail_count(), 0);
         // Search showing: still the folder view.
         p.folder_view->forget_thumbnail_cache();
         p.show_search_results({file});
         reload(p)._refresh_thumbnail_for_path(file);
-        QVERIFY(p.folder_view->thumb_cache().contains(file));
+        QTRY_VERIFY(p.folder_view->thumb_cache().contains(file));
         QCOMPARE(p.feed->loaded_thumbnail_count(), 0);
         // Feed showing: only the feed.
         p.folder_view->forget_thumbnail_cache();
         p.show_feed();
+        QTRY_COMPARE(p.feed->running_thumbnail_count(), 0);
+        const int loaded = p.feed->loaded_thumbnail_count();
         reload(p)._refresh_thumbnail_for_path(file);
-        QCOMPARE(p.feed->loaded_thumbnail_count(), 1);
+        QTRY_COMPARE(p.feed->running_thumbnail_count(), 0);
+        QCOMPARE(p.feed->loaded_thumbnail_count(), std::max(loaded, 1));
         QVERIFY(!p.folder_view->thumb_cache().contains(file));
     }
 

@@ -3,6 +3,10 @@
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "image/image_io.h"
+#include "image/jpeg_shrink.h"
+#include "image/thumbnail_decode.h"
+#include "support/vips_pictures.h"
+#include "tools/memory_budget.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -230,6 +234,100 @@ private Q_SLOTS:
         QCOMPARE(thumbs::failure_cause(path(name), error),
                  QStringLiteral("image too large (%1 pixels; at most 250 megapixels)").arg(size));
         QCOMPARE(error, path(name) + ": " + thumbs::failure_cause(path(name), error));
+    }
+
+    // A plain JPEG's tile is decoded without libvips' loader; its pixels are
+    // still the loader's at the same DCT scale, scaled by Qt, whatever the
+    // scale and whether it divides the size (where libjpeg's own size has
+    // one column and row more than the loader keeps).
+    void plain_jpeg_tile_is_the_loaders_picture_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("box");
+        QTest::newRow("800 px, 1/4") << QSize(800, 533) << 160;
+        QTest::newRow("1601 px, 1/8, odd sides") << QSize(1601, 1067) << 160;
+        QTest::newRow("1600 px, 1/4 for a large tile") << QSize(1600, 1066) << 260;
+        QTest::newRow("portrait, 1/2") << QSize(300, 451) << 160;
+        QTest::newRow("smaller than the box: whole, enlarged") << QSize(120, 90) << 160;
+    }
+    void plain_jpeg_tile_is_the_loaders_picture() {
+        QFETCH(QSize, size);
+        QFETCH(int, box);
+        const QString file = path(QString("plain_%1x%2.jpg").arg(size.width()).arg(size.height()));
+        testenv::photo_like(size.width(), size.height())
+            .jpegsave(QFile::encodeName(file).constData(), vips::VImage::option()->set("Q", 90));
+        const platform::Result<QImage> made = thumbs::make_thumbnail(file, box);
+        QVERIFY2(made.ok(), qPrintable(made.text()));
+        const QSize target = thumbs::fit_size(size, box);
+        const int shrink = jpeg_shrink::largest_covering(size, target, jpeg_shrink::Decoder::libvips);
+        const vips::VImage loaded = vips::VImage::new_from_file(
+            QFile::encodeName(file).constData(), vips::VImage::option()->set("shrink", shrink)->set("fail_on", VIPS_FAIL_ON_WARNING));
+        QImage expected = image_io::to_qimage(loaded);
+        if (expected.size() != target) expected = expected.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(made.value().size(), target);
+        QCOMPARE(made.value().convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A baseline JPEG whose frame header claims 65500 x 65500 pixels over the
+    // data of a tiny picture passes the pixel limit at its DCT scale; decoded
+    // leniently it became a made-up 67 MP picture (714 MB) per tile. The
+    // tile's decode is strict, as a row's is: each gives no picture, with the
+    // decoder's cause, and a folder of them takes the process nowhere near a
+    // gigabyte, with a decode on every core at once.
+    void lying_baseline_jpegs_fail_within_memory() {
+        const QByteArray lie = testenv::jpeg_claiming(65500, 65500, false);
+        QVERIFY(!lie.isEmpty());
+        QTemporaryDir folder;
+        std::vector<ThumbQueue::Request> requests;
+        for (int i = 0; i < 32; ++i) {
+            const QString file = folder.filePath(QString("lie_%1.jpg").arg(i, 2, 10, QChar('0')));
+            testenv::write_file(file, lie);
+            requests.push_back({file, 160, i});
+        }
+        ThumbQueue queue(thumbs::pool());
+        QSignalSpy done(&queue, &ThumbQueue::done);
+        QSignalSpy fail(&queue, &ThumbQueue::fail);
+        queue.set_waiting(std::move(requests));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() + fail.count() == 32, 60000);
+        QCOMPARE(done.count(), 0);
+        for (const QList<QVariant>& f : fail) {
+            const QString file = f.at(0).toString();
+            const QString cause = thumbs::failure_cause(file, f.at(2).toString());
+            QVERIFY2(!cause.contains("too large"), qPrintable(cause));
+            QVERIFY2(cause.contains("damaged") || cause.contains("JPEG"), qPrintable(cause));
+            // The lot renamer's row refuses the same file.
+            QVERIFY(!thumbnail_decode::row(file, 150).ok());
+        }
+        const qint64 peak = testenv::peak_rss_bytes();
+        QVERIFY2(peak < 1024LL * 1024 * 1024, qPrintable(QString::number(peak >> 20) + " MB"));
+    }
+
+    // The queue's decodes hold their memory on the budget they share, from
+    // their header until their picture is made: with a budget of one byte
+    // they run one at a time, whatever the pool's threads, and every one is
+    // made; nothing stays held afterwards.
+    void decodes_hold_the_shared_budget() {
+        QStringList files;
+        for (int i = 0; i < 12; ++i) {
+            files << path(QString("b%1.jpg").arg(i));
+            QVERIFY(imgfix::write_split(files.last(), 1200, 800));
+        }
+        script_support::MemoryBudget budget(1);
+        jobs::Pool pool(QStringLiteral("test budget"), 4);
+        ThumbQueue queue(pool, nullptr, &budget);
+        QSignalSpy done(&queue, &ThumbQueue::done);
+        std::vector<ThumbQueue::Request> requests;
+        for (int i = 0; i < files.size(); ++i) requests.push_back({files[i], 160, i});
+        queue.set_waiting(std::move(requests));
+        qint64 most = 0;
+        const QDeadlineTimer deadline(30000);
+        while ((queue.waiting() > 0 || queue.decoding() > 0) && !deadline.hasExpired())
+            most = std::max(most, budget.held());
+        // One decode's worth at most: what 1200 x 800 decoded at 1/4 and a
+        // 160 x 106 tile hold at 32 bits a pixel.
+        QVERIFY2(most > 0, "no decode held the budget");
+        QVERIFY2(most <= (300 * 200 + 160 * 106) * 4, qPrintable(QString::number(most)));
+        QTRY_COMPARE(done.count(), 12);
+        QCOMPARE(budget.held(), 0);
     }
 };
 
