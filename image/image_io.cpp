@@ -2,6 +2,7 @@
 #include "image/jpeg_markers.h"
 #include "image/jpeg_rows.h"
 #include "image/jpeg_shrink.h"
+#include "image/jpeg_transform.h"
 #include "image/lanczos_reduce.h"
 
 #include "app/platform/file_kind.h"
@@ -378,7 +379,17 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
         if (shrink > 1) require_decodable(path, open_header(path), shrink);
         const VImage head = open_header(path, shrink);
         if (shrink <= 1) require_decodable(path, head);
-        return decode_on_this_thread(head);
+        VImage whole = decode_on_this_thread(head);
+        // libvips' fail-on misses the damage libjpeg reports only at the end
+        // of the entropy data; the whole decode is the one a save starts
+        // from, so any such warning fails it too.
+        if (shrink <= 1 && is_jpeg(head)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
+            if (const QString warning = jpeg_transform::decode_warning(file.readAll()); !warning.isEmpty())
+                throw Error(path, warning);
+        }
+        return whole;
     } catch (const VError& e) {
         fail(path, e);
     }

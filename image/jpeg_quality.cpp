@@ -2,8 +2,6 @@
 
 #include "image/jpeg_markers.h"
 
-#include <cstdlib>
-#include <limits>
 
 namespace jpeg_quality {
 
@@ -47,32 +45,29 @@ std::array<int, 64> ijg_table(int which, int quality) {
 
 std::optional<int> estimate(const jpeg_markers::Markers& markers) {
     // The tables the frame's components use: the first is the luminance's,
-    // any other the chrominance's.
+    // the second the chrominance's (the same table, when the file gives all
+    // components one).
     const jpeg_markers::QuantTable* luma = nullptr;
     const jpeg_markers::QuantTable* chroma = nullptr;
-    for (size_t c = 0; c < markers.frame.components.size(); ++c) {
+    for (size_t c = 0; c < markers.frame.components.size() && c < 2; ++c) {
         const jpeg_markers::QuantTable* t = table_of(markers, markers.frame.components[c].tq);
         if (c == 0) luma = t;
-        else if (!chroma && t && t != luma) chroma = t;
+        else chroma = t;
     }
     if (!luma) luma = table_of(markers, 0);
     if (!luma) return std::nullopt;
-    int best = 0;
-    long best_error = std::numeric_limits<long>::max();
-    for (int q = 1; q <= 100; ++q) {
-        long error = 0;
-        const std::array<int, 64> l = ijg_table(0, q);
-        for (int k = 0; k < 64; ++k) error += std::labs(long(luma->values[size_t(k)]) - l[size_t(k)]);
-        if (chroma) {
-            const std::array<int, 64> c = ijg_table(1, q);
-            for (int k = 0; k < 64; ++k) error += std::labs(long(chroma->values[size_t(k)]) - c[size_t(k)]);
-        }
-        if (error <= best_error) {  // ties go to the finer quality
-            best_error = error;
-            best = q;
-        }
-    }
-    return best;
+    // A step no larger than the file's own, at every coefficient of both
+    // tables: the lowest such quality loses nothing the file still holds
+    // (an IJG file gets its own quality back). Steps only shrink as the
+    // quality rises, and at 100 every one is 1, so there is always one.
+    const auto no_coarser = [](const jpeg_markers::QuantTable& own, const std::array<int, 64>& ijg) {
+        for (int k = 0; k < 64; ++k)
+            if (ijg[size_t(k)] > int(own.values[size_t(k)])) return false;
+        return true;
+    };
+    for (int q = 1; q < 100; ++q)
+        if (no_coarser(*luma, ijg_table(0, q)) && (!chroma || no_coarser(*chroma, ijg_table(1, q)))) return q;
+    return 100;
 }
 
 std::optional<int> estimate(const QByteArray& jpeg) {

@@ -146,7 +146,9 @@ private Q_SLOTS:
         QCOMPARE(after.date_taken, QString("2024:05:06 07:08:09"));
         QCOMPARE(after.orientation, 1);
         QVERIFY(!after.thumbnail);
-        QCOMPARE(after.quality, 88);
+        // The file's own steps, moved with the coefficients they scale.
+        QVERIFY(testenv::quant_tables(out) == testenv::moved_tables(testenv::quant_tables(src), swap));
+        QVERIFY(after.quality >= 88);
     }
 
     void other_formats_keep_their_blocks_data() {
