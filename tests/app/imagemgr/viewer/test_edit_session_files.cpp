@@ -407,6 +407,36 @@ private Q_SLOTS:
                 if (name != "photo.gif") QCOMPARE(qAlpha(saved.pixel(x, y)), qAlpha(held.pixel(x, y)));
     }
 
+    // Through a symbolic link: the picture it leads to is saved and reverted,
+    // its backup beside it, and the link stays a link.
+    void a_link_is_written_through() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("pictures") && QDir(root.path()).mkpath("album"));
+        const QString target = root.filePath("pictures/photo.png");
+        const QString link = root.filePath("album/photo.png");
+        const QByteArray first = png_bytes(fixtures::pattern(16, 12, 4));
+        testenv::write_file(target, first);
+        QVERIFY(QFile::link(target, link));
+        EditSession s;
+        s.load_from_pil(QImage(link), link);
+        s.apply_flip_h();
+        const platform::Status r = s.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(same_pixels(QImage(target), s.preview()));
+        QCOMPARE(testenv::read_file(root.filePath("pictures/.morel_originals/photo.png")), first);
+        QVERIFY(!QFileInfo::exists(root.filePath("album/.morel_originals")));
+        // A second save sees its own write on the target, not a change by another program.
+        s.apply_flip_v();
+        const platform::Status again = s.save_overwrite();
+        QVERIFY2(again.ok(), qPrintable(again.text()));
+        QVERIFY(s.can_revert());
+        const platform::Status reverted = s.revert_overwrite();
+        QVERIFY2(reverted.ok(), qPrintable(reverted.text()));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(testenv::read_file(target), first);
+    }
+
     void revert_data() {
         QTest::addColumn<bool>("with_backup");
         QTest::newRow("no backup") << false;
