@@ -2,6 +2,8 @@
 
 #include "image/jpeg_markers.h"
 
+#include <vector>
+
 
 namespace jpeg_quality {
 
@@ -44,29 +46,38 @@ std::array<int, 64> ijg_table(int which, int quality) {
 }
 
 std::optional<int> estimate(const jpeg_markers::Markers& markers) {
-    // The tables the frame's components use: the first is the luminance's,
-    // the second the chrominance's (the same table, when the file gives all
-    // components one).
-    const jpeg_markers::QuantTable* luma = nullptr;
-    const jpeg_markers::QuantTable* chroma = nullptr;
-    for (size_t c = 0; c < markers.frame.components.size() && c < 2; ++c) {
-        const jpeg_markers::QuantTable* t = table_of(markers, markers.frame.components[c].tq);
-        if (c == 0) luma = t;
-        else chroma = t;
+    // Which standard table a save writes for each of the file's components,
+    // against that component's own table: a colour picture of three
+    // components gets the luminance table for the first and the
+    // chrominance table for the other two; grey, CMYK and the rest the
+    // luminance table for every one.
+    struct Pair {
+        int which;
+        const jpeg_markers::QuantTable* own;
+    };
+    std::vector<Pair> pairs;
+    const auto& comps = markers.frame.components;
+    for (size_t c = 0; c < comps.size(); ++c)
+        if (const jpeg_markers::QuantTable* t = table_of(markers, comps[c].tq))
+            pairs.push_back({comps.size() == 3 && c > 0 ? 1 : 0, t});
+    if (pairs.empty() || pairs.front().which != 0) {
+        const jpeg_markers::QuantTable* luma = table_of(markers, 0);
+        if (!luma) return std::nullopt;
+        pairs.insert(pairs.begin(), Pair{0, luma});
     }
-    if (!luma) luma = table_of(markers, 0);
-    if (!luma) return std::nullopt;
-    // A step no larger than the file's own, at every coefficient of both
-    // tables: the lowest such quality loses nothing the file still holds
-    // (an IJG file gets its own quality back). Steps only shrink as the
-    // quality rises, and at 100 every one is 1, so there is always one.
-    const auto no_coarser = [](const jpeg_markers::QuantTable& own, const std::array<int, 64>& ijg) {
-        for (int k = 0; k < 64; ++k)
-            if (ijg[size_t(k)] > int(own.values[size_t(k)])) return false;
+    // A step no larger than the file's own, at every coefficient of every
+    // table: the lowest such quality loses nothing the file still holds (an
+    // IJG file gets its own quality back). Steps only shrink as the quality
+    // rises, and at 100 every one is 1, so there is always one.
+    const auto no_coarser = [&](int q) {
+        const std::array<std::array<int, 64>, 2> ijg{ijg_table(0, q), ijg_table(1, q)};
+        for (const Pair& p : pairs)
+            for (int k = 0; k < 64; ++k)
+                if (ijg[size_t(p.which)][size_t(k)] > int(p.own->values[size_t(k)])) return false;
         return true;
     };
     for (int q = 1; q < 100; ++q)
-        if (no_coarser(*luma, ijg_table(0, q)) && (!chroma || no_coarser(*chroma, ijg_table(1, q)))) return q;
+        if (no_coarser(q)) return q;
     return 100;
 }
 

@@ -17,8 +17,10 @@ namespace jpeg_quality {
 // The quality of the tables in `markers`; nothing when the file has no 8-bit
 // luminance table (a 12-bit or damaged file). An IJG file gets the quality it
 // was written at; a file written with other tables (cameras' fine ones) the
-// lowest quality whose every step, luminance and chrominance, is no larger
-// than the file's own: a save at it is never coarser, step by step.
+// lowest quality whose every step is no larger than the file's own, table by
+// table as a save writes them (the chrominance table for the second and third
+// of three components, the luminance table for every other): a save at it is
+// never coarser, step by step.
 std::optional<int> estimate(const jpeg_markers::Markers& markers);
 // The same for a whole file's bytes; nothing when it is no JPEG.
 std::optional<int> estimate(const QByteArray& jpeg);

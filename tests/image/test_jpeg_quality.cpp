@@ -50,6 +50,20 @@ private Q_SLOTS:
         QCOMPARE(jpeg_quality::estimate(m).value_or(0), quality);
     }
 
+    // Grey and CMYK pictures are saved with the luminance table for every
+    // component: one standard table throughout gives its own quality.
+    void one_table_for_every_component_data() {
+        QTest::addColumn<int>("components");
+        QTest::newRow("grey") << 1;
+        QTest::newRow("CMYK") << 4;
+    }
+    void one_table_for_every_component() {
+        QFETCH(int, components);
+        jpeg_markers::Markers m = with_tables(jpeg_quality::ijg_table(0, 90), jpeg_quality::ijg_table(1, 90));
+        m.frame.components.assign(size_t(components), {1, 1, 1, 0});
+        QCOMPARE(jpeg_quality::estimate(m).value_or(0), 90);
+    }
+
     // Tables no standard quality makes: finer than the nearest one at some
     // steps, coarser at others, all of one table for every component.
     void other_tables_are_never_saved_coarser_data() {
