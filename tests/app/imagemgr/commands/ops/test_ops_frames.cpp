@@ -120,6 +120,8 @@ private Q_SLOTS:
             QCOMPARE(f.delays, std::vector<int>(3, 150));
             QCOMPARE(f.loop, 3);
         }
+        // An opaque GIF's frames gain no alpha band on the way.
+        if (source == ".gif" && !written.endsWith(".gif")) QCOMPARE(f.all.bands(), 3);
         // Each frame keeps its own colour, in order.
         for (int i = 0; i < 3; ++i) {
             const std::vector<double> body = f.all.getpoint(width - 2, i * f.page_height + f.page_height - 2);
