@@ -98,8 +98,10 @@ platform::Result<QByteArray> EditSession::encode_for_path(const QImage& img, con
     if (format == QLatin1String("jpg") || format == QLatin1String("jpeg") || format == QLatin1String("png") ||
         format == QLatin1String("webp") || format == QLatin1String("tif") || format == QLatin1String("tiff")) {
         try {
-            const QImage rgb = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
-                                                     : img.convertToFormat(QImage::Format_RGB888);
+            // A JPEG holds no alpha: its colours are written as they are.
+            const bool jpeg = format == QLatin1String("jpg") || format == QLatin1String("jpeg");
+            const QImage rgb = img.hasAlphaChannel() && !jpeg ? img.convertToFormat(QImage::Format_RGBA8888)
+                                                              : pixel_ops::to_rgb(img);
             const vips::VImage pixels = image_io::from_qimage(rgb);
             // Only turned or flipped: the file's own coefficients, moved.
             if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))
