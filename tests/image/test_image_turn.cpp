@@ -268,21 +268,36 @@ private Q_SLOTS:
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("orientation");
         QTest::addColumn<image_io::Turn>("turn");
+        QTest::addColumn<bool>("edit");  // saved from the viewer's edit rather than turned as a file
         for (const auto& [blocks, w] : {std::pair{"whole blocks", 64}, std::pair{"partial blocks", 70}})
             for (int orientation = 1; orientation <= 8; ++orientation)
-                for (const image_io::Turn turn : kTurns)
+                for (const image_io::Turn turn : kTurns) {
                     QTest::addRow("%s, orientation %d, %s", blocks, orientation, turn_name(turn))
-                        << w << orientation << turn;
+                        << w << orientation << turn << false;
+                    if (w == 64)
+                        QTest::addRow("%s, orientation %d, %s in the viewer", blocks, orientation, turn_name(turn))
+                            << w << orientation << turn << true;
+                }
     }
     void turn_is_the_upright_picture_turned() {
         QFETCH(int, w);
         QFETCH(int, orientation);
         QFETCH(image_io::Turn, turn);
+        QFETCH(bool, edit);
         QTemporaryDir dir;
         const QString path = dir.filePath("photo.jpg");
         const QByteArray src = testenv::camera_jpeg(w, 48, orientation, 95, true);
         testenv::write_file(path, src);
-        const QByteArray out = image_io::turned_file(path, turn);
+        QByteArray out;
+        if (edit) {
+            // The viewer's picture (decoded upright) turned as the edit turns it.
+            const std::optional<QByteArray> saved =
+                image_io::lossless_equivalent(path, as_turned(image_io::to_rgb8(image_io::upright(decoded(src))), turn));
+            QVERIFY(saved);
+            out = *saved;
+        } else {
+            out = image_io::turned_file(path, turn);
+        }
         QCOMPARE(testenv::carried_facts(out).orientation, 1);
         const VImage expected = as_turned(decoded(src).autorot(), turn);
         const VImage got = decoded(out);
