@@ -16,7 +16,7 @@
 using imagemgr::actions::Backup;
 using imagemgr::actions::turn_file;
 
-class TestTurnFile : public QObject {
+class TestTurnFileTargets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { image_io::init_untrusted_blocked(); }
@@ -75,5 +75,5 @@ private Q_SLOTS:
     }
 };
 
-MOREL_TEST_MAIN(TestTurnFile)
-#include "test_turn_file.moc"
+MOREL_TEST_MAIN(TestTurnFileTargets)
+#include "test_turn_file_targets.moc"
