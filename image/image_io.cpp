@@ -379,17 +379,7 @@ VImage load(const QString& path, int shrink, bool /*sequential*/) {
         if (shrink > 1) require_decodable(path, open_header(path), shrink);
         const VImage head = open_header(path, shrink);
         if (shrink <= 1) require_decodable(path, head);
-        VImage whole = decode_on_this_thread(head);
-        // libvips' fail-on misses the damage libjpeg reports only at the end
-        // of the entropy data; the whole decode is the one a save starts
-        // from, so any such warning fails it too.
-        if (shrink <= 1 && is_jpeg(head)) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
-            if (const QString warning = jpeg_transform::decode_warning(file.readAll()); !warning.isEmpty())
-                throw Error(path, warning);
-        }
-        return whole;
+        return decode_on_this_thread(head);
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -724,11 +714,24 @@ Image open_bmp(const QString& path) {
     return {from_qimage(q), false};
 }
 
+// libvips' fail-on misses the damage libjpeg reports only at the end of the
+// entropy data ("Corrupt JPEG data: 45 extraneous bytes before marker
+// 0xd9"); the whole decode is the one a save starts from, so any such
+// warning fails it too.
+void require_clean_entropy(const QString& path, const VImage& decoded) {
+    if (!is_jpeg(decoded)) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
+    if (const QString warning = jpeg_transform::decode_warning(file.readAll()); !warning.isEmpty())
+        throw Error(path, warning);
+}
+
 Image open_decoded(const QString& path) {
     require_nonempty_regular_file(path);
     if (starts_as_bmp(path)) return open_bmp(path);
     try {
         const VImage img = load(path);
+        require_clean_entropy(path, img);
         // A GIF decodes with an alpha band even when no colour is transparent.
         if (is_gif(img) && img.bands() == 4 && img.extract_band(3).min() >= 255)
             return {drop_alpha(img), true};

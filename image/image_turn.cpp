@@ -53,7 +53,7 @@ QByteArray read_all(const QString& path) {
 std::optional<QByteArray> lossless(const QString& path, const VImage& head, const Carried& carried, Turn turn) {
     const QByteArray bytes = read_all(path);
     // Strict first: the transform would carry damage over as it is.
-    load(path);
+    open(path);
     const int orientation = vips_image_get_typeof(head.get_image(), VIPS_META_ORIENTATION)
                                 ? head.get_int(VIPS_META_ORIENTATION)
                                 : 1;
@@ -91,7 +91,7 @@ std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage&
         if (!is_jpeg(head)) return std::nullopt;
         const Carried carried = carried_of(path);
         // What the viewer decoded: the strict whole decode, upright, as 8-bit RGB.
-        const VImage shown = to_rgb8(upright(load(path)));
+        const VImage shown = to_rgb8(upright(open(path).pixels));
         if (edited.bands() != 3) return std::nullopt;
         const auto as_op = [&](Op op) {
             switch (op) {

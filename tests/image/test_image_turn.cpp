@@ -392,7 +392,7 @@ private Q_SLOTS:
                      .is_null());
         QString cause;
         try {
-            image_io::load(path);
+            image_io::open(path);
         } catch (const image_io::Error& e) {
             cause = e.text();
         }
@@ -415,7 +415,7 @@ private Q_SLOTS:
         const QString path = dir.filePath("photo.jpg");
         const QByteArray src = libjpeg_photo(72, 48, {3, 1, 1, 1});
         testenv::write_file(path, src);
-        image_io::load(path);  // it decodes cleanly
+        image_io::open(path);  // it decodes cleanly
         QString cause;
         try {
             image_io::turned_file(path, image_io::Turn::Right);
