@@ -54,7 +54,8 @@ bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jp
     }
 }
 
-// RGB copy that keeps the stored colour of every pixel (no compositing).
+// RGB copy (RGBA where the picture has alpha) that keeps the stored colour of
+// every pixel (no compositing).
 QImage rgb_copy(const QImage& img) {
     if (img.format() == QImage::Format_RGB888 || img.format() == QImage::Format_RGBA8888) return img;
     // Transparency is kept for the edit session, straight (not premultiplied).
@@ -62,8 +63,7 @@ QImage rgb_copy(const QImage& img) {
                                  : img.convertToFormat(QImage::Format_RGB888);
 }
 
-// The strict decode through the image library: RGBA when the file has alpha, else RGB, for the
-// display and the edit session alike.
+// The strict decode through the image library: RGBA when the file has alpha, else RGB.
 void strict_decode(const QString& path, Picture* out) {
     const vips::VImage img = image_io::open_upright(path).pixels;
     if (img.has_alpha()) {

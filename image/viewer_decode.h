@@ -34,7 +34,7 @@ int reduced_scale(QSize full, QSize fit);
 
 struct Picture {
     QImage display;  // orientation applied, in a form a pixmap takes as it is
-    QImage rgb;      // 8-bit RGB (RGBA with alpha) copy for the edit session (whole decodes only)
+    QImage rgb;      // 8-bit RGB copy for the edit session (whole decodes only)
     QSize full_size;  // upright size of the whole picture
     int scale = 1;    // 1 for a whole decode, else the DCT reduction used
     QString error;    // "<file>: <cause>" when nothing can be shown
