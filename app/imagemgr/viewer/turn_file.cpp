@@ -2,12 +2,11 @@
 
 #include "app/imagemgr/viewer/file_ops.h"
 #include "app/platform/backups.h"
+#include "app/platform/file_names.h"
 #include "app/platform/file_identity.h"
 #include "app/platform/file_kind.h"
-#include "app/platform/file_names.h"
 #include "app/platform/safe_files.h"
 #include "image/image_io.h"
-#include "image/image_turn.h"
 
 #include <QFileInfo>
 

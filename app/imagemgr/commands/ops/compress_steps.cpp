@@ -2,7 +2,6 @@
 
 #include "app/platform/file_names.h"
 #include "image/image_encode.h"
-#include "image/image_turn.h"
 
 #include <QDir>
 #include <QFileInfo>

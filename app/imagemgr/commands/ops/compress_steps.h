@@ -3,11 +3,12 @@
 // longest-side cap, the metadata strip and the savers chosen by extension.
 // Includes libvips through raster.h: keep it out of widget headers.
 #include "image/image_io.h"
+#include "image/image_turn.h"
+
+#include <functional>
 
 #include <QSet>
 #include <QString>
-
-#include <functional>
 
 namespace image_io {
 struct Carried;

@@ -8,7 +8,6 @@
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
 #include "image/image_encode.h"
-#include "image/image_turn.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,13 @@
 #include "app/imagemgr/commands/ops/ops_convert.h"
 
-#include "app/imagemgr/commands/ops/compress_steps.h"
 #include "app/imagemgr/commands/ops/batch_results.h"
 #include "app/imagemgr/commands/ops/batch_runner.h"
+#include "app/imagemgr/commands/ops/compress_steps.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
 #include "image/image_encode.h"
-#include "image/image_turn.h"
 #include "tools/memory_budget.h"
 #include "image/webp_encode.h"
 

@@ -2,13 +2,12 @@
 
 #include "app/imagemgr/commands/ops/batch_results.h"
 #include "app/imagemgr/commands/ops/batch_runner.h"
+#include "app/imagemgr/commands/ops/compress_steps.h"
 #include "app/imagemgr/viewer/file_ops.h"
 #include "app/platform/backups.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
-#include "app/imagemgr/commands/ops/compress_steps.h"
 #include "image/image_encode.h"
-#include "image/image_turn.h"
 
 #include <QFileInfo>
 

@@ -9,7 +9,6 @@
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "image/image_encode.h"
-#include "image/image_turn.h"
 
 #include <QDir>
 #include <QFileInfo>
