@@ -449,6 +449,13 @@ QByteArray encode_animation(const VImage& frames, const QString& suffix_lower, c
         else options->set("Q", kWebpKeepQuality);
         return webp_with_exif(save_to(without_exif(src), ".webp", options), exif_of(src));
     }
+    if (is_tiff_suffix(suffix_lower)) {
+        // One page for each frame; the EXIF block, which describes one, stays out.
+        Carried pages = carried;
+        pages.exif.clear();
+        return save_to(with_carried(frames, pages), ".tif",
+                       VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", false));
+    }
     throw Error(QStringLiteral("no animation can be written as \"%1\" files").arg(suffix_lower));
 }
 

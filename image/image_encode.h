@@ -77,7 +77,8 @@ Carried carried_of(const QString& path);
 QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const Carried& carried,
                           int jpeg_quality = 0);
 // An animated picture's frames (stacked top to bottom, `page-height` set,
-// with the loader's delays and loop count) as a GIF or WebP animation.
+// with the loader's delays and loop count) as a GIF or WebP animation, or as
+// the pages of a TIFF (its blocks but EXIF kept).
 QByteArray encode_animation(const vips::VImage& frames, const QString& suffix_lower, const Carried& carried);
 
 // Creates or replaces `path` with `bytes` through the platform's one write (a

@@ -3,6 +3,7 @@
 #include "image/jpeg_markers.h"
 #include "image/jpeg_rows.h"
 #include "image/jpeg_shrink.h"
+#include "image/jpeg_transform.h"
 #include "image/lanczos_reduce.h"
 #include "image/qt_read.h"
 
@@ -729,11 +730,24 @@ Image open_bmp(const QString& path) {
     return {from_qimage(read.image), false};
 }
 
+// libvips' fail-on misses the damage libjpeg reports only at the end of the
+// entropy data ("Corrupt JPEG data: 45 extraneous bytes before marker
+// 0xd9"); the whole decode is the one a save starts from, so any such
+// warning fails it too.
+void require_clean_entropy(const QString& path, const VImage& decoded) {
+    if (!is_jpeg(decoded)) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
+    if (const QString warning = jpeg_transform::decode_warning(file.readAll()); !warning.isEmpty())
+        throw Error(path, warning);
+}
+
 Image open_decoded(const QString& path) {
     require_nonempty_regular_file(path);
     if (starts_as_bmp(path)) return open_bmp(path);
     try {
         const VImage img = load(path);
+        require_clean_entropy(path, img);
         // A GIF decodes with an alpha band even when no colour is transparent.
         if (is_gif(img) && img.bands() == 4 && img.extract_band(3).min() >= 255)
             return {drop_alpha(img), true};

@@ -205,6 +205,8 @@ Mode mode_of(const Image& image);
 // libvips reads it only with a loader init_untrusted_blocked blocks; a BMP
 // whose rows (or run-length codes) run past the end of the file fails here
 // too, where Qt's reader would fill them in. A GIF without a transparent colour comes without its alpha band.
+// A JPEG is read to its end by libjpeg too: a warning it gives only there
+// (bytes before EOI, which libvips' fail-on never sees) fails as damage.
 Image open(const QString& path);
 // The same, turned upright by its EXIF orientation; the EXIF block stays on
 // the image, its orientation no longer turning it.

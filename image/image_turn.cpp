@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <vector>
 
 using vips::VImage;
@@ -52,15 +53,19 @@ QByteArray read_all(const QString& path) {
 std::optional<QByteArray> lossless(const QString& path, const VImage& head, const Carried& carried, Turn turn) {
     const QByteArray bytes = read_all(path);
     // Strict first: the transform would carry damage over as it is.
-    load(path);
+    open(path);
     const int orientation = vips_image_get_typeof(head.get_image(), VIPS_META_ORIENTATION)
                                 ? head.get_int(VIPS_META_ORIENTATION)
                                 : 1;
     const jpeg_transform::Op op =
         jpeg_transform::then(jpeg_transform::upright_op(orientation < 1 || orientation > 8 ? 1 : orientation),
                              op_of(turn));
-    std::optional<QByteArray> out = jpeg_transform::transformed(bytes, op);
-    if (!out) return std::nullopt;
+    // Only partial blocks make a re-encode the way: a transform refused for
+    // any other cause refuses the turn, never a reason to encode the picture.
+    if (!jpeg_transform::whole_blocks(bytes, op)) return std::nullopt;
+    QString why;
+    std::optional<QByteArray> out = jpeg_transform::transformed(bytes, op, &why);
+    if (!out) throw TurnRefused(path, QStringLiteral("the lossless turn was refused (%1)").arg(why));
     const bool swaps = jpeg_transform::swaps_sides(op);
     const int w = swaps ? head.height() : head.width();
     const int h = swaps ? head.width() : head.height();
@@ -69,41 +74,15 @@ std::optional<QByteArray> lossless(const QString& path, const VImage& head, cons
     // cannot be read: its orientation would turn the picture again).
     const QByteArray exif = carried.exif.isEmpty() ? QByteArray() : exif_for_upright(carried.exif, w, h);
     if (!carried.exif.isEmpty() || orientation != 1) out = jpeg_transform::with_exif(*out, exif);
-    if (out) *out = jpeg_transform::with_upright_xmp(*std::move(out));
-    return out;
-}
-
-QByteArray turned_animation(const QString& path, const QString& suffix, const Carried& carried, Turn turn) {
-    VImage all;
-    try {
-        vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
-        all = VImage::new_from_source(source, "",
-                                      VImage::option()->set("n", -1)->set("fail_on", VIPS_FAIL_ON_WARNING));
-        require_within_pixel_limit(path, all.width(), all.height());
-        all = all.copy_memory();
-    } catch (const vips::VError& e) {
-        fail(path, e);
-    }
-    try {
-        const int page_h = vips_image_get_typeof(all.get_image(), VIPS_META_PAGE_HEIGHT)
-                               ? all.get_int(VIPS_META_PAGE_HEIGHT)
-                               : all.height() / carried.pages;
-        if (page_h <= 0 || all.height() % page_h != 0)
-            throw Error(path, QStringLiteral("the frames of the animation are of different sizes"));
-        std::vector<VImage> frames;
-        for (int y = 0; y < all.height(); y += page_h) frames.push_back(turned(all.crop(0, y, all.width(), page_h), turn));
-        VImage joined = VImage::arrayjoin(frames, VImage::option()->set("across", 1)).copy();
-        joined.set(VIPS_META_PAGE_HEIGHT, frames.front().height());
-        return encode_animation(joined, suffix, carried);
-    } catch (const vips::VError& e) {
-        fail(path, e);
-    }
+    if (!out) throw Error(path, QStringLiteral("its EXIF block cannot be set upright in the turned file"));
+    return jpeg_transform::with_upright_xmp(*std::move(out));
 }
 
 }  // namespace
 
 std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage& edited) {
     using jpeg_transform::Op;
+    QString refused;
     try {
         init_untrusted_blocked();
         const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
@@ -112,7 +91,7 @@ std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage&
         if (!is_jpeg(head)) return std::nullopt;
         const Carried carried = carried_of(path);
         // What the viewer decoded: the strict whole decode, upright, as 8-bit RGB.
-        const VImage shown = to_rgb8(upright(load(path)));
+        const VImage shown = to_rgb8(upright(open(path).pixels));
         if (edited.bands() != 3) return std::nullopt;
         const auto as_op = [&](Op op) {
             switch (op) {
@@ -147,19 +126,84 @@ std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage&
                                         ? head.get_int(VIPS_META_ORIENTATION)
                                         : 1;
             const Op whole = jpeg_transform::then(jpeg_transform::upright_op(orientation), op);
-            std::optional<QByteArray> out = jpeg_transform::transformed(read_all(path), whole);
-            if (!out) return std::nullopt;
+            const QByteArray bytes = read_all(path);
+            if (!jpeg_transform::whole_blocks(bytes, whole)) return std::nullopt;
+            QString why;
+            std::optional<QByteArray> out = jpeg_transform::transformed(bytes, whole, &why);
+            // Not encoded instead: whatever made the transform refuse a
+            // picture of whole blocks would be carried into the encode.
+            if (!out) {
+                refused = QStringLiteral("the lossless turn was refused (%1)").arg(why);
+                break;
+            }
             const QByteArray exif = carried.exif.isEmpty() ? QByteArray()
                                                            : exif_for_upright(carried.exif, edited.width(), edited.height());
             if (!carried.exif.isEmpty() || orientation != 1) out = jpeg_transform::with_exif(*out, exif);
             if (out) *out = jpeg_transform::with_upright_xmp(*std::move(out));
             return out;
         }
-        return std::nullopt;
     } catch (const Error&) {
         return std::nullopt;
     } catch (const vips::VError&) {
         return std::nullopt;
+    }
+    if (!refused.isEmpty()) throw TurnRefused(path, refused);
+    return std::nullopt;
+}
+
+bool holds_frames(const QString& suffix_lower) {
+    return suffix_lower == QLatin1String(".gif") || suffix_lower == QLatin1String(".webp") ||
+           suffix_lower == QLatin1String(".tif") || suffix_lower == QLatin1String(".tiff");
+}
+
+int frame_count(const QString& path) {
+    init_untrusted_blocked();
+    try {
+        const VImage head = open_header(path);
+        return vips_image_get_typeof(head.get_image(), VIPS_META_N_PAGES) ? std::max(1, head.get_int(VIPS_META_N_PAGES))
+                                                                           : 1;
+    } catch (const Error&) {
+        return 1;  // a BMP, or a file whose own decode says what is wrong
+    }
+}
+
+QByteArray frames_through(const QString& path, const QString& suffix_out, const Carried& carried,
+                          const std::function<VImage(const VImage&)>& per_frame) {
+    if (!holds_frames(suffix_out))
+        throw Error(path, QStringLiteral("it holds %1 frames, and a \"%2\" file holds only one").arg(carried.pages).arg(suffix_out));
+    VImage all;
+    try {
+        vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
+        all = VImage::new_from_source(source, "",
+                                      VImage::option()->set("n", -1)->set("fail_on", VIPS_FAIL_ON_WARNING));
+        require_within_pixel_limit(path, all.width(), all.height());
+        all = all.copy_memory();
+        // A GIF decodes with an alpha band even when no colour is transparent.
+        if (all.bands() == 4 && vips_image_get_typeof(all.get_image(), "vips-loader") &&
+            QByteArray(all.get_string("vips-loader")).startsWith("gifload") && all.extract_band(3).min() >= 255)
+            all = drop_alpha(all);
+    } catch (const vips::VError& e) {
+        fail(path, e);
+    }
+    try {
+        const int pages = vips_image_get_typeof(all.get_image(), VIPS_META_N_PAGES) ? all.get_int(VIPS_META_N_PAGES)
+                                                                                     : carried.pages;
+        const int page_h = vips_image_get_typeof(all.get_image(), VIPS_META_PAGE_HEIGHT)
+                               ? all.get_int(VIPS_META_PAGE_HEIGHT)
+                               : all.height() / std::max(1, pages);
+        if (page_h <= 0 || all.height() % page_h != 0)
+            throw Error(path, QStringLiteral("the frames of the animation are of different sizes"));
+        std::vector<VImage> frames;
+        for (int y = 0; y < all.height(); y += page_h) {
+            frames.push_back(per_frame(all.crop(0, y, all.width(), page_h)));
+            if (frames.back().width() != frames.front().width() || frames.back().height() != frames.front().height())
+                throw Error(path, QStringLiteral("its frames would come out of different sizes"));
+        }
+        VImage joined = VImage::arrayjoin(frames, VImage::option()->set("across", 1)).copy();
+        joined.set(VIPS_META_PAGE_HEIGHT, frames.front().height());
+        return encode_animation(joined, suffix_out, carried);
+    } catch (const vips::VError& e) {
+        fail(path, e);
     }
 }
 
@@ -178,12 +222,11 @@ QByteArray turned_file(const QString& path, Turn turn) {
         // A BMP: the library reads it through its own checks below.
     }
     if (carried.pages > 1) {
-        const bool animation = suffix == QLatin1String(".gif") || suffix == QLatin1String(".webp");
-        if (!animation) {
+        if (!holds_frames(suffix)) {
             const QString cause = QStringLiteral("it holds %1 pages, and only one could be turned").arg(carried.pages);
             throw Error(path, cause);
         }
-        return turned_animation(path, suffix, carried, turn);
+        return frames_through(path, suffix, carried, [&](const VImage& frame) { return turned(frame, turn); });
     }
     if (head && is_jpeg(*head) && (suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg"))) {
         if (std::optional<QByteArray> out = lossless(path, *head, carried, turn)) return *std::move(out);

@@ -2,8 +2,8 @@
 
 #include "image/jpeg_markers.h"
 
-#include <cstdlib>
-#include <limits>
+#include <vector>
+
 
 namespace jpeg_quality {
 
@@ -46,33 +46,39 @@ std::array<int, 64> ijg_table(int which, int quality) {
 }
 
 std::optional<int> estimate(const jpeg_markers::Markers& markers) {
-    // The tables the frame's components use: the first is the luminance's,
-    // any other the chrominance's.
-    const jpeg_markers::QuantTable* luma = nullptr;
-    const jpeg_markers::QuantTable* chroma = nullptr;
-    for (size_t c = 0; c < markers.frame.components.size(); ++c) {
-        const jpeg_markers::QuantTable* t = table_of(markers, markers.frame.components[c].tq);
-        if (c == 0) luma = t;
-        else if (!chroma && t && t != luma) chroma = t;
+    // Which standard table a save writes for each of the file's components,
+    // against that component's own table: a colour picture of three
+    // components gets the luminance table for the first and the
+    // chrominance table for the other two; grey, CMYK and the rest the
+    // luminance table for every one.
+    struct Pair {
+        int which;
+        const jpeg_markers::QuantTable* own;
+    };
+    std::vector<Pair> pairs;
+    const auto& comps = markers.frame.components;
+    for (size_t c = 0; c < comps.size(); ++c)
+        if (const jpeg_markers::QuantTable* t = table_of(markers, comps[c].tq))
+            pairs.push_back({comps.size() == 3 && c > 0 ? 1 : 0, t});
+    if (pairs.empty() || pairs.front().which != 0) {
+        const jpeg_markers::QuantTable* luma = table_of(markers, 0);
+        if (!luma) return std::nullopt;
+        pairs.insert(pairs.begin(), Pair{0, luma});
     }
-    if (!luma) luma = table_of(markers, 0);
-    if (!luma) return std::nullopt;
-    int best = 0;
-    long best_error = std::numeric_limits<long>::max();
-    for (int q = 1; q <= 100; ++q) {
-        long error = 0;
-        const std::array<int, 64> l = ijg_table(0, q);
-        for (int k = 0; k < 64; ++k) error += std::labs(long(luma->values[size_t(k)]) - l[size_t(k)]);
-        if (chroma) {
-            const std::array<int, 64> c = ijg_table(1, q);
-            for (int k = 0; k < 64; ++k) error += std::labs(long(chroma->values[size_t(k)]) - c[size_t(k)]);
-        }
-        if (error <= best_error) {  // ties go to the finer quality
-            best_error = error;
-            best = q;
-        }
-    }
-    return best;
+    // A step no larger than the file's own, at every coefficient of every
+    // table: the lowest such quality loses nothing the file still holds (an
+    // IJG file gets its own quality back). Steps only shrink as the quality
+    // rises, and at 100 every one is 1, so there is always one.
+    const auto no_coarser = [&](int q) {
+        const std::array<std::array<int, 64>, 2> ijg{ijg_table(0, q), ijg_table(1, q)};
+        for (const Pair& p : pairs)
+            for (int k = 0; k < 64; ++k)
+                if (ijg[size_t(p.which)][size_t(k)] > int(p.own->values[size_t(k)])) return false;
+        return true;
+    };
+    for (int q = 1; q < 100; ++q)
+        if (no_coarser(q)) return q;
+    return 100;
 }
 
 std::optional<int> estimate(const QByteArray& jpeg) {

@@ -1,8 +1,8 @@
 #pragma once
-// The quality a JPEG was saved at, told from its quantisation tables: the
-// IJG quality (1..100) whose scaled standard tables come closest to the
-// file's. A save over the file uses it so that a re-encode never loses more
-// than the file already did. Safe on any thread.
+// The quality a JPEG is saved again at, told from its quantisation tables:
+// the lowest IJG quality (1..100) whose scaled standard tables are nowhere
+// coarser than the file's. A save over the file uses it so that a re-encode
+// never loses more than the file already did. Safe on any thread.
 #include <QByteArray>
 
 #include <array>
@@ -15,9 +15,12 @@ struct Markers;
 namespace jpeg_quality {
 
 // The quality of the tables in `markers`; nothing when the file has no 8-bit
-// luminance table (a 12-bit or damaged file). A file written with other
-// tables than IJG's (some cameras) gets the nearest quality, rounded up
-// where two are as near, so a save at it is never coarser.
+// luminance table (a 12-bit or damaged file). An IJG file gets the quality it
+// was written at; a file written with other tables (cameras' fine ones) the
+// lowest quality whose every step is no larger than the file's own, table by
+// table as a save writes them (the chrominance table for the second and third
+// of three components, the luminance table for every other): a save at it is
+// never coarser, step by step.
 std::optional<int> estimate(const jpeg_markers::Markers& markers);
 // The same for a whole file's bytes; nothing when it is no JPEG.
 std::optional<int> estimate(const QByteArray& jpeg);

@@ -5,9 +5,16 @@
 
 #include <turbojpeg.h>
 
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
+
+#include <csetjmp>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace jpeg_transform {
 
@@ -75,11 +82,100 @@ Op then(Op first, Op second) {
 
 bool swaps_sides(Op op) { return kMatrices[size_t(op)].a == 0; }
 
-std::optional<QByteArray> transformed(const QByteArray& jpeg, Op op) {
+bool whole_blocks(const QByteArray& jpeg, Op op) {
     const std::optional<jpeg_markers::Markers> markers = jpeg_markers::walk(jpeg);
-    if (!markers) return std::nullopt;
+    if (!markers || markers->frame.components.empty() || markers->frame.width <= 0 || markers->frame.height <= 0)
+        return false;
+    // The unit a turn moves: one block for a single component, else the
+    // largest sampling factors' span (libjpeg's iMCU).
+    int mcu_w = 8, mcu_h = 8;
+    if (markers->frame.components.size() > 1) {
+        int h = 1, v = 1;
+        for (const jpeg_markers::FrameComponent& c : markers->frame.components) {
+            h = std::max(h, c.h);
+            v = std::max(v, c.v);
+        }
+        mcu_w = 8 * h;
+        mcu_h = 8 * v;
+    }
+    const bool whole_w = markers->frame.width % mcu_w == 0;
+    const bool whole_h = markers->frame.height % mcu_h == 0;
+    // The edges a turn carries to the left or the top must end whole.
+    switch (op) {
+    case Op::None:
+    case Op::Transpose: return true;
+    case Op::FlipH:
+    case Op::Rot270: return whole_w;
+    case Op::FlipV:
+    case Op::Rot90: return whole_h;
+    case Op::Transverse:
+    case Op::Rot180: return whole_w && whole_h;
+    }
+    return false;
+}
+
+QString decode_warning(const QByteArray& jpeg) {
+    // libjpeg itself, not TurboJPEG's front, which knows only the usual
+    // samplings and would take any other for damage.
+    struct Reader {
+        jpeg_error_mgr err;
+        std::jmp_buf back;
+        QString first;
+    } reader;
+    jpeg_decompress_struct d;
+    d.err = jpeg_std_error(&reader.err);
+    d.client_data = &reader;
+    reader.err.error_exit = [](j_common_ptr c) {
+        auto* r = static_cast<Reader*>(c->client_data);
+        if (r->first.isEmpty()) {
+            char buffer[JMSG_LENGTH_MAX];
+            c->err->format_message(c, buffer);
+            r->first = QString::fromUtf8(buffer);
+        }
+        std::longjmp(r->back, 1);
+    };
+    reader.err.emit_message = [](j_common_ptr c, int level) {
+        // Warnings only (trace messages have levels of 1 and more).
+        if (level >= 0) return;
+        auto* r = static_cast<Reader*>(c->client_data);
+        ++c->err->num_warnings;
+        if (r->first.isEmpty()) {
+            char buffer[JMSG_LENGTH_MAX];
+            c->err->format_message(c, buffer);
+            r->first = QString::fromUtf8(buffer);
+        }
+    };
+    std::vector<JSAMPLE> row;
+    jpeg_create_decompress(&d);
+    if (setjmp(reader.back) == 0) {
+        jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&d, TRUE);
+        // Every coefficient is read at an eighth of the size; few are transformed.
+        d.scale_num = 1;
+        d.scale_denom = 8;
+        d.dct_method = JDCT_IFAST;
+        d.do_fancy_upsampling = FALSE;
+        jpeg_start_decompress(&d);
+        row.resize(size_t(d.output_width) * size_t(d.output_components));
+        JSAMPROW rows[1] = {row.data()};
+        while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, rows, 1);
+        // Read to the end of the file: what lies before EOI is found here.
+        jpeg_finish_decompress(&d);
+    }
+    jpeg_destroy_decompress(&d);
+    return reader.first;
+}
+
+std::optional<QByteArray> transformed(const QByteArray& jpeg, Op op, QString* why) {
+    const auto refuse = [&](const QString& cause) -> std::optional<QByteArray> {
+        if (why) *why = cause;
+        return std::nullopt;
+    };
+    const std::optional<jpeg_markers::Markers> markers = jpeg_markers::walk(jpeg);
+    if (!markers) return refuse(QStringLiteral("its markers cannot be read"));
+    if (!whole_blocks(jpeg, op)) return refuse(QStringLiteral("it has partial blocks on an edge the turn moves"));
     std::unique_ptr<void, TjFree> handle(tjInitTransform());
-    if (!handle) return std::nullopt;
+    if (!handle) return refuse(QStringLiteral("the lossless transform could not start"));
     tjtransform t;
     std::memset(&t, 0, sizeof t);
     t.op = tj_op(op);
@@ -93,7 +189,7 @@ std::optional<QByteArray> transformed(const QByteArray& jpeg, Op op) {
                                TJFLAG_STOPONWARNING);
     if (rc != 0 || !out) {
         if (out) tjFree(out);
-        return std::nullopt;
+        return refuse(QString::fromUtf8(tjGetErrorStr2(handle.get())));
     }
     QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(out_size));
     tjFree(out);

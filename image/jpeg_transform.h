@@ -5,6 +5,7 @@
 // its blocks can be turned so; the caller re-encodes any other. Safe on any
 // thread.
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -21,11 +22,23 @@ Op then(Op first, Op second);
 // True when `op` swaps width and height.
 bool swaps_sides(Op op);
 
+// True when `op` moves only whole blocks of `jpeg`: no edge the turn moves
+// ends in a partial block (what the transform must refuse rather than trim).
+// False when its frame header cannot be read.
+bool whole_blocks(const QByteArray& jpeg, Op op);
+
 // `jpeg` with `op` applied to its coefficients, every marker (EXIF, ICC, XMP,
 // comments) copied as it was; the progressive form kept. Nothing when the
 // picture has partial blocks on an edge the turn moves, or the data is
-// damaged (any decoder warning).
-std::optional<QByteArray> transformed(const QByteArray& jpeg, Op op);
+// damaged (any decoder warning); `why`, when given, then says which.
+std::optional<QByteArray> transformed(const QByteArray& jpeg, Op op, QString* why = nullptr);
+
+// The first warning or error libjpeg gives for `jpeg` when it reads every
+// scan to the end of the file (entropy data included, whose damage it often
+// reports only at the end: "Corrupt JPEG data: 45 extraneous bytes before
+// marker 0xd9"); empty when it reads cleanly. Decoded at an eighth of the
+// size: every coefficient is read, few are transformed.
+QString decode_warning(const QByteArray& jpeg);
 
 // `jpeg` with its EXIF segment's payload replaced by `exif` ("Exif\0\0" and
 // the TIFF structure); removed when `exif` is empty. Nothing when the

@@ -60,20 +60,13 @@ bool library_header(const QString& path, QSize* stored, QSize* upright, bool* jp
     }
 }
 
-// RGB copy that keeps the stored colour of every pixel (no compositing).
+// RGB copy (RGBA where the picture has alpha) that keeps the stored colour of
+// every pixel (no compositing).
 QImage rgb_copy(const QImage& img) {
-    if (img.format() == QImage::Format_RGB888) return img;
-    const QImage src = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
-                                             : img.convertToFormat(QImage::Format_RGB888);
-    if (src.format() == QImage::Format_RGB888 || src.isNull()) return src;
-    QImage out(src.width(), src.height(), QImage::Format_RGB888);
-    if (out.isNull()) return out;
-    for (int y = 0; y < src.height(); ++y) {
-        const uchar* s = src.constScanLine(y);
-        uchar* d = out.scanLine(y);
-        for (int x = 0; x < src.width(); ++x, s += 4, d += 3) std::memcpy(d, s, 3);
-    }
-    return out;
+    if (img.format() == QImage::Format_RGB888 || img.format() == QImage::Format_RGBA8888) return img;
+    // Transparency is kept for the edit session, straight (not premultiplied).
+    return img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
+                                 : img.convertToFormat(QImage::Format_RGB888);
 }
 
 // What shows `img`'s numbers in sRGB: its embedded RGB profile's transform,

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <jpeglib.h>
@@ -50,6 +51,82 @@ inline Coefficients coefficients(const QByteArray& jpeg) {
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     return out;
+}
+
+// Each component's quantisation table, in natural order (row by row).
+inline std::vector<std::array<int, 64>> quant_tables(const QByteArray& jpeg) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    std::vector<std::array<int, 64>> out;
+    for (int c = 0; c < d.num_components; ++c) {
+        const JQUANT_TBL* t = d.quant_tbl_ptrs[d.comp_info[c].quant_tbl_no];
+        std::array<int, 64> table{};
+        for (int k = 0; k < 64 && t; ++k) table[size_t(k)] = t->quantval[k];
+        out.push_back(table);
+    }
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+// `tables` as a turn moves them: transposed when `swap`.
+inline std::vector<std::array<int, 64>> moved_tables(std::vector<std::array<int, 64>> tables, bool swap) {
+    if (!swap) return tables;
+    for (std::array<int, 64>& t : tables) {
+        const std::array<int, 64> was = t;
+        for (int v = 0; v < 8; ++v)
+            for (int u = 0; u < 8; ++u) t[size_t(v * 8 + u)] = was[size_t(u * 8 + v)];
+    }
+    return tables;
+}
+
+// How a written file samples its three components: the luminance's factors
+// and the two chrominances'.
+struct Sampling {
+    int yh = 2, yv = 2, ch = 1, cv = 1;
+};
+
+// `rgb` (w x h, three bytes a pixel) written by libjpeg itself with the
+// sampling and, when given, quantisation tables (natural order, the same for
+// both chrominances) that libvips' saver offers no way to ask for; else at
+// `quality`.
+inline QByteArray libjpeg_file(const QByteArray& rgb, int w, int h, Sampling sampling,
+                               const std::array<unsigned int, 64>* luma = nullptr,
+                               const std::array<unsigned int, 64>* chroma = nullptr, int quality = 90) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    if (luma) jpeg_add_quant_table(&c, 0, luma->data(), 100, TRUE);
+    if (chroma) jpeg_add_quant_table(&c, 1, chroma->data(), 100, TRUE);
+    c.comp_info[0].h_samp_factor = sampling.yh;
+    c.comp_info[0].v_samp_factor = sampling.yv;
+    for (int k = 1; k < 3; ++k) {
+        c.comp_info[k].h_samp_factor = sampling.ch;
+        c.comp_info[k].v_samp_factor = sampling.cv;
+    }
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char*>(rgb.constData())) + size_t(c.next_scanline) * size_t(w) * 3;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    free(out);
+    return bytes;
 }
 
 // `src`'s coefficients moved as a turn moves pixels: transposed first when

@@ -41,9 +41,73 @@ double real(double v, const QString& what) {
     return v;
 }
 
+// How the session holds a picture: 8-bit RGB, or straight (not
+// premultiplied) RGBA where it has alpha, so transparency survives every
+// edit and save.
+QImage stored(const QImage& img) {
+    if (img.isNull() || !img.hasAlphaChannel()) return pixel_ops::to_rgb(img);
+    if (img.format() == QImage::Format_RGBA8888) return img;
+    QImage out = img.convertToFormat(QImage::Format_RGBA8888);
+    if (out.isNull()) pixel_ops::out_of_memory(img.width(), img.height());
+    return out;
+}
+
+// The alpha plane of `rgba` (RGBA8888) as a grey RGB picture, so the pixel
+// operations that move pixels move it as they move the colours.
+QImage alpha_as_rgb(const QImage& rgba) {
+    QImage out = pixel_ops::new_rgb(rgba.width(), rgba.height());
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* s = rgba.constScanLine(y);
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, s += 4, d += 3) d[0] = d[1] = d[2] = s[3];
+    }
+    return out;
+}
+
+// `colours` (any format, taken as RGB) with the alpha of `alpha`: an
+// RGBA8888 source's own alpha, or the first channel of a grey RGB plane made
+// by alpha_as_rgb. `colours` as it is when the sizes differ.
+QImage joined(const QImage& colours, const QImage& alpha) {
+    if (colours.isNull() || colours.size() != alpha.size()) return colours;
+    const QImage rgb = pixel_ops::to_rgb(colours);
+    QImage out(rgb.width(), rgb.height(), QImage::Format_RGBA8888);
+    if (out.isNull()) pixel_ops::out_of_memory(rgb.width(), rgb.height());
+    const bool plane = alpha.format() == QImage::Format_RGB888;
+    const QImage a = plane ? alpha : stored(alpha);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* c = rgb.constScanLine(y);
+        const uchar* s = a.constScanLine(y);
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x, c += 3, d += 4) {
+            d[0] = c[0];
+            d[1] = c[1];
+            d[2] = c[2];
+            d[3] = plane ? s[3 * x] : s[4 * x + 3];
+        }
+    }
+    return out;
+}
+
+// `op` (a pixel operation, RGB out) on a picture that may have alpha: the
+// colours go through it, each pixel keeps its own alpha.
+template <typename Op>
+QImage keeping_alpha(const QImage& img, Op&& op) {
+    QImage out = op(img);
+    return img.hasAlphaChannel() ? joined(out, img) : out;
+}
+
+// The same for an operation that moves pixels (turns, flips, crops,
+// resizes, straightening): the alpha plane goes through it too.
+template <typename Op>
+QImage moving_alpha(const QImage& img, Op&& op) {
+    QImage out = op(img);
+    if (!img.hasAlphaChannel()) return out;
+    return joined(out, op(alpha_as_rgb(stored(img))));
+}
+
 // A new image that the caller cannot reach (a QImage over a foreign buffer is deep-copied).
 QImage own_rgb(const QImage& img) {
-    QImage rgb = pixel_ops::to_rgb(img);
+    QImage rgb = stored(img);
     if (rgb.isNull()) return rgb;
     if (rgb.constBits() == img.constBits()) {
         QImage copy = rgb.copy();
@@ -84,7 +148,9 @@ void EditSession::load(QImage picture, const QString& new_path, std::optional<pl
                        const QString& damaged) {
     // A decoded picture is taken over as it is: sessions never change an
     // image in place, so sharing it with the caller is safe.
-    QImage rgb = picture.format() == QImage::Format_RGB888 ? std::move(picture) : pixel_ops::to_rgb(picture);
+    QImage rgb = picture.format() == QImage::Format_RGB888 || picture.format() == QImage::Format_RGBA8888
+                     ? std::move(picture)
+                     : stored(picture);
     _file.remember(new_path, std::move(stamp));
     _original = rgb;
     _preview = std::move(rgb);
@@ -126,89 +192,92 @@ void EditSession::record(QImage before, QImage after) {
 
 void EditSession::apply_auto_contrast() {
     if (_preview.isNull()) return;
-    record(_preview, pixel_ops::auto_contrast(_preview, 0));
+    record(_preview, keeping_alpha(_preview, [](const QImage& i) { return pixel_ops::auto_contrast(i, 0); }));
 }
 
 void EditSession::apply_auto_color() {
     std::fputs("EditSession apply_auto_color running\n", stdout);
     std::fflush(stdout);
     if (_preview.isNull()) return;
-    QImage img = pixel_ops::auto_contrast(_preview, 0);
-    img = pixel_ops::colour(img, 1.1);
-    img = pixel_ops::contrast(img, 1.06);
+    QImage img = keeping_alpha(_preview, [](const QImage& i) {
+        return pixel_ops::contrast(pixel_ops::colour(pixel_ops::auto_contrast(i, 0), 1.1), 1.06);
+    });
     record(_preview, std::move(img));
 }
 
 void EditSession::apply_auto_enhance() {
     if (_preview.isNull()) return;
-    QImage img = pixel_ops::auto_contrast(_preview, 0);
-    img = pixel_ops::colour(img, 1.12);
-    img = pixel_ops::contrast(img, 1.1);
-    img = pixel_ops::sharpness(img, 1.05);
+    QImage img = keeping_alpha(_preview, [](const QImage& i) {
+        return pixel_ops::sharpness(pixel_ops::contrast(pixel_ops::colour(pixel_ops::auto_contrast(i, 0), 1.12), 1.1),
+                                    1.05);
+    });
     record(_preview, std::move(img));
 }
 
 void EditSession::apply_sharpen_light() {
     if (_preview.isNull()) return;
-    record(_preview, pixel_ops::sharpness(_preview, 1.18));
+    record(_preview, keeping_alpha(_preview, [](const QImage& i) { return pixel_ops::sharpness(i, 1.18); }));
 }
 
 void EditSession::do_auto_levels(double cutoff_percent) {
     if (_preview.isNull()) return;
-    record(_preview, ops_basic::auto_levels(_preview, whole(cutoff_percent, QStringLiteral("Cut-off"))));
+    const int cutoff = whole(cutoff_percent, QStringLiteral("Cut-off"));
+    record(_preview, keeping_alpha(_preview, [&](const QImage& i) { return ops_basic::auto_levels(i, cutoff); }));
 }
 
 void EditSession::do_auto_white_balance(double strength) {
     if (_preview.isNull()) return;
-    record(_preview, ops_basic::auto_white_balance(_preview, real(strength, QStringLiteral("Strength"))));
+    const double s = real(strength, QStringLiteral("Strength"));
+    record(_preview, keeping_alpha(_preview, [&](const QImage& i) { return ops_basic::auto_white_balance(i, s); }));
 }
 
 QImage EditSession::highlight_recovery_on_image(const QImage& base_img, double amount) const {
-    return ops_basic::highlight_recovery(base_img, real(amount, QStringLiteral("Highlight amount")));
+    const double a = real(amount, QStringLiteral("Highlight amount"));
+    return keeping_alpha(base_img, [&](const QImage& i) { return ops_basic::highlight_recovery(i, a); });
 }
 
 void EditSession::commit_highlight_recovery(const QImage& base_img, double amount) {
     if (_preview.isNull()) return;
     // An amount of 0 or less hands back the base itself: keep the stored image RGB.
-    QImage after = pixel_ops::to_rgb(highlight_recovery_on_image(base_img, amount));
-    record(pixel_ops::to_rgb(base_img), std::move(after));
+    QImage after = stored(highlight_recovery_on_image(base_img, amount));
+    record(stored(base_img), std::move(after));
 }
 
 QImage EditSession::fill_light_on_image(const QImage& base_img, double value) const {
-    QImage base = pixel_ops::to_rgb(base_img);
+    QImage base = stored(base_img);
     const int v = std::clamp(whole(value, QStringLiteral("Fill light")), -100, 100);
     if (v == 0) return base;
     const double factor = std::clamp(1.0 + v / 250.0, 0.5, 1.5);
-    return pixel_ops::brightness(base, factor);
+    return keeping_alpha(base, [&](const QImage& i) { return pixel_ops::brightness(i, factor); });
 }
 
 bool EditSession::commit_fill_light(const QImage& base_img, double value) {
     if (_preview.isNull()) return false;
     const int v = whole(value, QStringLiteral("Fill light"));
     if (v == 0) {
-        _preview = pixel_ops::to_rgb(base_img);
+        _preview = stored(base_img);
         return false;
     }
     QImage after = fill_light_on_image(base_img, v);
-    record(pixel_ops::to_rgb(base_img), std::move(after));
+    record(stored(base_img), std::move(after));
     return true;
 }
 
 QImage EditSession::rotate_on_image(const QImage& base_img, double degrees) const {
     real(degrees, QStringLiteral("Angle"));
-    if (std::fabs(degrees) < 0.000001) return pixel_ops::to_rgb(base_img);
-    return pixel_ops::rotate_bicubic(base_img, degrees);
+    if (std::fabs(degrees) < 0.000001) return stored(base_img);
+    return moving_alpha(base_img, [&](const QImage& i) { return pixel_ops::rotate_bicubic(i, degrees); });
 }
 
 bool EditSession::commit_rotate(const QImage& base_img, double degrees) {
     if (_preview.isNull()) return false;
     real(degrees, QStringLiteral("Angle"));
     if (std::fabs(degrees) < 0.000001) {
-        _preview = pixel_ops::to_rgb(base_img);
+        _preview = stored(base_img);
         return false;
     }
     QImage after = rotate_on_image(base_img, degrees);
-    record(pixel_ops::to_rgb(base_img), std::move(after));
+    record(stored(base_img), std::move(after));
     return true;
 }
 
@@ -223,7 +292,7 @@ QImage EditSession::apply_tuning_on_image(const QImage& base_img, const TuningVa
     p.tint = read(kTint);
     p.highlights = read(kHighlights);
     p.shadows = read(kShadows);
-    return pixel_ops::apply_tuning(base_img, p);
+    return keeping_alpha(base_img, [&](const QImage& i) { return pixel_ops::apply_tuning(i, p); });
 }
 
 bool EditSession::commit_tuning(const QImage& base_img, const TuningValues& values) {
@@ -235,7 +304,7 @@ bool EditSession::commit_tuning(const QImage& base_img, const TuningValues& valu
             break;
         }
     if (all_zero) {
-        QImage base = pixel_ops::to_rgb(base_img);
+        QImage base = stored(base_img);
         TuningValues zeroed;
         for (const auto& e : values.entries()) zeroed.set(e.first, 0.0);
         _preview = std::move(base);
@@ -244,13 +313,14 @@ bool EditSession::commit_tuning(const QImage& base_img, const TuningValues& valu
     }
     QImage after = apply_tuning_on_image(base_img, values);
     TuningValues kept = values;
-    record(pixel_ops::to_rgb(base_img), std::move(after));
+    record(stored(base_img), std::move(after));
     _tuning = std::move(kept);
     return true;
 }
 
 QImage EditSession::crop_on_image(const QImage& base_img, const CropBox& box) const {
-    return pixel_ops::crop(base_img, box.left, box.top, box.right, box.bottom);
+    return moving_alpha(base_img,
+                        [&](const QImage& i) { return pixel_ops::crop(i, box.left, box.top, box.right, box.bottom); });
 }
 
 bool EditSession::commit_crop(const QImage& base_img, const CropBox& box) {
@@ -290,7 +360,9 @@ bool EditSession::apply_text_watermark(const QString& text) {
     if (stamp.isEmpty()) return false;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw pixel_ops::ImageError("Text needs the application's fonts");
-    QImage canvas = pixel_ops::to_rgb(_preview).copy();
+    // Painted where it lies: the box and the text opaque, the rest of a
+    // transparent picture as it was.
+    QImage canvas = stored(_preview).copy();
     if (canvas.isNull()) throw pixel_ops::ImageError("Not enough memory to copy the image");
     const int w = canvas.width(), h = canvas.height();
     const int s = std::min(w, h);
@@ -322,7 +394,7 @@ bool EditSession::apply_text_watermark(const QString& text) {
 
 void EditSession::apply_denoise_light() {
     if (_preview.isNull()) return;
-    record(_preview, pixel_ops::median3x3(_preview));
+    record(_preview, keeping_alpha(_preview, [](const QImage& i) { return pixel_ops::median3x3(i); }));
 }
 
 void EditSession::apply_upscale_2x() {
@@ -332,45 +404,45 @@ void EditSession::apply_upscale_2x() {
     if (image_io::exceeds_pixel_limit(w, h))
         throw pixel_ops::ImageError(
             (QStringLiteral("2x upscale refused: ") + image_io::too_large_cause(w, h)).toStdString());
-    record(_preview, pixel_ops::resize_lanczos(_preview, int(w), int(h)));
+    record(_preview, moving_alpha(_preview, [&](const QImage& i) { return pixel_ops::resize_lanczos(i, int(w), int(h)); }));
 }
 
 void EditSession::apply_rotate_left() {
     if (_preview.isNull()) return;
-    record(_preview, ops_transform::rotate_left(_preview));
+    record(_preview, moving_alpha(_preview, [](const QImage& i) { return ops_transform::rotate_left(i); }));
 }
 
 void EditSession::apply_rotate_right() {
     if (_preview.isNull()) return;
-    record(_preview, ops_transform::rotate_right(_preview));
+    record(_preview, moving_alpha(_preview, [](const QImage& i) { return ops_transform::rotate_right(i); }));
 }
 
 void EditSession::apply_flip_h() {
     if (_preview.isNull()) return;
-    record(_preview, ops_transform::flip_horizontal(_preview));
+    record(_preview, moving_alpha(_preview, [](const QImage& i) { return ops_transform::flip_horizontal(i); }));
 }
 
 void EditSession::apply_flip_v() {
     if (_preview.isNull()) return;
-    record(_preview, ops_transform::flip_vertical(_preview));
+    record(_preview, moving_alpha(_preview, [](const QImage& i) { return ops_transform::flip_vertical(i); }));
 }
 
 void EditSession::apply_deblur_light() {
     if (_preview.isNull()) return;
-    record(_preview, ops_deblur::deblur_light(_preview));
+    record(_preview, keeping_alpha(_preview, [](const QImage& i) { return ops_deblur::deblur_light(i); }));
 }
 
 void EditSession::apply_bg_cleanup() {
     if (_preview.isNull()) return;
-    record(_preview, ops_bg_cleanup::bg_cleanup_light(_preview));
+    record(_preview, keeping_alpha(_preview, [](const QImage& i) { return ops_bg_cleanup::bg_cleanup_light(i); }));
 }
 
 void EditSession::apply_black_and_white() {
     if (!ready()) return;
-    record(_preview, fx_effects::apply_black_and_white(_preview));
+    record(_preview, keeping_alpha(_preview, [](const QImage& i) { return fx_effects::apply_black_and_white(i); }));
 }
 
 void EditSession::apply_sepia() {
     if (!ready()) return;
-    record(_preview, fx_effects::apply_sepia(_preview));
+    record(_preview, keeping_alpha(_preview, [](const QImage& i) { return fx_effects::apply_sepia(i); }));
 }

@@ -3,9 +3,11 @@
 // the image as loaded (`original`), the working image (`preview`), an unbounded
 // undo stack of earlier working images and the last committed tuning values.
 //
-// Interface thread only; no locks. Images are 8-bit RGB (QImage::Format_RGB888)
-// and are never changed in place: every change builds a new image, so the
-// implicitly shared copies the session keeps are independent. A null QImage
+// Interface thread only; no locks. Images are 8-bit RGB (QImage::Format_RGB888),
+// or straight RGBA (Format_RGBA8888) for a picture with alpha, which every
+// edit and save keeps; they are never changed in place: every change builds a
+// new image, so the implicitly shared copies the session keeps are
+// independent. A null QImage
 // stands for "none", an empty `path` for no path.
 //
 // One user action is one undo step. A change is computed before anything is
@@ -78,13 +80,13 @@ public:
     bool can_undo() const { return dirty(); }
 
     // Starts a session on `picture` decoded from `path`, taking the picture
-    // over without a copy (converted to 8-bit RGB when it is not; it must own
-    // its pixels). `stamp` is the file's stamp taken before its bytes were
+    // over without a copy (converted to 8-bit RGB, or RGBA when it has
+    // alpha, when it is neither; it must own its pixels). `stamp` is the file's stamp taken before its bytes were
     // read; `damaged` the decoder's cause for a lenient decode, else empty.
     // The one way a session starts: undo stack and tuning emptied.
     void load(QImage picture, const QString& path, std::optional<platform::FileStamp> stamp,
               const QString& damaged = QString());
-    // load() of a copy of `pil_rgb` (any format; alpha dropped), with the
+    // load() of a copy of `pil_rgb` (any format; alpha kept), with the
     // file's stamp as it is now.
     void load_from_pil(const QImage& pil_rgb, const QString& path);
     // Nothing loaded, no file.

@@ -24,9 +24,25 @@ const QString kOriginalsDir = QStringLiteral(".morel_originals");
 
 QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
+// The file a save or revert of `path` writes: through a symbolic link, the
+// picture it leads to, so the link stays a link.
+QString on_disk(const QString& path) { return path.isEmpty() ? path : platform::canonical_or_clean(path); }
+
+// True when no pixel of `img` is even partly transparent.
+bool opaque(const QImage& img) {
+    if (!img.hasAlphaChannel()) return true;
+    const QImage rgba = img.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* row = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            if (row[4 * x + 3] != 255) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-QString EditSession::get_original_path() const { return platform::backup_path(path(), kOriginalsDir); }
+QString EditSession::get_original_path() const { return platform::backup_path(on_disk(path()), kOriginalsDir); }
 
 void EditSession::_ensure_backup_once() {
     // A failure does not stop the save here; the viewer asks before it saves.
@@ -38,7 +54,7 @@ platform::Status EditSession::backup_once() {
     if (path().isEmpty()) return platform::Error();
     // The same durable, exclusive backup as the batch operations make, never
     // through a link.
-    const platform::Result<QString> backup = platform::backup_once_into(path(), kOriginalsDir);
+    const platform::Result<QString> backup = platform::backup_once_into(on_disk(path()), kOriginalsDir);
     if (backup) return {};
     return platform::Error::worded(QStringLiteral("Could not back up %1: %2").arg(quoted(path()), backup.error().text()),
                                    path());
@@ -66,7 +82,10 @@ platform::Result<QByteArray> EditSession::encode_for_path(const QImage& img, con
     if (format == QLatin1String("gif")) {
         // The image library's one GIF saver, as the batch convert writes it.
         try {
-            QByteArray gif = image_io::encode_gif(image_io::from_qimage(pixel_ops::to_rgb(img)));
+            // Transparent pixels stay transparent; an opaque picture is the plain RGB one.
+            const bool transparent = img.hasAlphaChannel() && !opaque(img);
+            QByteArray gif = image_io::encode_gif(
+                image_io::from_qimage(transparent ? img.convertToFormat(QImage::Format_RGBA8888) : pixel_ops::to_rgb(img)));
             if (gif.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
             return gif;
         } catch (const image_io::Error& e) {
@@ -80,8 +99,10 @@ platform::Result<QByteArray> EditSession::encode_for_path(const QImage& img, con
     if (format == QLatin1String("jpg") || format == QLatin1String("jpeg") || format == QLatin1String("png") ||
         format == QLatin1String("webp") || format == QLatin1String("tif") || format == QLatin1String("tiff")) {
         try {
-            const QImage rgb = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888)
-                                                     : img.convertToFormat(QImage::Format_RGB888);
+            // A JPEG holds no alpha: its colours are written as they are.
+            const bool jpeg = format == QLatin1String("jpg") || format == QLatin1String("jpeg");
+            const QImage rgb = img.hasAlphaChannel() && !jpeg ? img.convertToFormat(QImage::Format_RGBA8888)
+                                                              : pixel_ops::to_rgb(img);
             const vips::VImage pixels = image_io::from_qimage(rgb);
             // Only turned or flipped: the file's own coefficients, moved.
             if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))
@@ -135,26 +156,29 @@ platform::Status EditSession::save_overwrite(bool silent) {
     Q_UNUSED(silent);  // the session never talks to the user either way
     if (!ready()) return platform::Error();  // nothing to write: failed, with nothing to say
     if (const QString refused = save_refusal(); !refused.isEmpty()) return platform::Error::worded(refused, path());
+    // Through a link the picture it leads to is written, its backup and
+    // change check taken on it; the link stays a link.
+    const QString target = on_disk(path());
     // Encode first: a file that cannot be encoded is left alone, backup included.
-    const platform::Result<QByteArray> encoded = encode_for_path(_preview, path());
+    const platform::Result<QByteArray> encoded = encode_for_path(_preview, target);
     if (!encoded) return platform::Error::worded(encoded.error().text(), path());
     const QByteArray& bytes = encoded.value();
     // From the check to the record, another rewrite of this file (another
     // process's, another window's) waits, and then finds it changed.
-    platform::RewriteLock lock(path());
+    platform::RewriteLock lock(target);
     if (const QString refused = save_refusal(); !refused.isEmpty()) return platform::Error::worded(refused, path());
-    platform::remove_stale_temporaries_beside({path()});  // a killed run's leftovers, nothing else
+    platform::remove_stale_temporaries_beside({target});  // a killed run's leftovers, nothing else
     _ensure_backup_once();
     if (const platform::Status written = lock.commit(bytes); !written)
         return platform::Error::worded(QStringLiteral("Cannot save %1: %2").arg(quoted(path()), written.text()),
                                        path());
-    _file.remember(path(), stamp_as_written(path(), bytes));
+    _file.remember(path(), stamp_as_written(target, bytes));
     _original = _preview;
     _undo.clear();
     return {};
 }
 
-bool EditSession::can_revert() const { return !platform::matching_backup(path(), kOriginalsDir).isEmpty(); }
+bool EditSession::can_revert() const { return !platform::matching_backup(on_disk(path()), kOriginalsDir).isEmpty(); }
 
 platform::Status EditSession::revert_overwrite() {
     if (path().isEmpty()) return platform::Error();  // nothing to write: failed, with nothing to say
@@ -169,7 +193,7 @@ platform::Status EditSession::revert_overwrite() {
     if (_file.changed_on_disk()) return changed();
     if (!can_revert()) return platform::Error();  // nothing to write: failed, with nothing to say
     // Checked again under the lock another rewrite of the file would hold.
-    platform::RewriteLock lock(path());
+    platform::RewriteLock lock(on_disk(path()));
     if (_file.changed_on_disk()) return changed();
     const QString backup = get_original_path();
     QFile in(backup);
@@ -180,7 +204,7 @@ platform::Status EditSession::revert_overwrite() {
         return platform::Error::worded(QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString()), path());
     if (const platform::Status written = lock.commit(bytes); !written)
         return platform::Error::worded(QStringLiteral("Cannot revert %1: %2").arg(quoted(path()), written.text()), path());
-    _file.remember(path(), stamp_as_written(path(), bytes));
+    _file.remember(path(), stamp_as_written(on_disk(path()), bytes));
     _undo.clear();
     _tuning = TuningValues();
     _original = QImage();

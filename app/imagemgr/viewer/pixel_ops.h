@@ -1,7 +1,8 @@
 #pragma once
 // Pixel primitives shared by the edit session and the basic adjustments.
 // Every function takes images in any format, never changes its input and
-// returns a new QImage::Format_RGB888 image (alpha dropped, not composited).
+// returns a new QImage::Format_RGB888 image (alpha dropped, not composited;
+// the edit session puts a picture's own alpha back, see edit_session.cpp).
 // Large images are split by rows over the global thread pool; each row is
 // computed the same way whatever the split, so results never depend on it.
 // An image that cannot be allocated throws ImageError, never a null image.

@@ -2,6 +2,7 @@
 
 #include "app/imagemgr/viewer/file_ops.h"
 #include "app/platform/backups.h"
+#include "app/platform/file_names.h"
 #include "app/platform/file_identity.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/rewrite_lock.h"
@@ -18,7 +19,7 @@ namespace {
 
 const QString kOriginalsDir = QStringLiteral(".morel_originals");
 
-platform::Status failed(const QString& path, const QString& sentence) {
+platform::Status turn_failed(const QString& path, const QString& sentence) {
     return platform::Error::worded(path + QStringLiteral("\n\n") + sentence, path, sentence);
 }
 
@@ -28,7 +29,11 @@ QString without_path(const QString& text, const QString& path) {
 
 }  // namespace
 
-platform::Status turn_file(const QString& path, image_io::Turn turn, Backup backup) {
+platform::Status turn_file(const QString& listed, image_io::Turn turn, Backup backup) {
+    // Through a link the picture it leads to is turned, its backup and change
+    // check taken on it; the link stays a link. Messages name what was listed.
+    const QString path = platform::canonical_or_clean(listed);
+    const auto failed = [&](const QString&, const QString& sentence) { return turn_failed(listed, sentence); };
     if (!platform::is_regular_file(path))
         return failed(path, QFileInfo::exists(path) ? platform::not_regular_cause(path)
                                                     : QStringLiteral("It no longer exists."));
@@ -37,6 +42,8 @@ platform::Status turn_file(const QString& path, image_io::Turn turn, Backup back
     QByteArray bytes;
     try {
         bytes = image_io::turned_file(path, turn);
+    } catch (const image_io::TurnRefused& e) {
+        return failed(path, QStringLiteral("It was not rotated: ") + e.cause() + QLatin1Char('.'));
     } catch (const image_io::Error& e) {
         return failed(path, QStringLiteral("It cannot be read as a picture (") + e.cause() +
                                 QStringLiteral("), so it was not rotated."));

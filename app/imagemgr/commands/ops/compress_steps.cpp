@@ -82,4 +82,24 @@ void _save_other(const image_io::Image& im, const QString& dst, const image_io::
     image_io::commit(dst, _other_bytes(im, dst, kept));
 }
 
+image_io::Carried _frames_carried(const QString& path, bool strip) {
+    const image_io::Carried carried = image_io::carried_of(path);
+    if (!strip) return carried;
+    image_io::Carried bare;
+    bare.webp_lossless = carried.webp_lossless;
+    bare.pages = carried.pages;
+    return bare;
+}
+
+QByteArray _frames_bytes(const QString& path, const QString& suffix_out, const image_io::Carried& carried,
+                         const std::function<image_io::Size(image_io::Size)>& target_of, bool flatten) {
+    return image_io::frames_through(path, suffix_out, carried, [&](const VImage& frame) {
+        VImage out = frame;
+        const image_io::Size size{frame.width(), frame.height()};
+        if (const image_io::Size target = target_of(size); target != size) out = image_io::resize_exact(out, target);
+        if (flatten && out.has_alpha()) out = image_io::flatten_on_white(out);
+        return out;
+    });
+}
+
 }  // namespace imagemgr::ops

@@ -3,6 +3,9 @@
 // longest-side cap, the metadata strip and the savers chosen by extension.
 // Includes libvips through raster.h: keep it out of widget headers.
 #include "image/image_io.h"
+#include "image/image_turn.h"
+
+#include <functional>
 
 #include <QSet>
 #include <QString>
@@ -48,5 +51,17 @@ image_io::Carried _carried_of(const QString& src);
 void _save_jpeg(const image_io::Image& im, const QString& dst, int quality, const image_io::Carried* kept = nullptr);
 void _save_png(const image_io::Image& im, const QString& dst, const image_io::Carried* kept = nullptr);
 void _save_other(const image_io::Image& im, const QString& dst, const image_io::Carried* kept = nullptr);
+
+// What a frame-by-frame rewrite of `path` carries: what the file does, or
+// with `strip` no metadata at all (how its frames are stored kept).
+image_io::Carried _frames_carried(const QString& path, bool strip);
+
+// An animation or a picture of several pages (see image_io::frame_count),
+// every frame scaled to `target_of` its size (nothing scaled where that is
+// its own) and, with `flatten`, flattened onto white where it has alpha,
+// encoded as `suffix_out` with what `carried` gives. An Error naming the
+// file when `suffix_out` holds only one frame: never cut to its first.
+QByteArray _frames_bytes(const QString& path, const QString& suffix_out, const image_io::Carried& carried,
+                         const std::function<image_io::Size(image_io::Size)>& target_of, bool flatten = false);
 
 }  // namespace imagemgr::ops

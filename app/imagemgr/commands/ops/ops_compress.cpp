@@ -9,6 +9,7 @@
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
+#include "image/image_encode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,6 +83,14 @@ BatchOutcome compress_images(const QStringList& paths, const CompressSettings& s
         r.folder = subfolders[size_t(i)];
         guard_item(r, p, [&] {
             sources.refuse_overwrite(dst);
+            if (image_io::frame_count(p) > 1) {
+                // Every frame capped alike, delays and loop kept, or refused by name.
+                const image_io::Carried carried = _frames_carried(p, settings.strip_metadata);
+                const int limit = settings.limit_longest_side;
+                image_io::commit(dst, _frames_bytes(p, platform::file_suffix_lower(QFileInfo(dst).fileName()), carried,
+                                                    [&](image_io::Size size) { return image_io::resize_target(size, limit); }));
+                return;
+            }
             // Decoded as the encoder pulls the pixels; encoded into memory and
             // committed only when the whole decode and encode succeeded.
             image_io::Image im = image_io::open_upright_streamed(p);

@@ -2,6 +2,7 @@
 
 #include "app/imagemgr/commands/ops/batch_results.h"
 #include "app/imagemgr/commands/ops/batch_runner.h"
+#include "app/imagemgr/commands/ops/compress_steps.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
@@ -268,6 +269,14 @@ BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, 
         r.folder = folder;
         guard_item(r, paths[i], [&] {
             sources.refuse_overwrite(dst);
+            if (image_io::holds_frames(format->extension) && image_io::frame_count(paths[i]) > 1) {
+                // Every frame converted, delays and loop kept; a GIF's flattened onto white.
+                const bool gif = format->encoder == QLatin1String("GIF");
+                const image_io::Carried carried = _frames_carried(paths[i], gif);
+                image_io::commit(dst, _frames_bytes(paths[i], format->extension, carried,
+                                                    [](image_io::Size size) { return size; }, gif));
+                return;
+            }
             // Decoded as the encoder pulls the pixels; encoded into memory (PNG
             // into the output's temporary file) and committed only when the
             // whole decode and encode succeeded.

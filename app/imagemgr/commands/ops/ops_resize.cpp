@@ -2,6 +2,7 @@
 
 #include "app/imagemgr/commands/ops/batch_results.h"
 #include "app/imagemgr/commands/ops/batch_runner.h"
+#include "app/imagemgr/commands/ops/compress_steps.h"
 #include "app/imagemgr/viewer/file_ops.h"
 #include "app/platform/backups.h"
 #include "app/platform/file_names.h"
@@ -23,18 +24,26 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
     const bool jpeg_out = suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg");
     bool changed = false;
+    const auto target_of = [&](image_io::Size up) {
+        const PixelSize target = _compute_new_size({up.w, up.h}, settings);
+        changed = target != PixelSize{up.w, up.h};
+        return image_io::Size{target.width, target.height};
+    };
+    if (image_io::frame_count(path) > 1) {
+        // Every frame resized, delays and loop kept; a still picture's rule
+        // for metadata: no EXIF block, the profile kept with its pixels.
+        image_io::Carried carried = image_io::carried_of(path);
+        carried.exif.clear();
+        carried.xmp.clear();
+        carried.iptc.clear();
+        QByteArray bytes = _frames_bytes(path, suffix, carried, target_of);
+        return changed ? bytes : QByteArray();
+    }
     // Decoded at the reduced scale where allowed, as the encoder below pulls
     // the pixels; damage fails the encoding, so nothing is written. An image
     // that keeps its size is decoded all the same: a damaged file fails here
     // rather than passing.
-    const image_io::Image out = image_io::open_upright_scaled(
-        path,
-        [&](image_io::Size up) {
-            const PixelSize target = _compute_new_size({up.w, up.h}, settings);
-            changed = target != PixelSize{up.w, up.h};
-            return image_io::Size{target.width, target.height};
-        },
-        /*stream_any_format=*/true);
+    const image_io::Image out = image_io::open_upright_scaled(path, target_of, /*stream_any_format=*/true);
     if (!changed) return {};
     // Written over its own file, the picture keeps what it carried: its EXIF
     // block (orientation 1, the new size, no thumbnail), profile, XMP and text.

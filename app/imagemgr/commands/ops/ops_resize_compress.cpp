@@ -64,6 +64,18 @@ void process(const QString& listed, const QString& jpeg_target, const ResizeComp
     const QString ext = platform::file_suffix_lower(QFileInfo(path).fileName());
     const CompressSettings& c = settings.compress;
     const auto before = platform::file_stamp(path);
+    if (image_io::frame_count(path) > 1) {
+        // Every frame resized and capped alike, delays and loop kept, in its own
+        // format, or refused by name: never cut to its first frame.
+        const image_io::Carried carried = _frames_carried(path, c.strip_metadata);
+        const QByteArray bytes =
+            _frames_bytes(path, ext, carried, [&](image_io::Size size) { return target_size(size, settings); });
+        back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
+        refuse_if_changed(path, before);
+        image_io::commit(path, bytes);
+        platform::note_rewritten(path, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
+        return;
+    }
     // The resize step and the cap give one size, reached in one Lanczos3 step
     // from a decode at the reduced scale the resize uses.
     image_io::Image im =

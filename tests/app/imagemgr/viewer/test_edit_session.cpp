@@ -63,22 +63,28 @@ private Q_SLOTS:
     void load_converts_data() {
         QTest::addColumn<QImage>("input");
         QTest::addColumn<QRgb>("expected");
+        QTest::addColumn<QImage::Format>("format");
         QImage grey(3, 2, QImage::Format_Grayscale8);
         grey.fill(77);
         QImage argb(3, 2, QImage::Format_ARGB32);
         argb.fill(qRgba(200, 100, 50, 10));
-        QTest::newRow("grey") << grey << qRgb(77, 77, 77);
-        QTest::newRow("alpha dropped, not composited") << argb << qRgb(200, 100, 50);
-        QTest::newRow("rgb") << fixtures::solid(3, 2, 1, 2, 3) << qRgb(1, 2, 3);
+        QImage premultiplied = argb.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("grey") << grey << qRgb(77, 77, 77) << QImage::Format_RGB888;
+        // Kept straight, never composited onto a background.
+        QTest::newRow("alpha kept") << argb << qRgba(200, 100, 50, 10) << QImage::Format_RGBA8888;
+        QTest::newRow("premultiplied alpha kept straight")
+            << premultiplied << premultiplied.convertToFormat(QImage::Format_RGBA8888).pixel(2, 1) << QImage::Format_RGBA8888;
+        QTest::newRow("rgb") << fixtures::solid(3, 2, 1, 2, 3) << qRgb(1, 2, 3) << QImage::Format_RGB888;
     }
     void load_converts() {
         QFETCH(QImage, input);
         QFETCH(QRgb, expected);
+        QFETCH(QImage::Format, format);
         EditSession s = loaded(input);
         QVERIFY(s.ready());
         QVERIFY(!s.dirty());
-        QCOMPARE(s.original().format(), QImage::Format_RGB888);
-        QCOMPARE(s.preview().format(), QImage::Format_RGB888);
+        QCOMPARE(s.original().format(), format);
+        QCOMPARE(s.preview().format(), format);
         QCOMPARE(s.original().size(), QSize(3, 2));
         QCOMPARE(s.preview().pixel(2, 1), expected);
         QCOMPARE(s.path(), kPath);

@@ -343,6 +343,100 @@ private Q_SLOTS:
         QVERIFY(ours == converter);
     }
 
+    // A picture with transparency keeps it through every edit and the save:
+    // a transparent corner stays transparent wherever the edit takes it.
+    void alpha_is_kept_through_edits_and_saves_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("edit");
+        // Where the transparent top-left corner of a 160 x 120 picture lies after the edit.
+        QTest::addColumn<QPoint>("corner");
+        for (const char* name : {"photo.png", "photo.webp", "photo.tif", "photo.gif"}) {
+            QTest::addRow("%s, turned left", name) << name << "left" << QPoint(0, 159);
+            QTest::addRow("%s, turned right", name) << name << "right" << QPoint(119, 0);
+            QTest::addRow("%s, flipped", name) << name << "flip" << QPoint(159, 0);
+            QTest::addRow("%s, cropped", name) << name << "crop" << QPoint(0, 0);
+            QTest::addRow("%s, upscaled", name) << name << "upscale" << QPoint(2, 2);
+            QTest::addRow("%s, tuned", name) << name << "tuning" << QPoint(0, 0);
+            QTest::addRow("%s, sepia", name) << name << "sepia" << QPoint(0, 0);
+            QTest::addRow("%s, auto contrast", name) << name << "contrast" << QPoint(0, 0);
+            QTest::addRow("%s, watermarked", name) << name << "text" << QPoint(0, 0);
+        }
+    }
+    void alpha_is_kept_through_edits_and_saves() {
+        QFETCH(QString, name);
+        QFETCH(QString, edit);
+        QFETCH(QPoint, corner);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QImage img = fixtures::pattern(160, 120, 3).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) img.setPixel(x, y, qRgba(10, 20, 30, 0));
+        img.setPixel(159, 119, qRgba(200, 100, 50, 128));
+        if (name.endsWith(".gif"))  // Qt writes no GIF: the image library's one saver
+            testenv::write_file(path, image_io::encode_gif(image_io::from_qimage(img.convertToFormat(QImage::Format_RGBA8888))));
+        else
+            QVERIFY(img.save(path));
+        EditSession s;
+        s.load_from_pil(QImage(path), path);
+        QVERIFY(s.preview().hasAlphaChannel());
+        if (edit == "left") s.apply_rotate_left();
+        if (edit == "right") s.apply_rotate_right();
+        if (edit == "flip") s.apply_flip_h();
+        if (edit == "crop") QVERIFY(s.commit_crop(s.preview(), {0, 0, 100, 80}));
+        if (edit == "upscale") s.apply_upscale_2x();
+        if (edit == "tuning") QVERIFY(s.commit_tuning(s.preview(), {{"Exposure", 30}, {"Contrast", 20}}));
+        if (edit == "sepia") s.apply_sepia();
+        if (edit == "contrast") s.apply_auto_contrast();
+        if (edit == "text") QVERIFY(s.apply_text_watermark("Lot 7"));
+        QVERIFY(s.dirty());
+        QVERIFY2(s.preview().hasAlphaChannel(), qPrintable(edit));
+        const platform::Status r = s.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
+        const QImage read(path);
+        QVERIFY(!read.isNull());
+        QVERIFY2(read.hasAlphaChannel(), qPrintable(name));
+        const QImage saved = read.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(saved.size(), s.preview().size());
+        QCOMPARE(qAlpha(saved.pixel(corner)), 0);
+        // The opaque middle stays opaque.
+        QCOMPARE(qAlpha(saved.pixel(saved.width() / 2, saved.height() / 2)), 255);
+        // The same as the session holds it, alpha for alpha.
+        const QImage held = s.preview().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < saved.height(); ++y)
+            for (int x = 0; x < saved.width(); ++x)
+                if (name != "photo.gif") QCOMPARE(qAlpha(saved.pixel(x, y)), qAlpha(held.pixel(x, y)));
+    }
+
+    // Through a symbolic link: the picture it leads to is saved and reverted,
+    // its backup beside it, and the link stays a link.
+    void a_link_is_written_through() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("pictures") && QDir(root.path()).mkpath("album"));
+        const QString target = root.filePath("pictures/photo.png");
+        const QString link = root.filePath("album/photo.png");
+        const QByteArray first = png_bytes(fixtures::pattern(16, 12, 4));
+        testenv::write_file(target, first);
+        QVERIFY(QFile::link(target, link));
+        EditSession s;
+        s.load_from_pil(QImage(link), link);
+        s.apply_flip_h();
+        const platform::Status r = s.save_overwrite();
+        QVERIFY2(r.ok(), qPrintable(r.text()));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(same_pixels(QImage(target), s.preview()));
+        QCOMPARE(testenv::read_file(root.filePath("pictures/.morel_originals/photo.png")), first);
+        QVERIFY(!QFileInfo::exists(root.filePath("album/.morel_originals")));
+        // A second save sees its own write on the target, not a change by another program.
+        s.apply_flip_v();
+        const platform::Status again = s.save_overwrite();
+        QVERIFY2(again.ok(), qPrintable(again.text()));
+        QVERIFY(s.can_revert());
+        const platform::Status reverted = s.revert_overwrite();
+        QVERIFY2(reverted.ok(), qPrintable(reverted.text()));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(testenv::read_file(target), first);
+    }
+
     void revert_data() {
         QTest::addColumn<bool>("with_backup");
         QTest::newRow("no backup") << false;

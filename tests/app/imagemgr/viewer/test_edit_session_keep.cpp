@@ -2,6 +2,7 @@
 // (camera, date taken; orientation 1, no stale thumbnail), colour profile and
 // XMP, at no lower JPEG quality, whatever edit was applied.
 #include "app/imagemgr/viewer/edit_session.h"
+#include "app/platform/file_identity.h"
 #include "image/viewer_decode.h"
 #include "support/carried_pictures.h"
 #include "support/exif_fixtures.h"
@@ -10,6 +11,7 @@
 #include "image/image_io.h"
 #include "image/tiff_exif.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -192,7 +194,9 @@ private Q_SLOTS:
         QCOMPARE(after.date_taken, QString("2024:05:06 07:08:09"));
         QCOMPARE(after.orientation, 1);
         QVERIFY(!after.thumbnail);
-        QCOMPARE(after.quality, 88);
+        // The file's own steps, moved with the coefficients they scale.
+        QVERIFY(testenv::quant_tables(out) == testenv::moved_tables(testenv::quant_tables(src), swap));
+        QVERIFY(after.quality >= 88);
     }
 
     void other_formats_keep_their_blocks_data() {
@@ -259,6 +263,39 @@ private Q_SLOTS:
         QVERIFY(!r.ok());
         QVERIFY2(r.text().contains(path) && r.text().contains("3 frames"), qPrintable(r.text()));
         QCOMPARE(testenv::read_file(path), bytes);
+    }
+
+    // Damage libjpeg reports only at the end of the entropy data: the viewer
+    // shows what Qt makes of it, and Apply refuses it with the damaged-file
+    // message, for a plain turn as for any other edit.
+    void end_of_scan_damage_is_never_saved_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<bool>("turn_only");
+        QTest::newRow("whole blocks, turned") << 64 << true;
+        QTest::newRow("partial blocks, turned") << 70 << true;
+        QTest::newRow("whole blocks, tuned") << 64 << false;
+    }
+    void end_of_scan_damage_is_never_saved() {
+        QFETCH(int, w);
+        QFETCH(bool, turn_only);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("IMG_0003.jpg");
+        QByteArray bytes = testenv::camera_jpeg(w, 48);
+        bytes.insert(bytes.size() - 2, QByteArray(45, 'A'));
+        testenv::write_file(path, bytes);
+        const viewer_decode::Picture pic = viewer_decode::decode(path);
+        QVERIFY2(pic.damaged.contains("extraneous bytes before marker 0xd9"), qPrintable(pic.damaged));
+        QVERIFY(!pic.rgb.isNull());
+        EditSession s;
+        s.load(pic.rgb, path, platform::file_stamp(path), pic.damaged);
+        if (turn_only) s.apply_rotate_right();
+        else QVERIFY(s.commit_tuning(s.preview(), {{"Exposure", 20}}));
+        const platform::Status r = s.save_overwrite();
+        QVERIFY(!r.ok());
+        QVERIFY2(r.text().contains("the picture is damaged (") && r.text().contains("the file is left as it is"),
+                 qPrintable(r.text()));
+        QCOMPARE(testenv::read_file(path), bytes);
+        QVERIFY(!QFileInfo::exists(dir.filePath(".morel_originals")));
     }
 };
 

@@ -479,11 +479,12 @@ private Q_SLOTS:
         PhotoViewer v;
         v.open_single(path("alpha.png"));
         const QImage& p = v.edit_session.preview();
-        QCOMPARE(p.format(), QImage::Format_RGB888);
-        QCOMPARE(p.pixelColor(0, 0), QColor(200, 10, 20));
-        QCOMPARE(p.pixelColor(1, 0), QColor(5, 250, 6));
-        QCOMPARE(p.pixelColor(2, 0), QColor(7, 8, 240));
-        QCOMPARE(p.pixelColor(3, 0), QColor(90, 91, 92));
+        // Straight colours with their alpha: the session keeps transparency.
+        QCOMPARE(p.format(), QImage::Format_RGBA8888);
+        QCOMPARE(p.pixelColor(0, 0), QColor(200, 10, 20, 0));
+        QCOMPARE(p.pixelColor(1, 0), QColor(5, 250, 6, 0));
+        QCOMPARE(p.pixelColor(2, 0), QColor(7, 8, 240, 128));
+        QCOMPARE(p.pixelColor(3, 0), QColor(90, 91, 92, 255));
     }
 
     // A broken file after a good one: the session is emptied, so neither
