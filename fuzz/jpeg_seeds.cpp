@@ -14,6 +14,9 @@ QByteArray encoded(int w, int h, int bands, bool subsample, bool optimize, int r
     VImage img = VImage::bandjoin({x * 3 + noise, (x > y).ifthenelse(200, 40) + noise, y * 2});
     img = img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (bands == 1) img = img.colourspace(VIPS_INTERPRETATION_B_W);
+    if (bands == 4)
+        img = img.bandjoin((y * 3).cast(VIPS_FORMAT_UCHAR))
+                  .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
     img = img.copy();
     img.set("jpeg-comment", "fuzz seed");
     VipsBlob* blob = img.jpegsave_buffer(VImage::option()
@@ -39,6 +42,7 @@ std::vector<QByteArray> jpeg_seeds(JpegSeedKinds kinds) {
         encoded(64, 48, 3, true, false, 0, false),  encoded(37, 23, 3, true, false, 0, false),
         encoded(40, 32, 3, false, false, 0, false), encoded(33, 17, 1, true, false, 0, false),
         encoded(48, 40, 3, true, true, 0, false),   encoded(17, 9, 3, false, true, 0, false),
+        encoded(24, 16, 4, false, false, 0, false),
     };
     if (kinds.restarts) {
         out.push_back(encoded(64, 48, 3, true, false, 1, false));

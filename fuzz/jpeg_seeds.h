@@ -1,6 +1,6 @@
 #pragma once
 // Small JPEGs of the encodings the parsers take, written by libvips: colour
-// 4:2:0 and 4:4:4, grey, odd sizes, optimised tables, restart markers,
+// 4:2:0 and 4:4:4, grey, CMYK, odd sizes, optimised tables, restart markers,
 // progressive, with EXIF and a comment.
 #include <QByteArray>
 
