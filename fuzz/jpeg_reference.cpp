@@ -53,7 +53,8 @@ bool run_decode(const QByteArray& jpeg, const std::function<bool(jpeg_decompress
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&cinfo, TRUE);
     if (!setup(cinfo)) {
         jpeg_destroy_decompress(&cinfo);

@@ -5,7 +5,8 @@ namespace script_support {
 OrderedJobs::OrderedJobs(int count, int workers, int window, std::function<QString(int)> job,
                          std::function<void()> worker_end)
     : _count(count), _window(std::max(1, window)), _job(std::move(job)), _worker_end(std::move(worker_end)),
-      _done(size_t(count), 0), _errors(size_t(count)), _pool(QStringLiteral("ordered jobs"), std::max(1, std::min(workers, count))) {
+      _done(size_t(count), 0), _errors(size_t(count)),
+      _pool(QStringLiteral("ordered jobs"), std::max(1, std::min(workers, count))) {
     const int n = std::max(0, std::min(workers, count));
     for (int t = 0; t < n; ++t) _pool.threads()->start([this] { work(); });
 }

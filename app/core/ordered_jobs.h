@@ -21,8 +21,7 @@ public:
     // on a worker thread and must not throw. `worker_end` runs on each worker
     // thread after its last job (the image library's callers free its
     // per-thread buffers there: vips_thread_shutdown).
-    OrderedJobs(int count, int workers, int window, std::function<QString(int)> job,
-                std::function<void()> worker_end);
+    OrderedJobs(int count, int workers, int window, std::function<QString(int)> job, std::function<void()> worker_end);
     ~OrderedJobs();  // stops and joins
 
     // Blocks until job `i` is done and returns its error text (empty = ok).
