@@ -22,7 +22,7 @@
 #include "app/imagemgr/commands/ops/ops_convert.h"
 #include "app/imagemgr/commands/ops/ops_resize_compress.h"
 #include "image/image_io.h"
-#include "tools/memory_budget.h"
+#include "app/core/memory_budget.h"
 
 #include "bench_support.h"
 #include "peak_memory.h"

@@ -54,7 +54,7 @@ vips::VImage camera_photo(int seed) {
     const VImage cells = VImage::worley(w, h, VImage::option()->set("cell_size", 700)->set("seed", seed));
     const VImage shade = (x * 0.25).sin() * 25 + (y * 0.2).cos() * 25 + perlin(6, seed + 4) * 40;
     const VImage object = VImage::bandjoin({shade + 170, shade * 0.5 + 70, shade * -0.5 + 60});
-    VImage img = (cells < 160 & is_ground).ifthenelse(object, is_ground.ifthenelse(ground, sky)).gaussblur(0.5);
+    VImage img = ((cells < 160) & is_ground).ifthenelse(object, is_ground.ifthenelse(ground, sky)).gaussblur(0.5);
     const auto noise = [&](double sigma, int s) {
         return VImage::gaussnoise(w, h, VImage::option()->set("sigma", sigma)->set("mean", 0.0)->set("seed", s));
     };

@@ -1,5 +1,12 @@
+# Every target of the tree (libraries, the program, tests, benchmarks, fuzz
+# targets, the stand-alone tools) builds with these warnings. With
+# MOREL_WERROR (the CI build) a warning fails the build; a user's build only
+# prints it, so a newer compiler's new warning never stops ./scripts/run.
 function(morel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(MOREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # The step scripts live beside the executable at run time (the pictures are

@@ -1,5 +1,6 @@
 // Re-coding with optimal tables: what comes back is a file the JPEG library
-// reads to the same pixels, from a file it reads itself.
+// reads to the same samples (every component, CMYK too), from a file it reads
+// itself.
 #include "fuzz_target.h"
 #include "jpeg_reference.h"
 #include "jpeg_seeds.h"
@@ -11,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const std::optional<QByteArray> recoded = jpeg_huffman::optimized(bytes);
     if (!recoded) return 0;
-    const QImage before = fuzz::libjpeg_decode(bytes, 1);
-    fuzz::require(!before.isNull(), "re-coded a file the JPEG library refuses");
-    const QImage after = fuzz::libjpeg_decode(*recoded, 1);
-    fuzz::require(after == before, "the re-coded file decodes to other pixels");
+    const std::optional<fuzz::Samples> before = fuzz::libjpeg_samples(bytes);
+    fuzz::require(before.has_value(), "re-coded a file the JPEG library refuses");
+    const std::optional<fuzz::Samples> after = fuzz::libjpeg_samples(*recoded);
+    fuzz::require(after == before, "the re-coded file decodes to other samples");
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What the viewer's reduced JPEG decoders promise, checked for one input:
 // null or a picture of the frame's size at that scale; for a strict one,
-// also only for a file the JPEG library reads without a warning, and then
-// its own picture (to within the rounding of another IDCT).
+// also only for a file the JPEG library reads without damage, and then its
+// own picture with chroma repeated as the decoders repeat it (to within the
+// rounding of another IDCT).
 #include "jpeg_reference.h"
 #include "jpeg_seeds.h"
 #include "image/jpeg_markers.h"
@@ -29,7 +30,7 @@ inline int check_reduced_decode(const std::uint8_t* data, std::size_t size, Redu
     require(got.width() == (mk->frame.width + scale - 1) / scale && got.height() == (mk->frame.height + scale - 1) / scale,
             "a picture of another size than the frame's at the scale");
     if (!strict) return 0;
-    const QImage expected = libjpeg_decode(bytes, scale);
+    const QImage expected = libjpeg_decode(bytes, scale, true);
     require(!expected.isNull(), "decoded a file the JPEG library refuses");
     require(std::abs(got.width() - expected.width()) <= 1 && std::abs(got.height() - expected.height()) <= 1,
             "a picture of another size than the library's");

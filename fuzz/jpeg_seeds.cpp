@@ -1,6 +1,10 @@
 #include "jpeg_seeds.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vips/vips8>
+
+#include <jpeglib.h>
 
 namespace fuzz {
 
@@ -14,20 +18,69 @@ QByteArray encoded(int w, int h, int bands, bool subsample, bool optimize, int r
     VImage img = VImage::bandjoin({x * 3 + noise, (x > y).ifthenelse(200, 40) + noise, y * 2});
     img = img.cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (bands == 1) img = img.colourspace(VIPS_INTERPRETATION_B_W);
+    if (bands == 4)
+        img = img.bandjoin((y * 3).cast(VIPS_FORMAT_UCHAR))
+                  .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
     img = img.copy();
     img.set("jpeg-comment", "fuzz seed");
-    VipsBlob* blob = img.jpegsave_buffer(VImage::option()
-                                             ->set("Q", 80)
-                                             ->set("subsample_mode", subsample ? VIPS_FOREIGN_SUBSAMPLE_ON
-                                                                               : VIPS_FOREIGN_SUBSAMPLE_OFF)
-                                             ->set("optimize_coding", optimize)
-                                             ->set("restart_interval", restart)
-                                             ->set("interlace", progressive));
+    VipsBlob* blob = img.jpegsave_buffer(
+        VImage::option()
+            ->set("Q", 80)
+            ->set("subsample_mode", subsample ? VIPS_FOREIGN_SUBSAMPLE_ON : VIPS_FOREIGN_SUBSAMPLE_OFF)
+            ->set("optimize_coding", optimize)
+            ->set("restart_interval", restart)
+            ->set("interlace", progressive));
     size_t length = 0;
     const void* data = vips_blob_get(blob, &length);
     QByteArray out(static_cast<const char*>(data), qsizetype(length));
     vips_area_unref(VIPS_AREA(blob));
     return out;
+}
+
+// The JPEG library's own encoder, for samplings libvips does not write: the
+// luma sampled `h` x `v` times the chroma (2 x 1 is 4:2:2, 1 x 2 is 4:4:0).
+QByteArray libjpeg_encoded(int w, int h, int h_samp, int v_samp) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    cinfo.comp_info[0].h_samp_factor = h_samp;
+    cinfo.comp_info[0].v_samp_factor = v_samp;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(size_t(w) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < w; ++x) {
+            // Colour edges and a ramp, so that chroma differs from pixel to pixel.
+            row[size_t(3 * x)] = JSAMPLE((x * 7 + y * 3) & 0xFF);
+            row[size_t(3 * x + 1)] = JSAMPLE(x > y ? 200 : 40);
+            row[size_t(3 * x + 2)] = JSAMPLE((x / 4 + y / 3) % 2 ? 230 : 20);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(data), qsizetype(size));
+    std::free(data);
+    return out;
+}
+
+// `jpeg` with the major version of its JFIF header set to 2: an ordinary
+// file the JPEG library warns about, though its picture is whole.
+QByteArray with_jfif_major_2(QByteArray jpeg) {
+    const qsizetype at = jpeg.indexOf(QByteArray("JFIF\0", 5));
+    if (at >= 0 && at + 5 < jpeg.size()) jpeg[at + 5] = char(2);
+    return jpeg;
 }
 
 }  // namespace
@@ -36,9 +89,16 @@ std::vector<QByteArray> jpeg_seeds(JpegSeedKinds kinds) {
     static const bool started = VIPS_INIT("fuzz") == 0;
     (void)started;
     std::vector<QByteArray> out{
-        encoded(64, 48, 3, true, false, 0, false),  encoded(37, 23, 3, true, false, 0, false),
-        encoded(40, 32, 3, false, false, 0, false), encoded(33, 17, 1, true, false, 0, false),
-        encoded(48, 40, 3, true, true, 0, false),   encoded(17, 9, 3, false, true, 0, false),
+        encoded(64, 48, 3, true, false, 0, false),
+        encoded(37, 23, 3, true, false, 0, false),
+        encoded(40, 32, 3, false, false, 0, false),
+        encoded(33, 17, 1, true, false, 0, false),
+        encoded(48, 40, 3, true, true, 0, false),
+        encoded(17, 9, 3, false, true, 0, false),
+        encoded(24, 16, 4, false, false, 0, false),
+        libjpeg_encoded(48, 32, 2, 1),
+        libjpeg_encoded(40, 40, 1, 2),
+        with_jfif_major_2(libjpeg_encoded(32, 24, 2, 2)),
     };
     if (kinds.restarts) {
         out.push_back(encoded(64, 48, 3, true, false, 1, false));

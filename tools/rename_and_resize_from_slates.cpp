@@ -6,8 +6,8 @@
 #include "app/platform/path_identity.h"
 #include "tools/argparse.h"
 #include "image/image_encode.h"
-#include "tools/memory_budget.h"
-#include "tools/ordered_jobs.h"
+#include "app/core/memory_budget.h"
+#include "app/core/ordered_jobs.h"
 #include "tools/script_support.h"
 
 #include <QDir>
@@ -140,7 +140,7 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
         } catch (const std::exception& e) {
             return platform::Error(step.src, QString::fromUtf8(e.what())).text();
         }
-    });
+    }, vips_thread_shutdown);
 
     // Outputs are placed as their results come in; the folder is flushed once
     // for all placed so far, and their lines printed, whenever the next

@@ -677,7 +677,7 @@ void TestBulkRename::log_lost_after_renames_reports_the_renames_done_data() {
 void TestBulkRename::log_lost_after_renames_reports_the_renames_done() {
     QFETCH(bool, folder_lost);
     QTemporaryDir dir;
-    for (const QString& n : {"a.jpg", "b.jpg"}) touch(dir.path(), n, n.toUtf8());
+    for (const QString n : {"a.jpg", "b.jpg"}) touch(dir.path(), n, n.toUtf8());
     const QList<RenamePair> plan = pairs_from(dir.path(), {"a.jpg>lot_1.jpg", "b.jpg>lot_2.jpg"});
     int steps = 0;
     const auto result = bulk_rename::detail::apply_renames(plan, dir.path(), Json::object(), [&] {
@@ -712,7 +712,7 @@ void TestBulkRename::log_lost_after_renames_reports_the_renames_done() {
 // log keeps the usual layout.
 void TestBulkRename::undo_after_an_interruption_tells_pairs_never_done() {
     QTemporaryDir dir;
-    for (const QString& n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) touch(dir.path(), n, n.toUtf8());
+    for (const QString n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) touch(dir.path(), n, n.toUtf8());
     const QList<RenamePair> plan =
         pairs_from(dir.path(), {"a.jpg>lot_1.jpg", "b.jpg>lot_2.jpg", "c.jpg>lot_3.jpg", "d.jpg>lot_4.jpg"});
     const pid_t child = ::fork();

@@ -368,7 +368,7 @@ void TestLotRenamer::apply_refuses_moves_the_undo_would_refuse() {
 void TestLotRenamer::undecodable_names_are_listed_apart() {
     QTemporaryDir dir;
     touch(dir.filePath("a.jpg"));
-    for (const QByteArray odd : {QByteArray("caf\xe9.jpg"), QByteArray("\xff.txt")}) {
+    for (const QByteArray& odd : {QByteArray("caf\xe9.jpg"), QByteArray("\xff.txt")}) {
         QFile f;
         QVERIFY(f.open(fopen((QFile::encodeName(dir.path()) + '/' + odd).constData(), "w"), QIODevice::WriteOnly,
                        QFileDevice::AutoCloseHandle));
@@ -618,7 +618,7 @@ void TestLotRenamer::apply_then_undo_restores_names() {
     QTemporaryDir dir;
     const QString folder = dir.filePath("job/input");
     QStringList files;
-    for (const QString& n : {"c.jpg", "a.jpg", "b.JPEG"}) {
+    for (const QString n : {"c.jpg", "a.jpg", "b.JPEG"}) {
         touch(folder + u'/' + n, n.toUtf8());
         files << folder + u'/' + n;
     }

@@ -1,6 +1,6 @@
 // The tile menu, opening tiles, the Explorer button and the selection commands.
 #include "app/imagemgr/library/folder_view_panel.h"
-#include "app/imagemgr/viewer/ui_fx.h"
+#include "app/ui/ui_fx.h"
 
 #include "app/imagemgr/library/desktop_texts.h"
 #include "app/imagemgr/library/os_open.h"

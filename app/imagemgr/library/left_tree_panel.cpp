@@ -1,5 +1,5 @@
 #include "app/imagemgr/library/left_tree_panel.h"
-#include "app/imagemgr/viewer/ui_fx.h"
+#include "app/ui/ui_fx.h"
 #include "app/imagemgr/library/desktop_texts.h"
 
 #include "app/imagemgr/library/constants.h"

@@ -15,7 +15,7 @@
 
 #include "app/core/jobs.h"
 #include "image/thumbnail_decode.h"
-#include "tools/memory_budget.h"
+#include "app/core/memory_budget.h"
 
 #include <memory>
 #include <vector>

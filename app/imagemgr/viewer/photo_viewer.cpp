@@ -3,7 +3,7 @@
 #include "app/imagemgr/viewer/noise_detect.h"
 #include "app/imagemgr/viewer/pixel_ops.h"
 #include "app/imagemgr/viewer/tools/crop_interactor.h"
-#include "app/imagemgr/viewer/ui_fx.h"
+#include "app/ui/ui_fx.h"
 #include "app/imagemgr/viewer/utils/file_info.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/platform/error.h"

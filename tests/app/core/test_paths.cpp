@@ -165,8 +165,8 @@ private Q_SLOTS:
         QVERIFY(QFile::link(outside, temp + "/link_to_folder"));
         QVERIFY(QFile::link(outside, temp + "/tree/inner_link"));
         QVERIFY(QFile::link(temp + "/missing", temp + "/broken_link"));
-        for (const QString& old : {"a.txt", ".hidden", "tree/deep/b.txt", "tree/deep", "tree/inner_link", "tree",
-                                   "link_to_folder", "broken_link", "in_use/old.txt", "in_use"})
+        for (const QString old : {"a.txt", ".hidden", "tree/deep/b.txt", "tree/deep", "tree/inner_link", "tree",
+                                 "link_to_folder", "broken_link", "in_use/old.txt", "in_use"})
             set_age_days(temp + "/" + old, 2);
         set_age_days(outside, 0);  // a link goes by its own age, not its target's
 

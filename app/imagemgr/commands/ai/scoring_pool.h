@@ -4,7 +4,7 @@
 // decides the error, which is rethrown on the caller's thread; nothing partial
 // is returned. A few decodes per core are in flight at most.
 #include "image/image_io.h"
-#include "tools/ordered_jobs.h"
+#include "app/core/ordered_jobs.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +35,7 @@ std::vector<T> compute_in_order(const QStringList& paths, const std::function<T(
             failures[size_t(i)] = std::current_exception();
             return QStringLiteral("failed");
         }
-    });
+    }, vips_thread_shutdown);
     for (int i = 0; i < n; ++i) {
         if (jobs.take(i).isEmpty()) continue;
         jobs.stop();

@@ -3,7 +3,7 @@
 #include "app/platform/file_kind.h"
 #include "app/platform/machine_memory.h"
 #include "image/image_io.h"
-#include "tools/memory_budget.h"
+#include "app/core/memory_budget.h"
 
 #include <QHash>
 

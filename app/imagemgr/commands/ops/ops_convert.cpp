@@ -9,7 +9,7 @@
 #include "app/platform/safe_files.h"
 #include "image/image_encode.h"
 #include "image/png_chunks.h"
-#include "tools/memory_budget.h"
+#include "app/core/memory_budget.h"
 #include "image/webp_encode.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "app/imagemgr/library/search/search_results_panel.h"
-#include "app/imagemgr/viewer/ui_fx.h"
+#include "app/ui/ui_fx.h"
 
 #include "app/imagemgr/library/desktop_texts.h"
 #include "app/imagemgr/library/thumb_worker.h"

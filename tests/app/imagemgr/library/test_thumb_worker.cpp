@@ -6,7 +6,7 @@
 #include "image/jpeg_shrink.h"
 #include "image/thumbnail_decode.h"
 #include "support/vips_pictures.h"
-#include "tools/memory_budget.h"
+#include "app/core/memory_budget.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>

@@ -143,8 +143,8 @@ private Q_SLOTS:
                  QStringList({"help_index", "image_manager", "advanced_tools", "help_index"}));
         QCOMPARE(help_targets(help::get_lot_renamer_text()), QStringList({"help_index", "advanced_tools", "help_index"}));
         // The only links leaving the viewer from the workflow and image manager pages: troubleshoot's two.
-        for (const QString& key : {"projects_explained", "lot_renamer", "visual_editor", "shortcut_keys",
-                                   "image_manager", "image_manager_view_edit", "image_manager_menu"})
+        for (const QString key : {"projects_explained", "lot_renamer", "visual_editor", "shortcut_keys",
+                                  "image_manager", "image_manager_view_edit", "image_manager_menu"})
             QVERIFY2(help::page_for_topic(key).count("href=\"") == help_targets(help::page_for_topic(key)).size(),
                      qPrintable(key));
         const QString trouble = help::get_troubleshoot_text();

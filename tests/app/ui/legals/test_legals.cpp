@@ -58,7 +58,7 @@ private Q_SLOTS:
                          (l.isEmpty() && key == "about"),
                      qPrintable(l));
         // Wherever a link shows a site address, it is its own target.
-        for (const QString& path : {"/licenses", "/privacy"}) {
+        for (const QString path : {"/licenses", "/privacy"}) {
             const QString a = site + path;
             if (page.contains("href=\"" + a + "\"") && key != "about")
                 QVERIFY(page.contains("<a href=\"" + a + "\">" + a + "</a>"));

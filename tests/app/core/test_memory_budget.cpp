@@ -2,7 +2,7 @@
 // does not waits for a release, one larger than the whole budget runs alone;
 // and the rule that sizes every batch's budget from the machine's memory.
 #include "support/test_env.h"
-#include "tools/memory_budget.h"
+#include "app/core/memory_budget.h"
 
 #include <atomic>
 #include <optional>

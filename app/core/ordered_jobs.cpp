@@ -1,12 +1,12 @@
-#include "tools/ordered_jobs.h"
-
-#include <vips/vips.h>
+#include "app/core/ordered_jobs.h"
 
 namespace script_support {
 
-OrderedJobs::OrderedJobs(int count, int workers, int window, std::function<QString(int)> job)
-    : _count(count), _window(std::max(1, window)), _job(std::move(job)), _done(size_t(count), 0),
-      _errors(size_t(count)), _pool(QStringLiteral("ordered jobs"), std::max(1, std::min(workers, count))) {
+OrderedJobs::OrderedJobs(int count, int workers, int window, std::function<QString(int)> job,
+                         std::function<void()> worker_end)
+    : _count(count), _window(std::max(1, window)), _job(std::move(job)), _worker_end(std::move(worker_end)),
+      _done(size_t(count), 0), _errors(size_t(count)),
+      _pool(QStringLiteral("ordered jobs"), std::max(1, std::min(workers, count))) {
     const int n = std::max(0, std::min(workers, count));
     for (int t = 0; t < n; ++t) _pool.threads()->start([this] { work(); });
 }
@@ -26,8 +26,7 @@ void OrderedJobs::work() {
         _done[size_t(i)] = 1;
         _done_cv.notify_all();
     }
-    // Frees the per-thread buffers the image library keeps.
-    vips_thread_shutdown();
+    if (_worker_end) _worker_end();
 }
 
 QString OrderedJobs::take(int i) {

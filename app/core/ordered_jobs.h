@@ -18,8 +18,10 @@ namespace script_support {
 class OrderedJobs {
 public:
     // `job(i)` returns an empty text on success, else the error text. It runs
-    // on a worker thread and must not throw.
-    OrderedJobs(int count, int workers, int window, std::function<QString(int)> job);
+    // on a worker thread and must not throw. `worker_end` runs on each worker
+    // thread after its last job (the image library's callers free its
+    // per-thread buffers there: vips_thread_shutdown).
+    OrderedJobs(int count, int workers, int window, std::function<QString(int)> job, std::function<void()> worker_end);
     ~OrderedJobs();  // stops and joins
 
     // Blocks until job `i` is done and returns its error text (empty = ok).
@@ -39,6 +41,7 @@ private:
     const int _count;
     const int _window;
     std::function<QString(int)> _job;
+    std::function<void()> _worker_end;
     std::mutex _mutex;
     std::condition_variable _work_cv;
     std::condition_variable _done_cv;

@@ -1,4 +1,4 @@
-#include "tools/memory_budget.h"
+#include "app/core/memory_budget.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "app/imagemgr/viewer/ui_fx.h"
+#include "app/ui/ui_fx.h"
 
 #include <QListWidget>
 #include <QMenu>
