@@ -780,7 +780,7 @@ void TestBulkRename::undo_twice() {
 // A file gone from both names is still an issue.
 void TestBulkRename::undo_after_an_interrupted_undo() {
     QTemporaryDir dir;
-    for (const QString& n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) touch(dir.path(), n, n.toUtf8());
+    for (const QString n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) touch(dir.path(), n, n.toUtf8());
     const auto applied = bulk_rename::apply_renames(
         pairs_from(dir.path(), {"a.jpg>1.jpg", "b.jpg>2.jpg", "c.jpg>3.jpg", "d.jpg>4.jpg", "e.jpg>5.jpg"}),
         dir.path());
@@ -794,7 +794,7 @@ void TestBulkRename::undo_after_an_interrupted_undo() {
     QCOMPARE(undone.already_undone, (QStringList{join(dir.path(), "e.jpg"), join(dir.path(), "d.jpg")}));
     QCOMPARE(texts(undone.errors), QStringList{"Missing file to undo: '" + join(dir.path(), "1.jpg") + "'"});
     QCOMPARE(names_in(dir.path()), (QStringList{"b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
-    for (const QString& n : {"b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+    for (const QString n : {"b.jpg", "c.jpg", "d.jpg", "e.jpg"})
         QCOMPARE(testenv::read_file(join(dir.path(), n)), n.toUtf8());
 }
 
