@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
     {
         QElapsedTimer idle;
         idle.start();
-        while (idle.elapsed() < 1000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        bench::wait_until([&] { return idle.elapsed() >= 1000; });
     }
     const qint64 idle_gap = longest_gap;
     longest_gap = 0;
@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
             ended = true;
             if (failure) std::rethrow_exception(failure);
         });
-    while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bench::wait_until([&] { return ended; });
     const qint64 ms = timer.elapsed();
     const double cpu_s = cpu_seconds(RUSAGE_SELF) - cpu_at_start;
     ticker.stop();

@@ -2,6 +2,7 @@
 // Helpers the benchmarks share: output lines, peak memory and a photo-like
 // test image of camera size.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -24,6 +25,14 @@
 #include <vips/vips8>
 
 namespace bench {
+
+// Runs the event loop until `done()` holds, sleeping between events. (The
+// processEvents overload with a time limit drops WaitForMoreEvents and spins
+// a core, which the figures then count against the work.)
+template <typename Done>
+void wait_until(Done done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 inline void say(const QString& line) {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
