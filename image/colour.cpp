@@ -198,12 +198,14 @@ VImage to_srgb(const VImage& img) {
     const int colours = img.bands() - (alpha ? 1 : 0);
     if (cmyk && colours != 4) return img;
     VImage in = alpha ? img.extract_band(0, VImage::option()->set("n", colours)) : img;
-    vips::VOption* options = VImage::option()
-                                 ->set("depth", img.format() == VIPS_FORMAT_USHORT ? 16 : 8)
-                                 ->set("embedded", embedded)
-                                 ->set("intent", embedded ? VipsIntent(facts.intent) : VIPS_INTENT_RELATIVE);
-    if (!embedded) options->set("input_profile", "cmyk");
-    VImage out = in.icc_transform("srgb", options);
+    // Without a profile of its own, CMYK takes libvips' own conversion (its
+    // generic CMYK profile), as it always has here.
+    VImage out = embedded ? in.icc_transform("srgb", VImage::option()
+                                                         ->set("depth", img.format() == VIPS_FORMAT_USHORT ? 16 : 8)
+                                                         ->set("embedded", true)
+                                                         ->set("intent", VipsIntent(facts.intent)))
+                          : in.colourspace(img.format() == VIPS_FORMAT_USHORT ? VIPS_INTERPRETATION_RGB16
+                                                                              : VIPS_INTERPRETATION_sRGB);
     // Grey stays one band: a neutral comes out neutral.
     if (colours == 1) out = out.extract_band(0);
     if (alpha) out = out.bandjoin(img.extract_band(img.bands() - 1));
