@@ -28,6 +28,12 @@ jpeg_transform::Op op_of(Turn turn) {
     return jpeg_transform::Op::None;
 }
 
+jpeg_transform::Op op_of(const std::vector<Turn>& steps) {
+    jpeg_transform::Op op = jpeg_transform::Op::None;
+    for (const Turn turn : steps) op = jpeg_transform::then(op, op_of(turn));
+    return op;
+}
+
 VImage turned(const VImage& img, Turn turn) {
     switch (turn) {
     case Turn::Left: return img.rot(VIPS_ANGLE_D270);
@@ -35,6 +41,11 @@ VImage turned(const VImage& img, Turn turn) {
     case Turn::FlipH: return img.flip(VIPS_DIRECTION_HORIZONTAL);
     case Turn::FlipV: return img.flip(VIPS_DIRECTION_VERTICAL);
     }
+    return img;
+}
+
+VImage turned(VImage img, const std::vector<Turn>& steps) {
+    for (const Turn turn : steps) img = turned(img, turn);
     return img;
 }
 
@@ -49,7 +60,8 @@ QByteArray read_all(const QString& path) {
 
 // The coefficients moved; nothing when the picture has partial blocks (or
 // is not a plain JPEG), so the caller re-encodes.
-std::optional<QByteArray> lossless(const QString& path, const VImage& head, const Carried& carried, Turn turn) {
+std::optional<QByteArray> lossless(const QString& path, const VImage& head, const Carried& carried,
+                                   const std::vector<Turn>& steps) {
     const QByteArray bytes = read_all(path);
     // Strict first: the transform would carry damage over as it is.
     load(path);
@@ -58,7 +70,7 @@ std::optional<QByteArray> lossless(const QString& path, const VImage& head, cons
                                 : 1;
     const jpeg_transform::Op op =
         jpeg_transform::then(jpeg_transform::upright_op(orientation < 1 || orientation > 8 ? 1 : orientation),
-                             op_of(turn));
+                             op_of(steps));
     std::optional<QByteArray> out = jpeg_transform::transformed(bytes, op);
     if (!out) return std::nullopt;
     const bool swaps = jpeg_transform::swaps_sides(op);
@@ -73,7 +85,8 @@ std::optional<QByteArray> lossless(const QString& path, const VImage& head, cons
     return out;
 }
 
-QByteArray turned_animation(const QString& path, const QString& suffix, const Carried& carried, Turn turn) {
+QByteArray turned_animation(const QString& path, const QString& suffix, const Carried& carried,
+                            const std::vector<Turn>& steps) {
     VImage all;
     try {
         vips::VSource source = vips::VSource::new_from_file(QFile::encodeName(path).constData());
@@ -91,7 +104,7 @@ QByteArray turned_animation(const QString& path, const QString& suffix, const Ca
         if (page_h <= 0 || all.height() % page_h != 0)
             throw Error(path, QStringLiteral("the frames of the animation are of different sizes"));
         std::vector<VImage> frames;
-        for (int y = 0; y < all.height(); y += page_h) frames.push_back(turned(all.crop(0, y, all.width(), page_h), turn));
+        for (int y = 0; y < all.height(); y += page_h) frames.push_back(turned(all.crop(0, y, all.width(), page_h), steps));
         VImage joined = VImage::arrayjoin(frames, VImage::option()->set("across", 1)).copy();
         joined.set(VIPS_META_PAGE_HEIGHT, frames.front().height());
         return encode_animation(joined, suffix, carried);
@@ -163,7 +176,9 @@ std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage&
     }
 }
 
-QByteArray turned_file(const QString& path, Turn turn) {
+QByteArray turned_file(const QString& path, Turn turn) { return turned_file(path, std::vector<Turn>{turn}); }
+
+QByteArray turned_file(const QString& path, const std::vector<Turn>& steps) {
     init_untrusted_blocked();
     require_nonempty_regular_file(path);
     const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
@@ -183,14 +198,14 @@ QByteArray turned_file(const QString& path, Turn turn) {
             const QString cause = QStringLiteral("it holds %1 pages, and only one could be turned").arg(carried.pages);
             throw Error(path, cause);
         }
-        return turned_animation(path, suffix, carried, turn);
+        return turned_animation(path, suffix, carried, steps);
     }
     if (head && is_jpeg(*head) && (suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg"))) {
-        if (std::optional<QByteArray> out = lossless(path, *head, carried, turn)) return *std::move(out);
+        if (std::optional<QByteArray> out = lossless(path, *head, carried, steps)) return *std::move(out);
     }
     Image image = open_upright(path);
     try {
-        image.pixels = turned(image.pixels, turn);
+        image.pixels = turned(image.pixels, steps);
         return encode_keeping(image, suffix, carried);
     } catch (const vips::VError& e) {
         fail(path, e);

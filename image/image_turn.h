@@ -2,18 +2,19 @@
 // Turning and flipping a picture file as a whole, for writing it back over
 // itself: what the image manager's Rotate commands save. Safe on any thread.
 // Keep this header out of anything a widget includes.
+#include "image/turn.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace vips {
 class VImage;
 }
 
 namespace image_io {
-
-enum class Turn { Left, Right, FlipH, FlipV };
 
 // The bytes of the file at `path` turned as `turn` says, in the format its
 // extension names, as seen upright (its EXIF orientation applied first):
@@ -27,6 +28,10 @@ enum class Turn { Left, Right, FlipH, FlipV };
 // - everything else is decoded, turned and encoded with what the file
 //   carries (see encode_keeping).
 QByteArray turned_file(const QString& path, Turn turn);
+// The same for `steps` made one after the other (none: the file as it is,
+// upright), read once and written once: a JPEG's coefficients are moved in
+// one go, and any other picture is encoded only after the last step.
+QByteArray turned_file(const QString& path, const std::vector<Turn>& steps);
 
 // When `edited` (8-bit RGB, upright) is exactly the JPEG at `path` as the
 // viewer decodes it, turned or flipped (any of the eight ways, none

@@ -2,11 +2,13 @@
 
 #include "app/imagemgr/viewer/file_ops.h"
 #include "app/platform/backups.h"
+#include "app/platform/console.h"
 #include "app/platform/file_identity.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
 #include "image/image_io.h"
+#include "image/image_turn.h"
 
 #include <QFileInfo>
 
@@ -18,7 +20,7 @@ namespace {
 
 const QString kOriginalsDir = QStringLiteral(".morel_originals");
 
-platform::Status failed(const QString& path, const QString& sentence) {
+platform::Error failed(const QString& path, const QString& sentence) {
     return platform::Error::worded(path + QStringLiteral("\n\n") + sentence, path, sentence);
 }
 
@@ -29,14 +31,23 @@ QString without_path(const QString& text, const QString& path) {
 }  // namespace
 
 platform::Status turn_file(const QString& path, image_io::Turn turn, Backup backup) {
+    const auto turned = turn_file(path, std::vector<image_io::Turn>{turn}, backup, std::nullopt);
+    if (!turned) return turned.error();
+    return {};
+}
+
+platform::Result<std::optional<platform::FileStamp>> turn_file(const QString& path,
+                                                               const std::vector<image_io::Turn>& steps,
+                                                               Backup backup,
+                                                               std::optional<platform::FileStamp> read_at) {
     if (!platform::is_regular_file(path))
         return failed(path, QFileInfo::exists(path) ? platform::not_regular_cause(path)
                                                     : QStringLiteral("It no longer exists."));
     // Taken before the file is read: a picture saved anew while it is turned is kept.
-    const std::optional<platform::FileStamp> read_at = platform::file_stamp(path);
+    if (!read_at) read_at = platform::file_stamp(path);
     QByteArray bytes;
     try {
-        bytes = image_io::turned_file(path, turn);
+        bytes = image_io::turned_file(path, steps);
     } catch (const image_io::Error& e) {
         return failed(path, QStringLiteral("It cannot be read as a picture (") + e.cause() +
                                 QStringLiteral("), so it was not rotated."));
@@ -51,6 +62,9 @@ platform::Status turn_file(const QString& path, image_io::Turn turn, Backup back
     try {
         ops::refuse_if_changed(path, read_at);
         if (backup == Backup::Once) ops::back_up_before_rewrite(path, kOriginalsDir);
+        if (backup == Backup::Tried)
+            if (const platform::Result<QString> kept = platform::backup_once_into(path, kOriginalsDir); !kept)
+                platform::print_error_line(QStringLiteral("Could not back up '%1': %2").arg(path, kept.error().text()));
         ops::refuse_if_changed(path, read_at);
     } catch (const image_io::Error& e) {
         return failed(path, QStringLiteral("It was not rotated: ") + without_path(e.text(), path));
@@ -58,8 +72,7 @@ platform::Status turn_file(const QString& path, image_io::Turn turn, Backup back
     if (const platform::Status written = lock.commit(bytes); !written)
         return failed(path, QStringLiteral("It was not rotated: ") + without_path(written.text(), path));
     // Beside the backup: this program wrote the file, so its first state stays the one kept.
-    platform::note_rewritten(path, kOriginalsDir, bytes);
-    return {};
+    return platform::note_rewritten(path, kOriginalsDir, bytes);
 }
 
 namespace testing {
