@@ -1445,6 +1445,7 @@ private Q_SLOTS:
         QTest::newRow("JPEG turned by its EXIF, left") << "exif6.jpg" << QStringList{"left"};
         QTest::newRow("animated GIF, left and a mirror") << "anim.gif" << QStringList{"left", "flip_v"};
         QTest::newRow("PNG, right") << "a.png" << QStringList{"right"};
+        QTest::newRow("PNG, left, mirrored, left") << "b.png" << QStringList{"left", "flip_h", "left"};
     }
     void turns_alone_apply_as_the_file_turn() {
         QFETCH(QString, name);
@@ -1455,6 +1456,7 @@ private Q_SLOTS:
         else if (name == "exif6.jpg") testenv::write_file(file, jpeg_with_orientation(picture, 6));
         else if (name == "anim.gif") testenv::write_file(file, testenv::animated_gif(30, 20, 3));
         else write_png(file, picture);
+        const bool png = name.endsWith(".png");
         const QByteArray before = testenv::read_file(file);
         const QString copy = path("copy_" + name);
         testenv::write_file(copy, before);
@@ -1483,6 +1485,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!v.busy() && !v.edit_session.dirty());
         QCOMPARE(seam.count("message"), 0);
         QVERIFY(testenv::read_file(file) == expected);
+        // A PNG's pixels are the ones on screen, turned step by step there.
+        if (png) QVERIFY(fixtures::same_pixels(QImage(file).convertToFormat(QImage::Format_RGB888), v.edit_session.preview()));
         QCOMPARE(testenv::read_file(path(".morel_originals/" + name)), before);
     }
 
