@@ -97,9 +97,9 @@ public:
     // the edit session holds the entry on screen (else nothing is written).
     // Asked while that entry's whole picture is still being decoded, the turn
     // waits for it (and is dropped when the entry turns out unreadable).
-    // Without unsaved edits the file itself is turned (turn_file, as a
-    // tile's Rotate does) and shown again; with them, the edits and the turn
-    // are saved together.
+    // The turn is one more edit step, saved at once with any unsaved ones:
+    // when every step is a turn or a mirror the file itself is turned
+    // (turn_file, as a tile's Rotate does); then it is shown again.
     void rotate_left_and_save();
     void rotate_right_and_save();
     void rotate_left_90();
