@@ -83,8 +83,9 @@ public:
 
     // Starts a session on `picture` decoded from `path` (whole and upright),
     // taking the picture over without a copy (converted to 8-bit RGB when it
-    // is not; it must own its pixels). `stamp` is the file's stamp taken before its bytes were
-    // read; `damaged` the decoder's cause for a lenient decode, else empty.
+    // is not; it must own its pixels). `stamp` is the file's stamp taken
+    // before its bytes were read; `damaged` the decoder's cause for a lenient
+    // decode, else empty.
     // The one way a session starts: undo stack and tuning emptied.
     void load(QImage picture, const QString& path, std::optional<platform::FileStamp> stamp,
               const QString& damaged = QString());
@@ -161,9 +162,9 @@ public:
     // Writes the working image over `path` (encoder by the extension, one
     // durable replace that keeps the file's permissions), after its backup.
     // When every step since the load or the last save is a Turn, the file
-    // itself (whose upright decode the session was loaded with) is turned instead
-    // (imagemgr::actions::turn_file): a JPEG loses nothing, an animation
-    // keeps its frames, and what the file carries stays.
+    // itself (whose upright decode the session holds) is turned instead, by
+    // imagemgr::actions::turn_file: a JPEG loses nothing, an animation keeps
+    // its frames, and what the file carries stays.
     // On failure the file, `original`, `preview` and the undo stack stay as
     // they were. `silent` changes nothing here. Not ready: nothing is
     // written, a failure with no text. What save_refusal names is refused.

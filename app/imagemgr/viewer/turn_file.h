@@ -1,10 +1,12 @@
 #pragma once
 // Rotate Right/Left of a picture file on disk: what a tile's menu (folder
-// view and feed) and the viewer's rotate-and-save of a picture without
-// unsaved edits run. The image library turns the file (losslessly where a
-// JPEG allows, keeping what it carries), the first state is backed up once,
-// and the bytes go over the file in the one durable write, unless the file
-// was saved anew meanwhile. Safe on any thread: it touches no widget.
+// view and feed) runs, and what the edit session's save runs when every step
+// is a turn or a mirror (the viewer's rotate-and-save, or its Rotate and
+// Flip buttons and then Apply). The image library turns the file
+// (losslessly where a JPEG allows, keeping what it carries), the first state
+// is backed up once, and the bytes go over the file in the one durable write,
+// unless the file was saved anew meanwhile. Safe on any thread: it touches
+// no widget.
 #include "app/platform/error.h"
 #include "app/platform/file_identity.h"
 #include "image/turn.h"
