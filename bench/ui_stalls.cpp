@@ -1,6 +1,6 @@
 // Interface-thread stalls of the image manager: a 20 ms ping timer runs on the
 // interface thread while the window (offscreen, 1366x768) opens and steps
-// onto generated 24 MP JPEGs, edits and applies, rotates and saves, upscales
+// onto generated 24 MP JPEGs, edits and applies, rotates a tile, upscales
 // 2x (then de-noises the result), loads a feed of about 3,000 tiles, clears
 // the thumbnail cache over a 3,000-file folder and moves 3,000 small files
 // across volumes (/dev/shm to the disk). Each figure is the longest gap
@@ -287,13 +287,16 @@ int main(int argc, char** argv) {
     const double apply_ms =
         measure("apply", {{[&] { v->tools->btn_rotate_right->click(); }, [v] { return v->edit_session.dirty() && !v->busy(); }},
                           {[&] { v->tools->btn_apply->click(); }, [v] { return !v->edit_session.dirty() && !v->busy(); }}});
-    int saved = 0;
-    QObject::connect(v, &PhotoViewer::fileSaved, [&saved] { ++saved; });
-    const double rotate_save_ms = measure("rotate_save", {{[&] {
-                                                               saved = 0;
-                                                               v->rotate_left_and_save();
-                                                           },
-                                                           [&] { return saved == 1 && idle_on(big[1])(); }}});
+    // A tile's Rotate Left, as its menu entry asks the window: the file is
+    // turned on disk and the viewer on it shows it turned.
+    const QSize before_turn = QImageReader(big[1]).size();
+    const double rotate_save_ms =
+        measure("rotate_save", {{[&] { w.rotate_path_via_viewer(big[1], image_io::Turn::Left); },
+                                 [&] {
+                                     return QImageReader(big[1]).size() == before_turn.transposed() &&
+                                            idle_on(big[1])() &&
+                                            v->edit_session.preview().size() == before_turn.transposed();
+                                 }}});
     const double upscale_ms =
         measure("upscale", {{[&] { v->tools->btn_upscale->click(); },
                              [v] { return v->edit_session.dirty() && !v->busy(); }}});

@@ -29,6 +29,12 @@ jpeg_transform::Op op_of(Turn turn) {
     return jpeg_transform::Op::None;
 }
 
+jpeg_transform::Op op_of(const std::vector<Turn>& steps) {
+    jpeg_transform::Op op = jpeg_transform::Op::None;
+    for (const Turn turn : steps) op = jpeg_transform::then(op, op_of(turn));
+    return op;
+}
+
 VImage turned(const VImage& img, Turn turn) {
     switch (turn) {
     case Turn::Left: return img.rot(VIPS_ANGLE_D270);
@@ -36,6 +42,11 @@ VImage turned(const VImage& img, Turn turn) {
     case Turn::FlipH: return img.flip(VIPS_DIRECTION_HORIZONTAL);
     case Turn::FlipV: return img.flip(VIPS_DIRECTION_VERTICAL);
     }
+    return img;
+}
+
+VImage turned(VImage img, const std::vector<Turn>& steps) {
+    for (const Turn turn : steps) img = turned(img, turn);
     return img;
 }
 
@@ -50,7 +61,8 @@ QByteArray read_all(const QString& path) {
 
 // The coefficients moved; nothing when the picture has partial blocks (or
 // is not a plain JPEG), so the caller re-encodes.
-std::optional<QByteArray> lossless(const QString& path, const VImage& head, const Carried& carried, Turn turn) {
+std::optional<QByteArray> lossless(const QString& path, const VImage& head, const Carried& carried,
+                                   const std::vector<Turn>& steps) {
     const QByteArray bytes = read_all(path);
     // Strict first: the transform would carry damage over as it is.
     open(path);
@@ -59,7 +71,7 @@ std::optional<QByteArray> lossless(const QString& path, const VImage& head, cons
                                 : 1;
     const jpeg_transform::Op op =
         jpeg_transform::then(jpeg_transform::upright_op(orientation < 1 || orientation > 8 ? 1 : orientation),
-                             op_of(turn));
+                             op_of(steps));
     // Only partial blocks make a re-encode the way: a transform refused for
     // any other cause refuses the turn, never a reason to encode the picture.
     if (!jpeg_transform::whole_blocks(bytes, op)) return std::nullopt;
@@ -207,7 +219,9 @@ QByteArray frames_through(const QString& path, const QString& suffix_out, const 
     }
 }
 
-QByteArray turned_file(const QString& path, Turn turn) {
+QByteArray turned_file(const QString& path, Turn turn) { return turned_file(path, std::vector<Turn>{turn}); }
+
+QByteArray turned_file(const QString& path, const std::vector<Turn>& steps) {
     init_untrusted_blocked();
     require_nonempty_regular_file(path);
     const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
@@ -226,14 +240,14 @@ QByteArray turned_file(const QString& path, Turn turn) {
             const QString cause = QStringLiteral("it holds %1 pages, and only one could be turned").arg(carried.pages);
             throw Error(path, cause);
         }
-        return frames_through(path, suffix, carried, [&](const VImage& frame) { return turned(frame, turn); });
+        return frames_through(path, suffix, carried, [&](const VImage& frame) { return turned(frame, steps); });
     }
     if (head && is_jpeg(*head) && (suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg"))) {
-        if (std::optional<QByteArray> out = lossless(path, *head, carried, turn)) return *std::move(out);
+        if (std::optional<QByteArray> out = lossless(path, *head, carried, steps)) return *std::move(out);
     }
     Image image = open_upright(path);
     try {
-        image.pixels = turned(image.pixels, turn);
+        image.pixels = turned(image.pixels, steps);
         return encode_keeping(image, suffix, carried);
     } catch (const vips::VError& e) {
         fail(path, e);

@@ -3,20 +3,20 @@
 // itself: what the image manager's Rotate commands save. Safe on any thread.
 // Keep this header out of anything a widget includes.
 #include "image/image_io.h"
+#include "image/turn.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace image_io {
 struct Carried;
 }
 
 namespace image_io {
-
-enum class Turn { Left, Right, FlipH, FlipV };
 
 // A picture that decodes cleanly but whose lossless turn was refused: the
 // file is left as it is, never encoded instead.
@@ -39,6 +39,10 @@ public:
 // - everything else is decoded, turned and encoded with what the file
 //   carries (see encode_keeping).
 QByteArray turned_file(const QString& path, Turn turn);
+// The same for `steps` made one after the other (none: the file as it is,
+// upright), read once and written once: a JPEG's coefficients are moved in
+// one go, and any other picture is encoded only after the last step.
+QByteArray turned_file(const QString& path, const std::vector<Turn>& steps);
 
 // When `edited` (8-bit RGB, upright) is exactly the JPEG at `path` as the
 // viewer decodes it, turned or flipped (any of the eight ways, none

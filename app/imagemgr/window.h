@@ -114,7 +114,7 @@ public:
     Q_INVOKABLE void action_deselect();
     Q_INVOKABLE void action_invert();
     Q_INVOKABLE void action_delete_selected() override;
-    Q_INVOKABLE void rotate_path_via_viewer(const QString& path, const QString& direction) override;
+    void rotate_path_via_viewer(const QString& path, image_io::Turn turn) override;
     Q_INVOKABLE void action_cut_selected();
     Q_INVOKABLE void action_copy_selected();
     Q_INVOKABLE void action_paste();

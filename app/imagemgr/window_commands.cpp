@@ -28,8 +28,8 @@ void ImageManagerWindow::open_advanced_rename() { edit_commands.open_advanced_re
 
 void ImageManagerWindow::action_delete_selected() { file_commands.delete_selected(); }
 void ImageManagerWindow::action_rename_selected() { file_commands.rename_selected(); }
-void ImageManagerWindow::rotate_path_via_viewer(const QString& path, const QString& direction) {
-    file_commands.rotate_path_via_viewer(path, direction);
+void ImageManagerWindow::rotate_path_via_viewer(const QString& path, image_io::Turn turn) {
+    file_commands.rotate_path_via_viewer(path, turn);
 }
 void ImageManagerWindow::action_cut_selected() { file_commands.cut(); }
 void ImageManagerWindow::action_copy_selected() { file_commands.copy(); }

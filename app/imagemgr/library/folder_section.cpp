@@ -514,10 +514,10 @@ QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
     auto window_action = [this](void (TileCommands::*command)()) {
         return [this, command] { imagemgr::run_tile_command(this, "feed menu", command); };
     };
-    auto rotate = [this, path](const char* direction) {
-        return [this, path, direction] {
+    auto rotate = [this, path](image_io::Turn turn) {
+        return [this, path, turn] {
             TileCommands* commands = imagemgr::tile_commands_of(this, "feed menu");
-            if (commands) commands->rotate_path_via_viewer(path, QString::fromLatin1(direction));
+            if (commands) commands->rotate_path_via_viewer(path, turn);
         };
     };
 
@@ -526,8 +526,8 @@ QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
     add(QStringLiteral("Open in Viewer (View & Edit)"), [this, path] { Q_EMIT item_clicked(path); });
     menu->addSeparator();
     if (kind == KIND_IMAGE) {
-        add(QStringLiteral("Rotate Right"), rotate("right"));
-        add(QStringLiteral("Rotate Left"), rotate("left"));
+        add(QStringLiteral("Rotate Right"), rotate(image_io::Turn::Right));
+        add(QStringLiteral("Rotate Left"), rotate(image_io::Turn::Left));
         menu->addSeparator();
     }
     add(QStringLiteral("Rename…"), window_action(&TileCommands::action_rename_selected));

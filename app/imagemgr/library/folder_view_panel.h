@@ -13,6 +13,7 @@
 #include "app/imagemgr/library/tile_delegate.h"
 #include "app/imagemgr/library/tile_thumbnails.h"
 #include "app/ui/elided_label.h"
+#include "image/turn.h"
 
 #include <QHash>
 #include <QIcon>
@@ -179,8 +180,8 @@ private:
     // null when the tile has no path. _on_list_context_menu shows it.
     QMenu* _build_context_menu(QListWidgetItem* item);
     void _on_list_context_menu(const QPoint& pos);
-    // Asks the window's file command rotate_path_via_viewer with `path` and `direction`.
-    void _rotate_via_viewer(const QString& path, const QString& direction);
+    // Asks the window's file command rotate_path_via_viewer with `path` and `turn`.
+    void _rotate_via_viewer(const QString& path, image_io::Turn turn);
     void _emit_explorer();
     void _on_item_double_clicked(QListWidgetItem* item);
     PlaceholderFn _make_placeholder;

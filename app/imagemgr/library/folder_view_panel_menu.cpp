@@ -47,8 +47,8 @@ QMenu* FolderViewPanel::_build_context_menu(QListWidgetItem* item) {
     add(QStringLiteral("Open With…"), [path] { imagemgr::ops::open_with_dialog(path); });
     add(QStringLiteral("Open in Viewer (View & Edit)"), [this, path] { _emit_open_viewer_for_path(path); });
     menu->addSeparator();
-    add(QStringLiteral("Rotate Right"), [this, path] { _rotate_via_viewer(path, QStringLiteral("right")); });
-    add(QStringLiteral("Rotate Left"), [this, path] { _rotate_via_viewer(path, QStringLiteral("left")); });
+    add(QStringLiteral("Rotate Right"), [this, path] { _rotate_via_viewer(path, image_io::Turn::Right); });
+    add(QStringLiteral("Rotate Left"), [this, path] { _rotate_via_viewer(path, image_io::Turn::Left); });
     menu->addSeparator();
     add(QStringLiteral("Rename…"), [this, row] { start_rename_item(row); });
     add(QStringLiteral("Move to Folder…"), [this] { _call_window_action(&TileCommands::action_move_to_folder); });
@@ -77,11 +77,11 @@ void FolderViewPanel::_on_list_context_menu(const QPoint& pos) {
     ui_fx::run_context_menu(_build_context_menu(item), list->viewport()->mapToGlobal(pos));
 }
 
-void FolderViewPanel::_rotate_via_viewer(const QString& path, const QString& direction) {
+void FolderViewPanel::_rotate_via_viewer(const QString& path, image_io::Turn turn) {
     // The window's file command turns the file on disk and refreshes its tile
     // (through the content stack) once it is written.
     if (imagemgr::TileCommands* commands = imagemgr::tile_commands_of(this, "folder view menu"))
-        commands->rotate_path_via_viewer(path, direction);
+        commands->rotate_path_via_viewer(path, turn);
 }
 
 void FolderViewPanel::_emit_explorer() {

@@ -3,6 +3,8 @@
 // image manager window they sit in. The window implements it; a panel finds
 // it on its top-level window by type, so renaming an operation breaks the
 // build instead of leaving a dead menu entry. Interface thread only.
+#include "image/turn.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,8 @@ public:
     virtual ~TileCommands() = default;
 
     virtual void open_viewer(const QString& clicked_path, const QStringList& all_paths, int index) = 0;
-    virtual void rotate_path_via_viewer(const QString& path, const QString& direction) = 0;
+    // A tile's Rotate Right or Left: the file at `path` turned on disk.
+    virtual void rotate_path_via_viewer(const QString& path, image_io::Turn turn) = 0;
     virtual void action_rename_selected() = 0;
     virtual void action_move_to_folder() = 0;
     virtual void action_copy_to_folder() = 0;

@@ -185,9 +185,19 @@ void EditSession::cancel() {
     _tuning = TuningValues();
 }
 
-void EditSession::record(QImage before, QImage after) {
-    _undo.emplace_back(std::move(before));
+void EditSession::record(QImage before, QImage after, std::optional<image_io::Turn> turn) {
+    _undo.emplace_back(std::move(before), turn);
     _preview = std::move(after);
+}
+
+std::optional<std::vector<image_io::Turn>> EditSession::_file_turns() const {
+    if (_undo.empty()) return std::nullopt;
+    std::vector<image_io::Turn> steps;
+    for (const UndoState& state : _undo) {
+        if (!state.turn) return std::nullopt;
+        steps.push_back(*state.turn);
+    }
+    return steps;
 }
 
 void EditSession::apply_auto_contrast() {
@@ -407,25 +417,24 @@ void EditSession::apply_upscale_2x() {
     record(_preview, moving_alpha(_preview, [&](const QImage& i) { return pixel_ops::resize_lanczos(i, int(w), int(h)); }));
 }
 
-void EditSession::apply_rotate_left() {
+void EditSession::apply_turn(image_io::Turn turn) {
     if (_preview.isNull()) return;
-    record(_preview, moving_alpha(_preview, [](const QImage& i) { return ops_transform::rotate_left(i); }));
+    QImage (*const edit)(const QImage&) = [turn] {
+        switch (turn) {
+        case image_io::Turn::Left: return &ops_transform::rotate_left;
+        case image_io::Turn::Right: return &ops_transform::rotate_right;
+        case image_io::Turn::FlipH: return &ops_transform::flip_horizontal;
+        case image_io::Turn::FlipV: return &ops_transform::flip_vertical;
+        }
+        return &ops_transform::rotate_right;
+    }();
+    record(_preview, moving_alpha(_preview, edit), turn);
 }
 
-void EditSession::apply_rotate_right() {
-    if (_preview.isNull()) return;
-    record(_preview, moving_alpha(_preview, [](const QImage& i) { return ops_transform::rotate_right(i); }));
-}
-
-void EditSession::apply_flip_h() {
-    if (_preview.isNull()) return;
-    record(_preview, moving_alpha(_preview, [](const QImage& i) { return ops_transform::flip_horizontal(i); }));
-}
-
-void EditSession::apply_flip_v() {
-    if (_preview.isNull()) return;
-    record(_preview, moving_alpha(_preview, [](const QImage& i) { return ops_transform::flip_vertical(i); }));
-}
+void EditSession::apply_rotate_left() { apply_turn(image_io::Turn::Left); }
+void EditSession::apply_rotate_right() { apply_turn(image_io::Turn::Right); }
+void EditSession::apply_flip_h() { apply_turn(image_io::Turn::FlipH); }
+void EditSession::apply_flip_v() { apply_turn(image_io::Turn::FlipV); }
 
 void EditSession::apply_deblur_light() {
     if (_preview.isNull()) return;

@@ -19,6 +19,7 @@
 
 #include "app/platform/error.h"
 #include "app/platform/opened_file.h"
+#include "image/turn.h"
 
 #include <optional>
 #include <utility>
@@ -53,10 +54,13 @@ struct CropBox {
 
 class EditSession {
 public:
-    // The working image as it was just before one recorded change.
+    // The working image as it was just before one recorded change, and that
+    // change when it was a quarter turn or a mirror of the whole picture.
     struct UndoState {
-        explicit UndoState(QImage image) : preview(std::move(image)) {}
+        explicit UndoState(QImage image, std::optional<image_io::Turn> step = std::nullopt)
+            : preview(std::move(image)), turn(step) {}
         QImage preview;
+        std::optional<image_io::Turn> turn;
     };
 
     EditSession() = default;
@@ -79,10 +83,11 @@ public:
     bool dirty() const { return !_undo.empty(); }
     bool can_undo() const { return dirty(); }
 
-    // Starts a session on `picture` decoded from `path`, taking the picture
-    // over without a copy (converted to 8-bit RGB, or RGBA when it has
-    // alpha, when it is neither; it must own its pixels). `stamp` is the file's stamp taken before its bytes were
-    // read; `damaged` the decoder's cause for a lenient decode, else empty.
+    // Starts a session on `picture` decoded from `path` (whole and upright),
+    // taking the picture over without a copy (converted to 8-bit RGB, or
+    // RGBA when it has alpha, when it is neither; it must own its pixels).
+    // `stamp` is the file's stamp taken before its bytes were read; `damaged`
+    // the decoder's cause for a lenient decode, else empty.
     // The one way a session starts: undo stack and tuning emptied.
     void load(QImage picture, const QString& path, std::optional<platform::FileStamp> stamp,
               const QString& damaged = QString());
@@ -133,6 +138,9 @@ public:
     // Doubles both sides (Lanczos). A result over 2^28 pixels, or one that
     // cannot be allocated, throws pixel_ops::ImageError with nothing changed.
     void apply_upscale_2x();
+    // A quarter turn or a mirror, recorded as that Turn; the four below are
+    // its doors.
+    void apply_turn(image_io::Turn turn);
     void apply_rotate_left();
     void apply_rotate_right();
     void apply_flip_h();
@@ -155,6 +163,10 @@ public:
     QString save_refusal() const;
     // Writes the working image over `path` (encoder by the extension, one
     // durable replace that keeps the file's permissions), after its backup.
+    // When every step since the load or the last save is a Turn, the file
+    // itself (whose upright decode the session holds) is turned instead, by
+    // imagemgr::actions::turn_file: a JPEG loses nothing, an animation keeps
+    // its frames, and what the file carries stays.
     // On failure the file, `original`, `preview` and the undo stack stay as
     // they were. `silent` changes nothing here. Not ready: nothing is
     // written, a failure with no text. What save_refusal names is refused.
@@ -183,9 +195,12 @@ private:
     // replaces anything, never writes through a symbolic link; failures are
     // silent.
     void _ensure_backup_once();
-    // Pushes `before` and makes `after` the working image; nothing changes
-    // when the push fails.
-    void record(QImage before, QImage after);
+    // Pushes `before` (with the step's Turn, when it is one) and makes
+    // `after` the working image; nothing changes when the push fails.
+    void record(QImage before, QImage after, std::optional<image_io::Turn> turn = std::nullopt);
+    // The steps since the load or the last save, when there are some and
+    // every one is a Turn; none otherwise.
+    std::optional<std::vector<image_io::Turn>> _file_turns() const;
 
     platform::OpenedFile _file;
     QImage _original;

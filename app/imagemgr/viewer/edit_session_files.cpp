@@ -3,6 +3,7 @@
 #include "app/imagemgr/viewer/edit_session.h"
 
 #include "app/imagemgr/viewer/pixel_ops.h"
+#include "app/imagemgr/viewer/turn_file.h"
 #include "app/platform/backups.h"
 #include "app/platform/console.h"
 #include "app/platform/file_names.h"
@@ -10,7 +11,6 @@
 #include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
 #include "image/image_encode.h"
-#include "image/image_turn.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -104,12 +104,6 @@ platform::Result<QByteArray> EditSession::encode_for_path(const QImage& img, con
             const QImage rgb = img.hasAlphaChannel() && !jpeg ? img.convertToFormat(QImage::Format_RGBA8888)
                                                               : pixel_ops::to_rgb(img);
             const vips::VImage pixels = image_io::from_qimage(rgb);
-            // Only turned or flipped: the file's own coefficients, moved.
-            if (format == QLatin1String("jpg") || format == QLatin1String("jpeg"))
-                if (std::optional<QByteArray> lossless = image_io::lossless_equivalent(target, pixels)) {
-                    if (lossless->isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
-                    return *std::move(lossless);
-                }
             QByteArray bytes = image_io::encode_keeping({pixels, false}, QLatin1Char('.') + format, carried);
             if (bytes.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
             return bytes;
@@ -159,6 +153,18 @@ platform::Status EditSession::save_overwrite(bool silent) {
     // Through a link the picture it leads to is written, its backup and
     // change check taken on it; the link stays a link.
     const QString target = on_disk(path());
+    // Only turned and flipped: the file itself is turned, as a tile's Rotate
+    // turns it (it checks, backs up and writes under the same lock).
+    if (const std::optional<std::vector<image_io::Turn>> steps = _file_turns()) {
+        platform::remove_stale_temporaries_beside({target});  // a killed run's leftovers, nothing else
+        const auto turned =
+            imagemgr::actions::turn_file(path(), *steps, imagemgr::actions::Backup::Tried, _file.stamp());
+        if (!turned) return turned.error();
+        _file.remember(path(), turned.value().value_or(platform::FileStamp{}));
+        _original = _preview;
+        _undo.clear();
+        return {};
+    }
     // Encode first: a file that cannot be encoded is left alone, backup included.
     const platform::Result<QByteArray> encoded = encode_for_path(_preview, target);
     if (!encoded) return platform::Error::worded(encoded.error().text(), path());

@@ -504,10 +504,10 @@ void PhotoViewer::_land_picture(const QString& path, viewer_decode::Picture pic)
     _update_nav_buttons();
     _sync_edit_buttons();
     Q_EMIT pictureShown(true);
-    if (const std::optional<bool> left = _landing.take_waiting_rotation()) {
+    if (const std::optional<image_io::Turn> turn = _landing.take_waiting_rotation()) {
         // After this landing's own job has left the busy count.
-        QTimer::singleShot(0, this, [this, left, generation = _show_generation] {
-            if (_show_generation == generation) _rotate_and_save(*left);
+        QTimer::singleShot(0, this, [this, turn, generation = _show_generation] {
+            if (_show_generation == generation) _rotate_and_save(*turn);
         });
     }
 }

@@ -97,9 +97,9 @@ public:
     // the edit session holds the entry on screen (else nothing is written).
     // Asked while that entry's whole picture is still being decoded, the turn
     // waits for it (and is dropped when the entry turns out unreadable).
-    // Without unsaved edits the file itself is turned (turn_file, as a
-    // tile's Rotate does) and shown again; with them, the edits and the turn
-    // are saved together.
+    // The turn is one more edit step, saved at once with any unsaved ones:
+    // when every step is a turn or a mirror the file itself is turned
+    // (turn_file, as a tile's Rotate does); then it is shown again.
     void rotate_left_and_save();
     void rotate_right_and_save();
     void rotate_left_90();
@@ -214,7 +214,10 @@ private:
     std::optional<CropBox> _map_rect_to_image(const QRect& rect_vp) const;
     void _update_crop_size_label(const QRect& rect_vp);
     void _text_apply(const QString& text);
-    void _rotate_and_save(bool left);
+    // The one rotate-and-save: `turn` recorded as an edit step and saved
+    // with any unsaved ones (the session turns the file itself when every
+    // step is a turn or a mirror), then the file is shown again.
+    void _rotate_and_save(image_io::Turn turn);
     // The warning of a rotation refused because `path` cannot be read.
     void _refuse_rotate(const QString& path);
     // On the worker: backs the original up once, runs `edit` and saves over
@@ -222,10 +225,6 @@ private:
     // file alone and asks whether to save without one.
     void _save_edit(const std::function<void(EditSession&)>& edit, bool silent,
                     const std::function<void()>& on_saved, bool without_backup = false);
-    // Turns the shown file on disk (turn_file) on the worker and shows it
-    // again; a file whose original cannot be backed up is asked about first,
-    // as a save is.
-    void _turn_file(bool left, bool without_backup = false);
     void _ai_remove_bg();
 
     // Quick fixes and sliders.

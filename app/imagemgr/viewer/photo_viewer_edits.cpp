@@ -2,7 +2,6 @@
 // background, quick fixes, the slider protocol and the edit commands.
 #include "app/imagemgr/viewer/photo_viewer.h"
 
-#include "app/imagemgr/viewer/turn_file.h"
 #include "app/imagemgr/viewer/pixel_ops.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/platform/file_kind.h"
@@ -199,69 +198,23 @@ void PhotoViewer::_refuse_rotate(const QString& path) {
                                QStringLiteral(", so it was not rotated."));
 }
 
-void PhotoViewer::rotate_left_and_save() { _rotate_and_save(true); }
-void PhotoViewer::rotate_right_and_save() { _rotate_and_save(false); }
+void PhotoViewer::rotate_left_and_save() { _rotate_and_save(image_io::Turn::Left); }
+void PhotoViewer::rotate_right_and_save() { _rotate_and_save(image_io::Turn::Right); }
 
-void PhotoViewer::_rotate_and_save(bool left) {
-    if (_landing.defer_rotation(left)) return;
+void PhotoViewer::_rotate_and_save(image_io::Turn turn) {
+    if (_landing.defer_rotation(turn)) return;
     if (!edit_session.ready()) return;
     // Only the entry on screen: after a failed decode the session still holds
     // the previous file, which must not be rotated in its stead.
     if (!pix_item || edit_session.path() != get_current_path() || busy()) return;
     if (_refuse_damaged()) return;
     const QString path = edit_session.path();
-    if (edit_session.dirty()) {
-        // Unsaved edits go to the file with the turn, through the session's save.
-        _save_edit(
-            [left](EditSession& s) { left ? s.apply_rotate_left() : s.apply_rotate_right(); }, true,
-            [this, path] {
-                Q_EMIT fileSaved(path);
-                _show_current();
-            });
-        return;
-    }
-    // Nothing unsaved: the file itself is turned, as a tile's Rotate turns it
-    // (without loss where a JPEG allows, keeping what it carries).
-    _turn_file(left);
-}
-
-void PhotoViewer::_turn_file(bool left, bool without_backup) {
-    const QString path = edit_session.path();
-    const image_io::Turn turn = left ? image_io::Turn::Left : image_io::Turn::Right;
-    auto copy = std::make_shared<EditSession>(edit_session);
-    _run(pixels_of(edit_session), QStringLiteral("Saving ") + QFileInfo(path).fileName() + QStringLiteral("…"),
-         [copy, path, turn, left, without_backup]() -> Landing {
-             // The original goes first, as for a save: unless the user says
-             // so, a file whose backup cannot be made is not rewritten.
-             if (const platform::Status kept = without_backup || !platform::is_regular_file(path)
-                                                   ? platform::Status()
-                                                   : copy->backup_once();
-                 !kept) {
-                 const QString no_backup = kept.text().isEmpty()
-                                               ? path + QStringLiteral(": could not back up the original")
-                                               : kept.text();
-                 return [no_backup, left](PhotoViewer& v) {
-                     const auto answer = platform::ui().question(
-                         &v, QStringLiteral("No backup"),
-                         no_backup + QStringLiteral("\n\nSave over the file without a backup? Revert cannot bring "
-                                                    "the original back afterwards."),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-                     if (answer == QMessageBox::Yes) v._turn_file(left, true);
-                     else v._sync_edit_buttons();
-                 };
-             }
-             const platform::Status result = imagemgr::actions::turn_file(
-                 path, turn, without_backup ? imagemgr::actions::Backup::Skipped : imagemgr::actions::Backup::Once);
-             return [path, result](PhotoViewer& v) {
-                 if (!result) {
-                     platform::ui().warning(&v, QStringLiteral("Rotate"), result.text());
-                     v._sync_edit_buttons();
-                     return;
-                 }
-                 Q_EMIT v.fileSaved(path);
-                 v._show_current();
-             };
-         });
+    // The turn is one more step, saved with any unsaved ones; with nothing
+    // else unsaved the session turns the file itself, as a tile's Rotate does.
+    _save_edit([turn](EditSession& s) { s.apply_turn(turn); }, true, [this, path] {
+        Q_EMIT fileSaved(path);
+        _show_current();
+    });
 }
 
 void PhotoViewer::_save_edit(const std::function<void(EditSession&)>& edit, bool silent,

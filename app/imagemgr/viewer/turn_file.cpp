@@ -2,12 +2,14 @@
 
 #include "app/imagemgr/viewer/file_ops.h"
 #include "app/platform/backups.h"
+#include "app/platform/console.h"
 #include "app/platform/file_names.h"
 #include "app/platform/file_identity.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
 #include "image/image_io.h"
+#include "image/image_turn.h"
 
 #include <QFileInfo>
 
@@ -19,7 +21,7 @@ namespace {
 
 const QString kOriginalsDir = QStringLiteral(".morel_originals");
 
-platform::Status turn_failed(const QString& path, const QString& sentence) {
+platform::Error turn_failed(const QString& path, const QString& sentence) {
     return platform::Error::worded(path + QStringLiteral("\n\n") + sentence, path, sentence);
 }
 
@@ -29,7 +31,16 @@ QString without_path(const QString& text, const QString& path) {
 
 }  // namespace
 
-platform::Status turn_file(const QString& listed, image_io::Turn turn, Backup backup) {
+platform::Status turn_file(const QString& path, image_io::Turn turn, Backup backup) {
+    const auto turned = turn_file(path, std::vector<image_io::Turn>{turn}, backup, std::nullopt);
+    if (!turned) return turned.error();
+    return {};
+}
+
+platform::Result<std::optional<platform::FileStamp>> turn_file(const QString& listed,
+                                                               const std::vector<image_io::Turn>& steps,
+                                                               Backup backup,
+                                                               std::optional<platform::FileStamp> read_at) {
     // Through a link the picture it leads to is turned, its backup and change
     // check taken on it; the link stays a link. Messages name what was listed.
     const QString path = platform::canonical_or_clean(listed);
@@ -38,10 +49,10 @@ platform::Status turn_file(const QString& listed, image_io::Turn turn, Backup ba
         return failed(path, QFileInfo::exists(path) ? platform::not_regular_cause(path)
                                                     : QStringLiteral("It no longer exists."));
     // Taken before the file is read: a picture saved anew while it is turned is kept.
-    const std::optional<platform::FileStamp> read_at = platform::file_stamp(path);
+    if (!read_at) read_at = platform::file_stamp(path);
     QByteArray bytes;
     try {
-        bytes = image_io::turned_file(path, turn);
+        bytes = image_io::turned_file(path, steps);
     } catch (const image_io::TurnRefused& e) {
         return failed(path, QStringLiteral("It was not rotated: ") + e.cause() + QLatin1Char('.'));
     } catch (const image_io::Error& e) {
@@ -58,6 +69,9 @@ platform::Status turn_file(const QString& listed, image_io::Turn turn, Backup ba
     try {
         ops::refuse_if_changed(path, read_at);
         if (backup == Backup::Once) ops::back_up_before_rewrite(path, kOriginalsDir);
+        if (backup == Backup::Tried)
+            if (const platform::Result<QString> kept = platform::backup_once_into(path, kOriginalsDir); !kept)
+                platform::print_error_line(QStringLiteral("Could not back up '%1': %2").arg(listed, kept.error().text()));
         ops::refuse_if_changed(path, read_at);
     } catch (const image_io::Error& e) {
         return failed(path, QStringLiteral("It was not rotated: ") + without_path(e.text(), path));
@@ -65,8 +79,7 @@ platform::Status turn_file(const QString& listed, image_io::Turn turn, Backup ba
     if (const platform::Status written = lock.commit(bytes); !written)
         return failed(path, QStringLiteral("It was not rotated: ") + without_path(written.text(), path));
     // Beside the backup: this program wrote the file, so its first state stays the one kept.
-    platform::note_rewritten(path, kOriginalsDir, bytes);
-    return {};
+    return platform::note_rewritten(path, kOriginalsDir, bytes);
 }
 
 namespace testing {

@@ -40,8 +40,8 @@ bool ViewerDecodeLanding::unreadable(const QString& reason) {
     return rotation_waited;
 }
 
-bool ViewerDecodeLanding::defer_rotation(bool left) {
+bool ViewerDecodeLanding::defer_rotation(image_io::Turn turn) {
     if (!_whole_pending) return false;
-    _rotate_waiting = left;
+    _rotate_waiting = turn;
     return true;
 }

@@ -4,6 +4,8 @@
 // waits for it, or the reason the entry cannot be shown. The viewer owns one
 // and resets it on every show. Interface thread only; the first-look gate
 // is shared with the whole decode waiting on the worker.
+#include "image/turn.h"
+
 #include <QString>
 
 #include <memory>
@@ -35,11 +37,11 @@ public:
     // The entry cannot be shown for `reason` ("<file>: <cause>"): true when
     // a rotate-and-save was waiting for it (it is dropped).
     bool unreadable(const QString& reason);
-    // A rotate-and-save (true for left) asked for: true when it has to wait
-    // for the whole picture, and then it is kept until it lands.
-    bool defer_rotation(bool left);
+    // A rotate-and-save asked for: true when it has to wait for the whole
+    // picture, and then it is kept until it lands.
+    bool defer_rotation(image_io::Turn turn);
     // The rotation that waited for the whole picture, taken.
-    std::optional<bool> take_waiting_rotation() { return std::exchange(_rotate_waiting, std::nullopt); }
+    std::optional<image_io::Turn> take_waiting_rotation() { return std::exchange(_rotate_waiting, std::nullopt); }
 
     bool reduced_on_screen() const { return _reduced_on_screen; }
     bool whole_pending() const { return _whole_pending; }
@@ -48,7 +50,7 @@ public:
 private:
     bool _reduced_on_screen = false;
     bool _whole_pending = false;
-    std::optional<bool> _rotate_waiting;
+    std::optional<image_io::Turn> _rotate_waiting;
     QString _unreadable_reason;
     std::shared_ptr<QSemaphore> _first_look_gate;
 };

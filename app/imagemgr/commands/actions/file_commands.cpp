@@ -125,8 +125,8 @@ void FileCommands::delete_selected() {
 void FileCommands::rename_selected() {
     run_guarded(_host.command_window(), QStringLiteral("Rename Selected"), [this] { _rename_selected(); });
 }
-void FileCommands::rotate_path_via_viewer(const QString& path, const QString& direction) {
-    run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _rotate(path, direction); });
+void FileCommands::rotate_path_via_viewer(const QString& path, image_io::Turn turn) {
+    run_guarded(_host.command_window(), QStringLiteral("Rotate"), [&] { _rotate(path, turn); });
 }
 void FileCommands::cut() {
     run_guarded(_host.command_window(), QStringLiteral("Cut"), [this] { _record(QStringLiteral("cut")); });
@@ -274,7 +274,7 @@ void FileCommands::_rename_selected() {
     QTimer::singleShot(0, parent, [&w, target] { w._reveal_path_in_folder_view(target); });
 }
 
-void FileCommands::_rotate(const QString& path, const QString& direction) {
+void FileCommands::_rotate(const QString& path, image_io::Turn turn) {
     CommandHost& w = _host;
     if (path.isEmpty()) return;
     if (!platform::is_regular_file(path)) {
@@ -283,7 +283,6 @@ void FileCommands::_rotate(const QString& path, const QString& direction) {
         _turned(path, platform::Error::worded(path + QStringLiteral("\n\n") + cause, path, cause));
         return;
     }
-    const image_io::Turn turn = direction == QLatin1String("left") ? image_io::Turn::Left : image_io::Turn::Right;
     jobs::run(
         _turns, w.command_window(), [path, turn](const jobs::Control&) { return turn_file(path, turn); },
         [this, path](const platform::Status& result) {

@@ -11,6 +11,7 @@
 #include "app/imagemgr/commands/clipboard.h"
 #include "app/platform/error.h"
 #include "app/platform/file_moves.h"
+#include "image/turn.h"
 
 #include <QList>
 #include <QString>
@@ -36,7 +37,7 @@ public:
     // the order asked; then its thumbnail is refreshed and a viewer showing
     // it without unsaved edits shows the turned file. A failure is shown in
     // a box titled "Rotate".
-    void rotate_path_via_viewer(const QString& path, const QString& direction);
+    void rotate_path_via_viewer(const QString& path, image_io::Turn turn);
     void cut();
     void copy();
     void paste();
@@ -54,7 +55,7 @@ public:
 private:
     void _delete_selected();
     void _rename_selected();
-    void _rotate(const QString& path, const QString& direction);
+    void _rotate(const QString& path, image_io::Turn turn);
     void _turned(const QString& path, const platform::Status& result);
     void _record(const QString& mode);
     void _paste();

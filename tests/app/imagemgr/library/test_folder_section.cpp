@@ -91,7 +91,8 @@ public:
     void action_convert_selected() override { calls << "convert"; }
     void action_open_in_explorer() override { calls << "explorer"; }
     void action_delete_selected() override { calls << "delete"; }
-    void rotate_path_via_viewer(const QString& path, const QString& direction) override {
+    void rotate_path_via_viewer(const QString& path, image_io::Turn turn) override {
+        const QString direction = turn == image_io::Turn::Left ? "left" : turn == image_io::Turn::Right ? "right" : "flip";
         calls << "rotate " + direction + " " + path;
     }
 };

@@ -75,7 +75,8 @@ public:
         viewer_list = l;
         viewer_index = i;
     }
-    void rotate_path_via_viewer(const QString& path, const QString& direction) override {
+    void rotate_path_via_viewer(const QString& path, image_io::Turn turn) override {
+        const QString direction = turn == image_io::Turn::Left ? "left" : turn == image_io::Turn::Right ? "right" : "flip";
         calls << "rotate_path_via_viewer " + direction + " " + path;
     }
     void action_rename_selected() override { calls << "action_rename_selected"; }

@@ -242,8 +242,19 @@ private Q_SLOTS:
         QVERIFY(camera_of(out, back));
     }
 
-    // Only its first frame was edited: the rest must not go.
+    // Only its first frame was edited: the rest must not go. Turns and
+    // mirrors alone turn the file itself, every frame with them.
+    void an_animation_is_not_saved_over_data() {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("sepia") << Edit([](EditSession& s) { s.apply_sepia(); }) << false;
+        QTest::newRow("a mirror, then sepia")
+            << Edit([](EditSession& s) { s.apply_flip_h(); s.apply_sepia(); }) << false;
+        QTest::newRow("a mirror") << Edit([](EditSession& s) { s.apply_flip_h(); }) << true;
+    }
     void an_animation_is_not_saved_over() {
+        QFETCH(Edit, edit);
+        QFETCH(bool, turned);
         QTemporaryDir dir;
         const QString path = dir.filePath("anim.gif");
         VImage frames = VImage::black(20, 30, VImage::option()->set("bands", 3)).copy(
@@ -258,8 +269,15 @@ private Q_SLOTS:
         testenv::write_file(path, bytes);
         EditSession s;
         load(s, path);
-        s.apply_flip_h();
+        edit(s);
         const platform::Status r = s.save_overwrite();
+        if (turned) {
+            QVERIFY2(r.ok(), qPrintable(r.text()));
+            const VImage back = VImage::new_from_file(path.toUtf8().constData(), VImage::option()->set("n", -1));
+            QCOMPARE(back.get_int(VIPS_META_PAGE_HEIGHT), 10);
+            QCOMPARE(back.height(), 30);
+            return;
+        }
         QVERIFY(!r.ok());
         QVERIFY2(r.text().contains(path) && r.text().contains("3 frames"), qPrintable(r.text()));
         QCOMPARE(testenv::read_file(path), bytes);

@@ -194,6 +194,15 @@ private Q_SLOTS:
         run(s);
         QCOMPARE(s.preview().size(), size);
         QCOMPARE(int(s.undo_stack().size()), 1);
+        // A quarter turn or a mirror is recorded as that Turn (what a save of
+        // only such steps turns the file by); no other step is.
+        const std::optional<image_io::Turn> turn =
+            op == 0   ? std::optional(image_io::Turn::Left)
+            : op == 1 ? std::optional(image_io::Turn::Right)
+            : op == 2 ? std::optional(image_io::Turn::FlipH)
+            : op == 3 ? std::optional(image_io::Turn::FlipV)
+                      : std::nullopt;
+        QVERIFY(s.undo_stack().back().turn == turn);
         s.undo();
         QVERIFY(same_pixels(s.preview(), base));
         // Not ready (no path): only black and white and sepia refuse.

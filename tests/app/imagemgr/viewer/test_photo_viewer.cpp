@@ -2,6 +2,7 @@
 #include "app/imagemgr/viewer/tools/crop_interactor.h"
 #include "app/imagemgr/viewer/viewer_tools_panel.h"
 #include "app/ui/ui_seam.h"
+#include "image/image_turn.h"
 #include "../image_fixtures.h"
 #include "support/carried_pictures.h"
 #include "support/hostile_files.h"
@@ -1430,6 +1431,64 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(".morel_originals/" + name)));
         // Shown as damaged (with the cause), or not at all.
         QVERIFY(!v.edit_session.damaged().isEmpty() || !v.unreadable_reason().isEmpty());
+    }
+
+    // Turns and mirrors alone, then Apply: the file itself is turned, as a
+    // tile's Rotate turns it (a JPEG's coefficients moved in one go, an
+    // animation with every frame, a PNG's own pixels), never encoded anew
+    // from the pixels on screen.
+    void turns_alone_apply_as_the_file_turn_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::newRow("JPEG, right twice and a mirror") << "whole.jpg" << QStringList{"right", "right", "flip_h"};
+        QTest::newRow("JPEG, left and back") << "whole.jpg" << QStringList{"left", "right"};
+        QTest::newRow("JPEG, upside down") << "whole.jpg" << QStringList{"flip_v"};
+        QTest::newRow("JPEG turned by its EXIF, left") << "exif6.jpg" << QStringList{"left"};
+        QTest::newRow("animated GIF, left and a mirror") << "anim.gif" << QStringList{"left", "flip_v"};
+        QTest::newRow("PNG, right") << "a.png" << QStringList{"right"};
+        QTest::newRow("PNG, left, mirrored, left") << "b.png" << QStringList{"left", "flip_h", "left"};
+    }
+    void turns_alone_apply_as_the_file_turn() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, clicks);
+        const QString file = path(name);
+        const QImage picture = fixtures::pattern(64, 48);  // whole 16x16 blocks
+        if (name == "whole.jpg") write_jpeg(file, picture);
+        else if (name == "exif6.jpg") testenv::write_file(file, jpeg_with_orientation(picture, 6));
+        else if (name == "anim.gif") testenv::write_file(file, testenv::animated_gif(30, 20, 3));
+        else write_png(file, picture);
+        const bool png = name.endsWith(".png");
+        const QByteArray before = testenv::read_file(file);
+        const QString copy = path("copy_" + name);
+        testenv::write_file(copy, before);
+        std::vector<image_io::Turn> steps;
+        for (const QString& c : clicks)
+            steps.push_back(c == "left"     ? image_io::Turn::Left
+                            : c == "right"  ? image_io::Turn::Right
+                            : c == "flip_h" ? image_io::Turn::FlipH
+                                            : image_io::Turn::FlipV);
+        const QByteArray expected = image_io::turned_file(copy, steps);
+        platform::RecordingUiSeam seam;
+        platform::ScopedUiSeam scoped(&seam);
+        PhotoViewer v;
+        v.open_single(file);
+        QTRY_VERIFY(!v.busy() && v.edit_session.ready());
+        for (const QString& c : clicks) {
+            QPushButton* button = c == "left"     ? v.tools->btn_rotate_left
+                                  : c == "right"  ? v.tools->btn_rotate_right
+                                  : c == "flip_h" ? v.tools->btn_flip_h
+                                                  : v.tools->btn_flip_v;
+            button->click();
+            QTRY_VERIFY(!v.busy());
+        }
+        QCOMPARE(int(v.edit_session.undo_stack().size()), int(clicks.size()));
+        v.tools->btn_apply->click();
+        QTRY_VERIFY(!v.busy() && !v.edit_session.dirty());
+        QCOMPARE(seam.count("message"), 0);
+        QVERIFY(testenv::read_file(file) == expected);
+        // A PNG's pixels are the ones on screen, turned step by step there.
+        if (png) QVERIFY(fixtures::same_pixels(QImage(file).convertToFormat(QImage::Format_RGB888), v.edit_session.preview()));
+        QCOMPARE(testenv::read_file(path(".morel_originals/" + name)), before);
     }
 
     // An animated GIF is turned with every frame, never cut to the one shown.

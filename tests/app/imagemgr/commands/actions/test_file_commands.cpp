@@ -292,19 +292,19 @@ private Q_SLOTS:
     // A file that is gone or cannot be read is not rotated, and the user is told why.
     void rotate_turns_the_file_and_says_why_not() {
         ImageManagerWindow& w = window_on({});
-        w.rotate_path_via_viewer("", "left");
+        w.rotate_path_via_viewer("", image_io::Turn::Left);
         QCOMPARE(_seam.count("message"), 0);
-        w.rotate_path_via_viewer(lib("src/gone.jpg"), "left");
+        w.rotate_path_via_viewer(lib("src/gone.jpg"), image_io::Turn::Left);
         QCOMPARE(_seam.last("message")->args,
                  (QStringList{"Rotate", lib("src/gone.jpg") + "\n\nIt no longer exists."}));
         testenv::write_file(lib("src/broken.jpg"), "not a picture");
-        w.rotate_path_via_viewer(lib("src/broken.jpg"), "left");
+        w.rotate_path_via_viewer(lib("src/broken.jpg"), image_io::Turn::Left);
         QTRY_COMPARE(_seam.count("message"), 2);
         QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
         QVERIFY(_seam.last("message")->args.value(1).startsWith(lib("src/broken.jpg") + "\n\n"));
         QCOMPARE(testenv::read_file(lib("src/broken.jpg")), QByteArray("not a picture"));
         _seam.reset();
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
+        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Right);
         QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // The file is turned on disk; the viewer is not opened on it.
         QVERIFY(w.viewer->paths().isEmpty());
@@ -317,13 +317,13 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"));
         const QByteArray a = testenv::read_file(lib("src/a.jpg"));
         const QByteArray b = testenv::read_file(lib("src/b.jpg"));
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "right");
-        w.rotate_path_via_viewer(lib("src/b.jpg"), "right");
+        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Right);
+        w.rotate_path_via_viewer(lib("src/b.jpg"), image_io::Turn::Right);
         QTRY_COMPARE(QImageReader(lib("src/b.jpg")).size(), QSize(30, 40));
         QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // Asked again at once: the turn after sees the one before.
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
+        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
         QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // Right, left, left: red, first on the left, is now at the bottom.
         QTRY_VERIFY(QImage(lib("src/a.jpg")).pixelColor(15, 35).red() > 200);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"));
         w.viewer->open_single(lib("src/a.jpg"));
         QCOMPARE(w.viewer->edit_session.preview().size(), QSize(40, 30));
-        w.rotate_path_via_viewer(lib("src/a.jpg"), "left");
+        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
         QTRY_COMPARE(w.viewer->edit_session.preview().size(), QSize(30, 40));
         QCOMPARE(w.viewer->session_path(), lib("src/a.jpg"));
         QCOMPARE(_seam.count("message"), 0);
@@ -380,7 +380,7 @@ private Q_SLOTS:
         }
         testenv::write_file(path, bytes);
         ImageManagerWindow& w = window_on(lib("src"));
-        w.rotate_path_via_viewer(path, "right");
+        w.rotate_path_via_viewer(path, image_io::Turn::Right);
         if (!turned) {
             QTRY_COMPARE(_seam.count("message"), 1);
             const QString text = _seam.last("message")->args.value(1);
