@@ -3,7 +3,6 @@
 #include "image/image_io.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <libexif/exif-data.h>
 
@@ -81,10 +80,11 @@ std::optional<QDateTime> _try_exif_datetime(const QString& path) {
 }
 
 std::optional<QSize> _try_dimensions_qt(const QString& path) {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!size.isValid()) return std::nullopt;
-    return size;
+    // The image library's one header probe (libvips', then Qt's readers);
+    // only a regular file is opened.
+    const std::optional<image_io::HeaderFacts> facts = image_io::header_facts(path);
+    if (!facts) return std::nullopt;
+    return QSize(facts->size.w, facts->size.h);
 }
 
 std::optional<QSize> _try_dimensions_raster(const QString& path) {

@@ -343,6 +343,24 @@ private Q_SLOTS:
         QVERIFY(ours == converter);
     }
 
+    // One BMP saver: the viewer's save writes what the batch converter
+    // writes for the same pixels, alpha kept as it was.
+    void bmp_is_the_converters_file_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::newRow("colour") << fixtures::pattern(40, 30, 3);
+        QTest::newRow("grey") << fixtures::pattern(40, 30, 5).convertToFormat(QImage::Format_Grayscale8);
+        QTest::newRow("with alpha") << fixtures::pattern(40, 30, 7).convertToFormat(QImage::Format_RGBA8888);
+    }
+    void bmp_is_the_converters_file() {
+        QFETCH(QImage, image);
+        const platform::Result<QByteArray> encoded = EditSession::encode_for_path(image, QStringLiteral("/nowhere/a.bmp"));
+        QVERIFY2(encoded.ok(), qPrintable(encoded.ok() ? QString() : encoded.error().text()));
+        QVERIFY(encoded.value() == image_io::encode_bmp(image_io::from_qimage(image)));
+        const QImage back = QImage::fromData(encoded.value(), "BMP");
+        const QImage::Format compared = image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        QVERIFY(back.convertToFormat(compared) == image.convertToFormat(compared));
+    }
+
     void revert_data() {
         QTest::addColumn<bool>("with_backup");
         QTest::newRow("no backup") << false;
