@@ -121,10 +121,22 @@ platform::Result<QByteArray> encoded(const QImage& image, const QString& path) {
     if (format != "png" && !fully_opaque(source)) source = flattened_on_white(source);
     if (source.isNull()) return no_memory;
     if (library_saver) {
-        // Grey, RGB or RGBA by the picture's own format, as Qt's writers chose.
+        // Grey, RGB or RGBA by the picture's own format, as Qt's writers
+        // chose; a PNG with the picture's resolution and every row filtered,
+        // as the editor's PNGs have been.
         try {
             image_io::init(QCoreApplication::applicationFilePath());
-            QByteArray bytes = image_io::encode_default({image_io::from_qimage(source), false}, suffix);
+            vips::VImage pixels = image_io::from_qimage(source);
+            QByteArray bytes;
+            if (format == "png") {
+                if (source.dotsPerMeterX() > 0 && source.dotsPerMeterY() > 0)
+                    pixels = pixels.copy(vips::VImage::option()
+                                             ->set("xres", source.dotsPerMeterX() / 1000.0)
+                                             ->set("yres", source.dotsPerMeterY() / 1000.0));
+                bytes = image_io::encode_png({pixels, false}, 7, true);
+            } else {
+                bytes = image_io::encode_bmp(pixels);
+            }
             if (bytes.isEmpty()) return no_encoder;
             return bytes;
         } catch (const image_io::Error& e) {

@@ -1477,8 +1477,14 @@ private Q_SLOTS:
             QPainter painter(&expected);
             painter.drawImage(0, 0, drawn);
         }
-        const QString suffix = png ? ".png" : ".bmp";
-        QVERIFY(bytes == image_io::encode_default({image_io::from_qimage(expected), false}, suffix));
+        vips::VImage pixels = image_io::from_qimage(expected);
+        if (png) {
+            // At the picture's resolution (Qt's 3780 dots a metre), every row filtered.
+            pixels = pixels.copy(vips::VImage::option()->set("xres", 3.78)->set("yres", 3.78));
+            QVERIFY(bytes == image_io::encode_png({pixels, false}, 7, true));
+        } else {
+            QVERIFY(bytes == image_io::encode_bmp(pixels));
+        }
         const QImage back = image_io::to_qimage(image_io::open(path).pixels);
         QCOMPARE(back.size(), drawn.size());
         const QImage::Format compared = png && drawn.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
