@@ -242,10 +242,11 @@ QByteArray encode_jpeg(const VImage& img, int quality, bool optimize, Subsamplin
     return finished(save(true));
 }
 
-QByteArray encode_png(const Image& image, int level) {
+QByteArray encode_png(const Image& image, int level, bool filtered) {
     VImage src = without_metadata(image.pixels);
     vips::VOption* options = VImage::option()->set("compression", level)->set("strip", true);
     if (image.palette) options->set("palette", true);
+    if (filtered) options->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
     return save_to(src, ".png", options);
 }
 

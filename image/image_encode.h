@@ -30,8 +30,12 @@ constexpr int JPEG_QUALITY_MAX = 100;
 QByteArray encode_jpeg(const vips::VImage& img, int quality, bool optimize = false,
                        Subsampling subsampling = Subsampling::Chroma420, bool keep_exif = false);
 // PNG at zlib `level`, no metadata; a palette image is written with a
-// palette, alpha kept. The image manager saves at 7, the scripts at 6.
-QByteArray encode_png(const Image& image, int level = 7);
+// palette, alpha kept. The image manager saves at 7, the scripts at 6. With
+// `filtered` each row is coded with the best of PNG's row filters, as Qt's
+// writer codes them (drawings and gradients come out a quarter to a tenth
+// of the size); without, with none, as the image manager's and the scripts'
+// files have always been written.
+QByteArray encode_png(const Image& image, int level = 7, bool filtered = false);
 // With `release_rows`, the encoder's picture is given back as it is encoded
 // (see webp_encode::Rows); webp_encode::RowsGone then asks for a new encode
 // from the source without it.

@@ -800,7 +800,7 @@ std::optional<HeaderFacts> header_facts(const QString& path) {
     if (!starts_as_bmp(path)) {
         try {
             const VImage head = open_header(path);
-            return HeaderFacts{{head.width(), head.height()}, !is_gif(head) && !needs_turning(head)};
+            return HeaderFacts{{head.width(), head.height()}, !is_gif(head) && !needs_turning(head), orientation_of(head)};
         } catch (const Error&) {
             // Perhaps a file only Qt reads.
         }

@@ -218,12 +218,15 @@ Image open_upright(const QString& path);
 // into memory and commit only what came back.
 Image open_upright_streamed(const QString& path);
 // The stored size of the file at `path` from its header alone (libvips', or
-// Qt's for BMP and what only Qt reads), and whether open_upright_streamed
-// streams it; nullopt when neither reads it or it is no regular file (never
-// opened then).
+// Qt's for BMP and what only Qt reads), its EXIF orientation, and whether
+// open_upright_streamed streams it; nullopt when neither reads it or it is no
+// regular file (never opened then). The one size probe of every window.
 struct HeaderFacts {
     Size size;
     bool streamed = false;
+    int orientation = 1;  // 1..8; 1 for a file without one (and what only Qt reads)
+    // The size as the picture is shown, turned by its orientation.
+    Size upright() const { return orientation >= 5 && orientation <= 8 ? Size{size.h, size.w} : size; }
 };
 std::optional<HeaderFacts> header_facts(const QString& path);
 // Decoded, upright and scaled to the upright size that `target_of` gives for

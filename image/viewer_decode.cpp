@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace viewer_decode {
 
@@ -108,24 +109,28 @@ QImage lenient_decode(const QString& path, QString* error, QString* damaged,
 
 }  // namespace
 
-Header read_header(const QString& path) {
+namespace {
+
+// read_header, with the cause of a refusal apart from the file's name.
+Header header_of(const QString& path, QString* refusal) {
     Header h;
+    const auto refuse = [&](const QString& cause) {
+        *refusal = cause;
+        h.error = platform::Error(path, cause).text();
+        return h;
+    };
     // Not a regular file, or an empty one: said plainly, where the decoders
     // would only say they know no such format.
     try {
         image_io::require_nonempty_regular_file(path);
     } catch (const image_io::Error& e) {
-        h.error = platform::Error(path, e.cause()).text();
-        return h;
+        return refuse(e.cause());
     }
     // A file that may not be read: its own cause, where the decoders would
     // say only that they found no file.
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            h.error = platform::Error(path, file.errorString()).text();
-            return h;
-        }
+        if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString());
     }
     QSize stored;
     h.strict = library_header(path, &stored, &h.size, &h.jpeg, &h.library_cause);
@@ -134,17 +139,55 @@ Header read_header(const QString& path) {
         reader.setAutoTransform(true);
         // Neither decoder knows it: nothing to decode. The image library's
         // cause names the fault; Qt's says only that it could not read.
-        if (!reader.canRead()) {
-            h.error = platform::Error(path, h.library_cause.isEmpty() ? reader.errorString() : h.library_cause).text();
-            return h;
-        }
+        if (!reader.canRead()) return refuse(h.library_cause.isEmpty() ? reader.errorString() : h.library_cause);
         stored = reader.size();
         h.size = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed()
                                                                                            : stored;
     }
     if (stored.isValid() && image_io::exceeds_pixel_limit(stored.width(), stored.height()))
-        h.error = platform::Error(path, image_io::too_large_cause(stored.width(), stored.height())).text();
+        return refuse(image_io::too_large_cause(stored.width(), stored.height()));
     return h;
+}
+
+}  // namespace
+
+Header read_header(const QString& path) {
+    QString refusal;
+    return header_of(path, &refusal);
+}
+
+platform::Result<QImage> decode_whole(const QString& path) {
+    QString refusal;
+    const Header h = header_of(path, &refusal);
+    if (!refusal.isEmpty()) return platform::Error(path, refusal);
+    // "damaged image: <cause>", unless the cause says so itself.
+    const auto damaged = [&](const QString& cause) {
+        return platform::Error(path, cause.startsWith(QLatin1String("damaged image"))
+                                         ? cause
+                                         : QStringLiteral("damaged image: ") + cause);
+    };
+    const platform::Error no_memory(path, QStringLiteral("not enough memory to decode the image"));
+    if (h.strict) {
+        try {
+            QImage image = image_io::to_qimage_rgb32(image_io::open_upright(path).pixels);
+            if (image.isNull()) return no_memory;
+            return image;
+        } catch (const image_io::Error& e) {
+            // The header read, the pixels did not: the file is damaged.
+            return damaged(e.cause());
+        } catch (const vips::VError& e) {
+            return damaged(image_io::cause_of(e));
+        } catch (const std::bad_alloc&) {
+            return no_memory;
+        }
+    }
+    const qt_read::Picture read = qt_read::read(path);
+    // The image library has a loader for the file and its header failed, or
+    // Qt's read is seen not to be whole: damaged either way.
+    if (!h.library_cause.isEmpty() && !read.image.isNull()) return damaged(h.library_cause);
+    if (!read.damaged.isEmpty()) return damaged(read.damaged);
+    if (read.image.isNull()) return platform::Error(path, h.library_cause.isEmpty() ? read.error : h.library_cause);
+    return read.image;
 }
 
 int reduced_scale(QSize full, QSize fit) {

@@ -5,6 +5,7 @@
 // strictly (a truncated file or a lying header fails); such a failure is
 // shown from Qt's lenient decode as "damaged" and must never be saved over
 // the file. What the image library cannot read is left to Qt.
+#include "app/platform/error.h"
 #include "app/platform/file_identity.h"
 #include "image/colour.h"
 
@@ -60,6 +61,16 @@ Picture first_look(const QString& path, int scale, QSize full_size);
 // `rgb` stays null and a damaged file gives an error instead of a lenient
 // picture). Never throws.
 Picture decode(const QString& path, int scale = 1);
+
+// The whole picture upright, for a window that edits it and so must never
+// work on a filled-in picture (the visual editor): read as decode() reads it
+// (regular files only, the pixel limit from the header, the image library's
+// strict decode where it reads the format, Qt's readers for the rest), but a
+// damaged file is refused, "<file>: damaged image: <cause>" (the cause alone
+// when it says so itself), where decode() shows Qt's lenient picture. The image library's pictures come in Qt's
+// 32-bit layout (alpha kept, not premultiplied), Qt's in their own format.
+// No RGB copy is made. Never throws.
+platform::Result<QImage> decode_whole(const QString& path);
 
 // The form of an 8-bit RGB or RGBA picture that a pixmap takes without a
 // conversion on the interface thread.

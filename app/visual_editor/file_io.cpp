@@ -3,7 +3,6 @@
 #include "app/platform/backups.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_names.h"
-#include "app/platform/memory_pages.h"
 #include "app/platform/safe_files.h"
 #include "app/ui/ui_seam.h"
 #include "app/visual_editor/constants.h"
@@ -11,12 +10,12 @@
 #include "app/visual_editor/utils.h"
 #include "image/image_encode.h"
 #include "image/image_io.h"
+#include "image/viewer_decode.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -30,59 +29,6 @@ constexpr int JPEG_QUALITY = 75;
 
 QString named(const QString& path, const QString& cause) {
     return platform::Error(path, cause).text();
-}
-
-// libvips, with any decoder warning a failure; orientation applied.
-platform::Result<QImage> read_with_vips(const QString& path) {
-    try {
-        image_io::init(QCoreApplication::applicationFilePath());
-        const vips::VImage header = image_io::open_header(path);
-        const image_io::Size size = image_io::upright_size(header);
-        if (image_io::exceeds_pixel_limit(size.w, size.h)) {
-            return platform::Error(path, image_io::too_large_cause(size.w, size.h));
-        }
-        vips::VImage img;
-        try {
-            img = image_io::upright(image_io::load(path, 1, false));
-        } catch (const image_io::Error& e) {
-            // The header read, the pixels did not: the file is damaged.
-            return platform::Error(path, QStringLiteral("damaged image: ") + e.cause());
-        }
-        // Qt's 32-bit layout, so the picture needs no conversion on its way to a pixmap.
-        QImage image = image_io::to_qimage_rgb32(img);
-        if (image.isNull()) return platform::Error(path, QStringLiteral("not enough memory for the picture"));
-        return image;
-    } catch (const image_io::Error& e) {
-        return e.error();
-    } catch (const vips::VError& e) {
-        return platform::Error(path, image_io::cause_of(e));
-    } catch (const std::exception& e) {
-        return platform::Error(path, QString::fromLocal8Bit(e.what()));
-    }
-}
-
-// Qt's readers, for the formats it decodes without guessing (a damaged PNG
-// fails in Qt's reader).
-QImage read_with_qt(QImageReader& reader) {
-    // A camera-sized picture: the decoder fills a buffer made here, whose
-    // pages are mapped ahead on other threads while it decodes. The readers
-    // keep a buffer of the size and format they would make themselves.
-    QImage image;
-    std::optional<platform::PageMapper> pages;
-    const QSize size = reader.size();
-    const QImage::Format format = reader.imageFormat();
-    if (size.isValid() && format != QImage::Format_Invalid) {
-        const qint64 bytes = qint64(size.width()) * size.height() * QImage::toPixelFormat(format).bitsPerPixel() / 8;
-        const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
-        if (limit <= 0 || bytes <= limit) {
-            image = QImage(size, format);
-            if (!image.isNull()) pages.emplace(image.bits(), std::size_t(image.sizeInBytes()));
-        }
-    }
-    const bool read = reader.read(&image);
-    pages.reset();
-    if (read && !image.isNull()) return image;
-    return {};
 }
 
 bool fully_opaque(const QImage& image) {
@@ -118,21 +64,7 @@ const QStringList& save_suffixes() {
 }  // namespace
 
 platform::Result<QImage> read_image_upright(const QString& path) {
-    if (!platform::is_regular_file(path)) return platform::Error(path, platform::not_regular_cause(path));
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && image_io::exceeds_pixel_limit(size.width(), size.height())) {
-        return platform::Error(path, image_io::too_large_cause(size.width(), size.height()));
-    }
-    // Qt's JPEG reader fills what a damaged file lacks with grey and calls it
-    // a success: JPEGs are decoded where a decoder warning fails.
-    const QByteArray format = reader.format();
-    if (format != "jpeg" && format != "jpg") {
-        QImage image = read_with_qt(reader);
-        if (!image.isNull()) return image;
-    }
-    return read_with_vips(path);
+    return viewer_decode::decode_whole(path);
 }
 
 void warn_open_failed(QWidget* parent, const QString& error) {
@@ -173,12 +105,48 @@ bool is_png_path(const QString& path) {
     return platform::file_suffix_lower(QFileInfo(path).fileName()) == QLatin1String(".png");
 }
 
-QByteArray encode_image(const QImage& image, const QString& path) {
-    const QByteArray format = platform::file_suffix_lower(QFileInfo(path).fileName()).mid(1).toLatin1();
-    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) return {};
+namespace {
+
+// The bytes for the path's suffix, or why there are none.
+platform::Result<QByteArray> encoded(const QImage& image, const QString& path) {
+    const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
+    const QByteArray format = suffix.mid(1).toLatin1();
+    // PNG and BMP by the image library's savers, as every other window writes them.
+    const bool library_saver = suffix == QLatin1String(".png") || suffix == QLatin1String(".bmp");
+    const platform::Error no_encoder(path, QStringLiteral("no encoder for this file type"));
+    const platform::Error no_memory(path, QStringLiteral("the picture could not be made (not enough memory)"));
+    if (format.isEmpty() || (!library_saver && !QImageWriter::supportedImageFormats().contains(format)))
+        return no_encoder;
     QImage source = image;
     if (format != "png" && !fully_opaque(source)) source = flattened_on_white(source);
-    if (source.isNull()) return {};
+    if (source.isNull()) return no_memory;
+    if (library_saver) {
+        // Grey, RGB or RGBA by the picture's own format, as Qt's writers
+        // chose; a PNG with the picture's resolution and every row filtered,
+        // as the editor's PNGs have been.
+        try {
+            image_io::init(QCoreApplication::applicationFilePath());
+            vips::VImage pixels = image_io::from_qimage(source);
+            QByteArray bytes;
+            if (format == "png") {
+                if (source.dotsPerMeterX() > 0 && source.dotsPerMeterY() > 0)
+                    pixels = pixels.copy(vips::VImage::option()
+                                             ->set("xres", source.dotsPerMeterX() / 1000.0)
+                                             ->set("yres", source.dotsPerMeterY() / 1000.0));
+                bytes = image_io::encode_png({pixels, false}, 7, true);
+            } else {
+                bytes = image_io::encode_bmp(pixels);
+            }
+            if (bytes.isEmpty()) return no_encoder;
+            return bytes;
+        } catch (const image_io::Error& e) {
+            return platform::Error(path, e.cause());
+        } catch (const vips::VError& e) {
+            return platform::Error(path, image_io::cause_of(e));
+        } catch (const std::bad_alloc&) {
+            return no_memory;
+        }
+    }
     if (format == "jpg" || format == "jpeg") {
         // On all cores; Qt's writer (one core) for what this cannot take.
         QByteArray coded = encode_jpeg_strips(source, JPEG_QUALITY);
@@ -188,17 +156,22 @@ QByteArray encode_image(const QImage& image, const QString& path) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (!writer.write(source)) return {};
+    if (!writer.write(source)) return no_encoder;
     return bytes;
 }
+
+}  // namespace
+
+QByteArray encode_image(const QImage& image, const QString& path) { return encoded(image, path).value_or(QByteArray()); }
 
 platform::Status write_image(const QImage& image, const QString& path) {
     if (image.isNull()) {
         return platform::Error(path, QStringLiteral("the picture could not be made (not enough memory)"));
     }
-    const QByteArray bytes = encode_image(image, path);
-    if (bytes.isEmpty()) return platform::Error(path, QStringLiteral("no encoder for this file type"));
-    return platform::commit_file(path, bytes, platform::CommitMode::Replace);
+    const platform::Result<QByteArray> bytes = encoded(image, path);
+    if (!bytes) return bytes.error();
+    if (bytes.value().isEmpty()) return platform::Error(path, QStringLiteral("no encoder for this file type"));
+    return platform::commit_file(path, bytes.value(), platform::CommitMode::Replace);
 }
 
 platform::Result<QByteArray> encode_over_source(const QImage& image, const QString& path) {
@@ -235,7 +208,9 @@ platform::Result<QByteArray> encode_over_source(const QImage& image, const QStri
             return platform::Error(path, image_io::cause_of(e));
         }
     } else {
-        bytes = encode_image(image, path);
+        platform::Result<QByteArray> other = encoded(image, path);
+        if (!other) return other.error();
+        bytes = std::move(other).value();
     }
     if (bytes.isEmpty()) return platform::Error(path, QStringLiteral("no encoder for this file type"));
     return bytes;

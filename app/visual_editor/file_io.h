@@ -19,8 +19,9 @@ namespace visual_editor {
 // batch commands do: a damaged file (a truncated JPEG, say) is refused, never
 // shown with the decoder's grey fill, and so is a picture above the pixel
 // limit (from its header, before any pixel is decoded) and anything but a
-// regular file. JPEGs and what Qt cannot read (HEIC/HEIF) go through
-// libvips, the rest through Qt's readers. Refused: the error names the file
+// regular file. The image library's one whole decode for a window that edits
+// (viewer_decode::decode_whole): its own strict decoders where it reads the
+// format, Qt's mended readers for the rest. Refused: the error names the file
 // and the cause.
 platform::Result<QImage> read_image_upright(const QString& path);
 

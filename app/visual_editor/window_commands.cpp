@@ -10,13 +10,11 @@
 #include "app/visual_editor/save_job.h"
 #include "app/visual_editor/scene.h"
 #include "app/visual_editor/window.h"
-#include "image/image_io.h"
+#include "image/viewer_decode.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 
@@ -111,28 +109,13 @@ namespace {
 // larger ones (and those whose size the header does not tell) on the worker.
 constexpr qint64 INLINE_PIXELS = 1'000'000;
 
-// The picture's size from its header (Qt's readers, else libvips'); none
-// when neither can read the header.
-std::optional<QSize> header_size(const QString& path) {
-    const QSize size = QImageReader(path).size();
-    if (size.isValid()) return size;
-    try {
-        image_io::init(QCoreApplication::applicationFilePath());
-        const image_io::Size upright = image_io::upright_size(image_io::open_header(path));
-        return QSize(upright.w, upright.h);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 bool read_here(const QString& path) {
     // What read_image_upright refuses before any pixel (not a regular file,
-    // no readable header, over the pixel limit) is refused here at once.
-    if (!platform::is_regular_file(path)) return true;
-    const std::optional<QSize> size = header_size(path);
-    if (!size) return true;
-    const qint64 pixels = qint64(size->width()) * size->height();
-    return pixels <= INLINE_PIXELS || image_io::exceeds_pixel_limit(size->width(), size->height());
+    // no readable header, over the pixel limit) is refused here at once; the
+    // header as the read itself reads it.
+    const viewer_decode::Header header = viewer_decode::read_header(path);
+    if (!header.error.isEmpty() || !header.size.isValid()) return true;
+    return qint64(header.size.width()) * header.size.height() <= INLINE_PIXELS;
 }
 
 }  // namespace

@@ -664,6 +664,9 @@ void TestImageIo::header_facts() {
     // The stored size, not the upright one.
     QCOMPARE(facts->size, kind == "turned jpeg" ? (image_io::Size{32, 48}) : (image_io::Size{48, 32}));
     QCOMPARE(facts->streamed, streamed);
+    // And the size as shown, by the orientation the header gives.
+    QCOMPARE(facts->orientation, kind == "turned jpeg" ? 6 : 1);
+    QCOMPARE(facts->upright(), (image_io::Size{48, 32}));
 }
 
 MOREL_TEST_MAIN(TestImageIo)

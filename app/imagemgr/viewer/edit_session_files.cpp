@@ -113,6 +113,18 @@ platform::Result<QByteArray> EditSession::encode_for_path(const QImage& img, con
             return fail(image_io::cause_of(e));
         }
     }
+    if (format == QLatin1String("bmp")) {
+        // The image library's one BMP saver, as the batch commands write it.
+        try {
+            QByteArray bmp = image_io::encode_bmp(image_io::from_qimage(img));
+            if (bmp.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
+            return bmp;
+        } catch (const image_io::Error& e) {
+            return fail(e.cause());
+        } catch (const vips::VError& e) {
+            return fail(image_io::cause_of(e));
+        }
+    }
     if (!QImageWriter::supportedImageFormats().contains(format.toLatin1()))
         return fail(QStringLiteral("no encoder for \".%1\" files").arg(format));
     QByteArray bytes;

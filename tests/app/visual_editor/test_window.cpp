@@ -12,15 +12,19 @@
 #include "app/visual_editor/toolbar.h"
 #include "app/visual_editor/window.h"
 #include "fake_scene.h"
+#include "../imagemgr/commands/ops/image_fixtures.h"
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
+#include "image/image_encode.h"
 #include "image/image_io.h"
+#include "image/png_chunks.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -1376,6 +1381,114 @@ private Q_SLOTS:
         const auto opened = open_image_via_dialog();
         QVERIFY(opened);
         QCOMPARE(opened->first.size(), QSize(20, 40));
+    }
+
+    // The editor reads as the viewer and the batch commands do, through the
+    // image library: upright by the orientation any format carries, and a
+    // file that is not whole refused with its cause, never filled in.
+    void reads_as_the_image_library_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("size");     // the upright picture; invalid: refused
+        QTest::addColumn<QString>("cause");  // how the refusal's cause begins
+        QTest::newRow("PNG with EXIF orientation 6") << "turned png" << QSize(20, 40) << "";
+        QTest::newRow("BMP whose rows are cut short") << "cut bmp" << QSize() << "damaged image data (";
+        QTest::newRow("BMP header claiming 40000 x 40000") << "bmp bomb" << QSize() << "damaged image data (";
+    }
+    void reads_as_the_image_library() {
+        QFETCH(QString, kind);
+        QFETCH(QSize, size);
+        QFETCH(QString, cause);
+        image_io::init(QCoreApplication::applicationFilePath());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind == "turned png" ? "turned.png" : "picture.bmp");
+        if (kind == "turned png") {
+            // Stored 40 x 20: red on the left half, blue on the right; an
+            // eXIf chunk says "turn a quarter clockwise" (orientation 6).
+            QImage stored(40, 20, QImage::Format_RGB32);
+            stored.fill(Qt::blue);
+            QPainter(&stored).fillRect(0, 0, 20, 20, Qt::red);
+            const QByteArray exif = fixtures::exif_block({fixtures::short_tag(0x0112, 6)}, {});
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(stored.save(&buffer, "PNG"));
+            testenv::write_file(path, png_chunks::with_meta(png, {}, exif));
+        } else {
+            QImage picture(64, 48, QImage::Format_RGB888);
+            picture.fill(Qt::green);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(picture.save(&buffer, "BMP"));
+            if (kind == "cut bmp") {
+                bytes.chop(bytes.size() / 3);
+            } else {
+                // Width at 18, height at 22, little-endian.
+                for (const int at : {18, 22})
+                    for (int i = 0; i < 4; ++i) bytes[at + i] = char((40000u >> (8 * i)) & 0xFF);
+            }
+            testenv::write_file(path, bytes);
+        }
+        const platform::Result<QImage> read = read_image_upright(path);
+        if (!size.isValid()) {
+            QVERIFY2(!read.ok(), "refused");
+            QCOMPARE(read.error().path(), path);
+            QVERIFY2(read.error().cause().startsWith(cause) && read.error().cause().size() > cause.size(),
+                     qPrintable(read.error().cause()));
+            return;
+        }
+        QVERIFY2(read.ok(), qPrintable(read.ok() ? QString() : read.error().text()));
+        const QImage image = read.value();
+        QCOMPARE(image.size(), size);
+        // A quarter turn clockwise: the stored left half (red) is on top.
+        QCOMPARE(image.pixelColor(10, 5).rgb(), QColor(Qt::red).rgb());
+        QCOMPARE(image.pixelColor(10, 35).rgb(), QColor(Qt::blue).rgb());
+    }
+
+    // One saver per format: the editor's PNG and BMP are the image library's
+    // files for the same picture (what the batch convert writes), with every
+    // pixel and alpha value as drawn.
+    void png_and_bmp_are_the_librarys_files_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::newRow("PNG, half-transparent") << "out.png" << int(QImage::Format_ARGB32);
+        QTest::newRow("PNG, opaque") << "out.png" << int(QImage::Format_RGB32);
+        QTest::newRow("BMP, opaque") << "out.bmp" << int(QImage::Format_RGB32);
+        QTest::newRow("BMP, half-transparent, on white") << "out.bmp" << int(QImage::Format_ARGB32);
+    }
+    void png_and_bmp_are_the_librarys_files() {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        image_io::init(QCoreApplication::applicationFilePath());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QImage drawn(37, 23, QImage::Format(format));
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                drawn.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) & 0xFF, (x * 13 + y * 5) & 0xFF));
+        QVERIFY(write_image(drawn, path).ok());
+        const QByteArray bytes = testenv::read_file(path);
+        const bool png = name.endsWith(".png");
+        // What is stored: the picture itself, or (BMP) flattened onto white.
+        QImage expected = drawn;
+        if (!png && drawn.hasAlphaChannel()) {
+            expected = QImage(drawn.size(), QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            QPainter painter(&expected);
+            painter.drawImage(0, 0, drawn);
+        }
+        vips::VImage pixels = image_io::from_qimage(expected);
+        if (png) {
+            // At the picture's resolution (Qt's 3780 dots a metre), every row filtered.
+            pixels = pixels.copy(vips::VImage::option()->set("xres", 3.78)->set("yres", 3.78));
+            QVERIFY(bytes == image_io::encode_png({pixels, false}, 7, true));
+        } else {
+            QVERIFY(bytes == image_io::encode_bmp(pixels));
+        }
+        const QImage back = image_io::to_qimage(image_io::open(path).pixels);
+        QCOMPARE(back.size(), drawn.size());
+        const QImage::Format compared = png && drawn.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        QVERIFY(back.convertToFormat(compared) == expected.convertToFormat(compared));
     }
 
     // HEIC has no Qt reader here: libvips decodes it. (libheif turns the

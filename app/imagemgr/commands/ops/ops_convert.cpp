@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <optional>
@@ -155,10 +154,8 @@ constexpr double kProgressiveJpegBytesPerPixel = 6.0;
 // from its header): streamed or decoded whole, direct encoder or libvips'
 // saver. The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
 double webp_held(const QString& p, const image_io::HeaderFacts* facts) {
-    if (!facts) {
-        const QSize size = QImageReader(p).size();
-        return size.isValid() ? double(size.width()) * size.height() * kWebpHeldBytesPerPixel : 0.0;
-    }
+    // No header either reader takes: it fails on its own, with the cause, when it is opened.
+    if (!facts) return 0.0;
     const double pixels = double(facts->size.w) * facts->size.h;
     const QFileInfo info(p);
     const QString ext = platform::file_suffix_lower(info.fileName());

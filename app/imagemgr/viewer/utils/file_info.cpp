@@ -3,7 +3,6 @@
 #include "image/image_io.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <libexif/exif-data.h>
 
@@ -84,10 +83,12 @@ std::optional<QDateTime> _try_exif_datetime(const QString& path) {
 // stored on its side (EXIF orientation 5 to 8) has its width and height
 // swapped.
 std::optional<QSize> _try_dimensions_qt(const QString& path) {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!size.isValid()) return std::nullopt;
-    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
+    // The image library's one header probe (libvips', then Qt's readers);
+    // only a regular file is opened.
+    const std::optional<image_io::HeaderFacts> facts = image_io::header_facts(path);
+    if (!facts) return std::nullopt;
+    const image_io::Size shown = facts->upright();
+    return QSize(shown.w, shown.h);
 }
 
 std::optional<QSize> _try_dimensions_raster(const QString& path) {

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
 
 using fixtures::same_pixels;
 
@@ -435,6 +438,39 @@ private Q_SLOTS:
         QVERIFY2(reverted.ok(), qPrintable(reverted.text()));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(testenv::read_file(target), first);
+    }
+
+    // One BMP saver: the viewer's save writes what the batch converter
+    // writes for the same pixels, alpha kept as it was, and no stray bytes
+    // from a row's padding in the file.
+    void bmp_is_the_converters_file_data() {
+        QTest::addColumn<QImage>("image");
+        QImage grey = fixtures::pattern(37, 30, 5).convertToFormat(QImage::Format_Grayscale8);
+        // Rows of 37 bytes padded to 40: the padding holds what memory held.
+        for (int y = 0; y < grey.height(); ++y)
+            std::fill(grey.scanLine(y) + grey.width(), grey.scanLine(y) + grey.bytesPerLine(), uchar(0xAB));
+        QTest::newRow("colour") << fixtures::pattern(40, 30, 3);
+        QTest::newRow("grey, padded rows") << grey;
+        QTest::newRow("with alpha") << fixtures::pattern(40, 30, 7).convertToFormat(QImage::Format_RGBA8888);
+    }
+    void bmp_is_the_converters_file() {
+        QFETCH(QImage, image);
+        if (image.format() == QImage::Format_Grayscale8) {
+            const platform::Result<QByteArray> bmp = EditSession::encode_for_path(image, QStringLiteral("/nowhere/a.bmp"));
+            QVERIFY(bmp.ok());
+            // Eight bits a pixel, rows of 40 bytes from the offset at byte 10.
+            const QByteArray& file = bmp.value();
+            QCOMPARE(quint8(file[28]), quint8(8));
+            const int data = qFromLittleEndian<qint32>(file.constData() + 10);
+            for (int row = 0; row < image.height(); ++row)
+                QVERIFY2(file.mid(data + row * 40 + 37, 3) == QByteArray(3, '\0'), "padding written as memory held it");
+        }
+        const platform::Result<QByteArray> encoded = EditSession::encode_for_path(image, QStringLiteral("/nowhere/a.bmp"));
+        QVERIFY2(encoded.ok(), qPrintable(encoded.ok() ? QString() : encoded.error().text()));
+        QVERIFY(encoded.value() == image_io::encode_bmp(image_io::from_qimage(image)));
+        const QImage back = QImage::fromData(encoded.value(), "BMP");
+        const QImage::Format compared = image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        QVERIFY(back.convertToFormat(compared) == image.convertToFormat(compared));
     }
 
     void revert_data() {

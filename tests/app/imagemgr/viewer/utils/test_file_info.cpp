@@ -1,5 +1,6 @@
 #include "app/imagemgr/viewer/utils/file_info.h"
 #include "../../commands/ops/image_fixtures.h"
+#include "support/hostile_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,20 @@ private Q_SLOTS:
         const QString p = dir + "/turned.jpg";
         testenv::write_file(p, fixtures::oriented_jpeg(60, 40, orientation));
         QTEST(read_image_file_info(p).pixels_str, "shown");
+    }
+
+    // The size comes from the image library's one header probe: a FIFO
+    // named like a photo is never opened (Qt's reader would wait in its
+    // open for a writer that never comes), and shows no size.
+    void fifo_is_never_opened() {
+        const QString p = dir + "/pipe.jpg";
+        QFile::remove(p);
+        QVERIFY(testenv::make_fifo(p));
+        const ImageFileInfo info = read_image_file_info(p);
+        testenv::release_fifo(p);
+        QFile::remove(p);
+        QCOMPARE(info.pixels_str, QString("\u2014\u00D7\u2014 px"));
+        QCOMPARE(info.size_mb_str, QString("0.00 MB"));
     }
 
     void megabytes_data() {
