@@ -62,7 +62,8 @@ QStringList first_images(const ImageFeedPanel& panel, int n) {
 // how many there were.
 int wait_screen_filled(ImageFeedPanel& panel) {
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+        // Asleep between events (the heartbeat wakes it at least every 5 ms).
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (panel.scroll->verticalScrollBar()->maximum() <= 0) continue;  // not laid out yet
         const ImageFeedPanel::ViewCount c = panel.tiles_in_view();
         if (c.tiles > 0 && c.reported == c.tiles) return c.tiles;

@@ -57,7 +57,7 @@ double median(std::vector<double> v) {
 void run_for(int ms) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    bench::wait_until([&] { return t.elapsed() >= ms; });
 }
 
 struct Run {
@@ -104,7 +104,7 @@ Run list_and_wait(FolderViewPanel& panel, const std::function<void()>& list_it, 
     if (waiting_visible.isEmpty()) t_visible = clock.nsecsElapsed();
 
     out.tiles = static_cast<int>(panel.image_items().size());
-    while (out.done + out.fail < out.tiles) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    bench::wait_until([&] { return out.done + out.fail >= out.tiles; });
     const qint64 t_all = clock.nsecsElapsed();
     out.stall_ms = meter.max_ms();
     if (t_visible < 0) t_visible = t_all;
