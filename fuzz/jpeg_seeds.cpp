@@ -1,10 +1,8 @@
 #include "jpeg_seeds.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <vips/vips8>
+#include "tests/support/jpeg_coefficients.h"
 
-#include <jpeglib.h>
+#include <vips/vips8>
 
 namespace fuzz {
 
@@ -40,39 +38,16 @@ QByteArray encoded(int w, int h, int bands, bool subsample, bool optimize, int r
 // The JPEG library's own encoder, for samplings libvips does not write: the
 // luma sampled `h` x `v` times the chroma (2 x 1 is 4:2:2, 1 x 2 is 4:4:0).
 QByteArray libjpeg_encoded(int w, int h, int h_samp, int v_samp) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &data, &size);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 80, TRUE);
-    cinfo.comp_info[0].h_samp_factor = h_samp;
-    cinfo.comp_info[0].v_samp_factor = v_samp;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(w) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+    QByteArray rgb(qsizetype(w) * h * 3, '\0');
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             // Colour edges and a ramp, so that chroma differs from pixel to pixel.
-            row[size_t(3 * x)] = JSAMPLE((x * 7 + y * 3) & 0xFF);
-            row[size_t(3 * x + 1)] = JSAMPLE(x > y ? 200 : 40);
-            row[size_t(3 * x + 2)] = JSAMPLE((x / 4 + y / 3) % 2 ? 230 : 20);
+            char* px = rgb.data() + (qsizetype(y) * w + x) * 3;
+            px[0] = char((x * 7 + y * 3) & 0xFF);
+            px[1] = char(x > y ? 200 : 40);
+            px[2] = char((x / 4 + y / 3) % 2 ? 230 : 20);
         }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(data), qsizetype(size));
-    std::free(data);
-    return out;
+    return testenv::libjpeg_file(rgb, w, h, {h_samp, v_samp, 1, 1}, nullptr, nullptr, 80);
 }
 
 // `jpeg` with the major version of its JFIF header set to 2: an ordinary
