@@ -24,13 +24,24 @@ struct Coefficients {
     std::vector<Plane> planes;
 };
 
-inline Coefficients coefficients(const QByteArray& jpeg) {
+// libjpeg's decompressor over `jpeg`, its header read; destroyed with it.
+struct HeaderRead {
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&d, TRUE);
+    explicit HeaderRead(const QByteArray& jpeg) {
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&d, TRUE);
+    }
+    ~HeaderRead() { jpeg_destroy_decompress(&d); }
+    HeaderRead(const HeaderRead&) = delete;
+    HeaderRead& operator=(const HeaderRead&) = delete;
+};
+
+inline Coefficients coefficients(const QByteArray& jpeg) {
+    HeaderRead read(jpeg);
+    jpeg_decompress_struct& d = read.d;
     jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
     Coefficients out;
     for (int c = 0; c < d.num_components; ++c) {
@@ -49,18 +60,13 @@ inline Coefficients coefficients(const QByteArray& jpeg) {
         out.planes.push_back(std::move(plane));
     }
     jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
     return out;
 }
 
 // Each component's quantisation table, in natural order (row by row).
 inline std::vector<std::array<int, 64>> quant_tables(const QByteArray& jpeg) {
-    jpeg_decompress_struct d;
-    jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&d, TRUE);
+    HeaderRead read(jpeg);
+    const jpeg_decompress_struct& d = read.d;
     std::vector<std::array<int, 64>> out;
     for (int c = 0; c < d.num_components; ++c) {
         const JQUANT_TBL* t = d.quant_tbl_ptrs[d.comp_info[c].quant_tbl_no];
@@ -68,7 +74,6 @@ inline std::vector<std::array<int, 64>> quant_tables(const QByteArray& jpeg) {
         for (int k = 0; k < 64 && t; ++k) table[size_t(k)] = t->quantval[k];
         out.push_back(table);
     }
-    jpeg_destroy_decompress(&d);
     return out;
 }
 
