@@ -116,21 +116,6 @@ Meta read_file(const QString& path) {
                 [&](qint64 n) { return file.seek(file.pos() + n) && file.pos() <= file.size(); });
 }
 
-Meta read(const QByteArray& png) {
-    qsizetype at = 0;
-    return walk(
-        [&](qint64 n) {
-            const QByteArray out = png.mid(at, qsizetype(n));
-            at += out.size();
-            return out;
-        },
-        [&](qint64 n) {
-            if (n > png.size() - at) return false;
-            at += qsizetype(n);
-            return true;
-        });
-}
-
 QByteArray with_meta(const QByteArray& png, const Meta& meta, const QByteArray& exif) {
     if (!png.startsWith(kSignature)) return png;
     const QByteArray structure = exif.startsWith(QByteArray("Exif\0\0", 6)) ? exif.mid(6) : exif;

@@ -21,8 +21,6 @@ struct Meta {
 // (the image data is skipped, not read). An empty Meta when the file is not
 // a PNG or cannot be read; a chunk cut short ends the walk.
 Meta read_file(const QString& path);
-// The same from bytes in memory.
-Meta read(const QByteArray& png);
 
 // `png` (as a saver wrote it) with every text and eXIf chunk of its own
 // taken out and `meta`'s put in: its colour chunks after the header (sRGB

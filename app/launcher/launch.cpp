@@ -262,8 +262,11 @@ int main(int argc, char** argv) {
     const Target target = target_for(parsed.value);
     if (target != Target::Crop2 && target != Target::Slates) {
         const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        QString why = unknown_platform(argv_list.mid(1), env,
-                                       installed_platforms(argv_list.value(0), argv_list.mid(1), env));
+        // The plugins' metadata is read only when a window system is named.
+        QString why;
+        if (!platform_candidates(requested_platform(argv_list.mid(1), env)).isEmpty())
+            why = unknown_platform(argv_list.mid(1), env,
+                                   installed_platforms(argv_list.value(0), argv_list.mid(1), env));
         if (why.isEmpty()) why = missing_display(argv_list.mid(1), env);
         if (why.isEmpty()) why = unreachable_display(argv_list.mid(1), env);
         if (!why.isEmpty()) {

@@ -76,9 +76,8 @@ void TileThumbnails::_land(const QString& path, const QImage& image, int tag, co
     }
     const QIcon icon = tile_icon(image);
     if (reloaded) _cache.insert(path, icon);
-    const QString why = image.isNull() && error.isEmpty()
-                            ? platform::Error(path, QStringLiteral("no thumbnail could be made")).text()
-                            : (image.isNull() ? error : QString());
+    // The queue words a missing picture's cause.
+    const QString why = image.isNull() ? error : QString();
     Q_EMIT landed(path, icon, tag, why, reloaded);
 }
 

@@ -423,14 +423,11 @@ QPalette light_palette() {
     return p;
 }
 
-void keep_light(QWidget* window) {
-    if (!window) return;
-    window->setPalette(light_palette());
-}
-
 void light_before_sheet(QWidget* widget) {
     if (widget) widget->setPalette(light_palette());
 }
+
+void keep_light(QWidget* window) { light_before_sheet(window); }
 
 void install_app_style() {
     QStyle* current = QApplication::style();
