@@ -431,10 +431,8 @@ QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const
                               exif);
     }
     // TIFF: the saver writes the profile, XMP and IPTC; the EXIF directory is added after.
-    const QByteArray exif = blob_of(src, VIPS_META_EXIF_NAME);
-    VImage plain = src.copy();
-    if (!exif.isEmpty()) plain.remove(VIPS_META_EXIF_NAME);
-    const QByteArray tiff = save_to(plain, ".tif",
+    const QByteArray exif = exif_of(src);
+    const QByteArray tiff = save_to(without_exif(src), ".tif",
                                     VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)->set("strip", false));
     if (exif.isEmpty()) return tiff;
     return tiff_with_exif(tiff, exif).value_or(tiff);

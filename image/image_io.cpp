@@ -528,6 +528,10 @@ VImage drop_alpha(const VImage& in) {
     return img.extract_band(0, VImage::option()->set("n", img.bands() - 1));
 }
 
+bool opaque_gif_alpha(const VImage& img) {
+    return is_gif(img) && img.bands() == 4 && img.extract_band(3).min() >= 255;
+}
+
 VImage to_rgb8(const VImage& img) {
     VImage out = drop_alpha(img);
     // CMYK through its own profile where it carries one, not libvips'
@@ -748,9 +752,7 @@ Image open_decoded(const QString& path) {
     try {
         const VImage img = load(path);
         require_clean_entropy(path, img);
-        // A GIF decodes with an alpha band even when no colour is transparent.
-        if (is_gif(img) && img.bands() == 4 && img.extract_band(3).min() >= 255)
-            return {drop_alpha(img), true};
+        if (opaque_gif_alpha(img)) return {drop_alpha(img), true};
         return {img, is_palette(img)};
     } catch (const VError& e) {
         fail(path, e);

@@ -281,6 +281,9 @@ vips::VImage crop_box(const vips::VImage& img, const Box& box);
 // Colour channels only, alpha dropped without blending (format and
 // interpretation kept).
 vips::VImage drop_alpha(const vips::VImage& img);
+// Whether `img` is a GIF decoded with an alpha band though no colour of it is
+// transparent (libvips' GIF loader always gives one).
+bool opaque_gif_alpha(const vips::VImage& img);
 // Colours blended onto white by the alpha channel (alpha 255 keeps the
 // colour, alpha 0 gives white); 8-bit RGB of the same size, no metadata. An
 // image without alpha is to_rgb8's (greyscale content becomes grey RGB).

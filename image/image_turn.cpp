@@ -190,10 +190,7 @@ QByteArray frames_through(const QString& path, const QString& suffix_out, const 
                                       VImage::option()->set("n", -1)->set("fail_on", VIPS_FAIL_ON_WARNING));
         require_within_pixel_limit(path, all.width(), all.height());
         all = all.copy_memory();
-        // A GIF decodes with an alpha band even when no colour is transparent.
-        if (all.bands() == 4 && vips_image_get_typeof(all.get_image(), "vips-loader") &&
-            QByteArray(all.get_string("vips-loader")).startsWith("gifload") && all.extract_band(3).min() >= 255)
-            all = drop_alpha(all);
+        if (opaque_gif_alpha(all)) all = drop_alpha(all);
     } catch (const vips::VError& e) {
         fail(path, e);
     }
