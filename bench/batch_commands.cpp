@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         const QString label = command == QLatin1String("gif") ? QStringLiteral("GIF")
                               : webp                          ? QStringLiteral("WebP")
                               : argc > 3                      ? QString::fromLocal8Bit(argv[3])
-                                                              : *d.result_format();
+                                                              : image_io::label_of(*d.result_format());
         working = QStringLiteral("Converting %1 image(s) to %2…").arg(paths.size()).arg(label);
         report.lead = QStringLiteral("Convert to ") + label + QStringLiteral(" complete. OK: ");
         work = [&, label](const ops::BatchControl& c) {

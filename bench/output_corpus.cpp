@@ -526,7 +526,7 @@ void batch_commands(Run& r, QWidget* window) {
     {
         ConvertDialog cvd(window);
         cvd.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        QStringList labels{*cvd.result_format()};
+        QStringList labels{image_io::label_of(*cvd.result_format())};
         for (const QString& label : ConvertDialog::FORMAT_ORDER())
             if (!labels.contains(label)) labels << label;
         for (const QString& label : labels) {

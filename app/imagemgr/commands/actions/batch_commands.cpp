@@ -265,18 +265,19 @@ void BatchCommands::_convert() {
     if (selection.isEmpty()) return;
     ConvertDialog dialog(w.command_window());
     if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
-    const auto label = dialog.result_format();
-    if (!label || label->isEmpty()) return;
+    const auto chosen = dialog.result_format();
+    if (!chosen) return;
+    const QString label = image_io::label_of(*chosen);
     const QString working = QStringLiteral("Converting ") + count_text(selection) + QStringLiteral(" image(s) to ") +
-                            *label + QStringLiteral("…");
+                            label + QStringLiteral("…");
     w._set_status_text(working);
     const auto made = std::make_shared<ops::BatchOutcome>();
     run_then(
         w, QStringLiteral("Convert Format"), working,
-        [made, selection, format = *label](const ops::BatchControl& control) {
+        [made, selection, format = *chosen](const ops::BatchControl& control) {
             *made = ops::convert_images(selection, format, &control);
         },
-        [&w, made, format = *label] {
+        [&w, made, format = label] {
             const ops::BatchOutcome& result = *made;
             const QString message =
                 completion_text({QStringLiteral("Convert to ") + format + QStringLiteral(" complete. OK: "), result.ok,

@@ -8,7 +8,11 @@
 #include <QVBoxLayout>
 
 const QStringList& ConvertDialog::FORMAT_ORDER() {
-    static const QStringList order{"JPEG", "PNG", "WebP", "BMP", "TIFF", "GIF"};
+    static const QStringList order = [] {
+        QStringList labels;
+        for (const image_io::FormatFacts& f : image_io::format_table()) labels << QString::fromLatin1(f.label);
+        return labels;
+    }();
     return order;
 }
 
@@ -70,7 +74,8 @@ std::optional<QString> ConvertDialog::_get_checked_label() const {
 
 void ConvertDialog::_on_accept() {
     const auto label = _get_checked_label();
-    if (!label) return;
-    _result = *label;
+    const auto format = label ? image_io::format_of_label(*label) : std::nullopt;
+    if (!format) return;
+    _result = format;
     accept();
 }

@@ -2,6 +2,8 @@
 // Runs the items of a batch in parallel while every file sees its work in list
 // order: items that share a key (a source or an output file) form one chain,
 // run one after the other in list order; chains run side by side.
+#include "image/convert.h"
+
 #include <QStringList>
 
 #include <atomic>
@@ -38,30 +40,11 @@ std::vector<char> run_within_budget(const std::vector<QStringList>& keys, const 
                                     double budget, const std::function<void(int)>& job, int workers,
                                     const BatchControl* control = nullptr);
 
-// What a batch that writes copies may hold per pixel of one image: the image
-// decoded whole, its turned copy, the encoded bytes and the encoder's own
-// buffers (WebP keeps the whole picture twice over).
-inline constexpr double kHeldBytesPerPixel = 12.0;
-// The same for an 8-bit image decoded whole (3 bytes a pixel) and written as
-// JPEG: the encoder's strips, the file with standard tables and its re-coding
-// (about 3.7 measured at 24 MP at quality 85, 4.4 at quality 100).
-inline constexpr double kJpegHeldBytesPerPixel = 4.5;
-// ... and as lossy WebP: the decode, the saver's own copy of the frame, the
-// encoder's YUV picture and its token buffers (about 10 to 13 at 24 MP).
-inline constexpr double kWebpHeldBytesPerPixel = 13.0;
-
-// What an image opened with image_io::open_upright_streamed holds per pixel while
-// it is written as JPEG: the decoder's and encoder's strips, the file with
-// standard tables and its re-coding with optimised ones (about 0.9 measured at
-// 24 MP at quality 85, 1.6 at quality 100 on a noisy picture); savers that
-// write rows as they come (PNG, TIFF) hold less.
-inline constexpr double kStreamedHeldBytesPerPixel = 1.5;
-// ... and written as lossy WebP: the saver's own copy of the frame, the YUV
-// picture and the encoder's buffers (about 4.5 measured at 24 MP).
-inline constexpr double kStreamedWebpHeldBytesPerPixel = 5.0;
-// The GIF saver, streamed or not: its RGBA frame, the quantiser's buffers and
-// the indexed copy (about 15 measured at 24 MP).
-inline constexpr double kGifHeldBytesPerPixel = 16.0;
+// What an image holds per pixel while a batch writes its copy: the image
+// library's rules (image/convert.h), one for every batch.
+using image_io::kHeldBytesPerPixel;
+using image_io::kJpegHeldBytesPerPixel;
+using image_io::kStreamedHeldBytesPerPixel;
 
 // Workers for a batch that may hold `bytes_per_pixel` per pixel of its largest
 // image at once: as many as keep the batch within the machine's batch budget

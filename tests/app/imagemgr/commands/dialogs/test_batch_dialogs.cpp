@@ -323,7 +323,7 @@ private Q_SLOTS:
         format_radio(d, "GIF")->click();
         QVERIFY(format_radio(d, "GIF")->isChecked() && !format_radio(d, "WebP")->isChecked());
         press(d, QDialogButtonBox::Ok);
-        QCOMPARE(*d.result_format(), QString("GIF"));
+        QCOMPARE(*d.result_format(), image_io::Format::GIF);
     }
 
     // ---- Resize & Compress ----
