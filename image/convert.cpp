@@ -189,17 +189,12 @@ constexpr double kWebpTokenBytesPerJpegByte = 16.0;
 // encoded (5.75 bytes a pixel measured at 24 MP).
 constexpr double kProgressiveJpegBytesPerPixel = 6.0;
 
-bool is_jpeg_name(const QString& path) {
-    const QString ext = platform::file_suffix_lower(QFileInfo(path).fileName());
-    return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
-}
-
 // What an image holds while it is written as WebP, by the path it takes (read
 // from its header): streamed or decoded whole, direct encoder or libvips'
 // saver. The lighter estimates assume 8-bit RGB sources, i.e. JPEGs.
 double webp_held(const QString& path, const HeaderFacts& facts) {
     const double pixels = double(facts.size.w) * facts.size.h;
-    if (!is_jpeg_name(path)) return pixels * kHeldBytesPerPixel;
+    if (!named_as_jpeg(path)) return pixels * kHeldBytesPerPixel;
     VImage head;
     try {
         head = open_header(path);
@@ -282,6 +277,11 @@ double held_while_converted(Format format, const QString& path, const HeaderFact
     if (format == Format::PNG)
         return pixels * (facts->streamed ? kStreamedPngToFileBytesPerPixel : kPngToFileBytesPerPixel);
     return pixels * kHeldBytesPerPixel;
+}
+
+bool named_as_jpeg(const QString& path) {
+    const QString ext = platform::file_suffix_lower(QFileInfo(path).fileName());
+    return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
 }
 
 namespace testing {

@@ -65,6 +65,9 @@ void convert_file(const QString& src, Format format, const QString& dst);
 // file. 0 for a file whose header turns out unreadable: it fails on its own,
 // with its cause, when it is converted.
 double held_while_converted(Format format, const QString& path, const HeaderFacts* facts, bool all_jpeg);
+// Whether `path` is named as a JPEG (".jpg" or ".jpeg", any letter case):
+// what a batch's `all_jpeg` asks of each of its files.
+bool named_as_jpeg(const QString& path);
 
 // What a batch that writes copies may hold per pixel of one image: the image
 // decoded whole, its turned copy, the encoded bytes and the encoder's own

@@ -13,23 +13,15 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace imagemgr::ops {
 
 namespace {
 
-const TargetFormat* find_format(const QString& label) {
-    for (const TargetFormat& f : FORMAT_MAP())
-        if (f.label == label) return &f;
-    return nullptr;
-}
-
 // What each item holds while it is converted, by the image library's rules.
 std::vector<double> held_while_converted(const QStringList& paths, image_io::Format format) {
-    const bool all_jpeg = std::all_of(paths.begin(), paths.end(), [](const QString& p) {
-        const QString ext = platform::file_suffix_lower(QFileInfo(p).fileName());
-        return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
-    });
+    const bool all_jpeg = std::all_of(paths.begin(), paths.end(), image_io::named_as_jpeg);
     return held_per_item(paths, [&](const QString& p, const image_io::HeaderFacts* facts) {
         return image_io::held_while_converted(format, p, facts, all_jpeg);
     });
@@ -60,12 +52,12 @@ QString _subfolder_name(image_io::Format format) {
 }
 
 QString _subfolder_name(const QString& fmt_label) {
-    const TargetFormat* f = find_format(fmt_label);
-    return f ? _subfolder_name(f->format) : QString();
+    const std::optional<image_io::Format> format = image_io::format_of_label(fmt_label);
+    return format ? _subfolder_name(*format) : QString();
 }
 
 BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, const BatchControl* control) {
-    if (const TargetFormat* f = find_format(fmt_label)) return convert_images(paths, f->format, control);
+    if (const auto format = image_io::format_of_label(fmt_label)) return convert_images(paths, *format, control);
     BatchOutcome refused;
     refused.fail = int(paths.size());
     refused.errors.append(platform::Error::worded(image_io::unknown_label_text(fmt_label)));
