@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 namespace imagemgr::ops {
 
@@ -57,11 +58,11 @@ QString _subfolder_name(const QString& fmt_label) {
 }
 
 BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label, const BatchControl* control) {
-    if (const auto format = image_io::format_of_label(fmt_label)) return convert_images(paths, *format, control);
-    BatchOutcome refused;
-    refused.fail = int(paths.size());
-    refused.errors.append(platform::Error::worded(image_io::unknown_label_text(fmt_label)));
-    return refused;
+    const auto format = image_io::format_of_label(fmt_label);
+    // A label is a caller's text, not a user's: one outside the table is the
+    // caller's fault, refused before anything is touched.
+    if (!format) throw std::invalid_argument(image_io::unknown_label_text(fmt_label).toStdString());
+    return convert_images(paths, *format, control);
 }
 
 BatchOutcome convert_images(const QStringList& paths, image_io::Format format, const BatchControl* control) {

@@ -38,7 +38,7 @@ std::vector<double> _webp_held(const QStringList& paths);
 BatchOutcome convert_images(const QStringList& paths, image_io::Format format,
                             const BatchControl* control = nullptr);
 // The same by the format's label (compared exactly). A label outside
-// FORMAT_MAP touches nothing: every path fails, with one error worded
+// FORMAT_MAP throws std::invalid_argument before touching anything:
 // "Unknown format label: 'jpeg'. Choose from: ['JPEG', ...]".
 BatchOutcome convert_images(const QStringList& paths, const QString& fmt_label,
                             const BatchControl* control = nullptr);

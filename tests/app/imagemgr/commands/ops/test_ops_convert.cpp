@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <stdexcept>
 
 using namespace imagemgr::ops;
 using fixtures::VImage;
@@ -54,17 +55,17 @@ private Q_SLOTS:
         QTest::newRow("WEBP") << "WEBP";
     }
 
-    // A label outside the table is refused as the batch's result: every
-    // path fails with the one message, and nothing is touched.
+    // A label outside the table is refused before anything is touched.
     void refused_labels() {
         QFETCH(QString, label);
         const QString p = put("a.png", fixtures::png(fixtures::gradient(4, 4, 3)));
-        const BatchOutcome r = convert_images({p, p}, label);
-        QCOMPARE(r.ok, 0);
-        QCOMPARE(r.fail, 2);
-        QCOMPARE(r.errors.size(), 1);
-        QCOMPARE(r.errors.first().text(),
-                 "Unknown format label: '" + label + "'. Choose from: ['JPEG', 'PNG', 'WebP', 'BMP', 'TIFF', 'GIF']");
+        try {
+            convert_images({p}, label);
+            QFAIL("no error");
+        } catch (const std::invalid_argument& e) {
+            QCOMPARE(QString::fromStdString(e.what()),
+                     "Unknown format label: '" + label + "'. Choose from: ['JPEG', 'PNG', 'WebP', 'BMP', 'TIFF', 'GIF']");
+        }
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"a.png"});
         QCOMPARE(_subfolder_name(label), QString());
     }
