@@ -456,7 +456,9 @@ private Q_SLOTS:
         for (int i = 0; i < rounds; ++i) launcher.set_window_geometry(QRect(i, i, 500 + i, 400 + i));
         editor->wait();
         delete editor;
-        QCOMPARE(typed_view(Prefs()), QString("geometry=%1,%1,%2,%3 maximized=0 project= welcome=1 recent=/e/%1.png")
+        // The launcher's store, loaded before the editor's writes ended, writes once more.
+        launcher.set_show_welcome(false);
+        QCOMPARE(typed_view(Prefs()), QString("geometry=%1,%1,%2,%3 maximized=0 project= welcome=0 recent=/e/%1.png")
                                           .arg(rounds - 1)
                                           .arg(500 + rounds - 1)
                                           .arg(400 + rounds - 1));
