@@ -92,8 +92,10 @@ bool Prefs::_take_earlier_editor_file() {
     const bool has_recent = ini.contains(EARLIER_RECENT_KEY);
     const QStringList recent = ini.value(EARLIER_RECENT_KEY).toStringList();
     if (ini.status() != QSettings::NoError) {
-        // Kept for another try at the next start.
-        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not read ") + earlier);
+        // Kept as it is, for another try at the next start.
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not read ") + earlier + QStringLiteral(": ") +
+                                   (ini.status() == QSettings::AccessError ? QStringLiteral("access denied")
+                                                                           : QStringLiteral("not a settings file")));
         return false;
     }
     _earlier_editor_file = true;
@@ -113,7 +115,7 @@ void Prefs::_remove_earlier_editor_file() {
     const QString earlier = earlier_editor_path(_file);
     if (const platform::Status removed = platform::remove_file(earlier); !removed)
         platform::print_error_line(QStringLiteral("[prefs] WARNING: could not remove ") + earlier +
-                                   QStringLiteral(": ") + removed.text());
+                                   QStringLiteral(": ") + removed.error().cause());
 }
 
 // ---- typed accessors ----

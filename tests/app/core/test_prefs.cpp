@@ -414,6 +414,20 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(earlier_editor_file()));
     }
 
+    // An earlier file the settings reader cannot take is left as it is.
+    void unreadable_earlier_editor_file_stays() {
+        Prefs().save();
+        const QByteArray broken = "[General\nrecentFiles=/a.png\n";
+        testenv::write_file(earlier_editor_file(), broken);
+        const QByteArray before = testenv::read_file(file());
+        testenv::StderrCapture err;
+        Prefs p;
+        QCOMPARE(err.text().trimmed(), "[prefs] WARNING: could not read " + earlier_editor_file() + ": not a settings file");
+        QCOMPARE(testenv::read_file(earlier_editor_file()), broken);
+        QCOMPARE(testenv::read_file(file()), before);
+        QCOMPARE(p.visual_editor_recent_files(), QStringList());
+    }
+
     // What the oldest versions kept under Morel/ reaches the store too.
     void oldest_editor_file_reaches_the_store() {
         const QString oldest = qEnvironmentVariable("APPDATA") + "/Morel/VisualEditor.ini";
