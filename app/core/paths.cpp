@@ -36,7 +36,7 @@ const PathTable& table() {
         p.state_folder = join(platform::state_home(), name);
         p.cache_folder = join(platform::cache_home(), name);
         p.prefs_file = join(p.app_folder, QStringLiteral("settings.json"));
-        p.visual_editor_settings = join(p.app_folder, QStringLiteral("visual_editor.ini"));
+        p.visual_editor_settings = join(p.app_folder, QString::fromLatin1(EARLIER_VISUAL_EDITOR_SETTINGS_NAME));
         p.log_dir = join(p.state_folder, QStringLiteral("logs"));
         p.history_file = join(p.state_folder, QStringLiteral("recent.json"));
         p.image_manager_state = join(p.state_folder, QStringLiteral("image_manager_state.json"));
@@ -101,7 +101,7 @@ const QString& STATE_FOLDER() { return table().state_folder; }
 const QString& CACHE_FOLDER() { return table().cache_folder; }
 const QString& PREFS_DIR() { return table().app_folder; }
 const QString& PREFS_FILE() { return table().prefs_file; }
-const QString& VISUAL_EDITOR_SETTINGS_FILE() { return table().visual_editor_settings; }
+const QString& EARLIER_VISUAL_EDITOR_SETTINGS_FILE() { return table().visual_editor_settings; }
 const QString& LOG_DIR() { return table().log_dir; }
 const QString& HISTORY_DIR() { return table().state_folder; }
 const QString& HISTORY_FILE() { return table().history_file; }
@@ -135,7 +135,7 @@ void move_earlier_files() {
     }
     move_one(join(old_state, QStringLiteral("image_manager_state.json")), IMAGE_MANAGER_STATE_FILE(), touched);
     remove_if_empty(old_state);
-    move_one(join(old_editor, QStringLiteral("VisualEditor.ini")), VISUAL_EDITOR_SETTINGS_FILE(), touched);
+    move_one(join(old_editor, QStringLiteral("VisualEditor.ini")), EARLIER_VISUAL_EDITOR_SETTINGS_FILE(), touched);
     remove_if_empty(old_editor);
 
     // Both the new names and the removed ones survive a crash.

@@ -17,7 +17,10 @@ const QString& STATE_FOLDER();  // state home / PROGRAM_FOLDER_NAME
 const QString& CACHE_FOLDER();  // cache home / PROGRAM_FOLDER_NAME
 const QString& PREFS_DIR();     // APP_FOLDER
 const QString& PREFS_FILE();    // APP_FOLDER / settings.json
-const QString& VISUAL_EDITOR_SETTINGS_FILE();  // APP_FOLDER / visual_editor.ini
+// Where the previous version's visual editor kept its settings: an earlier
+// file, never written now. Its values move into PREFS_FILE once (Prefs::load).
+inline constexpr char EARLIER_VISUAL_EDITOR_SETTINGS_NAME[] = "visual_editor.ini";
+const QString& EARLIER_VISUAL_EDITOR_SETTINGS_FILE();  // APP_FOLDER / visual_editor.ini
 const QString& LOG_DIR();       // STATE_FOLDER / logs
 const QString& HISTORY_DIR();   // STATE_FOLDER
 const QString& HISTORY_FILE();  // STATE_FOLDER / recent.json
@@ -28,8 +31,8 @@ constexpr int LOG_MAX_DAYS = 30;
 constexpr int HISTORY_MAX = 20;
 
 // Moves what earlier versions kept in their own folders (settings, recent
-// projects, logs, the image manager's state, the visual editor's settings)
-// to the places above, then removes the old folders that are left empty.
+// projects, logs, the image manager's state, the visual editor's settings,
+// whose values Prefs then takes in) to the places above, then removes the old folders that are left empty.
 // A file is renamed (or, across volumes, copied whole and flushed before its
 // original goes) and never put over one already at its new place: such an
 // original stays where it is. A file that cannot be moved costs one warning

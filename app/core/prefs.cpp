@@ -3,33 +3,28 @@
 #include "app/core/paths.h"
 #include "app/platform/console.h"
 #include "app/platform/file_kind.h"
+#include "app/platform/file_moves.h"
 #include "app/platform/safe_files.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
+
+#include <cstdint>
+#include <limits>
 
 const Prefs::Json& Prefs::DEFAULTS() {
     static const Json defaults = [] {
+        using namespace prefs_keys;
         Json d = Json::object();
-        d["window_x"] = 100;
-        d["window_y"] = 100;
-        d["window_width"] = 1100;
-        d["window_height"] = 750;
-        d["window_maximized"] = false;
-        d["last_project_dir"] = "";
-        d["last_crop2_input_dir"] = "";
-        d["last_export_dir"] = "";
-        d["pipeline_rename"] = true;
-        d["pipeline_resize"] = true;
-        d["pipeline_crop"] = true;
-        d["pipeline_long_edge"] = 1600;
-        d["pipeline_crop_padding"] = 10;
-        d["thumb_size"] = 160;
-        d["imgmgr_sort"] = "name";
-        d["theme"] = "dark";
-        d["show_tooltips"] = true;
-        d["confirm_on_overwrite"] = true;
-        d["log_level"] = "INFO";
+        for (const IntSetting& s : {WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT}) d[s.key] = s.fallback;
+        d[WINDOW_MAXIMIZED.key] = WINDOW_MAXIMIZED.fallback;
+        for (const TextSetting& s : {LAST_PROJECT_DIR, LAST_CROP2_INPUT_DIR, LAST_EXPORT_DIR}) d[s.key] = s.fallback;
+        for (const BoolSetting& s : {PIPELINE_RENAME, PIPELINE_RESIZE, PIPELINE_CROP}) d[s.key] = s.fallback;
+        for (const IntSetting& s : {PIPELINE_LONG_EDGE, PIPELINE_CROP_PADDING, THUMB_SIZE}) d[s.key] = s.fallback;
+        for (const TextSetting& s : {IMGMGR_SORT, THEME}) d[s.key] = s.fallback;
+        for (const BoolSetting& s : {SHOW_TOOLTIPS, CONFIRM_ON_OVERWRITE}) d[s.key] = s.fallback;
+        d[LOG_LEVEL.key] = LOG_LEVEL.fallback;
         return d;
     }();
     return defaults;
@@ -53,26 +48,150 @@ void Prefs::load() {
         return;
     }
     const platform::FolderLock lock(folder);
+    bool write = false;
     if (!platform::exists_or_link(_file)) {
         _data = DEFAULTS();
         _replace_all = true;
-        _write_locked();
-        return;
-    }
-    const auto parsed = json_text::read_file(_file, json_text::Expect::Object);
-    if (!parsed) {
+        write = true;
+    } else if (const auto parsed = json_text::read_file(_file, json_text::Expect::Object); !parsed) {
         platform::print_error_line(QStringLiteral("[prefs] WARNING: could not load settings (") + parsed.error().text() +
                                    QStringLiteral("); resetting to defaults."));
         _data = DEFAULTS();
         _replace_all = true;
-        _write_locked();
-        return;
+        write = true;
+    } else {
+        Json data = DEFAULTS();
+        for (const auto& [key, value] : parsed.value().items()) data[key] = value;
+        _data = std::move(data);
+        _changed.clear();
+        _replace_all = false;
     }
-    Json data = DEFAULTS();
-    for (const auto& [key, value] : parsed.value().items()) data[key] = value;
-    _data = std::move(data);
-    _changed.clear();
+    if (_take_earlier_editor_file()) write = true;
+    // The earlier file goes only once its values are safely in settings.json.
+    if (write && !_write_locked()) return;
+    _remove_earlier_editor_file();
 }
+
+namespace {
+
+// The one key an earlier visual editor kept in its own file.
+const QString EARLIER_RECENT_KEY = QStringLiteral("recentFiles");
+
+QString earlier_editor_path(const QString& prefs_file) {
+    return QFileInfo(prefs_file).dir().filePath(QString::fromLatin1(paths::EARLIER_VISUAL_EDITOR_SETTINGS_NAME));
+}
+
+}  // namespace
+
+bool Prefs::_take_earlier_editor_file() {
+    _earlier_editor_file = false;
+    const QString earlier = earlier_editor_path(_file);
+    const QFileInfo info(earlier);
+    if (!info.isFile() || info.isSymLink()) return false;
+    const QSettings ini(earlier, QSettings::IniFormat);
+    const bool has_recent = ini.contains(EARLIER_RECENT_KEY);
+    const QStringList recent = ini.value(EARLIER_RECENT_KEY).toStringList();
+    if (ini.status() != QSettings::NoError) {
+        // Kept as it is, for another try at the next start.
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not read ") + earlier + QStringLiteral(": ") +
+                                   (ini.status() == QSettings::AccessError ? QStringLiteral("access denied")
+                                                                           : QStringLiteral("not a settings file")));
+        return false;
+    }
+    _earlier_editor_file = true;
+    const std::string key = prefs_keys::VISUAL_EDITOR_RECENT_FILES.key;
+    // What settings.json holds is newer than the earlier file.
+    if (!has_recent || _data.contains(key)) return false;
+    Json list = Json::array();
+    for (const QString& path : recent) list.push_back(json_text::from_qstring(path));
+    _data[key] = std::move(list);
+    _changed.insert(key);
+    return true;
+}
+
+void Prefs::_remove_earlier_editor_file() {
+    if (!_earlier_editor_file) return;
+    _earlier_editor_file = false;
+    const QString earlier = earlier_editor_path(_file);
+    if (const platform::Status removed = platform::remove_file(earlier); !removed)
+        platform::print_error_line(QStringLiteral("[prefs] WARNING: could not remove ") + earlier +
+                                   QStringLiteral(": ") + removed.error().cause());
+}
+
+// ---- typed accessors ----
+
+int Prefs::_int(const prefs_keys::IntSetting& setting) const {
+    const Json value = get(QString::fromLatin1(setting.key));
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n <= std::uint64_t(std::numeric_limits<int>::max())) return int(n);
+    } else if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) return int(n);
+    }
+    return setting.fallback;
+}
+
+bool Prefs::_bool(const prefs_keys::BoolSetting& setting) const {
+    const Json value = get(QString::fromLatin1(setting.key));
+    return value.is_boolean() ? value.get<bool>() : setting.fallback;
+}
+
+QRect Prefs::window_geometry() const {
+    using namespace prefs_keys;
+    return QRect(_int(WINDOW_X), _int(WINDOW_Y), _int(WINDOW_WIDTH), _int(WINDOW_HEIGHT));
+}
+
+void Prefs::set_window_geometry(const QRect& geometry) {
+    using namespace prefs_keys;
+    set_many({{QString::fromLatin1(WINDOW_X.key), geometry.x()},
+              {QString::fromLatin1(WINDOW_Y.key), geometry.y()},
+              {QString::fromLatin1(WINDOW_WIDTH.key), geometry.width()},
+              {QString::fromLatin1(WINDOW_HEIGHT.key), geometry.height()},
+              {QString::fromLatin1(WINDOW_MAXIMIZED.key), false}});
+}
+
+bool Prefs::window_maximized() const {
+    return _bool(prefs_keys::WINDOW_MAXIMIZED);
+}
+
+void Prefs::set_window_maximized(bool maximized) {
+    set(QString::fromLatin1(prefs_keys::WINDOW_MAXIMIZED.key), maximized);
+}
+
+QString Prefs::last_project_dir() const {
+    return get_path(QString::fromLatin1(prefs_keys::LAST_PROJECT_DIR.key));
+}
+
+void Prefs::set_last_project_dir(const QString& folder) {
+    set(QString::fromLatin1(prefs_keys::LAST_PROJECT_DIR.key), json_text::from_qstring(folder));
+}
+
+bool Prefs::show_welcome() const {
+    return _bool(prefs_keys::SHOW_WELCOME);
+}
+
+void Prefs::set_show_welcome(bool show) {
+    set(QString::fromLatin1(prefs_keys::SHOW_WELCOME.key), show);
+}
+
+QStringList Prefs::visual_editor_recent_files() const {
+    const Json value = get(QString::fromLatin1(prefs_keys::VISUAL_EDITOR_RECENT_FILES.key));
+    QStringList files;
+    if (!value.is_array()) return files;
+    // Entries that are not text (a hand-edited file) are passed over.
+    for (const Json& entry : value)
+        if (entry.is_string()) files << json_text::to_qstring(entry);
+    return files;
+}
+
+void Prefs::set_visual_editor_recent_files(const QStringList& files) {
+    Json list = Json::array();
+    for (const QString& path : files) list.push_back(json_text::from_qstring(path));
+    set(QString::fromLatin1(prefs_keys::VISUAL_EDITOR_RECENT_FILES.key), list);
+}
+
+// ---- the store ----
 
 Prefs::Json Prefs::get(const QString& key, const Json& fallback) const {
     const std::string k = key.toStdString();
@@ -125,14 +244,13 @@ void Prefs::_write() {
         platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + made.text());
         return;
     }
-    QString error;
     // Other processes write this file too: under the folder's lock, take what
     // is on disk now and put only this writer's changes over it.
     const platform::FolderLock lock(target.absolutePath());
     _write_locked();
 }
 
-void Prefs::_write_locked() {
+bool Prefs::_write_locked() {
     QString error;
     Json merged = _data;
     if (!_replace_all) {
@@ -155,9 +273,10 @@ void Prefs::_write_locked() {
         _data = std::move(merged);
         _changed.clear();
         _replace_all = false;
-        return;
+        return true;
     }
     platform::print_error_line(QStringLiteral("[prefs] WARNING: could not save settings: ") + error);
+    return false;
 }
 
 Prefs& prefs() {

@@ -549,14 +549,9 @@ void MainWindow::_center_on_screen() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (isMaximized()) {
-        prefs().set(QStringLiteral("window_maximized"), true);
+        prefs().set_window_maximized(true);
     } else {
-        const QRect g = geometry();
-        prefs().set_many({{QStringLiteral("window_x"), g.x()},
-                          {QStringLiteral("window_y"), g.y()},
-                          {QStringLiteral("window_width"), g.width()},
-                          {QStringLiteral("window_height"), g.height()},
-                          {QStringLiteral("window_maximized"), false}});
+        prefs().set_window_geometry(geometry());
     }
     // A worker still running after its wait is left to finish on its own; it
     // deletes itself when its thread ends.

@@ -106,11 +106,11 @@ void MainWindow::refresh_counts() {
 // ---- project root ----
 
 void MainWindow::select_root() {
-    QString start = prefs().get_path(QStringLiteral("last_project_dir"));
+    QString start = prefs().last_project_dir();
     if (start.isEmpty()) start = QDir::homePath();
     const QString chosen = platform::ui().existing_directory(this, QStringLiteral("Select Project Root Folder"), start);
     if (chosen.isEmpty()) return;
-    prefs().set(QStringLiteral("last_project_dir"), chosen.toStdString());
+    prefs().set_last_project_dir(chosen);
     _set_project_root(chosen);
 }
 

@@ -92,16 +92,13 @@ void show_welcome_modal(QWidget* parent, const std::optional<WelcomeModalConfig>
     if (on_close) on_close(dlg.dont_show_again);
 }
 
-const QString WELCOME_SETTING_KEY = QStringLiteral("show_welcome");
-
 bool welcome_wanted_at_start() {
-    const Prefs::Json value = prefs().get(WELCOME_SETTING_KEY, true);
     // A hand-edited value that is not a boolean counts as "show".
-    return !value.is_boolean() || value.get<bool>();
+    return prefs().show_welcome();
 }
 
 void remember_welcome_choice(bool dont_show_again) {
-    if (dont_show_again) prefs().set(WELCOME_SETTING_KEY, false);
+    if (dont_show_again) prefs().set_show_welcome(false);
 }
 
 void show_welcome_at_start() {

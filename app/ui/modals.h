@@ -75,10 +75,9 @@ public:
 void show_welcome_modal(QWidget* parent = nullptr, const std::optional<WelcomeModalConfig>& config = std::nullopt,
                         const std::function<void(bool)>& on_close = {});
 
-// The setting that keeps the user's "Don't show this again": false once the
-// box was ticked and Get Started pressed. Missing (or not a boolean) shows
-// the dialog.
-extern const QString WELCOME_SETTING_KEY;
+// The user's "Don't show this again" is kept in the settings (show_welcome:
+// false once the box was ticked and Get Started pressed). Missing (or not a
+// boolean) shows the dialog.
 bool welcome_wanted_at_start();
 // Stores the choice when `dont_show_again` is true; false stores nothing.
 void remember_welcome_choice(bool dont_show_again);

@@ -64,8 +64,8 @@ VisualEditorWindow::VisualEditorWindow() : QMainWindow(nullptr) {
     std::optional<QSize> available;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) available = screen->availableGeometry().size();
     resize(starting_window_size(available));
-    // An INI file in the program's config folder, beside its other settings.
-    _settings = std::make_unique<QSettings>(paths::VISUAL_EDITOR_SETTINGS_FILE(), QSettings::IniFormat);
+    // The program's one settings file, which the launcher writes too.
+    _settings_file = paths::PREFS_FILE();
     _build_ui();
     _build_menu();
     _wire_signals();

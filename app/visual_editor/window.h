@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSettings>
 #include <QStringList>
 #include <QSize>
 #include <QTransform>
@@ -219,7 +218,8 @@ private:
     void warn_flatten_failed();
 
     ToolState _tool_state;
-    std::unique_ptr<QSettings> _settings;
+    // The settings file (settings.json) that keeps the recent files.
+    QString _settings_file;
     // The recent files as last read or set here (read on first use).
     mutable std::optional<QStringList> _recent;
     // Writes the settings file, in order (one thread); waited for (queued

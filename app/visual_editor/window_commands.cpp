@@ -1,4 +1,5 @@
 // The editor window's document commands and its recent-files list.
+#include "app/core/prefs.h"
 #include "app/platform/file_kind.h"
 #include "app/ui/ui_seam.h"
 #include "app/visual_editor/canvas.h"
@@ -35,7 +36,6 @@ const QString ABOUT_TEXT = QStringLiteral(
     "live.<br>Use the Opacity slider to make any item transparent.<br>Auto-save runs every 2 minutes to a temp "
     "file.");
 
-const QString RECENT_KEY = QStringLiteral("recentFiles");
 
 QString file_name_of(const QString& path) {
     return QFileInfo(path).fileName();
@@ -383,22 +383,23 @@ void VisualEditorWindow::_show_about() {
 // ---- recent files ----
 
 QStringList VisualEditorWindow::_recent_files() const {
-    if (!_recent) _recent = _settings->value(RECENT_KEY).toStringList();
+    // Read afresh (another window may have changed the file since this
+    // process began), through an instance of its own.
+    if (!_recent) _recent = Prefs(_settings_file).visual_editor_recent_files();
     return *_recent;
 }
 
 void VisualEditorWindow::_store_recent(const QStringList& list) {
     _recent = list;
     // Written beside the window: the settings file is locked, merged and
-    // replaced, which waits on the disk. The writes go in order, and the
-    // window waits for them when it goes.
+    // replaced, which waits on the disk. The writes go in order, each through
+    // a store of its own on the writer's thread, and the window waits for
+    // them when it goes. A failed write is reported by the store.
     jobs::run(
         _settings_writer, this,
-        [file = _settings->fileName(), format = _settings->format(), list](const jobs::Control&) {
-            QSettings settings(file, format);
-            settings.setValue(RECENT_KEY, list);
-            settings.sync();
-            return settings.status() == QSettings::NoError;
+        [file = _settings_file, list](const jobs::Control&) {
+            Prefs(file).set_visual_editor_recent_files(list);
+            return true;
         },
         [](bool) {});
     _rebuild_recent_menu();

@@ -26,7 +26,7 @@ private Q_SLOTS:
         const QString state = qEnvironmentVariable("XDG_STATE_HOME");
         const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
         QCOMPARE(paths::PREFS_FILE(), config + "/morelimagetool/settings.json");
-        QCOMPARE(paths::VISUAL_EDITOR_SETTINGS_FILE(), config + "/morelimagetool/visual_editor.ini");
+        QCOMPARE(paths::EARLIER_VISUAL_EDITOR_SETTINGS_FILE(), config + "/morelimagetool/visual_editor.ini");
         QCOMPARE(paths::LOG_DIR(), state + "/morelimagetool/logs");
         QCOMPARE(paths::HISTORY_FILE(), state + "/morelimagetool/recent.json");
         QCOMPARE(paths::IMAGE_MANAGER_STATE_FILE(), state + "/morelimagetool/image_manager_state.json");
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(paths::LOG_DIR() + "/morel_2026-01-01.log"), QByteArray("old log"));
         QCOMPARE(testenv::read_file(paths::LOG_DIR() + "/morel_2026-01-02.log"), QByteArray("present"));
         QCOMPARE(testenv::read_file(paths::IMAGE_MANAGER_STATE_FILE()), QByteArray("{\"library_root\": \"/l\"}"));
-        QCOMPARE(testenv::read_file(paths::VISUAL_EDITOR_SETTINGS_FILE()), QByteArray("[General]\n"));
+        QCOMPARE(testenv::read_file(paths::EARLIER_VISUAL_EDITOR_SETTINGS_FILE()), QByteArray("[General]\n"));
         // The one file that could not go stays, with the folders that hold it.
         QCOMPARE(testenv::read_file(old_app + "/logs/morel_2026-01-02.log"), QByteArray("older copy"));
         QCOMPARE(QDir(old_app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"logs"});

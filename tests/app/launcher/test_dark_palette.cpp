@@ -68,7 +68,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir.isValid());
         paths::ensure_dirs();
-        prefs().set("show_welcome", false);
+        prefs().set_show_welcome(false);
         scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
         // As the program starts on a dark desktop.
         QPalette palette = contrast::dark_palette();

@@ -26,7 +26,7 @@ private Q_SLOTS:
     // the time the welcome dialog shows, whatever the user does with it.
     void splash_gone_and_update_check_started_before_the_welcome() {
         paths::ensure_dirs();
-        prefs().set("show_welcome", true);
+        prefs().set_show_welcome(true);
         auto splash = startup::show_startup_splash(*qApp, "Morel Image Tool");
         MainWindow window;
         QStringList order;
@@ -50,7 +50,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(order.contains("welcome"), 10000);
         QCOMPARE(order, (QStringList{"update check", "welcome"}));
         QVERIFY(!splash_up_under_welcome);
-        prefs().set("show_welcome", false);
+        prefs().set_show_welcome(false);
         window.close();
     }
 

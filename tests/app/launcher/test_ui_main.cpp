@@ -143,7 +143,7 @@ private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
         // The welcome dialog is modal; tests never wait on one.
-        prefs().set("show_welcome", false);
+        prefs().set_show_welcome(false);
         scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
     }
     void init() { seam.reset(); }
@@ -354,7 +354,7 @@ private Q_SLOTS:
     }
 
     void close_writes_geometry() {
-        prefs().set("window_maximized", true);
+        prefs().set_window_maximized(true);
         MainWindow w;
         w.showNormal();
         w.setGeometry(QRect(120, 90, 640, 480));

@@ -47,7 +47,7 @@ class TestUiMainHelp : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
-        prefs().set("show_welcome", false);
+        prefs().set_show_welcome(false);
         scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
         window = std::make_unique<MainWindow>();
     }

@@ -59,7 +59,7 @@ private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
         scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
-        prefs().set("show_welcome", false);
+        prefs().set_show_welcome(false);
         // The fonts of a stock desktop, as the set-up installs them.
         QVERIFY2(QFontInfo(QApplication::font()).family().startsWith("DejaVu"),
                  qPrintable(QFontInfo(QApplication::font()).family()));

@@ -148,7 +148,7 @@ class TestUiMainProject : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
-        prefs().set("show_welcome", false);
+        prefs().set_show_welcome(false);
         scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
     }
     void init() { seam.reset(); }
@@ -335,7 +335,7 @@ private Q_SLOTS:
     void drop_before_root_asks_for_one() {
         QTemporaryDir tmp;
         make_image(tmp.filePath("src/x.jpg"));
-        prefs().set("last_project_dir", "");
+        prefs().set_last_project_dir(QString());
         TestWindow w;
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(tmp.filePath("src"))});

@@ -17,7 +17,7 @@ private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
         // The launcher shows its modal welcome dialog once events run; tests never wait on one.
-        prefs().set("show_welcome", false);
+        prefs().set_show_welcome(false);
     }
 
     void image_manager_size_data() {

@@ -20,6 +20,9 @@ using namespace modals;
 
 namespace {
 
+// The welcome choice's key in settings.json, as users' files hold it.
+const QString kWelcomeKey = QStringLiteral("show_welcome");
+
 bool g_watchdog_fired = false;
 
 // Acts on the dialog that the next exec() puts up, from inside its event
@@ -231,7 +234,6 @@ private Q_SLOTS:
     }
 
     void welcome_without_callback_stores_nothing() {
-        const std::string key = WELCOME_SETTING_KEY.toStdString();
         for (int round = 0; round < 2; ++round) {
             bool seen = false;
             on_next_modal(
@@ -244,7 +246,7 @@ private Q_SLOTS:
                 &seen);
             show_welcome_modal();
             QVERIFY(seen);
-            QVERIFY(prefs().get(WELCOME_SETTING_KEY).is_null());
+            QVERIFY(prefs().get(kWelcomeKey).is_null());
         }
     }
 
@@ -262,7 +264,7 @@ private Q_SLOTS:
         QFETCH(bool, tick);
         QFETCH(QString, how);
         QFETCH(bool, shown_again);
-        prefs().set(WELCOME_SETTING_KEY, true);
+        prefs().set_show_welcome(true);
         QVERIFY(welcome_wanted_at_start());
 
         bool seen = false;
@@ -279,20 +281,20 @@ private Q_SLOTS:
 
         // Reload from the file, as the next start would.
         Prefs reloaded(prefs().file());
-        QCOMPARE(reloaded.get(WELCOME_SETTING_KEY, true).get<bool>(), shown_again);
+        QCOMPARE(reloaded.get(kWelcomeKey, true).get<bool>(), shown_again);
 
         seen = false;
         on_next_modal([&](QDialog* d) { d->accept(); }, &seen);
         show_welcome_at_start();
         QCoreApplication::processEvents();  // let the probe run when no dialog came up
         QCOMPARE(seen, shown_again);
-        prefs().set(WELCOME_SETTING_KEY, true);
+        prefs().set_show_welcome(true);
     }
 
     void welcome_setting_not_boolean_still_shows() {
-        prefs().set(WELCOME_SETTING_KEY, "no");
+        prefs().set(kWelcomeKey, "no");
         QVERIFY(welcome_wanted_at_start());
-        prefs().set(WELCOME_SETTING_KEY, true);
+        prefs().set_show_welcome(true);
     }
 
     // ---- message boxes ----

@@ -1,3 +1,5 @@
+#include "app/core/paths.h"
+#include "app/core/prefs.h"
 #include "app/platform/safe_files.h"
 #include "app/ui/ui_seam.h"
 #include "app/visual_editor/autosave.h"
@@ -33,6 +35,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -1640,6 +1643,31 @@ private Q_SLOTS:
         }
         Rig again;
         QCOMPARE(menu_recent_files(*again.window), expected);
+        clear_recent(*again.window);
+    }
+
+    // A user of an earlier version finds the list it kept in its own file,
+    // and the next change lands in settings.json beside the launcher's keys.
+    void recent_files_of_an_earlier_version_are_kept() {
+        const QStringList earlier{"/kept/newest.png", "/kept/older.jpg"};
+        QFile::remove(paths::PREFS_FILE());
+        {
+            QSettings ini(paths::EARLIER_VISUAL_EDITOR_SETTINGS_FILE(), QSettings::IniFormat);
+            ini.setValue("recentFiles", earlier);
+            ini.sync();
+        }
+        Prefs().set_show_welcome(false);  // the launcher's own key
+        {
+            Rig rig;
+            QCOMPARE(menu_recent_files(*rig.window), earlier);
+            QVERIFY(!QFileInfo::exists(paths::EARLIER_VISUAL_EDITOR_SETTINGS_FILE()));
+            rig.window->_add_recent_file("/kept/older.jpg");
+        }
+        Prefs stored;
+        QCOMPARE(stored.visual_editor_recent_files(), QStringList({"/kept/older.jpg", "/kept/newest.png"}));
+        QCOMPARE(stored.show_welcome(), false);
+        Rig again;
+        QCOMPARE(menu_recent_files(*again.window), QStringList({"/kept/older.jpg", "/kept/newest.png"}));
         clear_recent(*again.window);
     }
 
