@@ -144,9 +144,32 @@ private Q_SLOTS:
         const QByteArray upright = image_io::exif_for_upright(block, 4, 4);
         QCOMPARE(upright.size(), block.size());
         QCOMPARE(image_io::exif_for_upright(upright, 4, 4), upright);
-        const QByteArray tiff = header(8).u16(1).entry(0x0100, 3, 1, 4).u32(0).b;
+        // The saver's file, longer than the block: an offset of the block
+        // copied as it stood points inside the file, never after it.
+        const QByteArray tiff = header(8).u16(1).entry(0x0100, 3, 1, 4).u32(0).b + QByteArray(200, '\x80');
         const std::optional<QByteArray> with = image_io::tiff_with_exif(tiff, block);
-        if (with) QVERIFY(with->size() < tiff.size() + 4 * block.size());
+        QVERIFY(with);
+        // The directories written after the saver's file, reached from the new
+        // main directory through the pointers a block may hold: the main
+        // one, the Exif one and its interoperability one, each once. An
+        // interoperability directory's own pointers are not followed.
+        const tiff_ifd::Reader out(*with);
+        QList<qint64> written;
+        QList<qint64> todo{out.first()};
+        while (!todo.isEmpty() && written.size() < 10) {
+            const qint64 at = todo.takeFirst();
+            const std::optional<tiff_ifd::Directory> d = out.directory(at);
+            QVERIFY(d);
+            if (written.contains(at)) continue;
+            written << at;
+            for (int i = 0; i < d->count; ++i) {
+                const qint64 e = d->entry(i);
+                const quint16 tag = out.tag(e);
+                const qint64 to = out.u32(e + 8);
+                if ((tag == 0x8769 || tag == 0x8825 || tag == 0xA005) && to >= tiff.size()) todo << to;
+            }
+        }
+        QCOMPARE(written.size(), block.contains(QByteArray("\x05\xA0", 2)) ? 3 : 2);
     }
 };
 
