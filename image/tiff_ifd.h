@@ -42,6 +42,9 @@ public:
     // Bytes without a header, in the byte order given (a maker note's own
     // directory): a directory may start at 0.
     Reader(const QByteArray& bytes, bool little);
+    // A view of bytes that would be gone at once is refused.
+    explicit Reader(QByteArray&&) = delete;
+    Reader(QByteArray&&, bool) = delete;
 
     bool ok() const { return _ok; }
     bool little() const { return _little; }

@@ -117,7 +117,8 @@ private Q_SLOTS:
         const std::optional<tiff_ifd::Directory> d = note.directory(0);
         QVERIFY(d && d->count == 1 && d->next == 14);
         QVERIFY(!tiff_ifd::Reader(note_bytes).ok());
-        QVERIFY(!tiff_ifd::Reader(QByteArray("XX*\0\x08\0\0\0", 8)).ok());
+        const QByteArray no_header("XX*\0\x08\0\0\0", 8);
+        QVERIFY(!tiff_ifd::Reader(no_header).ok());
     }
 
     // Directories that lead back to themselves: each user reads a fixed
