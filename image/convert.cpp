@@ -1,5 +1,6 @@
 #include "image/convert.h"
 
+#include "image/exif_block.h"
 #include "image/image_encode.h"
 #include "image/image_io.h"
 #include "image/image_turn.h"
@@ -62,7 +63,7 @@ Image with_png_exif(Image im, const QString& path) {
         return im;
     const QByteArray exif = png_chunks::read_file(path).exif;
     if (exif.isEmpty()) return im;
-    const QByteArray block = exif.startsWith(QByteArray("Exif\0\0", 6)) ? exif : QByteArray("Exif\0\0", 6) + exif;
+    const QByteArray block = exif_block::with_prefix(exif);
     im.pixels = img.copy();
     vips_image_set_blob_copy(im.pixels.get_image(), VIPS_META_EXIF_NAME, block.constData(), size_t(block.size()));
     return im;

@@ -1,5 +1,7 @@
 #include "image/exif_block.h"
 
+#include "image/tiff_ifd.h"
+
 #include <libexif/exif-data.h>
 
 #include <QtGlobal>
@@ -19,12 +21,10 @@ struct ExifDataFree {
 };
 using ExifPtr = std::unique_ptr<ExifData, ExifDataFree>;
 
-const QByteArray kExifHeader("Exif\0\0", 6);
-
 // Read as libvips reads it: unknown tags and the tags' layout kept as stored.
 // A PNG's block comes without the "Exif\0\0" header libexif looks for.
 ExifPtr load(const QByteArray& block) {
-    const QByteArray exif = block.startsWith(kExifHeader) ? block : kExifHeader + block;
+    const QByteArray exif = exif_block::with_prefix(block);
     if (exif.size() < 14) return nullptr;
     ExifPtr ed(exif_data_new());
     if (!ed) return nullptr;
@@ -88,81 +88,59 @@ QByteArray xmp_for_upright(QByteArray xmp) {
 
 namespace {
 
-// A TIFF structure as an EXIF block holds it, read and patched in place: no
-// entry is added, removed or moved, so every offset into the block (a maker
-// note's among them) stays true.
+// A TIFF structure as an EXIF block holds it, read through the shared
+// directory reader and patched in place: no entry is added, removed or
+// moved, so every offset into the block (a maker note's among them) stays
+// true.
 class TiffPatch {
 public:
-    explicit TiffPatch(QByteArray& bytes) : _b(bytes) {
-        if (_b.size() < 8) return;
-        if (_b.startsWith("II*\0")) _little = true;
-        else if (!_b.startsWith(QByteArray("MM\0*", 4))) return;
-        _ok = true;
-    }
-    bool ok() const { return _ok; }
+    explicit TiffPatch(QByteArray& bytes) : _b(bytes), _r(bytes) {}
+    bool ok() const { return _r.ok(); }
+    const tiff_ifd::Reader& read() const { return _r; }
 
-    quint32 u32(qsizetype at) const {
-        const auto* p = reinterpret_cast<const uchar*>(_b.constData()) + at;
-        return _little ? quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24
-                       : quint32(p[3]) | quint32(p[2]) << 8 | quint32(p[1]) << 16 | quint32(p[0]) << 24;
-    }
-    quint16 u16(qsizetype at) const {
-        const auto* p = reinterpret_cast<const uchar*>(_b.constData()) + at;
-        return _little ? quint16(p[0] | p[1] << 8) : quint16(p[1] | p[0] << 8);
-    }
     void put16(qsizetype at, quint16 v) {
-        _b[at] = char(_little ? v & 0xFF : v >> 8);
-        _b[at + 1] = char(_little ? v >> 8 : v & 0xFF);
+        _b[at] = char(_r.little() ? v & 0xFF : v >> 8);
+        _b[at + 1] = char(_r.little() ? v >> 8 : v & 0xFF);
     }
     void put32(qsizetype at, quint32 v) {
-        for (int i = 0; i < 4; ++i) _b[at + i] = char(v >> (_little ? 8 * i : 8 * (3 - i)));
+        for (int i = 0; i < 4; ++i) _b[at + i] = char(v >> (_r.little() ? 8 * i : 8 * (3 - i)));
     }
-    bool fits(qsizetype at, qsizetype n) const { return at >= 0 && n >= 0 && at <= _b.size() - n; }
 
     // The entries of the directory at `ifd` (offset of each 12-byte entry);
-    // empty when it does not lie inside the block.
+    // empty when it, with its link to the next, does not lie inside the block.
     std::vector<qsizetype> entries(quint32 ifd) const {
-        if (ifd < 8 || !fits(ifd, 2)) return {};
-        const int n = u16(ifd);
-        if (!fits(qsizetype(ifd) + 2, qsizetype(n) * 12 + 4)) return {};
+        const std::optional<tiff_ifd::Directory> d = _r.directory(ifd);
+        if (!d || d->next < 0) return {};
         std::vector<qsizetype> out;
-        for (int i = 0; i < n; ++i) out.push_back(qsizetype(ifd) + 2 + qsizetype(i) * 12);
+        for (int i = 0; i < d->count; ++i) out.push_back(d->entry(i));
         return out;
     }
-    qsizetype next_pointer(quint32 ifd) const { return qsizetype(ifd) + 2 + qsizetype(u16(ifd)) * 12; }
-    quint16 tag(qsizetype e) const { return u16(e); }
-    quint16 type(qsizetype e) const { return u16(e + 2); }
-    quint32 count(qsizetype e) const { return u32(e + 4); }
+    quint16 tag(qsizetype e) const { return _r.tag(e); }
+    quint16 type(qsizetype e) const { return _r.type(e); }
+    quint32 count(qsizetype e) const { return _r.count(e); }
 
     // A single SHORT or LONG value set to `v`; a SHORT too narrow for it
     // becomes a LONG in the same four bytes.
     void set_number(qsizetype e, quint32 v) {
         if (count(e) != 1) return;
         if (type(e) == kShort && v <= 0xFFFF) {
-            if (u16(e + 8) != v) put16(e + 8, quint16(v));
+            if (_r.u16(e + 8) != v) put16(e + 8, quint16(v));
         } else if (type(e) == kLong || type(e) == kShort) {
-            if (type(e) == kLong && u32(e + 8) == v) return;
+            if (type(e) == kLong && _r.u32(e + 8) == v) return;
             put16(e + 2, kLong);
             put32(e + 8, v);
         }
     }
-    // The bytes a value stands in, inline or out of line; -1 when outside.
-    qsizetype value_at(qsizetype e, qsizetype size) const {
-        if (size <= 4) return e + 8;
-        const qsizetype at = u32(e + 8);
-        return fits(at, size) ? at : -1;
-    }
     void zero(qsizetype at, qsizetype n) {
-        if (fits(at, n)) std::fill(_b.begin() + at, _b.begin() + at + n, '\0');
+        if (_r.fits(at, n)) std::fill(_b.begin() + at, _b.begin() + at + n, '\0');
     }
 
-    static constexpr quint16 kShort = 3;
-    static constexpr quint16 kLong = 4;
+    static constexpr quint16 kShort = tiff_ifd::kShort;
+    static constexpr quint16 kLong = tiff_ifd::kLong;
 
 private:
     QByteArray& _b;
-    bool _little = false;
-    bool _ok = false;
+    tiff_ifd::Reader _r;
 };
 
 // The thumbnail's own pixels (a JPEG, or strips) overwritten with zeros:
@@ -176,9 +154,10 @@ void clear_thumbnail(TiffPatch& t, quint32 ifd1) {
         const quint32 n = t.count(e);
         const qsizetype size = t.type(e) == TiffPatch::kShort ? 2 : t.type(e) == TiffPatch::kLong ? 4 : 0;
         if (size == 0 || n == 0 || n > 65535) return out;
-        const qsizetype at = t.value_at(e, size * qsizetype(n));
+        const qsizetype at = t.read().value_at(e, size * qsizetype(n));
         if (at < 0) return out;
-        for (quint32 i = 0; i < n; ++i) out.push_back(size == 2 ? t.u16(at + i * 2) : qsizetype(t.u32(at + i * 4)));
+        for (quint32 i = 0; i < n; ++i)
+            out.push_back(size == 2 ? t.read().u16(at + i * 2) : qsizetype(t.read().u32(at + i * 4)));
         return out;
     };
     for (const qsizetype e : t.entries(ifd1)) {
@@ -198,10 +177,10 @@ void clear_thumbnail(TiffPatch& t, quint32 ifd1) {
 }  // namespace
 
 QByteArray exif_for_upright(const QByteArray& exif, int w, int h) {
-    QByteArray tiff = exif.startsWith(kExifHeader) ? exif.mid(kExifHeader.size()) : exif;
+    QByteArray tiff = exif_block::without_prefix(exif);
     TiffPatch t(tiff);
     if (!t.ok()) return {};
-    const quint32 ifd0 = t.u32(4);
+    const quint32 ifd0 = t.read().first();
     const std::vector<qsizetype> main = t.entries(ifd0);
     if (main.empty()) return {};
     for (const qsizetype e : main) {
@@ -211,7 +190,7 @@ QByteArray exif_for_upright(const QByteArray& exif, int w, int h) {
         case 0x0101: if (h > 0) t.set_number(e, quint32(h)); break;                  // ImageLength
         case 0x8769:                                                                  // the Exif directory
             if (t.count(e) == 1 && (t.type(e) == TiffPatch::kLong || t.type(e) == 13))
-                for (const qsizetype x : t.entries(t.u32(e + 8))) {
+                for (const qsizetype x : t.entries(t.read().u32(e + 8))) {
                     if (t.tag(x) == 0xA002 && w > 0) t.set_number(x, quint32(w));  // PixelXDimension
                     if (t.tag(x) == 0xA003 && h > 0) t.set_number(x, quint32(h));  // PixelYDimension
                 }
@@ -221,12 +200,12 @@ QByteArray exif_for_upright(const QByteArray& exif, int w, int h) {
     }
     // The thumbnail shows the picture as it was (unturned, uncropped,
     // unedited): its directory is unlinked and its pixels cleared.
-    const qsizetype next = t.next_pointer(ifd0);
-    if (const quint32 ifd1 = t.u32(next); ifd1 != 0) {
+    const qsizetype next = t.read().directory(ifd0)->next;
+    if (const quint32 ifd1 = t.read().u32(next); ifd1 != 0) {
         clear_thumbnail(t, ifd1);
         t.put32(next, 0);
     }
-    return kExifHeader + tiff;
+    return exif_block::kPrefix + tiff;
 }
 
 }  // namespace image_io

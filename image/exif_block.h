@@ -6,6 +6,24 @@
 // through an encoder that rebuilds it. Safe on any thread.
 #include <QByteArray>
 
+// The "Exif\0\0" an EXIF block starts with where JPEG's APP1 segment and
+// libvips keep it; PNG's eXIf chunk, WebP's EXIF chunk and a TIFF file hold
+// the TIFF structure alone. The one place that adds it or takes it off.
+namespace exif_block {
+
+inline const QByteArray kPrefix("Exif\0\0", 6);
+
+// True when `data` starts with the prefix.
+inline bool has_prefix(const QByteArray& data) { return data.startsWith(kPrefix); }
+// `block` starting with the prefix: as it is when it has one, else with it added.
+inline QByteArray with_prefix(const QByteArray& block) { return has_prefix(block) ? block : kPrefix + block; }
+// The TIFF structure alone: `block` without its prefix, or as it is when it has none.
+inline QByteArray without_prefix(const QByteArray& block) {
+    return has_prefix(block) ? block.mid(kPrefix.size()) : block;
+}
+
+}  // namespace exif_block
+
 namespace image_io {
 
 // `exif` for pixels stored upright at `w` x `h`, patched in place so that

@@ -140,7 +140,7 @@ struct MuxFree {
 // `webp` with `exif` as its one EXIF chunk (none when empty), the TIFF
 // structure alone as the container wants it (no "Exif\0\0").
 QByteArray webp_with_exif(const QByteArray& webp, const QByteArray& block) {
-    const QByteArray exif = block.startsWith(QByteArray("Exif\0\0", 6)) ? block.mid(6) : block;
+    const QByteArray exif = exif_block::without_prefix(block);
     const WebPData data{reinterpret_cast<const uint8_t*>(webp.constData()), size_t(webp.size())};
     const std::unique_ptr<WebPMux, MuxFree> mux(WebPMuxCreate(&data, 1));
     if (!mux) return exif.isEmpty() ? without_webp_exif(webp) : webp;
@@ -340,7 +340,9 @@ QByteArray encode_default(const Image& image, const QString& suffix_lower, int q
     return suffix_lower == QLatin1String(".webp") ? without_webp_exif(bytes) : bytes;
 }
 
-Carried carried_of(const QString& path) {
+namespace {
+
+Carried carried_from(const QString& path, const QByteArray* whole_file) {
     const VImage head = open_header(path);
     Carried c;
     c.exif = blob_of(head, VIPS_META_EXIF_NAME);
@@ -362,14 +364,18 @@ Carried carried_of(const QString& path) {
         return c;
     }
     if (!is_jpeg(head) && !loader.startsWith(QLatin1String("webpload")) && !(tiff && c.exif.isEmpty())) return c;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
-    const QByteArray bytes = file.readAll();
+    QByteArray read;
+    if (!whole_file) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw Error(path, file.errorString());
+        read = file.readAll();
+    }
+    const QByteArray& bytes = whole_file ? *whole_file : read;
     if (tiff) {
         // libvips reads no EXIF from a TIFF; the file is an EXIF structure
         // itself (its main directory, the Exif directory it points to), which
         // the TIFF saver's EXIF step takes its tags from.
-        c.exif = QByteArray("Exif\0\0", 6) + bytes;
+        c.exif = exif_block::kPrefix + bytes;
         return c;
     }
     if (!is_jpeg(head)) {
@@ -391,6 +397,12 @@ Carried carried_of(const QString& path) {
     }
     return c;
 }
+
+}  // namespace
+
+Carried carried_of(const QString& path) { return carried_from(path, nullptr); }
+
+Carried carried_of(const QString& path, const QByteArray& whole_file) { return carried_from(path, &whole_file); }
 
 QByteArray encode_keeping(const Image& image, const QString& suffix_lower, const Carried& carried, int jpeg_quality) {
     const QString& s = suffix_lower;

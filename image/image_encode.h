@@ -66,6 +66,9 @@ struct Carried {
 // From the file's header and markers alone (no pixel decoded); an Error
 // naming the file when its header cannot be read.
 Carried carried_of(const QString& path);
+// The same, for a caller that holds the whole file already: `whole_file`, the
+// bytes read from `path`, stands in for the file wherever its markers are read.
+Carried carried_of(const QString& path, const QByteArray& whole_file);
 
 // `image` (upright pixels, as they are to be stored) for a save over its own
 // file, in the format `suffix_lower` names: the EXIF block kept byte for byte

@@ -785,6 +785,24 @@ Image open(const QString& path) {
     return open_decoded(path);
 }
 
+void require_clean_jpeg(const QString& path, const QByteArray& jpeg) {
+    init_untrusted_blocked();
+    t_last_warning.clear();
+    try {
+        vips::VSource source = vips::VSource::new_from_memory(jpeg.constData(), size_t(jpeg.size()));
+        vips::VOption* options = VImage::option()->set("fail_on", VIPS_FAIL_ON_WARNING);
+        options->set("access", VIPS_ACCESS_SEQUENTIAL);
+        const VImage head = VImage::new_from_source(source, "", options);
+        require_decodable(path, head);
+        decode_on_this_thread(head);
+        if (!t_last_warning.isEmpty())
+            throw Error(path, QStringLiteral("damaged image data (") + t_last_warning + u')');
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+    if (const QString warning = jpeg_transform::decode_warning(jpeg); !warning.isEmpty()) throw Error(path, warning);
+}
+
 Image open_upright(const QString& path) {
     Image out = open(path);
     try {

@@ -208,6 +208,13 @@ Mode mode_of(const Image& image);
 // A JPEG is read to its end by libjpeg too: a warning it gives only there
 // (bytes before EOI, which libvips' fail-on never sees) fails as damage.
 Image open(const QString& path);
+// open's strict decode of a JPEG whose bytes `jpeg` were read from `path`
+// (which its errors name), run on those bytes and kept by no one: for a
+// caller that goes on with the same bytes (the lossless turn), so that what
+// was checked is what it uses and the file is read once. Throws the Error
+// open would give: over kMaxPixels, any decoder warning, or libjpeg's
+// warning at the end of the entropy data.
+void require_clean_jpeg(const QString& path, const QByteArray& jpeg);
 // The same, turned upright by its EXIF orientation; the EXIF block stays on
 // the image, its orientation no longer turning it.
 Image open_upright(const QString& path);

@@ -61,11 +61,11 @@ QByteArray read_all(const QString& path) {
 
 // The coefficients moved; nothing when the picture has partial blocks (or
 // is not a plain JPEG), so the caller re-encodes.
-std::optional<QByteArray> lossless(const QString& path, const VImage& head, const Carried& carried,
-                                   const std::vector<Turn>& steps) {
-    const QByteArray bytes = read_all(path);
+// `bytes` is the file, read once: what is checked is what is turned.
+std::optional<QByteArray> lossless(const QString& path, const QByteArray& bytes, const VImage& head,
+                                   const Carried& carried, const std::vector<Turn>& steps) {
     // Strict first: the transform would carry damage over as it is.
-    open(path);
+    require_clean_jpeg(path, bytes);
     const int orientation = vips_image_get_typeof(head.get_image(), VIPS_META_ORIENTATION)
                                 ? head.get_int(VIPS_META_ORIENTATION)
                                 : 1;
@@ -91,77 +91,6 @@ std::optional<QByteArray> lossless(const QString& path, const VImage& head, cons
 }
 
 }  // namespace
-
-std::optional<QByteArray> lossless_equivalent(const QString& path, const VImage& edited) {
-    using jpeg_transform::Op;
-    QString refused;
-    try {
-        init_untrusted_blocked();
-        const QString suffix = platform::file_suffix_lower(QFileInfo(path).fileName());
-        if (suffix != QLatin1String(".jpg") && suffix != QLatin1String(".jpeg")) return std::nullopt;
-        const VImage head = open_header(path);
-        if (!is_jpeg(head)) return std::nullopt;
-        const Carried carried = carried_of(path);
-        // What the viewer decoded: the strict whole decode, upright, as 8-bit RGB.
-        const VImage shown = to_rgb8(upright(open(path).pixels));
-        if (edited.bands() != 3) return std::nullopt;
-        const auto as_op = [&](Op op) {
-            switch (op) {
-            case Op::None: return shown;
-            case Op::FlipH: return shown.flip(VIPS_DIRECTION_HORIZONTAL);
-            case Op::FlipV: return shown.flip(VIPS_DIRECTION_VERTICAL);
-            case Op::Transpose: return shown.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
-            case Op::Transverse: return shown.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_VERTICAL);
-            case Op::Rot90: return shown.rot(VIPS_ANGLE_D90);
-            case Op::Rot180: return shown.rot(VIPS_ANGLE_D180);
-            case Op::Rot270: return shown.rot(VIPS_ANGLE_D270);
-            }
-            return shown;
-        };
-        for (const Op op : {Op::None, Op::FlipH, Op::FlipV, Op::Rot180, Op::Rot90, Op::Rot270, Op::Transpose,
-                            Op::Transverse}) {
-            const bool swaps = jpeg_transform::swaps_sides(op);
-            if ((swaps ? shown.height() : shown.width()) != edited.width() ||
-                (swaps ? shown.width() : shown.height()) != edited.height())
-                continue;
-            const VImage candidate = as_op(op);
-            // A few pixels first: any other edit differs at once.
-            bool samples_match = true;
-            for (int j = 0; j < 8 && samples_match; ++j)
-                for (int i = 0; i < 8 && samples_match; ++i) {
-                    const int x = (edited.width() - 1) * i / 7, y = (edited.height() - 1) * j / 7;
-                    samples_match = candidate.getpoint(x, y) == edited.getpoint(x, y);
-                }
-            if (!samples_match) continue;
-            if ((candidate.cast(VIPS_FORMAT_INT) - edited.cast(VIPS_FORMAT_INT)).abs().max() != 0) continue;
-            const int orientation = vips_image_get_typeof(head.get_image(), VIPS_META_ORIENTATION)
-                                        ? head.get_int(VIPS_META_ORIENTATION)
-                                        : 1;
-            const Op whole = jpeg_transform::then(jpeg_transform::upright_op(orientation), op);
-            const QByteArray bytes = read_all(path);
-            if (!jpeg_transform::whole_blocks(bytes, whole)) return std::nullopt;
-            QString why;
-            std::optional<QByteArray> out = jpeg_transform::transformed(bytes, whole, &why);
-            // Not encoded instead: whatever made the transform refuse a
-            // picture of whole blocks would be carried into the encode.
-            if (!out) {
-                refused = QStringLiteral("the lossless turn was refused (%1)").arg(why);
-                break;
-            }
-            const QByteArray exif = carried.exif.isEmpty() ? QByteArray()
-                                                           : exif_for_upright(carried.exif, edited.width(), edited.height());
-            if (!carried.exif.isEmpty() || orientation != 1) out = jpeg_transform::with_exif(*out, exif);
-            if (out) *out = jpeg_transform::with_upright_xmp(*std::move(out));
-            return out;
-        }
-    } catch (const Error&) {
-        return std::nullopt;
-    } catch (const vips::VError&) {
-        return std::nullopt;
-    }
-    if (!refused.isEmpty()) throw TurnRefused(path, refused);
-    return std::nullopt;
-}
 
 bool holds_frames(const QString& suffix_lower) {
     return suffix_lower == QLatin1String(".gif") || suffix_lower == QLatin1String(".webp") ||
@@ -226,11 +155,20 @@ QByteArray turned_file(const QString& path, const std::vector<Turn>& steps) {
         throw Error(path, QStringLiteral("the file name has no extension"));
     std::optional<VImage> head;
     Carried carried;
+    // A JPEG that may be turned without loss is read once, here, and its
+    // markers, its check and its transform all take these bytes.
+    std::optional<QByteArray> jpeg;
     try {
         head = open_header(path);
-        carried = carried_of(path);
     } catch (const Error&) {
         // A BMP: the library reads it through its own checks below.
+    }
+    if (head && is_jpeg(*head) && (suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg")))
+        jpeg = read_all(path);
+    try {
+        if (head) carried = jpeg ? carried_of(path, *jpeg) : carried_of(path);
+    } catch (const Error&) {
+        // Nothing carried: the decode below says what is wrong with the file.
     }
     if (carried.pages > 1) {
         if (!holds_frames(suffix)) {
@@ -239,8 +177,8 @@ QByteArray turned_file(const QString& path, const std::vector<Turn>& steps) {
         }
         return frames_through(path, suffix, carried, [&](const VImage& frame) { return turned(frame, steps); });
     }
-    if (head && is_jpeg(*head) && (suffix == QLatin1String(".jpg") || suffix == QLatin1String(".jpeg"))) {
-        if (std::optional<QByteArray> out = lossless(path, *head, carried, steps)) return *std::move(out);
+    if (jpeg) {
+        if (std::optional<QByteArray> out = lossless(path, *jpeg, *head, carried, steps)) return *std::move(out);
     }
     Image image = open_upright(path);
     try {

@@ -44,16 +44,6 @@ QByteArray turned_file(const QString& path, Turn turn);
 // one go, and any other picture is encoded only after the last step.
 QByteArray turned_file(const QString& path, const std::vector<Turn>& steps);
 
-// When `edited` (8-bit RGB, upright) is exactly the JPEG at `path` as the
-// viewer decodes it, turned or flipped (any of the eight ways, none
-// included), that file with its coefficients moved so (orientation 1,
-// thumbnail dropped, every other marker kept): a save of such an edit loses
-// nothing. Nothing for any other edit, a picture with partial blocks, or a
-// file that does not decode strictly; an Error naming the file when the edit
-// is such a turn but the transform refuses a picture of whole blocks (its
-// save is refused, not encoded).
-std::optional<QByteArray> lossless_equivalent(const QString& path, const vips::VImage& edited);
-
 // True for the formats that hold several frames or pages: GIF, WebP, TIFF.
 bool holds_frames(const QString& suffix_lower);
 

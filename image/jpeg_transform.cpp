@@ -200,7 +200,6 @@ std::optional<QByteArray> with_exif(const QByteArray& jpeg, const QByteArray& ex
     const std::optional<jpeg_markers::Markers> markers = jpeg_markers::walk(jpeg);
     if (!markers) return std::nullopt;
     if (exif.size() + 2 > 0xFFFF) return std::nullopt;
-    const QByteArray header("Exif\0\0", 6);
     QByteArray segment;
     if (!exif.isEmpty()) {
         segment.append(char(0xFF)).append(char(0xE1));
@@ -212,8 +211,7 @@ std::optional<QByteArray> with_exif(const QByteArray& jpeg, const QByteArray& ex
     qsizetype from = 0;
     bool placed = false;
     for (const jpeg_markers::Segment& s : markers->segments) {
-        const bool is_exif = s.marker == 0xE1 && s.length >= 8 &&
-                             jpeg.mid(s.offset + 4, 6) == header;
+        const bool is_exif = s.marker == 0xE1 && s.length >= 8 && exif_block::has_prefix(jpeg.mid(s.offset + 4, 6));
         if (!is_exif) continue;
         out.append(jpeg.constData() + from, s.offset - from);
         if (!placed) out.append(segment);

@@ -118,7 +118,7 @@ Meta read_file(const QString& path) {
 
 QByteArray with_meta(const QByteArray& png, const Meta& meta, const QByteArray& exif) {
     if (!png.startsWith(kSignature)) return png;
-    const QByteArray structure = exif.startsWith(QByteArray("Exif\0\0", 6)) ? exif.mid(6) : exif;
+    const QByteArray structure = exif_block::without_prefix(exif);
     QByteArray out = kSignature;
     out.reserve(png.size() + structure.size() + 1024);
     // What the saver wrote of its own, so that nothing stands twice.

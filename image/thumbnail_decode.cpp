@@ -135,7 +135,7 @@ std::optional<platform::Result<QImage>> plain_jpeg_tile(const QString& path, int
         // A colour profile is the general path's to apply.
         if (segment.marker == 0xE2 && data.startsWith(QByteArrayLiteral("ICC_PROFILE\0"))) return std::nullopt;
         // A picture to turn upright too.
-        if (segment.marker == 0xE1 && data.startsWith(QByteArrayLiteral("Exif\0\0")) &&
+        if (segment.marker == 0xE1 && exif_block::has_prefix(data) &&
             image_io::exif_orientation(data) != 1)
             return std::nullopt;
     }

@@ -1,5 +1,8 @@
 #include "image/tiff_exif.h"
 
+#include "image/exif_block.h"
+#include "image/tiff_ifd.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -10,46 +13,9 @@ namespace image_io {
 
 namespace {
 
-// A classic TIFF structure of either byte order, read with bounds checks.
-struct Tiff {
-    const QByteArray& b;
-    bool little = false;
-    bool ok = false;
-
-    explicit Tiff(const QByteArray& bytes) : b(bytes) {
-        if (b.size() < 8) return;
-        if (b.startsWith("II*\0")) little = true;
-        else if (!b.startsWith(QByteArray("MM\0*", 4))) return;
-        ok = true;
-    }
-    bool fits(qint64 at, qint64 n) const { return at >= 0 && n >= 0 && at <= qint64(b.size()) - n; }
-    quint32 u(qint64 at, int size) const {
-        quint32 v = 0;
-        for (int i = 0; i < size; ++i) {
-            const quint32 byte = uchar(b[qsizetype(at + (little ? size - 1 - i : i))]);
-            v = v << 8 | byte;
-        }
-        return v;
-    }
-    quint16 u16(qint64 at) const { return quint16(u(at, 2)); }
-    quint32 u32(qint64 at) const { return u(at, 4); }
-};
-
-// Bytes of one element of a TIFF type (and the width its byte order swaps);
-// 0 for a type that is not known.
-int type_size(quint16 type) {
-    switch (type) {
-    case 1: case 2: case 6: case 7: return 1;  // BYTE ASCII SBYTE UNDEFINED
-    case 3: case 8: return 2;                  // SHORT SSHORT
-    case 4: case 9: case 11: case 13: return 4;  // LONG SLONG FLOAT IFD
-    case 5: case 10: case 12: return 8;        // RATIONAL SRATIONAL DOUBLE
-    default: return 0;
-    }
-}
-int swap_width(quint16 type) {
-    if (type == 5 || type == 10) return 4;  // two LONGs each
-    return type_size(type);
-}
+using tiff_ifd::Reader;
+using tiff_ifd::swap_width;
+using tiff_ifd::type_size;
 
 struct Entry {
     quint16 tag = 0;
@@ -71,14 +37,14 @@ constexpr quint16 kMakerNote = 0x927C;
 // where the note now stands. Any other note is left as stored.
 QByteArray relocated_maker_note(const QByteArray& note, qint64 source_at, qint64 delta, bool src_little,
                                 bool dst_little) {
-    const auto get = [&](qsizetype at, int size) {
-        quint32 v = 0;
-        for (int i = 0; i < size; ++i) v = v << 8 | uchar(note[at + (src_little ? size - 1 - i : i)]);
-        return v;
-    };
-    if (note.size() < 2) return note;
-    const qint64 n = get(0, 2);
-    if (n == 0 || n > 512 || 2 + n * 12 + 4 > note.size()) return note;
+    // Read in the source's byte order through the shared reader, which
+    // checks every read against the note's end.
+    const Reader src(note, src_little);
+    const auto get = [&](qsizetype at, int size) { return src.u(at, size); };
+    const std::optional<tiff_ifd::Directory> dir = src.directory(0);
+    if (!dir || dir->next < 0) return note;
+    const qint64 n = dir->count;
+    if (n == 0 || n > 512) return note;
     const qint64 end = source_at + note.size();
     QByteArray out = note;
     const auto put = [&](qsizetype at, quint32 v, int size) {
@@ -127,31 +93,30 @@ QByteArray relocated_maker_note(const QByteArray& note, qint64 source_at, qint64
 // The directory at `ifd` of `src`, values read out and put in `dst_little`
 // order, entries that do not lie in the block or are of no known type
 // skipped. `pointers` names the tags that lead to further directories.
-std::vector<Entry> read_ifd(const Tiff& src, qint64 ifd, bool dst_little, std::initializer_list<quint16> pointers) {
+std::vector<Entry> read_ifd(const Reader& src, qint64 ifd, bool dst_little, std::initializer_list<quint16> pointers) {
     std::vector<Entry> out;
-    if (ifd < 8 || !src.fits(ifd, 2)) return out;
-    const int n = src.u16(ifd);
-    if (!src.fits(ifd + 2, qint64(n) * 12)) return out;
-    for (int i = 0; i < n; ++i) {
-        const qint64 e = ifd + 2 + qint64(i) * 12;
-        Entry entry{src.u16(e), src.u16(e + 2), src.u32(e + 4), {}, -1};
+    const std::optional<tiff_ifd::Directory> dir = src.directory(ifd);
+    if (!dir) return out;
+    for (int i = 0; i < dir->count; ++i) {
+        const qint64 e = dir->entry(i);
+        Entry entry{src.tag(e), src.type(e), src.count(e), {}, -1};
         const int size = type_size(entry.type);
-        if (size == 0 || entry.count == 0 || qint64(entry.count) * size > src.b.size()) continue;
+        if (size == 0 || entry.count == 0) continue;
         const qint64 bytes = qint64(entry.count) * size;
-        const qint64 at = bytes <= 4 ? e + 8 : qint64(src.u32(e + 8));
-        if (!src.fits(at, bytes)) continue;
+        const qint64 at = src.value_at(e, bytes);
+        if (at < 0) continue;
         if (std::find(pointers.begin(), pointers.end(), entry.tag) != pointers.end()) {
             if (entry.count != 1 || (entry.type != 4 && entry.type != 13)) continue;
             entry.sub_ifd = src.u32(e + 8);
             entry.type = 4;
         }
-        entry.value = src.b.mid(qsizetype(at), qsizetype(bytes));
+        entry.value = src.bytes().mid(qsizetype(at), qsizetype(bytes));
         if (bytes > 4) entry.source_at = at;
-        entry.same_order = src.little == dst_little;
+        entry.same_order = src.little() == dst_little;
         // Each element turned to the output's byte order; text and opaque
         // bytes (a maker note) are copied as stored.
         const int w = swap_width(entry.type);
-        if (src.little != dst_little && w > 1)
+        if (src.little() != dst_little && w > 1)
             for (qsizetype k = 0; k + w <= entry.value.size(); k += w)
                 std::reverse(entry.value.begin() + k, entry.value.begin() + k + w);
         out.push_back(std::move(entry));
@@ -249,20 +214,21 @@ constexpr quint16 kMainTextTags[] = {0x010E /* ImageDescription */, 0x010F /* Ma
 }  // namespace
 
 std::optional<QByteArray> tiff_with_exif(const QByteArray& tiff, const QByteArray& exif) {
-    const QByteArray block = exif.startsWith(QByteArray("Exif\0\0", 6)) ? exif.mid(6) : exif;
-    const Tiff src(block);
-    const Tiff dst(tiff);
-    if (!src.ok || !dst.ok || tiff.size() > 0xFFFFFFF0LL) return std::nullopt;
-    const std::vector<Entry> src_main = read_ifd(src, src.u32(4), dst.little, {kExifIfd, kGpsIfd});
-    const qint64 dst_ifd0 = dst.u32(4);
-    std::vector<Entry> main = read_ifd(dst, dst_ifd0, dst.little, {});
+    const QByteArray block = exif_block::without_prefix(exif);
+    const Reader src(block);
+    const Reader dst(tiff);
+    if (!src.ok() || !dst.ok() || tiff.size() > 0xFFFFFFF0LL) return std::nullopt;
+    const std::vector<Entry> src_main = read_ifd(src, src.first(), dst.little(), {kExifIfd, kGpsIfd});
+    const qint64 dst_ifd0 = dst.first();
+    std::vector<Entry> main = read_ifd(dst, dst_ifd0, dst.little(), {});
     if (main.empty()) return std::nullopt;
     // The main directory's values are read out and written again with it;
-    // what they point to (the strips) stays where it is.
-    const qint64 next_of_main = dst.u32(dst_ifd0 + 2 + qint64(dst.u16(dst_ifd0)) * 12);
+    // what they point to (the strips) stays where it is. A main directory
+    // cut before its link to the next one links to none.
+    const qint64 next_of_main = dst.u32(dst.directory(dst_ifd0)->next);
 
     QByteArray appended;
-    Writer writer(appended, tiff.size(), dst.little);
+    Writer writer(appended, tiff.size(), dst.little());
     const auto has_tag = [](const std::vector<Entry>& entries, quint16 tag) {
         return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.tag == tag; });
     };
@@ -271,7 +237,7 @@ std::optional<QByteArray> tiff_with_exif(const QByteArray& tiff, const QByteArra
     const auto child = [&](auto&& self, quint16 tag, qint64 at, int depth) -> qint64 {
         if (depth > 2) return 0;
         const std::vector<Entry> entries =
-            read_ifd(src, at, dst.little, tag == kExifIfd ? std::initializer_list<quint16>{kInteropIfd}
+            read_ifd(src, at, dst.little(), tag == kExifIfd ? std::initializer_list<quint16>{kInteropIfd}
                                                           : std::initializer_list<quint16>{});
         return writer.write(entries, 0, [&](quint16 t, qint64 a) { return self(self, t, a, depth + 1); });
     };
@@ -281,7 +247,7 @@ std::optional<QByteArray> tiff_with_exif(const QByteArray& tiff, const QByteArra
         const qint64 at = child(child, e.tag, e.sub_ifd, 0);
         if (at <= 0) continue;
         Entry pointer{e.tag, 4, 1, QByteArray(4, '\0'), -1};
-        for (int k = 0; k < 4; ++k) pointer.value[k] = char(quint32(at) >> (dst.little ? 8 * k : 8 * (3 - k)));
+        for (int k = 0; k < 4; ++k) pointer.value[k] = char(quint32(at) >> (dst.little() ? 8 * k : 8 * (3 - k)));
         main.push_back(std::move(pointer));
         any = true;
     }
@@ -298,7 +264,7 @@ std::optional<QByteArray> tiff_with_exif(const QByteArray& tiff, const QByteArra
     const qint64 new_main = writer.write(main, quint32(next_of_main), [](quint16, qint64) { return qint64(0); });
     if (new_main <= 0 || tiff.size() + appended.size() > 0xFFFFFFFFLL) return std::nullopt;
     QByteArray out = tiff + appended;
-    for (int k = 0; k < 4; ++k) out[4 + k] = char(quint32(new_main) >> (dst.little ? 8 * k : 8 * (3 - k)));
+    for (int k = 0; k < 4; ++k) out[4 + k] = char(quint32(new_main) >> (dst.little() ? 8 * k : 8 * (3 - k)));
     return out;
 }
 

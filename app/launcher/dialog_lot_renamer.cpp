@@ -78,13 +78,6 @@ platform::Result<QImage> ImagePreviewDialog::decode(const QString& path, QSize l
     return thumbnail_decode::row(path, std::max({1, largest.width(), largest.height()}));
 }
 
-ImagePreviewDialog::ImagePreviewDialog(const QString& path, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QFileInfo(path).fileName());
-    const double dpr = devicePixelRatioF();
-    const platform::Result<QImage> decoded = decode(path, in_device_pixels(largest_on(screen()), dpr));
-    if (decoded) _show(decoded.value());
-}
-
 ImagePreviewDialog::ImagePreviewDialog(const QString& path, const QImage& image, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QFileInfo(path).fileName());

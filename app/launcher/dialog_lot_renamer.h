@@ -83,8 +83,6 @@ private:
 class ImagePreviewDialog : public QDialog {
     Q_OBJECT
 public:
-    // Decodes `path` here, on the calling thread (see decode).
-    explicit ImagePreviewDialog(const QString& path, QWidget* parent = nullptr);
     // Shows `image`, what decode made of `path`; a null image shows nothing.
     ImagePreviewDialog(const QString& path, const QImage& image, QWidget* parent = nullptr);
 

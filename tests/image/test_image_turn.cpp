@@ -220,10 +220,9 @@ private Q_SLOTS:
         if (how == "turn") {
             out = image_io::turned_file(path, image_io::Turn::Right);
         } else {
-            const VImage edited = image_io::to_rgb8(image_io::upright(decoded(src))).rot(VIPS_ANGLE_D90);
-            const std::optional<QByteArray> saved = image_io::lossless_equivalent(path, edited);
-            QVERIFY(saved);
-            out = *saved;
+            // The viewer hands its session's steps to the file turn: a turn
+            // left, taken back by two to the right.
+            out = image_io::turned_file(path, {image_io::Turn::Left, image_io::Turn::Right, image_io::Turn::Right});
         }
         const testenv::CarriedFacts after = testenv::carried_facts(out);
         QCOMPARE(after.orientation, 1);
@@ -268,7 +267,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("orientation");
         QTest::addColumn<image_io::Turn>("turn");
-        QTest::addColumn<bool>("edit");  // saved from the viewer's edit rather than turned as a file
+        QTest::addColumn<bool>("edit");  // saved from the viewer's steps rather than turned as one command
         for (const auto& [blocks, w] : {std::pair{"whole blocks", 64}, std::pair{"partial blocks", 70}})
             for (int orientation = 1; orientation <= 8; ++orientation)
                 for (const image_io::Turn turn : kTurns) {
@@ -290,11 +289,9 @@ private Q_SLOTS:
         testenv::write_file(path, src);
         QByteArray out;
         if (edit) {
-            // The viewer's picture (decoded upright) turned as the edit turns it.
-            const std::optional<QByteArray> saved =
-                image_io::lossless_equivalent(path, as_turned(image_io::to_rgb8(image_io::upright(decoded(src))), turn));
-            QVERIFY(saved);
-            out = *saved;
+            // The viewer's session steps, handed to the file turn as they
+            // were made: a flip taken back by a second one, then the turn.
+            out = image_io::turned_file(path, {image_io::Turn::FlipH, image_io::Turn::FlipH, turn});
         } else {
             out = image_io::turned_file(path, turn);
         }
@@ -423,10 +420,10 @@ private Q_SLOTS:
             cause = e.text();
         }
         QVERIFY2(cause.startsWith(path + ": the lossless turn was refused"), qPrintable(cause));
-        const VImage turned = image_io::to_rgb8(decoded(src)).rot(VIPS_ANGLE_D90);
+        // The same turn saved from the viewer, as the steps of its session.
         cause.clear();
         try {
-            image_io::lossless_equivalent(path, turned);
+            image_io::turned_file(path, {image_io::Turn::Left, image_io::Turn::Right, image_io::Turn::Right});
         } catch (const image_io::Error& e) {
             cause = e.text();
         }

@@ -273,13 +273,6 @@ QString failure_cause(const QString& path, const QString& error) {
     return error.startsWith(named) ? error.mid(named.size()) : error;
 }
 
-QIcon thumbnail_icon(const QString& path, int size_px) {
-    // Tile size and upright, as the jobs decode: a full-size read costs the
-    // whole picture per tile and shows portraits on their side.
-    const QImage img = make_thumbnail(path, size_px).value_or(QImage());
-    return QIcon(img.isNull() ? QPixmap() : QPixmap::fromImage(img));
-}
-
 QIcon video_icon(const QPixmap& placeholder) {
     QPixmap pix = placeholder.copy();
     {

@@ -140,9 +140,6 @@ platform::Result<QImage> make_thumbnail(const QString& path, int size_px,
 // in front: what a tile's tooltip shows below the path.
 QString failure_cause(const QString& path, const QString& error);
 
-// make_thumbnail as a tile icon (an empty icon when unreadable). Interface thread.
-QIcon thumbnail_icon(const QString& path, int size_px);
-
 // A video tile's icon: `placeholder` with a translucent play triangle on it.
 QIcon video_icon(const QPixmap& placeholder);
 

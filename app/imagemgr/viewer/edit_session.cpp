@@ -41,16 +41,8 @@ double real(double v, const QString& what) {
     return v;
 }
 
-// How the session holds a picture: 8-bit RGB, or straight (not
-// premultiplied) RGBA where it has alpha, so transparency survives every
-// edit and save.
-QImage stored(const QImage& img) {
-    if (img.isNull() || !img.hasAlphaChannel()) return pixel_ops::to_rgb(img);
-    if (img.format() == QImage::Format_RGBA8888) return img;
-    QImage out = img.convertToFormat(QImage::Format_RGBA8888);
-    if (out.isNull()) pixel_ops::out_of_memory(img.width(), img.height());
-    return out;
-}
+// How the session holds a picture (the one rule its slider previews keep too).
+using pixel_ops::stored;
 
 // The alpha plane of `rgba` (RGBA8888) as a grey RGB picture, so the pixel
 // operations that move pixels move it as they move the colours.

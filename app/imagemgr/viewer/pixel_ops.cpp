@@ -39,6 +39,14 @@ QImage to_rgb(const QImage& img) {
     return out;
 }
 
+QImage stored(const QImage& img) {
+    if (img.isNull() || !img.hasAlphaChannel()) return to_rgb(img);
+    if (img.format() == QImage::Format_RGBA8888) return img;
+    QImage out = img.convertToFormat(QImage::Format_RGBA8888);
+    if (out.isNull()) out_of_memory(img.width(), img.height());
+    return out;
+}
+
 void for_rows(int rows, qint64 row_cost, const std::function<void(int, int)>& fn) {
     if (rows <= 0) return;
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());

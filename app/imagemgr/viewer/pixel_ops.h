@@ -30,6 +30,11 @@ using Lut = std::array<std::uint8_t, 256>;
 // 8-bit RGB copy of `img` (grey and palette expanded, alpha channel dropped).
 // A null image gives a null image.
 QImage to_rgb(const QImage& img);
+// `img` as the edit session holds a picture: 8-bit RGB, or straight (not
+// premultiplied) RGBA8888 where it has alpha, so transparency survives every
+// edit and save. A null image gives a null image; ImageError when the
+// converted copy cannot be had.
+QImage stored(const QImage& img);
 // A new, uninitialised RGB image; throws ImageError when it cannot be had.
 QImage new_rgb(int w, int h);
 

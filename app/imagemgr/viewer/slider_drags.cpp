@@ -7,15 +7,12 @@
 
 namespace {
 
-// `img` as the session holds it: 8-bit RGB, or straight RGBA with its alpha.
-QImage held(const QImage& img) {
-    return img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_RGBA8888) : pixel_ops::to_rgb(img);
-}
-
-// The base scaled to fit `fit` (never enlarged), as the session holds it.
+// The base scaled to fit `fit` (never enlarged), held as the session holds a
+// picture (pixel_ops::stored).
 QImage fitted(const QImage& base, QSize fit) {
-    if (fit.isEmpty() || (base.width() <= fit.width() && base.height() <= fit.height())) return held(base);
-    return held(base.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (fit.isEmpty() || (base.width() <= fit.width() && base.height() <= fit.height()))
+        return pixel_ops::stored(base);
+    return pixel_ops::stored(base.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace

@@ -45,6 +45,20 @@ void make_image(const QString& path, int w = 40, int h = 30) {
     QVERIFY(img.save(path, "JPEG"));
 }
 
+// The preview's largest size on the screen the tests run on (one device
+// pixel per pixel), as a click on a row's thumbnail asks for it.
+QSize preview_largest() {
+    return ImagePreviewDialog::largest_size_for(QGuiApplication::primaryScreen()->availableGeometry().size());
+}
+
+// Whether a click on the thumbnail of `path` opens a preview, as the click
+// does it: the preview's own decode, then the dialog fed with what it made;
+// nothing opens when the decode fails.
+bool preview_opens(const QString& path) {
+    const platform::Result<QImage> decoded = ImagePreviewDialog::decode(path, preview_largest());
+    return decoded && ImagePreviewDialog(path, decoded.value()).has_image();
+}
+
 QStringList column(const QTableWidget* t, int col) {
     QStringList out;
     for (int r = 0; r < t->rowCount(); ++r) out << (t->item(r, col) ? t->item(r, col)->text() : QStringLiteral("<none>"));
@@ -325,7 +339,7 @@ void TestDialogLotRenamer::oversized_headers_are_refused_with_the_cause() {
     d.load_files(false);
     wait_for_thumbs(d);
     QCoreApplication::processEvents();
-    QVERIFY(!ImagePreviewDialog(dir.filePath(name)).has_image());
+    QVERIFY(!preview_opens(dir.filePath(name)));
     if (name.endsWith(".gif")) return;
     QCOMPARE(d.table->rowCount(), 2);
     QVERIFY(!d.table->item(0, 2)->icon().isNull());
@@ -608,9 +622,11 @@ void TestDialogLotRenamer::preview_largest_size() {
 void TestDialogLotRenamer::image_preview_shows_and_closes() {
     QTemporaryDir dir;
     make_image(dir.filePath("wide.jpg"), 100, 50);
-    const QSize largest = ImagePreviewDialog::largest_size_for(QGuiApplication::primaryScreen()->availableGeometry().size());
+    const QSize largest = preview_largest();
     for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Space), 0}) {
-        ImagePreviewDialog p(dir.filePath("wide.jpg"));
+        const platform::Result<QImage> decoded = ImagePreviewDialog::decode(dir.filePath("wide.jpg"), largest);
+        QVERIFY(decoded);
+        ImagePreviewDialog p(dir.filePath("wide.jpg"), decoded.value());
         QVERIFY(p.has_image());
         QCOMPARE(p.windowTitle(), QStringLiteral("wide.jpg"));
         QCOMPARE(p.size(), QSize(100, 50).scaled(largest, Qt::KeepAspectRatio));
@@ -623,7 +639,7 @@ void TestDialogLotRenamer::image_preview_shows_and_closes() {
     }
     // No picture: no preview, and a click on such a thumbnail returns at once.
     testenv::write_file(dir.filePath("broken.jpg"), "nope");
-    QVERIFY(!ImagePreviewDialog(dir.filePath("broken.jpg")).has_image());
+    QVERIFY(!preview_opens(dir.filePath("broken.jpg")));
     LotRenamerDialog d;
     d.folder_edit->setText(dir.path());
     d.load_files(false);

@@ -3,11 +3,13 @@
 // sharp instead of enlarged from the logical size.
 #include "app/imagemgr/viewer/photo_viewer.h"
 #include "app/imagemgr/library/thumb_worker.h"
+#include "app/imagemgr/library/tile_thumbnails.h"
 #include "app/launcher/dialog_lot_renamer.h"
 #include "../imagemgr/image_fixtures.h"
 #include "support/test_env.h"
 
 #include <QGraphicsPixmapItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -44,8 +46,15 @@ private Q_SLOTS:
         QCOMPARE(thumb.size(), device);
         QCOMPARE(thumb.devicePixelRatio(), 2.0);
         QCOMPARE(thumb.deviceIndependentSize().toSize(), device / 2);
-        // The tile's icon gives the device pixels for the logical tile size.
-        const QIcon icon = thumbs::thumbnail_icon(file, 160);
+        // The tile's icon, as the tile helper makes it from the thumbnail
+        // queue's result, gives the device pixels for the logical tile size.
+        imagemgr::TileThumbnails tiles;
+        QSignalSpy landed(&tiles, &imagemgr::TileThumbnails::landed);
+        tiles.reload(file, 160);
+        QTRY_COMPARE(landed.count(), 1);
+        QCOMPARE(landed[0][0].toString(), file);
+        QVERIFY2(landed[0][3].toString().isEmpty(), qPrintable(landed[0][3].toString()));
+        const QIcon icon = landed[0][1].value<QIcon>();
         QCOMPARE(icon.pixmap(QSize(160, 160), 2.0).size(), device);
     }
 
