@@ -1,22 +1,30 @@
 // Benchmark of the slate script's rename_resize run on camera-sized JPEGs,
 // against vipsthumbnail over the same files with one process per core.
 //
-//   bench_slates [--files N] [--dir FOLDER]
+//   bench_slates [--files N] [--dir FOLDER] [--replace]
 //
 // Builds a corpus of 24-megapixel JPEGs (a quarter of them stored turned, with
 // EXIF orientation 6), then reports wall times, their ratio, the script's peak
 // resident memory and the PSNR of the shrink-on-load output against a
 // full-size Lanczos3 scaling. The decode floor is the wall time of only
-// decoding every input at the scale the script decodes it, one image per core
-// at once, in this process (no start-up, no scaling, no encoding, no files).
-// Script, peer and floor run side by side in three rounds; the last line
-// gives the rounds' medians (ratios per round, then their median) and the
-// highest peak: command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
-//            decode_floor_ms=F floor_ratio=T/F start_ms=S exit_ms=E
+// decoding every input at the scale the script decodes it, with the decoder
+// the script uses (a plain colour JPEG's rows straight from libjpeg into one
+// small buffer), one image per core at once, in this process (no start-up,
+// no scaling, no encoding, no files); the libvips floor is the same through
+// libvips' loader into memory, the floor of earlier rounds. Each timed run
+// of the script and of the peer writes into an empty output folder, with
+// what earlier runs wrote flushed first; with --replace the script's runs
+// replace the outputs of the run before them instead. Script, peer and
+// floors run side by side in three rounds; the last line gives the rounds'
+// medians (ratios per round, then their median) and the highest peak:
+//   command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
+//   decode_floor_ms=F floor_ratio=T/F vips_floor_ms=V vips_floor_ratio=T/V
+//   start_ms=S exit_ms=E replace=0|1
 // where S is the script's start-up (from starting the process to its main)
 // and E its end (from its last line to the process having ended), both in T.
 #include "bench/bench_support.h"
 #include "image/image_io.h"
+#include "image/jpeg_rows.h"
 #include "tools/rename_and_resize_from_slates.h"
 #include "tools/script_support.h"
 
@@ -37,6 +45,9 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using vips::VImage;
 
@@ -90,7 +101,25 @@ qint64 now_ns() {
         .count();
 }
 
-Timed run_script(const QString& workdir, const QString& mode) {
+// Writes back everything earlier runs left unwritten on `folder`'s file
+// system, so that a timed run does not pay for another's writes.
+void settle_writes(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::syncfs(fd);
+    ::close(fd);
+}
+
+// The output folder of `mode` in `workdir`.
+QString output_folder(const QString& workdir, const QString& mode) {
+    return workdir + (mode == QLatin1String("rename_only") ? QStringLiteral("/renamed_only")
+                                                           : QStringLiteral("/renamed_resized"));
+}
+
+// `fresh`: the output folder emptied first, as the peer's is.
+Timed run_script(const QString& workdir, const QString& mode, bool fresh) {
+    if (fresh) QDir(output_folder(workdir, mode)).removeRecursively();
+    settle_writes(workdir);
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     const qint64 started = now_ns();
@@ -113,6 +142,7 @@ Timed run_script(const QString& workdir, const QString& mode) {
 bench::PeerRun run_vipsthumbnail(const QString& program, const QStringList& files, const QString& out_dir) {
     QDir(out_dir).removeRecursively();
     QDir().mkpath(out_dir);
+    settle_writes(out_dir);
     return bench::run_per_core(program,
                                {QStringLiteral("-s"), QStringLiteral("1600x1600"), QStringLiteral("-o"),
                                 out_dir + QStringLiteral("/%s.jpg[Q=92,subsample_mode=on,strip]")},
@@ -120,8 +150,11 @@ bench::PeerRun run_vipsthumbnail(const QString& program, const QStringList& file
 }
 
 // Wall time of decoding every file at the DCT scale the script uses for
-// `max_side`, with one decoding thread per core.
-double decode_floor_seconds(const QStringList& files, int max_side) {
+// `max_side`, with one decoding thread per core: with the script's own
+// decoder (`script_decoder`: a plain colour JPEG's rows from libjpeg into one
+// small buffer, anything else through libvips), or through libvips' loader
+// into memory.
+double decode_floor_seconds(const QStringList& files, int max_side, bool script_decoder) {
     std::atomic<int> next{0};
     std::atomic<bool> ok{true};
     QElapsedTimer t;
@@ -129,6 +162,7 @@ double decode_floor_seconds(const QStringList& files, int max_side) {
     std::vector<std::thread> threads;
     for (int i = 0; i < QThread::idealThreadCount(); ++i)
         threads.emplace_back([&] {
+            std::vector<unsigned char> buffer;
             for (int k = next++; k < files.size(); k = next++) {
                 try {
                     const VImage head = image_io::open_header(files[k]);
@@ -137,7 +171,23 @@ double decode_floor_seconds(const QStringList& files, int max_side) {
                     const bool turned = up.w != head.width();
                     const int shrink =
                         image_io::jpeg_shrink_for(head, turned ? image_io::Size{target.h, target.w} : target);
-                    (void)image_io::load(files[k], shrink);
+                    std::unique_ptr<jpeg_rows::Reader> rows;
+                    int w = 0, h = 0;
+                    if (script_decoder) {
+                        const VImage scaled = image_io::open_header(files[k], shrink);
+                        w = scaled.width();
+                        h = scaled.height();
+                        rows = jpeg_rows::Reader::open(files[k], shrink, w, h);
+                    }
+                    if (!rows) {
+                        (void)image_io::load(files[k], shrink);
+                        continue;
+                    }
+                    constexpr int kRows = 16;
+                    buffer.resize(size_t(w) * 3 * kRows);
+                    unsigned char* lines[kRows];
+                    for (int r = 0; r < kRows; ++r) lines[r] = buffer.data() + size_t(w) * 3 * size_t(r);
+                    for (int y = 0; y < h; y += kRows) rows->read(lines, std::min(kRows, h - y));
                 } catch (const image_io::Error& e) {
                     say(QStringLiteral("decode failed: ") + e.text());
                     ok = false;
@@ -176,9 +226,11 @@ int main(int argc, char** argv) {
 
     int count = 96;
     QString dir;
+    bool replace = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--files")) count = args.value(++i).toInt();
         else if (args[i] == QLatin1String("--dir")) dir = args.value(++i);
+        else if (args[i] == QLatin1String("--replace")) replace = true;
     }
     QTemporaryDir tmp;
     if (dir.isEmpty()) dir = tmp.path();
@@ -190,17 +242,18 @@ int main(int argc, char** argv) {
 
     const QString vipsthumbnail = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
     // Warm the file cache so both runs read from memory.
-    run_script(dir, QStringLiteral("rename_resize"));
+    run_script(dir, QStringLiteral("rename_resize"), true);
 
     // Three rounds of the script, the peer and the decode floor side by side;
     // the figures are the rounds' medians, so one disturbed run on a shared
     // machine does not decide them.
     constexpr int kRounds = 3;
-    std::vector<double> ours_s, peer_s, floor_s, ratios, floor_ratios, start_s, exit_s;
+    std::vector<double> ours_s, peer_s, floor_s, ratios, floor_ratios, vips_floor_s, vips_floor_ratios, start_s,
+        exit_s;
     bool all_ok = true;
     long peak_kb = 0;
     for (int round = 0; round < kRounds; ++round) {
-        const Timed ours = run_script(dir, QStringLiteral("rename_resize"));
+        const Timed ours = run_script(dir, QStringLiteral("rename_resize"), !replace);
         all_ok = all_ok && ours.ok;
         peak_kb = std::max(peak_kb, ours.peak_kb);
         ours_s.push_back(ours.seconds);
@@ -220,13 +273,20 @@ int main(int argc, char** argv) {
                     .arg(QThread::idealThreadCount()).arg(thumb.seconds, 0, 'f', 2)
                     .arg(count / thumb.seconds, 0, 'f', 1).arg(ratios.back(), 0, 'f', 2));
         }
-        const double floor_seconds = decode_floor_seconds(files, 1600);
+        const double floor_seconds = decode_floor_seconds(files, 1600, true);
         floor_s.push_back(floor_seconds);
         if (floor_seconds > 0) floor_ratios.push_back(ours.seconds / floor_seconds);
-        say(QStringLiteral("decode floor (decoding only, %1 threads): %2 s")
-                .arg(QThread::idealThreadCount()).arg(floor_seconds, 0, 'f', 3));
+        const double vips_floor_seconds = decode_floor_seconds(files, 1600, false);
+        vips_floor_s.push_back(vips_floor_seconds);
+        if (vips_floor_seconds > 0) vips_floor_ratios.push_back(ours.seconds / vips_floor_seconds);
+        say(QStringLiteral("decode floor (decoding only, %1 threads): %2 s, ratio %3; through libvips' loader %4 s, "
+                           "ratio %5")
+                .arg(QThread::idealThreadCount()).arg(floor_seconds, 0, 'f', 3)
+                .arg(floor_seconds > 0 ? ours.seconds / floor_seconds : 0, 0, 'f', 2)
+                .arg(vips_floor_seconds, 0, 'f', 3)
+                .arg(vips_floor_seconds > 0 ? ours.seconds / vips_floor_seconds : 0, 0, 'f', 2));
     }
-    const Timed full = run_script(dir, QStringLiteral("rename_only"));
+    const Timed full = run_script(dir, QStringLiteral("rename_only"), !replace);
     say(QStringLiteral("slate script rename_only (full size): %1 s, peak RSS %2 MB")
             .arg(full.seconds, 0, 'f', 2).arg(full.peak_kb / 1024));
 
@@ -249,7 +309,8 @@ int main(int argc, char** argv) {
     say(QStringLiteral("lowest PSNR shrink-on-load vs full-size Lanczos3: %1 dB (at max_side %2)")
             .arg(worst, 0, 'f', 1).arg(worst_side));
     say(QStringLiteral("command=rename_resize files=%1 ms=%2 peer_ms=%3 ratio=%4 rss_mb=%5 psnr_db=%6 "
-                       "decode_floor_ms=%7 floor_ratio=%8 start_ms=%9 exit_ms=%10")
+                       "decode_floor_ms=%7 floor_ratio=%8 vips_floor_ms=%9 vips_floor_ratio=%10 start_ms=%11 "
+                       "exit_ms=%12 replace=%13")
             .arg(count)
             .arg(qint64(median(ours_s) * 1000))
             .arg(qint64(median(peer_s) * 1000))
@@ -258,7 +319,10 @@ int main(int argc, char** argv) {
             .arg(worst, 0, 'f', 1)
             .arg(qint64(median(floor_s) * 1000))
             .arg(median(floor_ratios), 0, 'f', 2)
+            .arg(qint64(median(vips_floor_s) * 1000))
+            .arg(median(vips_floor_ratios), 0, 'f', 2)
             .arg(median(start_s) * 1000, 0, 'f', 1)
-            .arg(median(exit_s) * 1000, 0, 'f', 1));
+            .arg(median(exit_s) * 1000, 0, 'f', 1)
+            .arg(replace ? 1 : 0));
     return all_ok && full.ok ? 0 : 1;
 }

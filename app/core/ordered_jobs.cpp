@@ -7,6 +7,9 @@ OrderedJobs::OrderedJobs(int count, int workers, int window, std::function<QStri
     : _count(count), _window(std::max(1, window)), _job(std::move(job)), _worker_end(std::move(worker_end)),
       _done(size_t(count), 0), _errors(size_t(count)),
       _pool(QStringLiteral("ordered jobs"), std::max(1, std::min(workers, count))) {
+    // Each worker thread ends by itself after its last job, side by side with
+    // the others, instead of waiting idle to be joined one by one at the end.
+    _pool.threads()->setExpiryTimeout(0);
     const int n = std::max(0, std::min(workers, count));
     for (int t = 0; t < n; ++t) _pool.threads()->start([this] { work(); });
 }

@@ -3,9 +3,11 @@
 
 #include "app/imagemgr/library/desktop_texts.h"
 #include "app/imagemgr/library/thumb_worker.h"
+#include "app/imagemgr/library/tile_thumbnails.h"
 #include "app/ui/ui_main_helpers/tooltips.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -43,6 +45,16 @@ QString file_name(const QString& path) {
 
 QString item_path(const QListWidgetItem* item) {
     return item ? item->data(kPathRole).toString() : QString();
+}
+
+// The picture a tile icon was made from, as the queue decoded it (device
+// pixels, tagged with the screens' pixel ratio); null for an empty icon.
+QPixmap icon_pixmap(const QIcon& icon) {
+    const QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty()) return {};
+    QPixmap pm = icon.pixmap(sizes.first(), 1.0);
+    pm.setDevicePixelRatio(thumbs::device_pixel_ratio());
+    return pm;
 }
 
 }  // namespace
@@ -121,7 +133,11 @@ void ResultRow::set_thumb_enabled(bool enabled) {
 
 using imagemgr::search::detail::ResultRow;
 
-SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent) {
+SearchResultsPanel::SearchResultsPanel(QWidget* parent) : QWidget(parent), threadpool(&thumbs::pool()) {
+    _thumbs = new imagemgr::TileThumbnails(this, threadpool);
+    connect(_thumbs, &imagemgr::TileThumbnails::landed, this,
+            [this](const QString& path, const QIcon& icon, int row) { _thumb_landed(path, icon, row); });
+
     lbl = new ElidedLabel(QStringLiteral("Search results"), this);
     lbl->setStyleSheet(QStringLiteral("font-weight:600;"));
     // The count, the query and the scope come first; a long note after them
@@ -151,6 +167,8 @@ void SearchResultsPanel::set_header(const QString& text) {
 
 void SearchResultsPanel::set_results(const QStringList& paths, const QString& query, const QString& scope_label) {
     _paths = paths;
+    _thumbs->reset();
+    std::vector<imagemgr::TileThumbnails::Request> requests;
     // Filling a hidden list spares a layout pass per added row.
     const bool was_hidden = list->isHidden();
     list->hide();
@@ -161,9 +179,14 @@ void SearchResultsPanel::set_results(const QStringList& paths, const QString& qu
         auto* item = new QListWidgetItem;
         item->setSizeHint(QSize(0, 78));
         list->addItem(item);
-        _set_row(item, path_str, _show_thumbs && i < kThumbRows);
+        const bool thumbs = _show_thumbs && i < kThumbRows;
+        _set_row(item, path_str, thumbs);
+        // Twice the box, so that the shorter side of a usual photo still
+        // covers it.
+        if (thumbs) requests.push_back({path_str, 2 * _thumb_size, static_cast<int>(i)});
     }
     if (!was_hidden) list->show();
+    _thumbs->set_waiting(std::move(requests));
 
     QString header = QStringLiteral("Results: ") + QString::number(_paths.size());
     if (!query.isEmpty()) header += QStringLiteral("   |   Query: \"") + query + QLatin1Char('"');
@@ -171,7 +194,8 @@ void SearchResultsPanel::set_results(const QStringList& paths, const QString& qu
     set_header(header);
 }
 
-void SearchResultsPanel::_set_row(QListWidgetItem* item, const QString& path_str, bool thumbs) {
+void SearchResultsPanel::_set_row(QListWidgetItem* item, const QString& path_str, bool thumbs,
+                                  const QPixmap& pixmap) {
     item->setData(kPathRole, path_str);
     auto* row = new ResultRow(list->viewport());
     row->set_thumb_enabled(thumbs);
@@ -181,7 +205,7 @@ void SearchResultsPanel::_set_row(QListWidgetItem* item, const QString& path_str
     connect(row->btn_open_in_explorer, &QPushButton::clicked, this,
             [this, path_str] { Q_EMIT open_in_explorer(parent_folder(path_str)); });
     connect(row->btn_open_viewer, &QPushButton::clicked, this, [this, path_str] { _emit_open(path_str); });
-    if (thumbs) row->set_thumbnail(_make_thumb_pixmap(path_str));
+    if (thumbs && !pixmap.isNull()) row->set_thumbnail(pixmap);
     list->setItemWidget(item, row);  // replaces (and deletes) a previous row widget
 }
 
@@ -201,7 +225,12 @@ void SearchResultsPanel::rename_path(const QString& from, const QString& to) {
         QListWidgetItem* item = list->item(i);
         if (item_path(item) != from) continue;
         const auto* old_row = qobject_cast<ResultRow*>(list->itemWidget(item));
-        _set_row(item, to, old_row && !old_row->thumb->isHidden());
+        const bool thumbs = old_row && !old_row->thumb->isHidden();
+        // The same picture under its new name: its thumbnail moves with it,
+        // or, when it has not landed yet, is asked for under the new name.
+        const QPixmap pixmap = thumbs ? old_row->thumb->pixmap() : QPixmap();
+        _set_row(item, to, thumbs, pixmap);
+        if (thumbs && pixmap.isNull()) _thumbs->reload(to, 2 * _thumb_size, i);
     }
 }
 
@@ -259,12 +288,21 @@ void SearchResultsPanel::_context_menu(const QPoint& pos) {
     ui_fx::run_context_menu(_build_context_menu(pos), list->viewport()->mapToGlobal(pos));
 }
 
-std::optional<QPixmap> SearchResultsPanel::_make_thumb_pixmap(const QString& path) const {
-    // Decoded small and upright by the thumbnail job's own decode, which
-    // refuses a picture over the pixel limit from its header; twice the
-    // size, so that the shorter side of a usual photo still covers the cell.
-    const QImage img = thumbs::make_thumbnail(path, 2 * _thumb_size).value_or(QImage());
-    if (img.isNull()) return std::nullopt;
-    return QPixmap::fromImage(img).scaled(_thumb_size, _thumb_size, Qt::KeepAspectRatioByExpanding,
-                                          Qt::SmoothTransformation);
+void SearchResultsPanel::_thumb_landed(const QString& path, const QIcon& icon, int row_hint) {
+    // A reload enters the helper's cache; the rows keep their own pixmaps.
+    _thumbs->forget(path);
+    const QPixmap decoded = icon_pixmap(icon);
+    if (decoded.isNull()) return;
+    const QPixmap pm =
+        decoded.scaled(_thumb_size, _thumb_size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const auto put = [&](int i) {
+        QListWidgetItem* item = list->item(i);
+        if (item_path(item) != path) return false;
+        auto* row = qobject_cast<ResultRow*>(list->itemWidget(item));
+        if (row && !row->thumb->isHidden()) row->set_thumbnail(pm);
+        return true;
+    };
+    // The row it was asked for, unless rows have left since.
+    if (put(row_hint)) return;
+    for (int i = 0; i < list->count(); ++i) put(i);
 }

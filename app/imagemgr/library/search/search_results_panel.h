@@ -2,7 +2,9 @@
 // The search results page of the image manager's content stack: a bold
 // header with the number of hits, the query and the scope, and one row per
 // hit (file name, full path, Open Folder / Open in Explorer / Open Viewer).
-// The panel only emits signals: it opens nothing and changes no file.
+// The panel only emits signals: it opens nothing and changes no file. Row
+// thumbnails come from the panels' shared thumbnail pool (TileThumbnails):
+// nothing is decoded on the interface thread.
 #include "app/imagemgr/library/selection_page.h"
 #include "app/ui/elided_label.h"
 
@@ -13,10 +15,18 @@
 
 #include <optional>
 
+class QIcon;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPushButton;
+
+namespace jobs {
+class Pool;
+}
+namespace imagemgr {
+class TileThumbnails;
+}
 
 namespace imagemgr::search::detail {
 
@@ -59,6 +69,8 @@ public:
 
     ElidedLabel* lbl = nullptr;
     QListWidget* list = nullptr;
+    // The pool the row thumbnails are decoded on (thumbs::pool()).
+    jobs::Pool* const threadpool;
     // The paths of the rows, in row order.
     const QStringList& paths() const { return _paths; }
 
@@ -81,12 +93,16 @@ private:
     // The menu for a right-click at `pos` (list viewport coordinates), after
     // making the row there current; none on empty space or a row without a path.
     QMenu* _build_context_menu(const QPoint& pos);
-    std::optional<QPixmap> _make_thumb_pixmap(const QString& path) const;
+    // A decoded thumbnail put on the row `row_hint` asked for, or, when that
+    // row no longer shows `path`, on every row of `path` that shows one.
+    void _thumb_landed(const QString& path, const QIcon& icon, int row_hint);
     QStringList _paths;
+    imagemgr::TileThumbnails* _thumbs = nullptr;
     // Thumbnails in the rows: off, and nothing in the program turns it on.
     bool _show_thumbs = false;
     int _thumb_size = 40;
 
-    // The row widget of `item` for `path_str`, its buttons connected.
-    void _set_row(QListWidgetItem* item, const QString& path_str, bool thumbs);
+    // The row widget of `item` for `path_str`, its buttons connected; its
+    // thumbnail box shown when `thumbs`, holding `pixmap` when given.
+    void _set_row(QListWidgetItem* item, const QString& path_str, bool thumbs, const QPixmap& pixmap = {});
 };

@@ -1,4 +1,6 @@
 #include "app/imagemgr/library/search/search_results_panel.h"
+#include "app/core/jobs.h"
+#include "app/imagemgr/library/tile_thumbnails.h"
 #include "support/test_env.h"
 #include "../../menu_fixtures.h"
 
@@ -9,7 +11,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <atomic>
 
 using imagemgr::search::detail::ResultRow;
 
@@ -20,6 +28,15 @@ const QStringList kHits{"/Photos/2023/beach.jpg", "/Photos/2023/dune.png", "/Pho
 
 ResultRow* row_at(SearchResultsPanel& p, int i) {
     return qobject_cast<ResultRow*>(p.list->itemWidget(p.list->item(i)));
+}
+
+// A 60 × 30 blue picture in `dir`.
+QString write_png(const QTemporaryDir& dir) {
+    const QString png = dir.filePath("t.png");
+    QImage img(60, 30, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    if (!img.save(png)) qFatal("cannot write %s", qPrintable(png));
+    return png;
 }
 
 QPoint row_center(SearchResultsPanel& p, int i) {
@@ -270,23 +287,89 @@ private Q_SLOTS:
 
     void thumbnail_switch() {
         QTemporaryDir dir;
-        const QString png = dir.filePath("t.png");
-        QImage img(60, 30, QImage::Format_RGB32);
-        img.fill(Qt::blue);
-        QVERIFY(img.save(png));
+        const QString png = write_png(dir);
         const QStringList hits(100, png);
         SearchResultsPanel off;
         off.set_results(hits);
         for (int i : {0, 79, 99}) QVERIFY(row_at(off, i)->thumb->isHidden());
+        QCOMPARE(off._thumbs->outstanding(), 0);
         SearchResultsPanel on;
         on._show_thumbs = true;
-        on.set_results(hits + QStringList{dir.filePath("missing.png")});
+        on.set_results(QStringList{dir.filePath("missing.png")} + hits);
+        QTRY_COMPARE(on._thumbs->outstanding(), 0);
         QVERIFY(!row_at(on, 0)->thumb->isHidden());
-        QCOMPARE(row_at(on, 0)->thumb->pixmap().size(), QSize(80, 40));
-        QVERIFY(!row_at(on, 79)->thumb->isHidden());
+        QVERIFY(row_at(on, 0)->thumb->pixmap().isNull());
+        QCOMPARE(row_at(on, 1)->thumb->pixmap().size(), QSize(80, 40));
+        QCOMPARE(row_at(on, 79)->thumb->pixmap().size(), QSize(80, 40));
         QVERIFY(row_at(on, 80)->thumb->isHidden());
         QVERIFY(row_at(on, 80)->thumb->pixmap().isNull());
-        QVERIFY(!on._make_thumb_pixmap(dir.filePath("missing.png")));
+    }
+
+    // With every thread of the thumbnail pool held, the rows stay empty
+    // however many events the interface thread handles: none of their
+    // decodes runs on it. Once the pool is let go, they fill.
+    void row_thumbnails_decode_on_the_pool() {
+        QTemporaryDir dir;
+        const QString png = write_png(dir);
+        SearchResultsPanel p;
+        p._show_thumbs = true;
+        QThreadPool* pool = p.threadpool->threads();
+        const int threads = pool->maxThreadCount();
+        QSemaphore gate;
+        std::atomic<int> held{0};
+        const auto let_go = qScopeGuard([&] { gate.release(threads); pool->waitForDone(); });
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                ++held;
+                gate.acquire();
+            });
+        QTRY_COMPARE(held.load(), threads);
+        p.set_results(QStringList(3, png));
+        for (int k = 0; k < 10; ++k) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 3; ++i) QVERIFY(row_at(p, i)->thumb->pixmap().isNull());
+        QCOMPARE(p._thumbs->outstanding(), 3);
+        gate.release(threads);
+        QTRY_COMPARE(p._thumbs->outstanding(), 0);
+        for (int i = 0; i < 3; ++i) QCOMPARE(row_at(p, i)->thumb->pixmap().size(), QSize(80, 40));
+    }
+
+    // A renamed row keeps the picture it showed, and one whose picture had
+    // not landed yet gets it under the new name; no row of the old name is left.
+    void renamed_row_keeps_its_thumbnail() {
+        QTemporaryDir dir;
+        const QString png = write_png(dir);
+        SearchResultsPanel p;
+        p._show_thumbs = true;
+        p.set_results({png});
+        QTRY_COMPARE(p._thumbs->outstanding(), 0);
+        const QString moved = dir.filePath("moved.png");
+        QVERIFY(QFile::rename(png, moved));
+        p.rename_path(png, moved);
+        QCOMPARE(p.paths(), QStringList{moved});
+        QCOMPARE(row_at(p, 0)->thumb->pixmap().size(), QSize(80, 40));
+
+        // Renamed before its decode was taken: the pool is held meanwhile.
+        QThreadPool* pool = p.threadpool->threads();
+        const int threads = pool->maxThreadCount();
+        QSemaphore gate;
+        std::atomic<int> held{0};
+        const auto let_go = qScopeGuard([&] { gate.release(threads); pool->waitForDone(); });
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                ++held;
+                gate.acquire();
+            });
+        QTRY_COMPARE(held.load(), threads);
+        p.set_results({moved});
+        const QString again = dir.filePath("again.png");
+        QVERIFY(QFile::rename(moved, again));
+        p.rename_path(moved, again);
+        gate.release(threads);
+        QTRY_VERIFY(!row_at(p, 0)->thumb->pixmap().isNull());
+        QCOMPARE(row_at(p, 0)->thumb->pixmap().size(), QSize(80, 40));
     }
 };
 
