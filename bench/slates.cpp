@@ -130,7 +130,7 @@ double decode_floor_seconds(const QStringList& files, int max_side) {
     for (int i = 0; i < QThread::idealThreadCount(); ++i)
         threads.emplace_back([&] {
             for (int k = next++; k < files.size(); k = next++) {
-                try {
+                const platform::Status decoded = image_io::attempt(files[k], [&] {
                     const VImage head = image_io::open_header(files[k]);
                     const image_io::Size up = image_io::upright_size(head);
                     const image_io::Size target = image_io::resize_target(up, max_side);
@@ -138,8 +138,9 @@ double decode_floor_seconds(const QStringList& files, int max_side) {
                     const int shrink =
                         image_io::jpeg_shrink_for(head, turned ? image_io::Size{target.h, target.w} : target);
                     (void)image_io::load(files[k], shrink);
-                } catch (const image_io::Error& e) {
-                    say(QStringLiteral("decode failed: ") + e.text());
+                });
+                if (!decoded) {
+                    say(QStringLiteral("decode failed: ") + decoded.text());
                     ok = false;
                 }
             }

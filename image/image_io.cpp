@@ -211,6 +211,17 @@ void require_decodable(const QString& path, const VImage& head, int shrink) {
 
 QString cause_of(const VError& e) { return vips_message(e); }
 
+platform::Error error_at_edge(const QString& path, bool* from_shared_buffer) {
+    try {
+        throw;
+    } catch (const Error& e) {
+        return e.error();
+    } catch (const VError& e) {
+        if (from_shared_buffer) *from_shared_buffer = true;
+        return platform::Error(path, vips_message(e));
+    }
+}
+
 void forget_warnings() { t_last_warning.clear(); }
 
 void fail(const QString& path, const VError& e) { throw Error(path, vips_message(e)); }
@@ -401,6 +412,10 @@ Size resize_target(Size size, int max_side, bool prevent_upscale) {
     const int w = std::max(1, static_cast<int>(std::nearbyint(size.w * scale)));
     const int h = std::max(1, static_cast<int>(std::nearbyint(size.h * scale)));
     return {w, h};
+}
+
+platform::Result<VImage> try_open_header(const QString& path, int shrink) {
+    return attempt(path, [&] { return open_header(path, shrink); });
 }
 
 VImage open_header(const QString& path, int shrink) {
@@ -779,6 +794,10 @@ VImage with_interpretation(const VImage& img, VipsInterpretation interp) {
 }
 
 }  // namespace
+
+platform::Result<Image> try_open(const QString& path) {
+    return attempt(path, [&] { return open(path); });
+}
 
 Image open(const QString& path) {
     init_untrusted_blocked();
