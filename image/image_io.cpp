@@ -41,7 +41,7 @@ namespace {
 // error buffer, and the warning is the cause.
 thread_local QString t_last_warning;
 
-QString vips_message(const VError& e) {
+QString vips_message(const VError& e, bool* lost = nullptr) {
     // The library's error buffer is shared by all threads, so with images
     // worked on in parallel only its last line surely belongs to this failure.
     QStringList lines = QString::fromUtf8(e.what()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -53,6 +53,7 @@ QString vips_message(const VError& e) {
     // Kept until the next file is opened: describe() and cause_of() of one
     // failure both read it.
     const QString& warning = t_last_warning;
+    if (lines.isEmpty() && warning.isEmpty() && lost) *lost = true;
     if (lines.isEmpty())
         return warning.isEmpty() ? QStringLiteral("damaged or unreadable image data")
                                  : QStringLiteral("damaged image data (") + warning + QLatin1Char(')');
@@ -215,6 +216,7 @@ platform::Error error_at_edge(const QString& path, bool* from_shared_buffer) {
     try {
         throw;
     } catch (const Error& e) {
+        if (from_shared_buffer && e.cause_lost()) *from_shared_buffer = true;
         return e.error();
     } catch (const VError& e) {
         if (from_shared_buffer) *from_shared_buffer = true;
@@ -224,7 +226,12 @@ platform::Error error_at_edge(const QString& path, bool* from_shared_buffer) {
 
 void forget_warnings() { t_last_warning.clear(); }
 
-void fail(const QString& path, const VError& e) { throw Error(path, vips_message(e)); }
+void fail(const QString& path, const VError& e) {
+    bool lost = false;
+    Error error(path, vips_message(e, &lost));
+    if (lost) error.set_cause_lost();
+    throw error;
+}
 
 namespace {
 

@@ -40,9 +40,16 @@ public:
     // The cause alone, for lines that already name the file.
     QString cause() const { return _error.cause(); }
     const platform::Error& error() const { return _error; }
+    // True when libvips' error buffer, which every thread shares, held no
+    // line of this failure when it was read (another thread's failure had
+    // cleared it meanwhile), so its cause is only the general one: the file
+    // read again on its own names its own (see error_at_edge).
+    bool cause_lost() const { return _cause_lost; }
+    void set_cause_lost() { _cause_lost = true; }
 
 private:
     platform::Error _error;
+    bool _cause_lost = false;
 };
 
 // The cause of a libvips failure, without the file name.
@@ -52,7 +59,8 @@ QString cause_of(const vips::VError& e);
 // leaves it. Call only inside a catch block: an Error is its own
 // platform::Error; a libvips failure becomes one of `path` with cause_of()'s
 // cause, read from libvips' error buffer, which every thread shares
-// (`from_shared_buffer`, when given, is set then). Anything else is thrown on.
+// (`from_shared_buffer`, when given, is set then, and for an Error whose
+// cause was lost there). Anything else is thrown on.
 platform::Error error_at_edge(const QString& path, bool* from_shared_buffer = nullptr);
 
 // `work`'s value (a Status for none), or what the image library threw while
