@@ -196,8 +196,9 @@ private:
     void _push_undo();
     // Keeps the file's first state in its backup (platform::backup_once_into:
     // a fresh one when the backup there belongs to another picture); never
-    // replaces anything, never writes through a symbolic link; failures are
-    // silent.
+    // replaces anything, never writes through a symbolic link; a failure is
+    // a line on standard error only. The save makes the same backup inside
+    // image_io::rewrite_in_place (Backup::Tried), under the rewrite lock.
     void _ensure_backup_once();
     // Pushes `before` (with the step's Turn, when it is one) and makes
     // `after` the working image; nothing changes when the push fails.
