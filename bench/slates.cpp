@@ -164,7 +164,7 @@ double decode_floor_seconds(const QStringList& files, int max_side, bool script_
         threads.emplace_back([&] {
             std::vector<unsigned char> buffer;
             for (int k = next++; k < files.size(); k = next++) {
-                try {
+                const platform::Status decoded = image_io::attempt(files[k], [&] {
                     const VImage head = image_io::open_header(files[k]);
                     const image_io::Size up = image_io::upright_size(head);
                     const image_io::Size target = image_io::resize_target(up, max_side);
@@ -181,15 +181,16 @@ double decode_floor_seconds(const QStringList& files, int max_side, bool script_
                     }
                     if (!rows) {
                         (void)image_io::load(files[k], shrink);
-                        continue;
+                        return;
                     }
                     constexpr int kRows = 16;
                     buffer.resize(size_t(w) * 3 * kRows);
                     unsigned char* lines[kRows];
                     for (int r = 0; r < kRows; ++r) lines[r] = buffer.data() + size_t(w) * 3 * size_t(r);
                     for (int y = 0; y < h; y += kRows) rows->read(lines, std::min(kRows, h - y));
-                } catch (const image_io::Error& e) {
-                    say(QStringLiteral("decode failed: ") + e.text());
+                });
+                if (!decoded) {
+                    say(QStringLiteral("decode failed: ") + decoded.text());
                     ok = false;
                 }
             }

@@ -41,7 +41,7 @@ namespace {
 // error buffer, and the warning is the cause.
 thread_local QString t_last_warning;
 
-QString vips_message(const VError& e) {
+QString vips_message(const VError& e, bool* lost = nullptr) {
     // The library's error buffer is shared by all threads, so with images
     // worked on in parallel only its last line surely belongs to this failure.
     QStringList lines = QString::fromUtf8(e.what()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -53,6 +53,7 @@ QString vips_message(const VError& e) {
     // Kept until the next file is opened: describe() and cause_of() of one
     // failure both read it.
     const QString& warning = t_last_warning;
+    if (lines.isEmpty() && warning.isEmpty() && lost) *lost = true;
     if (lines.isEmpty())
         return warning.isEmpty() ? QStringLiteral("damaged or unreadable image data")
                                  : QStringLiteral("damaged image data (") + warning + QLatin1Char(')');
@@ -211,9 +212,26 @@ void require_decodable(const QString& path, const VImage& head, int shrink) {
 
 QString cause_of(const VError& e) { return vips_message(e); }
 
+platform::Error error_at_edge(const QString& path, bool* from_shared_buffer) {
+    try {
+        throw;
+    } catch (const Error& e) {
+        if (from_shared_buffer && e.cause_lost()) *from_shared_buffer = true;
+        return e.error();
+    } catch (const VError& e) {
+        if (from_shared_buffer) *from_shared_buffer = true;
+        return platform::Error(path, vips_message(e));
+    }
+}
+
 void forget_warnings() { t_last_warning.clear(); }
 
-void fail(const QString& path, const VError& e) { throw Error(path, vips_message(e)); }
+void fail(const QString& path, const VError& e) {
+    bool lost = false;
+    Error error(path, vips_message(e, &lost));
+    if (lost) error.set_cause_lost();
+    throw error;
+}
 
 namespace {
 
@@ -401,6 +419,10 @@ Size resize_target(Size size, int max_side, bool prevent_upscale) {
     const int w = std::max(1, static_cast<int>(std::nearbyint(size.w * scale)));
     const int h = std::max(1, static_cast<int>(std::nearbyint(size.h * scale)));
     return {w, h};
+}
+
+platform::Result<VImage> try_open_header(const QString& path, int shrink) {
+    return attempt(path, [&] { return open_header(path, shrink); });
 }
 
 VImage open_header(const QString& path, int shrink) {
@@ -779,6 +801,10 @@ VImage with_interpretation(const VImage& img, VipsInterpretation interp) {
 }
 
 }  // namespace
+
+platform::Result<Image> try_open(const QString& path) {
+    return attempt(path, [&] { return open(path); });
+}
 
 Image open(const QString& path) {
     init_untrusted_blocked();

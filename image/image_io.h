@@ -3,9 +3,11 @@
 // libvips: decoding with its checks (regular file, pixel limit, any decoder
 // warning a failure), orientation, scaling and mode conversions; the savers
 // are in image_encode. Decoding is by content (never by extension); errors
-// come out as image_io::Error naming the file and cause. Every function is
-// safe to call from several threads at once after init(). Keep this header
-// out of anything a widget includes.
+// are thrown inside the library as image_io::Error naming the file and cause,
+// and leave it as a platform::Error: through the Result forms below (try_open,
+// try_open_header, ...) or, for a stretch of calls, through attempt(). Every
+// function is safe to call from several threads at once after init(). Keep
+// this header out of anything a widget includes.
 #include "app/platform/error.h"
 
 #include <QByteArray>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <vips/vips8>
 
 class QImage;
@@ -37,13 +40,47 @@ public:
     // The cause alone, for lines that already name the file.
     QString cause() const { return _error.cause(); }
     const platform::Error& error() const { return _error; }
+    // True when libvips' error buffer, which every thread shares, held no
+    // line of this failure when it was read (another thread's failure had
+    // cleared it meanwhile), so its cause is only the general one: the file
+    // read again on its own names its own (see error_at_edge).
+    bool cause_lost() const { return _cause_lost; }
+    void set_cause_lost() { _cause_lost = true; }
 
 private:
     platform::Error _error;
+    bool _cause_lost = false;
 };
 
 // The cause of a libvips failure, without the file name.
 QString cause_of(const vips::VError& e);
+
+// The edge of the library: what its calls throw, as the platform::Error that
+// leaves it. Call only inside a catch block: an Error is its own
+// platform::Error; a libvips failure becomes one of `path` with cause_of()'s
+// cause, read from libvips' error buffer, which every thread shares
+// (`from_shared_buffer`, when given, is set then, and for an Error whose
+// cause was lost there). Anything else is thrown on.
+platform::Error error_at_edge(const QString& path, bool* from_shared_buffer = nullptr);
+
+// `work`'s value (a Status for none), or what the image library threw while
+// it ran as error_at_edge words it. Any other exception (std::bad_alloc, the
+// caller's own) goes through unchanged.
+template <typename F>
+auto attempt(const QString& path, F&& work, bool* from_shared_buffer = nullptr)
+    -> platform::Result<std::remove_cvref_t<std::invoke_result_t<F&>>> {
+    using T = std::remove_cvref_t<std::invoke_result_t<F&>>;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            work();
+            return {};
+        } else {
+            return platform::Result<T>(work());
+        }
+    } catch (...) {
+        return error_at_edge(path, from_shared_buffer);
+    }
+}
 
 // Forgets the decoder warnings this thread has seen: a decode that opens its
 // file without open_header calls it first, so that cause_of() words only
@@ -122,6 +159,8 @@ Size resize_target(Size size, int max_side, bool prevent_upscale = true);
 // the pixels are not decoded yet. Only a regular file is opened. `shrink` > 1 asks a JPEG decoder for a
 // DCT-scaled image (1/2, 1/4, 1/8).
 vips::VImage open_header(const QString& path, int shrink = 1);
+// The same, its failure as a result.
+platform::Result<vips::VImage> try_open_header(const QString& path, int shrink = 1);
 
 // The one pixel-limit check before any decode, whole or reduced, of the file
 // at `path` opened as `head` at full size (open_header without a shrink), to
@@ -208,6 +247,8 @@ Mode mode_of(const Image& image);
 // A JPEG is read to its end by libjpeg too: a warning it gives only there
 // (bytes before EOI, which libvips' fail-on never sees) fails as damage.
 Image open(const QString& path);
+// The same, its failure as a result.
+platform::Result<Image> try_open(const QString& path);
 // open's strict decode of a JPEG whose bytes `jpeg` were read from `path`
 // (which its errors name), run on those bytes and kept by no one: for a
 // caller that goes on with the same bytes (the lossless turn), so that what

@@ -332,17 +332,19 @@ int main(const QStringList& argv) {
                 continue;
             }
             try {
-                const VImage img = image_io::upright(image_io::load(src, 1, false));
-                const VImage result = has_transparency(img) ? alpha_path(img, o) : trim_path(img, o);
-                script_support::save_output(dst, image_io::encode_jpeg(result, quality));
-                out(QStringLiteral("OK   ") + name + QStringLiteral(" -> ") + dst_name);
-                ++ok;
-            } catch (const image_io::Error& e) {
-                out(QStringLiteral("FAIL ") + platform::Error(name, e.cause()).text());
-                ++failed;
-            } catch (const vips::VError& e) {
-                out(QStringLiteral("FAIL ") + platform::Error(name, image_io::cause_of(e)).text());
-                ++failed;
+                const platform::Status done = image_io::attempt(src, [&] {
+                    const VImage img = image_io::upright(image_io::load(src, 1, false));
+                    const VImage result = has_transparency(img) ? alpha_path(img, o) : trim_path(img, o);
+                    script_support::save_output(dst, image_io::encode_jpeg(result, quality));
+                });
+                if (done) {
+                    out(QStringLiteral("OK   ") + name + QStringLiteral(" -> ") + dst_name);
+                    ++ok;
+                } else {
+                    // The image library's failure, named by the file's name alone.
+                    out(QStringLiteral("FAIL ") + platform::Error(name, done.error().cause()).text());
+                    ++failed;
+                }
             } catch (const ScriptError& e) {
                 out(QStringLiteral("FAIL ") + platform::Error(name, e.text()).text());
                 ++failed;

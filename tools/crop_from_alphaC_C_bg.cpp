@@ -62,34 +62,35 @@ void process_one(const QString& p, const QString& out_png_dir, const QString& ou
     const QString name = QFileInfo(p).fileName();
     const QString stem = platform::file_stem(name);
     try {
-        const QString ext = platform::file_suffix_lower(name);
-        if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
-            const VImage rgb = image_io::to_rgb8(image_io::upright(image_io::load(p, 1, false)));
-            script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"), jpeg_bytes(rgb));
-            script_support::save_output(out_png_dir + QLatin1Char('/') + stem + QStringLiteral(".png"),
-                                        image_io::encode_png({rgb}, 6));
+        const platform::Status done = image_io::attempt(p, [&] {
+            const QString ext = platform::file_suffix_lower(name);
+            if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
+                const VImage rgb = image_io::to_rgb8(image_io::upright(image_io::load(p, 1, false)));
+                script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"),
+                                            jpeg_bytes(rgb));
+                script_support::save_output(out_png_dir + QLatin1Char('/') + stem + QStringLiteral(".png"),
+                                            image_io::encode_png({rgb}, 6));
+                out(QStringLiteral("OK   ") + name);
+                return;
+            }
+            // Fully decoded once: the alpha plane is read and the image cropped.
+            const VImage rgba = image_io::to_rgba8(image_io::load(p, 1, false)).copy_memory();
+            const QByteArray alpha = image_io::pixels(rgba.extract_band(3));
+            const auto box = alpha_bbox(alpha, rgba.width(), rgba.height());
+            if (!box) {
+                out(QStringLiteral("SKIP ") + name + QStringLiteral(" \u2014 no alpha content found"));
+                return;
+            }
+            const image_io::Box padded = crop_from_alphaC::expand_bbox_px(
+                {box->x0, box->y0, box->x1, box->y1}, rgba.width(), rgba.height(), pad);
+            const VImage crop = image_io::crop_box(rgba, padded);
+            script_support::save_output(out_png_dir + QLatin1Char('/') + name, image_io::encode_png({crop}, 6));
+            script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"),
+                                        jpeg_bytes(image_io::flatten_on_white(crop)));
             out(QStringLiteral("OK   ") + name);
-            return;
-        }
-        // Fully decoded once: the alpha plane is read and the image cropped.
-        const VImage rgba = image_io::to_rgba8(image_io::load(p, 1, false)).copy_memory();
-        const QByteArray alpha = image_io::pixels(rgba.extract_band(3));
-        const auto box = alpha_bbox(alpha, rgba.width(), rgba.height());
-        if (!box) {
-            out(QStringLiteral("SKIP ") + name + QStringLiteral(" \u2014 no alpha content found"));
-            return;
-        }
-        const image_io::Box padded = crop_from_alphaC::expand_bbox_px({box->x0, box->y0, box->x1, box->y1}, rgba.width(),
-                                                                      rgba.height(), pad);
-        const VImage crop = image_io::crop_box(rgba, padded);
-        script_support::save_output(out_png_dir + QLatin1Char('/') + name, image_io::encode_png({crop}, 6));
-        script_support::save_output(out_jpg_dir + QLatin1Char('/') + stem + QStringLiteral(".jpg"),
-                                    jpeg_bytes(image_io::flatten_on_white(crop)));
-        out(QStringLiteral("OK   ") + name);
-    } catch (const image_io::Error& e) {
-        out(QStringLiteral("FAIL ") + platform::Error(name, e.cause()).text());
-    } catch (const vips::VError& e) {
-        out(QStringLiteral("FAIL ") + platform::Error(name, image_io::cause_of(e)).text());
+        });
+        // The image library's failure, named by the file's name alone.
+        if (!done) out(QStringLiteral("FAIL ") + platform::Error(name, done.error().cause()).text());
     } catch (const ScriptError& e) {
         out(QStringLiteral("FAIL ") + platform::Error(name, e.text()).text());
     } catch (const std::exception& e) {

@@ -123,16 +123,14 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
     script_support::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
         const Step& step = steps[jobs[size_t(j)]];
         try {
-            const auto hold = progressive.take(image_io::progressive_jpeg_bytes(step.src));
-            const vips::VImage img = image_io::load_output_image(step.src, settings.resize, settings.max_side,
-                                                                 settings.prevent_upscale, shrink);
-            const QByteArray bytes = image_io::encode_jpeg(img, settings.jpeg_quality);
-            temps[size_t(j)] = script_support::write_temp(out_dir + QLatin1Char('/') + step.out_name, bytes);
-            return {};
-        } catch (const image_io::Error& e) {
-            return e.text();
-        } catch (const vips::VError& e) {
-            return image_io::describe(step.src, e);
+            const platform::Status done = image_io::attempt(step.src, [&] {
+                const auto hold = progressive.take(image_io::progressive_jpeg_bytes(step.src));
+                const vips::VImage img = image_io::load_output_image(step.src, settings.resize, settings.max_side,
+                                                                     settings.prevent_upscale, shrink);
+                const QByteArray bytes = image_io::encode_jpeg(img, settings.jpeg_quality);
+                temps[size_t(j)] = script_support::write_temp(out_dir + QLatin1Char('/') + step.out_name, bytes);
+            });
+            return done.text();
         } catch (const ScriptError& e) {  // the temporary could not be written
             return e.text();
         } catch (const std::bad_alloc&) {

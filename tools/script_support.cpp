@@ -35,11 +35,10 @@ int run(const QStringList& argv, const std::function<int()>& body, bool defer_mo
         return status == 0 && !platform::console_failure().isEmpty() ? 1 : status;
     } catch (const ScriptError& e) {
         print_error(e.text());
-    } catch (const image_io::Error& e) {
-        print_error(e.text());
     } catch (const vips::VError& e) {
         print_error(QString::fromUtf8(e.what()).trimmed());
     } catch (const std::exception& e) {
+        // An image library's Error among them: its what() is its text.
         print_error(QString::fromUtf8(e.what()));
     } catch (...) {
         // `body` is the caller's: whatever leaves it ends as a line, never a crash.

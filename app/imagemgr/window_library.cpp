@@ -4,6 +4,7 @@
 #include "app/imagemgr/library/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 
+#include "app/platform/backups.h"
 #include "app/platform/console.h"
 #include "app/ui/ui_seam.h"
 
@@ -53,7 +54,7 @@ QStringList find_internal_originals(const QString& root) {
 }  // namespace imagemgr
 
 const QStringList& ImageManagerWindow::INTERNAL_ORIGINALS() {
-    static const QStringList names{QStringLiteral(".morel_originals"), QStringLiteral("morel_originals")};
+    static const QStringList names{platform::ORIGINALS_DIRNAME, QStringLiteral("morel_originals")};
     return names;
 }
 

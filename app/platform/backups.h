@@ -24,6 +24,11 @@
 
 namespace platform {
 
+// The folder beside a picture that keeps its first state before it is
+// rewritten in place: the viewer's save, Revert and Rotate, the in-place
+// resize, the visual editor's save over the photo it opened.
+inline const QString ORIGINALS_DIRNAME = QStringLiteral(".morel_originals");
+
 // Where the backup of `file` lies: "<its folder>/<folder_name>/<its name>".
 QString backup_path(const QString& file, const QString& folder_name);
 

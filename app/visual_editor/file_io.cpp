@@ -10,6 +10,8 @@
 #include "app/visual_editor/utils.h"
 #include "image/image_encode.h"
 #include "image/image_io.h"
+#include "image/over_file.h"
+#include "image/rewrite_in_place.h"
 #include "image/viewer_decode.h"
 
 #include <QBuffer>
@@ -125,24 +127,19 @@ platform::Result<QByteArray> encoded(const QImage& image, const QString& path) {
         // chose; a PNG with the picture's resolution and every row filtered,
         // as the editor's PNGs have been.
         try {
-            image_io::init(QCoreApplication::applicationFilePath());
-            vips::VImage pixels = image_io::from_qimage(source);
-            QByteArray bytes;
-            if (format == "png") {
+            const platform::Result<QByteArray> bytes = image_io::attempt(path, [&] {
+                image_io::init(QCoreApplication::applicationFilePath());
+                vips::VImage pixels = image_io::from_qimage(source);
+                if (format != "png") return image_io::encode_bmp(pixels);
                 if (source.dotsPerMeterX() > 0 && source.dotsPerMeterY() > 0)
                     pixels = pixels.copy(vips::VImage::option()
                                              ->set("xres", source.dotsPerMeterX() / 1000.0)
                                              ->set("yres", source.dotsPerMeterY() / 1000.0));
-                bytes = image_io::encode_png({pixels, false}, 7, true);
-            } else {
-                bytes = image_io::encode_bmp(pixels);
-            }
-            if (bytes.isEmpty()) return no_encoder;
+                return image_io::encode_png({pixels, false}, 7, true);
+            });
+            if (!bytes) return platform::Error(path, bytes.error().cause());
+            if (bytes.value().isEmpty()) return no_encoder;
             return bytes;
-        } catch (const image_io::Error& e) {
-            return platform::Error(path, e.cause());
-        } catch (const vips::VError& e) {
-            return platform::Error(path, image_io::cause_of(e));
         } catch (const std::bad_alloc&) {
             return no_memory;
         }
@@ -186,27 +183,23 @@ platform::Result<QByteArray> encode_over_source(const QImage& image, const QStri
     if (keeps) {
         // What the photo carries (EXIF, profile, XMP, text, its JPEG quality
         // and chroma sampling) goes into the saved file, by the image
-        // library's one saver for a picture written over its own file.
-        try {
+        // library's one encode of a picture written over its own file; an
+        // unreadable header (or none) carries nothing.
+        QImage source = image;
+        if (suffix != QLatin1String(".png") && !fully_opaque(source)) source = flattened_on_white(source);
+        source = fully_opaque(source) ? source.convertToFormat(QImage::Format_RGB888)
+                                      : source.convertToFormat(QImage::Format_RGBA8888);
+        if (source.isNull())
+            return platform::Error(path, QStringLiteral("the picture could not be made (not enough memory)"));
+        const platform::Result<vips::VImage> pixels = image_io::attempt(path, [&] {
             image_io::init(QCoreApplication::applicationFilePath());
-            image_io::Carried carried;
-            try {
-                carried = image_io::carried_of(path);
-            } catch (const image_io::Error&) {
-                // Unreadable header (or gone): nothing to carry.
-            }
-            QImage source = image;
-            if (suffix != QLatin1String(".png") && !fully_opaque(source)) source = flattened_on_white(source);
-            source = fully_opaque(source) ? source.convertToFormat(QImage::Format_RGB888)
-                                          : source.convertToFormat(QImage::Format_RGBA8888);
-            if (source.isNull())
-                return platform::Error(path, QStringLiteral("the picture could not be made (not enough memory)"));
-            bytes = image_io::encode_keeping({image_io::from_qimage(source), false}, suffix, carried);
-        } catch (const image_io::Error& e) {
-            return platform::Error(path, e.cause());
-        } catch (const vips::VError& e) {
-            return platform::Error(path, image_io::cause_of(e));
-        }
+            return image_io::from_qimage(source);
+        });
+        if (!pixels) return platform::Error(path, pixels.error().cause());
+        platform::Result<QByteArray> kept =
+            image_io::encode_over_file({pixels.value(), false}, path, image_io::carried_or_none(path));
+        if (!kept) return kept.error();
+        bytes = std::move(kept).value();
     } else {
         platform::Result<QByteArray> other = encoded(image, path);
         if (!other) return other.error();
@@ -221,15 +214,13 @@ platform::Status write_over_source(const QImage& image, const QString& path) {
     if (!bytes) return bytes.error();
     // Its first state is kept once, where the image manager's Revert finds
     // it; a file whose first state cannot be kept is not written over.
-    if (platform::is_regular_file(path)) {
-        const platform::Result<QString> backup = platform::backup_once_into(path, ORIGINALS_DIRNAME);
-        if (!backup)
-            return platform::Error(path, QStringLiteral("its first state could not be kept: ") + backup.error().text());
-    }
-    if (const platform::Status written = platform::commit_file(path, bytes.value(), platform::CommitMode::Replace);
-        !written)
-        return written;
-    platform::note_rewritten(path, ORIGINALS_DIRNAME, bytes.value());
+    image_io::Rewrite how;
+    how.backup = platform::is_regular_file(path) ? image_io::Backup::Once : image_io::Backup::Skipped;
+    how.backup_refused = [&](const platform::Error& backup) {
+        return platform::Error(path, QStringLiteral("its first state could not be kept: ") + backup.text());
+    };
+    const auto written = image_io::rewrite_in_place(path, bytes.value(), how);
+    if (!written) return written.error();
     return {};
 }
 

@@ -52,13 +52,10 @@ QByteArray encode_image(const QImage& image, const QString& path);
 // error names the file and the cause.
 platform::Status write_image(const QImage& image, const QString& path);
 
-// The folder beside a picture that holds its first state, shared with the
-// image manager (its viewer's Revert and the in-place batch commands).
-inline const QString ORIGINALS_DIRNAME = QStringLiteral(".morel_originals");
-
 // Writes the drawing over the file it was opened from, keeping what the
-// photo carried: its first state is kept once in ORIGINALS_DIRNAME beside
-// it (refused, with the file left as it is, when that fails), and a JPEG,
+// photo carried: its first state is kept once in platform::ORIGINALS_DIRNAME
+// beside it, where the image manager's Revert finds it (refused, with the
+// file left as it is, when that fails), and a JPEG,
 // PNG, WebP or TIFF keeps its EXIF block (orientation 1, the new size, no
 // thumbnail), colour profile, XMP and text, a JPEG at no lower quality than
 // its own and its chroma sampling or finer. Other formats as write_image.

@@ -1,5 +1,6 @@
 #include "app/imagemgr/library/constants.h"
 
+#include "app/platform/backups.h"
 #include "app/platform/file_names.h"
 
 namespace imagemgr {
@@ -32,7 +33,7 @@ bool is_video_file(const QString& name_or_path) { return VIDEO_EXTS().contains(s
 bool is_media_file(const QString& name_or_path) { return MEDIA_EXTS().contains(suffix_of(name_or_path)); }
 
 bool is_backup_folder_name(const QString& name) {
-    static const QSet<QString> names{QStringLiteral(".morel_originals"), QStringLiteral("morel_originals"),
+    static const QSet<QString> names{platform::ORIGINALS_DIRNAME, QStringLiteral("morel_originals"),
                                      QStringLiteral(".morel_orig_compress")};
     return names.contains(name.toLower());
 }

@@ -161,8 +161,10 @@ public:
     // '<file>': <cause>"): a damaged picture, or a file changed on disk since
     // it was opened. Empty when a save may go ahead.
     QString save_refusal() const;
-    // Writes the working image over `path` (encoder by the extension, one
-    // durable replace that keeps the file's permissions), after its backup.
+    // Writes the working image over `path` (encoder by the extension), after
+    // its backup, through image_io::rewrite_in_place (save_refusal asked
+    // again under the rewrite lock, before and after the backup; one durable
+    // replace that keeps the file's permissions).
     // When every step since the load or the last save is a Turn, the file
     // itself (whose upright decode the session holds) is turned instead, by
     // imagemgr::actions::turn_file: a JPEG loses nothing, an animation keeps
@@ -182,8 +184,10 @@ public:
     // The encoded bytes of `img` for the format `path`'s extension names. A
     // JPEG, PNG, WebP or TIFF keeps what the file now at `path` carries
     // (EXIF with orientation 1 and no old thumbnail, colour profile, XMP,
-    // IPTC; a JPEG at no lower quality than the file's own); a picture of
-    // several frames or pages is refused, since only its first was edited.
+    // IPTC; a JPEG at no lower quality than the file's own), by the image
+    // library's one encode over a file (image_io::encode_over_file); a
+    // picture of several frames or pages is refused, since only its first
+    // was edited.
     // Never empty when it succeeds.
     static platform::Result<QByteArray> encode_for_path(const QImage& img, const QString& path);
 
@@ -192,8 +196,9 @@ private:
     void _push_undo();
     // Keeps the file's first state in its backup (platform::backup_once_into:
     // a fresh one when the backup there belongs to another picture); never
-    // replaces anything, never writes through a symbolic link; failures are
-    // silent.
+    // replaces anything, never writes through a symbolic link; a failure is
+    // a line on standard error only. The save makes the same backup inside
+    // image_io::rewrite_in_place (Backup::Tried), under the rewrite lock.
     void _ensure_backup_once();
     // Pushes `before` (with the step's Turn, when it is one) and makes
     // `after` the working image; nothing changes when the push fails.

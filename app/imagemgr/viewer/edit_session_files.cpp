@@ -8,9 +8,9 @@
 #include "app/platform/console.h"
 #include "app/platform/file_names.h"
 #include "app/platform/file_kind.h"
-#include "app/platform/rewrite_lock.h"
 #include "app/platform/safe_files.h"
-#include "image/image_encode.h"
+#include "image/over_file.h"
+#include "image/rewrite_in_place.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kOriginalsDir = QStringLiteral(".morel_originals");
+const QString& kOriginalsDir = platform::ORIGINALS_DIRNAME;
 
 QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
@@ -68,62 +68,46 @@ platform::Result<QByteArray> EditSession::encode_for_path(const QImage& img, con
     if (img.isNull()) return fail(QStringLiteral("there is no image"));
     if (format.isEmpty()) return fail(QStringLiteral("the file name has no extension"));
     // What the file on disk carries (the one the session opened: a file
-    // changed since is refused before this) goes into the saved file.
-    image_io::Carried carried;
-    try {
-        image_io::init_untrusted_blocked();
-        if (platform::is_regular_file(target)) carried = image_io::carried_of(target);
-    } catch (const image_io::Error&) {
-        // A file the image library reads through Qt (BMP), or none: nothing to carry.
-    }
+    // changed since is refused before this) goes into the saved file; a file
+    // the image library reads through Qt (BMP), or none, carries nothing.
+    image_io::init_untrusted_blocked();
+    const image_io::Carried carried = image_io::carried_or_none(target);
     if (carried.pages > 1)
         return fail(QStringLiteral("it holds %1 frames, and the edit has only the first; the file is left as it is")
                         .arg(carried.pages));
+    // What the image library's savers give: the bytes, or the cause.
+    const auto saved = [&](const platform::Result<QByteArray>& bytes) -> platform::Result<QByteArray> {
+        if (!bytes) return fail(bytes.error().cause());
+        if (bytes.value().isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
+        return bytes;
+    };
     if (format == QLatin1String("gif")) {
         // The image library's one GIF saver, as the batch convert writes it.
         try {
-            // Transparent pixels stay transparent; an opaque picture is the plain RGB one.
-            const bool transparent = img.hasAlphaChannel() && !opaque(img);
-            QByteArray gif = image_io::encode_gif(
-                image_io::from_qimage(transparent ? img.convertToFormat(QImage::Format_RGBA8888) : pixel_ops::to_rgb(img)));
-            if (gif.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
-            return gif;
-        } catch (const image_io::Error& e) {
-            return fail(e.cause());
-        } catch (const vips::VError& e) {
-            return fail(image_io::cause_of(e));
+            return saved(image_io::attempt(target, [&] {
+                // Transparent pixels stay transparent; an opaque picture is the plain RGB one.
+                const bool transparent = img.hasAlphaChannel() && !opaque(img);
+                return image_io::encode_gif(image_io::from_qimage(
+                    transparent ? img.convertToFormat(QImage::Format_RGBA8888) : pixel_ops::to_rgb(img)));
+            }));
         } catch (const std::exception& e) {
             return fail(QString::fromStdString(e.what()));
         }
     }
     if (format == QLatin1String("jpg") || format == QLatin1String("jpeg") || format == QLatin1String("png") ||
         format == QLatin1String("webp") || format == QLatin1String("tif") || format == QLatin1String("tiff")) {
-        try {
-            // A JPEG holds no alpha: its colours are written as they are.
-            const bool jpeg = format == QLatin1String("jpg") || format == QLatin1String("jpeg");
-            const QImage rgb = img.hasAlphaChannel() && !jpeg ? img.convertToFormat(QImage::Format_RGBA8888)
-                                                              : pixel_ops::to_rgb(img);
-            const vips::VImage pixels = image_io::from_qimage(rgb);
-            QByteArray bytes = image_io::encode_keeping({pixels, false}, QLatin1Char('.') + format, carried);
-            if (bytes.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
-            return bytes;
-        } catch (const image_io::Error& e) {
-            return fail(e.cause());
-        } catch (const vips::VError& e) {
-            return fail(image_io::cause_of(e));
-        }
+        // A JPEG holds no alpha: its colours are written as they are.
+        const bool jpeg = format == QLatin1String("jpg") || format == QLatin1String("jpeg");
+        const QImage rgb = img.hasAlphaChannel() && !jpeg ? img.convertToFormat(QImage::Format_RGBA8888)
+                                                          : pixel_ops::to_rgb(img);
+        const platform::Result<vips::VImage> pixels =
+            image_io::attempt(target, [&] { return image_io::from_qimage(rgb); });
+        if (!pixels) return fail(pixels.error().cause());
+        return saved(image_io::encode_over_file({pixels.value(), false}, target, carried));
     }
     if (format == QLatin1String("bmp")) {
         // The image library's one BMP saver, as the batch commands write it.
-        try {
-            QByteArray bmp = image_io::encode_bmp(image_io::from_qimage(img));
-            if (bmp.isEmpty()) return fail(QStringLiteral("the encoder wrote nothing"));
-            return bmp;
-        } catch (const image_io::Error& e) {
-            return fail(e.cause());
-        } catch (const vips::VError& e) {
-            return fail(image_io::cause_of(e));
-        }
+        return saved(image_io::attempt(target, [&] { return image_io::encode_bmp(image_io::from_qimage(img)); }));
     }
     if (!QImageWriter::supportedImageFormats().contains(format.toLatin1()))
         return fail(QStringLiteral("no encoder for \".%1\" files").arg(format));
@@ -147,16 +131,6 @@ QString EditSession::save_refusal() const {
     return {};
 }
 
-namespace {
-
-// Records `bytes` as written over `file` beside its backup; the stamp to
-// remember. A file another program saved right after gets a stamp that
-// matches no file: the next save asks for it to be opened anew.
-platform::FileStamp stamp_as_written(const QString& file, const QByteArray& bytes) {
-    return platform::note_rewritten(file, kOriginalsDir, bytes).value_or(platform::FileStamp{});
-}
-
-}  // namespace
 
 platform::Status EditSession::save_overwrite(bool silent) {
     Q_UNUSED(silent);  // the session never talks to the user either way
@@ -181,16 +155,25 @@ platform::Status EditSession::save_overwrite(bool silent) {
     const platform::Result<QByteArray> encoded = encode_for_path(_preview, target);
     if (!encoded) return platform::Error::worded(encoded.error().text(), path());
     const QByteArray& bytes = encoded.value();
-    // From the check to the record, another rewrite of this file (another
-    // process's, another window's) waits, and then finds it changed.
-    platform::RewriteLock lock(target);
-    if (const QString refused = save_refusal(); !refused.isEmpty()) return platform::Error::worded(refused, path());
     platform::remove_stale_temporaries_beside({target});  // a killed run's leftovers, nothing else
-    _ensure_backup_once();
-    if (const platform::Status written = lock.commit(bytes); !written)
+    image_io::Rewrite how;
+    how.backup = image_io::Backup::Tried;  // the viewer asks about the backup before it saves
+    how.shown = path();
+    QString refused;
+    how.unchanged = [&]() -> platform::Status {
+        refused = save_refusal();
+        if (!refused.isEmpty()) return platform::Error::worded(refused, path());
+        return {};
+    };
+    const auto written = image_io::rewrite_in_place(target, bytes, how);
+    if (!written) {
+        if (!refused.isEmpty()) return written.error();
         return platform::Error::worded(QStringLiteral("Cannot save %1: %2").arg(quoted(path()), written.text()),
                                        path());
-    _file.remember(path(), stamp_as_written(target, bytes));
+    }
+    // A file another program saved right after gets a stamp that matches no
+    // file: the next save asks for it to be opened anew.
+    _file.remember(path(), written.value().value_or(platform::FileStamp{}));
     _original = _preview;
     _undo.clear();
     return {};
@@ -210,9 +193,6 @@ platform::Status EditSession::revert_overwrite() {
     };
     if (_file.changed_on_disk()) return changed();
     if (!can_revert()) return platform::Error();  // nothing to write: failed, with nothing to say
-    // Checked again under the lock another rewrite of the file would hold.
-    platform::RewriteLock lock(on_disk(path()));
-    if (_file.changed_on_disk()) return changed();
     const QString backup = get_original_path();
     QFile in(backup);
     if (!in.open(QIODevice::ReadOnly))
@@ -220,9 +200,22 @@ platform::Status EditSession::revert_overwrite() {
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return platform::Error::worded(QStringLiteral("Cannot read the backup %1: %2").arg(quoted(backup), in.errorString()), path());
-    if (const platform::Status written = lock.commit(bytes); !written)
+    // Checked again under the lock another rewrite of the file would hold;
+    // the backup itself is what is written, so none is made.
+    image_io::Rewrite how;
+    how.backup = image_io::Backup::Skipped;
+    bool refused = false;
+    how.unchanged = [&]() -> platform::Status {
+        refused = _file.changed_on_disk();
+        if (refused) return changed();
+        return {};
+    };
+    const auto written = image_io::rewrite_in_place(on_disk(path()), bytes, how);
+    if (!written) {
+        if (refused) return written.error();
         return platform::Error::worded(QStringLiteral("Cannot revert %1: %2").arg(quoted(path()), written.text()), path());
-    _file.remember(path(), stamp_as_written(on_disk(path()), bytes));
+    }
+    _file.remember(path(), written.value().value_or(platform::FileStamp{}));
     _undo.clear();
     _tuning = TuningValues();
     _original = QImage();

@@ -11,11 +11,4 @@ void back_up_before_rewrite(const QString& src, const QString& folder_name) {
     throw image_io::Error(src, QStringLiteral("could not back up: ") + backup.error().text());
 }
 
-void refuse_if_changed(const QString& path, const std::optional<platform::FileStamp>& before) {
-    const std::optional<platform::FileStamp> now = platform::file_stamp(path);
-    if (!before || !now || *now == *before) return;
-    const QString cause = QStringLiteral("the file was changed on disk while it was processed; it was left as it is");
-    throw image_io::Error(path, cause);
-}
-
 }  // namespace imagemgr::ops

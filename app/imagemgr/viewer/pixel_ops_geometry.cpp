@@ -62,19 +62,22 @@ QImage median3x3(const QImage& img) {
 
 QImage detail::resize_with_libvips(const QImage& src, int w, int h) {
     image_io::init(QCoreApplication::applicationFilePath());
-    try {
-        QByteArray packed;
-        const vips::VImage scaled = image_io::resize_exact(image_io::view_of(src, packed), {w, h});
-        // The QImage takes over libvips' buffer: no second copy of a large result.
-        QImage out = image_io::to_qimage(scaled);
-        if (out.size() != QSize(w, h) || out.format() != src.format())
-            throw ImageError("The resized image has an unexpected size");
-        return out;
-    } catch (const image_io::Error&) {
-        out_of_memory(w, h);
-    } catch (const vips::VError& e) {
-        throw ImageError(image_io::cause_of(e).toStdString());
-    }
+    bool from_vips = false;
+    const platform::Result<QImage> out = image_io::attempt(
+        {},
+        [&] {
+            QByteArray packed;
+            const vips::VImage scaled = image_io::resize_exact(image_io::view_of(src, packed), {w, h});
+            // The QImage takes over libvips' buffer: no second copy of a large result.
+            return image_io::to_qimage(scaled);
+        },
+        &from_vips);
+    // The image library refuses a picture it cannot hold; libvips says why it failed.
+    if (!out && !from_vips) out_of_memory(w, h);
+    if (!out) throw ImageError(out.error().cause().toStdString());
+    if (out.value().size() != QSize(w, h) || out.value().format() != src.format())
+        throw ImageError("The resized image has an unexpected size");
+    return out.value();
 }
 
 QImage resize_lanczos(const QImage& img, int w, int h) {

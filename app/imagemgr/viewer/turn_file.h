@@ -9,6 +9,7 @@
 // no widget.
 #include "app/platform/error.h"
 #include "app/platform/file_identity.h"
+#include "image/rewrite_in_place.h"
 #include "image/turn.h"
 
 #include <QString>
@@ -23,8 +24,8 @@ namespace imagemgr::actions {
 // refuses the write when the backup cannot be made; Tried writes anyway,
 // with the failure on standard error (the edit session's save, whose viewer
 // has asked about the backup before); Skipped only when the user said to
-// save without a backup.
-enum class Backup { Once, Tried, Skipped };
+// save without a backup. The rewrite in place's own rule.
+using Backup = image_io::Backup;
 
 // Turns `path` as `turn` says. On failure the file is left byte for byte
 // as it was and `error` reads "<path>\n\n<what happened>", for a box titled

@@ -107,6 +107,29 @@ private Q_SLOTS:
         QVERIFY(testenv::read_file(path) != out);
     }
 
+    // The photo's first state cannot be kept (a plain file where its folder
+    // belongs): the photo is not written over, and the warning says why.
+    void a_photo_whose_first_state_cannot_be_kept_stays() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("IMG_0101.jpg");
+        const QByteArray src = camera_file(testenv::camera_exif({}), 64, 48, 90, /*chroma_444=*/false);
+        testenv::write_file(path, src);
+        testenv::write_file(dir.filePath(".morel_originals"), "a file, not a folder");
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.seam.paths << path;
+        w.open_image();
+        settle(w);
+        w.scene->commit_line(QPointF(0, 0), QPointF(30, 30), Qt::red, 3);
+        w.save_image();
+        settle(w);
+        QCOMPARE(rig.seam.count("message"), 1);
+        const QString text = SEAM_LAST(rig.seam, "message").args.at(1);
+        QVERIFY2(text.startsWith("Could not save the image.\n" + path + ": its first state could not be kept: "),
+                 qPrintable(text));
+        QCOMPARE(testenv::read_file(path), src);
+    }
+
     void a_new_drawing_makes_no_backup() {
         QTemporaryDir dir;
         Rig rig;

@@ -30,17 +30,18 @@ void guard_item(ItemResult& result, const QString& path, const std::function<voi
         return before && now && *now != *before;
     };
     try {
-        work();
-        result.ok = true;
-    } catch (const image_io::Error& e) {
-        result.error = e.error();
-    } catch (const vips::VError& e) {
-        if (changed_meanwhile()) {
+        bool from_shared_buffer = false;
+        const platform::Status done = image_io::attempt(path, work, &from_shared_buffer);
+        if (done) {
+            result.ok = true;
+            return;
+        }
+        if (from_shared_buffer && changed_meanwhile()) {
             result.error = platform::Error(path, QStringLiteral("the file was changed on disk while it was read"));
             return;
         }
-        result.error = platform::Error(path, image_io::cause_of(e));
-        result.cause_from_shared_buffer = true;
+        result.error = done.error();
+        result.cause_from_shared_buffer = from_shared_buffer;
     } catch (const std::exception& e) {
         result.error = platform::Error(path, QString::fromLocal8Bit(e.what()));
     }
@@ -116,14 +117,8 @@ BatchOutcome gather(const QStringList& paths, const std::vector<ItemResult>& res
             // this one failed: the file read again on its own names its cause.
             // A file that reads well failed in the encoder or the write, and
             // keeps the cause it had.
-            const QString& p = paths[qsizetype(i)];
-            try {
-                (void)image_io::open(p);
-            } catch (const image_io::Error& decode) {
-                r.error = decode.error();
-            } catch (const vips::VError& decode) {
-                r.error = platform::Error(p, image_io::cause_of(decode));
-            }
+            if (const platform::Result<image_io::Image> decoded = image_io::try_open(paths[qsizetype(i)]); !decoded)
+                r.error = decoded.error();
         }
         if (started && !(*started)[i]) {
             ++out.cancelled;

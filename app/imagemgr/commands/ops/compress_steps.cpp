@@ -2,6 +2,7 @@
 
 #include "app/platform/file_names.h"
 #include "image/image_encode.h"
+#include "image/over_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,13 +63,7 @@ QByteArray _other_bytes(const image_io::Image& im, const QString& dst, const ima
     return image_io::encode_default(im, suffix);
 }
 
-image_io::Carried _carried_of(const QString& src) {
-    try {
-        return image_io::carried_of(src);
-    } catch (const image_io::Error&) {
-        return {};
-    }
-}
+image_io::Carried _carried_of(const QString& src) { return image_io::carried_or_none(src); }
 
 void _save_jpeg(const image_io::Image& im, const QString& dst, int quality, const image_io::Carried* kept) {
     image_io::commit(dst, _jpeg_bytes(im, quality, kept));

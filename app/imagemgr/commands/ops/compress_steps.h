@@ -43,8 +43,9 @@ QByteArray _jpeg_bytes(const image_io::Image& im, int quality, const image_io::C
 QByteArray _png_bytes(const image_io::Image& im, const image_io::Carried* kept = nullptr);
 QByteArray _other_bytes(const image_io::Image& im, const QString& dst, const image_io::Carried* kept = nullptr);
 
-// What `src` carries for the savers above; nothing for a file whose header
-// the image library does not read (BMP).
+// What `src` carries for the savers above (image_io::carried_or_none, as
+// every save over a picture's own file reads it); nothing for a file whose
+// header the image library does not read (BMP).
 image_io::Carried _carried_of(const QString& src);
 
 // The savers: write `dst` through a temporary sibling (replacing it).

@@ -3,13 +3,12 @@
 #include "app/imagemgr/commands/ops/batch_results.h"
 #include "app/imagemgr/commands/ops/batch_runner.h"
 #include "app/imagemgr/commands/ops/compress_steps.h"
-#include "app/imagemgr/viewer/file_ops.h"
-#include "app/platform/backups.h"
 #include "app/platform/file_names.h"
 #include "app/platform/path_identity.h"
 #include "app/platform/safe_files.h"
-#include "app/platform/rewrite_lock.h"
 #include "image/image_encode.h"
+#include "image/over_file.h"
+#include "image/rewrite_in_place.h"
 
 #include <QFileInfo>
 
@@ -47,12 +46,8 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     if (!changed) return {};
     // Written over its own file, the picture keeps what it carried: its EXIF
     // block (orientation 1, the new size, no thumbnail), profile, XMP and text.
-    image_io::Carried carried;
-    try {
-        carried = image_io::carried_of(path);
-    } catch (const image_io::Error&) {
-        // A header the image library does not read (BMP): nothing to carry.
-    }
+    // A header the image library does not read (BMP) carries nothing.
+    const image_io::Carried carried = image_io::carried_or_none(path);
     if (jpeg_out) {
         const image_io::Mode mode = image_io::mode_of(out);
         VImage pixels = out.pixels;
@@ -64,8 +59,9 @@ QByteArray resized_bytes(const QString& path, const ResizeSettings& settings) {
     return image_io::encode_keeping(out, suffix, carried);
 }
 
-// Rewrites one image in place; throws what fails, naming the file. Nothing
-// is written unless its first state is safe in the backup folder. Through a
+// Rewrites one image in place; throws what fails, naming the file, for the
+// batch's guard (guard_item) to turn into the item's error. Nothing is
+// written unless its first state is safe in the backup folder. Through a
 // link, the picture it leads to is rewritten, its backup and its change
 // check taken on it, and the link stays a link.
 void resize_one(const QString& listed, const ResizeSettings& settings) {
@@ -73,16 +69,11 @@ void resize_one(const QString& listed, const ResizeSettings& settings) {
     const auto before = platform::file_stamp(path);
     const QByteArray bytes = resized_bytes(path, settings);
     if (bytes.isEmpty()) return;
-    // From the check to the record, another rewrite of this file (another
-    // process's, another window's) waits, and then finds it changed.
-    platform::RewriteLock lock(path);
-    refuse_if_changed(path, before);
-    back_up_before_rewrite(path, MOREL_ORIGINALS_DIRNAME);
-    refuse_if_changed(path, before);
-    image_io::commit(lock, bytes);
-    // Its backup stays its first state; a record that cannot be written only
-    // costs a fresh backup at the next rewrite.
-    platform::note_rewritten(path, MOREL_ORIGINALS_DIRNAME, bytes);
+    image_io::Rewrite how;
+    how.backup_folder = MOREL_ORIGINALS_DIRNAME;
+    how.unchanged = [&] { return image_io::unchanged_since(path, before); };
+    if (const auto written = image_io::rewrite_in_place(path, bytes, how); !written)
+        throw image_io::Error(written.error());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/platform/safe_files.h"
 #include "app/platform/rewrite_lock.h"
 #include "image/image_encode.h"
+#include "image/rewrite_in_place.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ image_io::Size target_size(image_io::Size size, const ResizeCompressSettings& se
 // encoded bytes and the encoder's buffers. 0 when the header is unreadable.
 double held_bytes(const QString& path, const ResizeCompressSettings& settings) {
     if (!platform::is_regular_file(path)) return 0.0;  // never opened
-    try {
+    const platform::Result<double> held = image_io::attempt(path, [&] {
         const vips::VImage head = image_io::open_header(path);
         // A picture over the limit is refused before it is decoded.
         if (image_io::exceeds_pixel_limit(head.width(), head.height())) return 0.0;
@@ -49,11 +50,22 @@ double held_bytes(const QString& path, const ResizeCompressSettings& settings) {
         if (target == up) return double(up.w) * up.h * kHeldBytesPerPixel;
         const image_io::Size decoded = image_io::decoded_size(head, target);
         return double(decoded.w) * decoded.h * 3.0 + double(target.w) * target.h * kHeldBytesPerPixel;
-    } catch (const image_io::Error&) {
-        // BMP and the like (full decode through Qt), or a file that fails later anyway.
-        const auto facts = image_io::header_facts(path);
-        return facts ? double(facts->size.w) * facts->size.h * kHeldBytesPerPixel : 0.0;
-    }
+    });
+    if (held) return held.value();
+    // BMP and the like (full decode through Qt), or a file that fails later anyway.
+    const auto facts = image_io::header_facts(path);
+    return facts ? double(facts->size.w) * facts->size.h * kHeldBytesPerPixel : 0.0;
+}
+
+// Puts `bytes` over `path`, read at `before`, in place, its first state kept
+// in the compress backup folder; throws what fails, naming the file, for the
+// batch's guard (guard_item).
+void rewrite(const QString& path, const QByteArray& bytes, const std::optional<platform::FileStamp>& before) {
+    image_io::Rewrite how;
+    how.backup_folder = MOREL_ORIG_COMPRESS_DIRNAME;
+    how.unchanged = [&] { return image_io::unchanged_since(path, before); };
+    if (const auto written = image_io::rewrite_in_place(path, bytes, how); !written)
+        throw image_io::Error(written.error());
 }
 
 // `listed` is the path as selected; through a link, the picture it leads to
@@ -70,10 +82,7 @@ void process(const QString& listed, const QString& jpeg_target, const ResizeComp
         const image_io::Carried carried = _frames_carried(path, c.strip_metadata);
         const QByteArray bytes =
             _frames_bytes(path, ext, carried, [&](image_io::Size size) { return target_size(size, settings); });
-        back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
-        refuse_if_changed(path, before);
-        image_io::commit(path, bytes);
-        platform::note_rewritten(path, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
+        rewrite(path, bytes, before);
         return;
     }
     // The resize step and the cap give one size, reached in one Lanczos3 step
@@ -103,16 +112,7 @@ void process(const QString& listed, const QString& jpeg_target, const ResizeComp
         if (replaced) platform::note_rewritten(target, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
         return;
     }
-    // From the check to the record, another rewrite of this file (another
-    // process's, another window's) waits, and then finds it changed.
-    platform::RewriteLock lock(path);
-    refuse_if_changed(path, before);
-    back_up_before_rewrite(path, MOREL_ORIG_COMPRESS_DIRNAME);
-    refuse_if_changed(path, before);
-    image_io::commit(lock, bytes);
-    // Its backup stays its first state; a record that cannot be written only
-    // costs a fresh backup at the next rewrite.
-    platform::note_rewritten(path, MOREL_ORIG_COMPRESS_DIRNAME, bytes);
+    rewrite(path, bytes, before);
 }
 
 }  // namespace

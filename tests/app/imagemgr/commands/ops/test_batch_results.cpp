@@ -54,6 +54,26 @@ private Q_SLOTS:
         QVERIFY2(text.startsWith(p + ": "), qPrintable(text));
     }
 
+    // The image library's own Error, its cause lost in the shared buffer
+    // (another thread's failure cleared it first): the file read again alone
+    // names its own cause, as a race-free run would have.
+    void a_cause_lost_in_the_shared_buffer_is_worded_again() {
+        const QString p = put("a.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(300, 'x'));
+        const platform::Result<image_io::Image> alone = image_io::try_open(p);
+        QVERIFY(!alone.ok());
+        ItemResult r;
+        guard_item(r, p, [&] {
+            image_io::Error lost(p, QStringLiteral("damaged or unreadable image data"));
+            lost.set_cause_lost();
+            throw lost;
+        });
+        QVERIFY(r.cause_from_shared_buffer);
+        const BatchOutcome out = gather({p}, {r}, false);
+        QCOMPARE(out.errors.size(), 1);
+        QCOMPARE(out.errors.first().text(), alone.text());
+        QVERIFY2(!alone.text().contains("damaged or unreadable"), qPrintable(alone.text()));
+    }
+
     // The folder the outputs go to is moved away after the first item: the
     // items left fail with that cause, and nothing is made at its old place.
     void a_folder_moved_under_a_batch_is_not_made_again() {
