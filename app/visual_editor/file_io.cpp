@@ -210,16 +210,20 @@ platform::Result<QByteArray> encode_over_source(const QImage& image, const QStri
 }
 
 platform::Status write_over_source(const QImage& image, const QString& path) {
-    const platform::Result<QByteArray> bytes = encode_over_source(image, path);
+    // Through a symbolic link the photo it leads to is written, its first
+    // state kept beside it; the link stays a link.
+    const QString target = platform::canonical_or_clean(path);
+    const platform::Result<QByteArray> bytes = encode_over_source(image, target);
     if (!bytes) return bytes.error();
     // Its first state is kept once, where the image manager's Revert finds
     // it; a file whose first state cannot be kept is not written over.
     image_io::Rewrite how;
-    how.backup = platform::is_regular_file(path) ? image_io::Backup::Once : image_io::Backup::Skipped;
+    how.backup = platform::is_regular_file(target) ? image_io::Backup::Once : image_io::Backup::Skipped;
+    how.shown = path;
     how.backup_refused = [&](const platform::Error& backup) {
         return platform::Error(path, QStringLiteral("its first state could not be kept: ") + backup.text());
     };
-    const auto written = image_io::rewrite_in_place(path, bytes.value(), how);
+    const auto written = image_io::rewrite_in_place(target, bytes.value(), how);
     if (!written) return written.error();
     return {};
 }

@@ -130,6 +130,32 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(path), src);
     }
 
+    // Opened through a symbolic link: the photo it leads to is written and
+    // backed up beside itself; the link stays a link.
+    void save_through_a_link_writes_the_photo() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("shoot"));
+        const QString photo = dir.filePath("shoot/IMG_0102.jpg");
+        const QString link = dir.filePath("IMG_0102 link.jpg");
+        const QByteArray src = camera_file(testenv::camera_exif({}), 64, 48, 90, /*chroma_444=*/false);
+        testenv::write_file(photo, src);
+        QVERIFY(QFile::link(photo, link));
+        Rig rig;
+        VisualEditorWindow& w = *rig.window;
+        rig.seam.paths << link;
+        w.open_image();
+        settle(w);
+        w.scene->commit_line(QPointF(0, 0), QPointF(30, 30), Qt::red, 3);
+        w.save_image();
+        settle(w);
+        QCOMPARE(rig.seam.count("message"), 0);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), photo);
+        QVERIFY(testenv::read_file(photo) != src);
+        QCOMPARE(testenv::read_file(dir.filePath("shoot/.morel_originals/IMG_0102.jpg")), src);
+        QVERIFY(!QFileInfo::exists(dir.filePath(".morel_originals")));
+    }
+
     void a_new_drawing_makes_no_backup() {
         QTemporaryDir dir;
         Rig rig;
