@@ -238,8 +238,8 @@ std::tuple<double, double, double> open_stalls() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("camera_24mp.jpg"));
     bench::camera_image(1).jpegsave(QFile::encodeName(path).constData(), vips::VImage::option()->set("Q", 90));
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     VisualEditorWindow window;
     window.resize(1366, 768);
     window.show();

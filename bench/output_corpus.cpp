@@ -563,7 +563,7 @@ void batch_commands(Run& r, QWidget* window) {
              {QStringLiteral("tile_rotate_left"), image_io::Turn::Left}}) {
         QStringList lines;
         for (const QString& p : r.copy_in(r.files(job))) {
-            const auto result = imagemgr::actions::turn_file(p, turn);
+            const auto result = imagemgr::turn_file(p, turn);
             lines << (result.ok() ? QStringLiteral("ok ") + QFileInfo(p).fileName()
                                   : QStringLiteral("error ") + QFileInfo(p).fileName() + QStringLiteral(" | ") +
                                         result.text());

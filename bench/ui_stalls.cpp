@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
     write_copies(move_from, 3000, small);
     QDir().mkpath(move_to);
 
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     StallMeter m;
     meter = &m;
 

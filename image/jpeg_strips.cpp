@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace visual_editor {
+namespace jpeg_strips {
 
 namespace {
 
@@ -147,4 +147,4 @@ QByteArray encode_jpeg_strips(const QImage& image, int quality) {
     return out;
 }
 
-}  // namespace visual_editor
+}  // namespace jpeg_strips

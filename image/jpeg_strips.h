@@ -8,7 +8,7 @@
 
 class QImage;
 
-namespace visual_editor {
+namespace jpeg_strips {
 
 // Baseline JPEG of a 32-bit RGB picture (Format_RGB32 or Format_ARGB32; the
 // alpha channel is ignored, as Qt's own writer does): libjpeg's tables at
@@ -16,4 +16,4 @@ namespace visual_editor {
 // other metadata. Empty for any other format or when encoding fails.
 QByteArray encode_jpeg_strips(const QImage& image, int quality);
 
-}  // namespace visual_editor
+}  // namespace jpeg_strips

@@ -185,7 +185,7 @@ ImageManagerWindow::ImageManagerWindow(QWidget* parent) : QMainWindow(parent) {
     connect(right_panel->search_results, &SearchResultsPanel::copy_path, this,
             [](const QString& path) { QGuiApplication::clipboard()->setText(path); });
     connect(right_panel->search_results, &SearchResultsPanel::show_properties, this,
-            [](const QString& path) { imagemgr::ops::open_properties(path); });
+            [](const QString& path) { imagemgr::open_properties(path); });
 
     viewer = new PhotoViewer(this);
     connect(viewer, &PhotoViewer::backRequested, this, &ImageManagerWindow::_on_viewer_back_requested);

@@ -83,7 +83,7 @@ void ImageManagerWindow::_set_noscan(const QSet<QString>& paths) {
 void ImageManagerWindow::pick_library_root() {
     const QString start = state.library_root.isEmpty() ? imagemgr::_default_library_root() : state.library_root;
     const QString chosen =
-        platform::ui().existing_directory(this, QStringLiteral("Choose Library Root Folder"), start);
+        ui_seam::ui().existing_directory(this, QStringLiteral("Choose Library Root Folder"), start);
     if (chosen.isEmpty()) return;
     state.library_root = imagemgr::platform_form(chosen);
     txt_root->setText(state.library_root);
@@ -95,7 +95,7 @@ void ImageManagerWindow::pick_library_root() {
 void ImageManagerWindow::refresh_all_staged_only() {
     QString root = state.library_root;
     if (!QFileInfo::exists(root)) {
-        platform::ui().warning(this, QStringLiteral("Missing Folder"), QStringLiteral("Library root not found:\n") + root);
+        ui_seam::ui().warning(this, QStringLiteral("Missing Folder"), QStringLiteral("Library root not found:\n") + root);
         root = imagemgr::_default_library_root();
         state.library_root = root;
         txt_root->setText(root);
@@ -115,7 +115,7 @@ void ImageManagerWindow::refresh_left_tree_only() {
     try {
         if (right_panel) static_cast<imagemgr::FeedLoad*>(right_panel)->_on_load_clicked();
     } catch (const std::exception&) {
-        imagemgr::actions::log_handled_error(QStringLiteral("Loading the feed"));
+        imagemgr::log_handled_error(QStringLiteral("Loading the feed"));
     }
 }
 

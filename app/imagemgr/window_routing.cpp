@@ -57,7 +57,7 @@ void ImageManagerWindow::open_viewer(const QString& clicked_path, const QStringL
     // A stale tile or row opens nothing: it says so and leaves the page. A
     // link that leads nowhere is still there: the viewer names its cause.
     if (!platform::exists_or_link(clicked_path)) {
-        platform::ui().warning(this, QStringLiteral("Open Viewer"),
+        ui_seam::ui().warning(this, QStringLiteral("Open Viewer"),
                                clicked_path + QStringLiteral("\n\nIt no longer exists."));
         _paths_changed({clicked_path});
         return;
@@ -95,7 +95,7 @@ void ImageManagerWindow::action_view_library() {
         if (right_panel) static_cast<imagemgr::FeedLoad*>(right_panel)->_on_load_clicked();
         _dismiss_welcome();
     } catch (const std::exception&) {
-        imagemgr::actions::log_handled_error(QStringLiteral("Library View"));
+        imagemgr::log_handled_error(QStringLiteral("Library View"));
     }
 }
 
@@ -221,7 +221,7 @@ std::optional<QString> ImageManagerWindow::_resolve_search_folder() {
 }
 
 void ImageManagerWindow::_modal_select_folder_first() {
-    platform::ui().information(this, QStringLiteral("Select a Folder"),
+    ui_seam::ui().information(this, QStringLiteral("Select a Folder"),
                                QStringLiteral("Select a folder first, then click Search (or press Enter)."));
 }
 
@@ -268,7 +268,7 @@ void ImageManagerWindow::_on_viewer_back_requested() {
 // ---- Explorer and closing -----------------------------------------------------------
 
 void ImageManagerWindow::open_folder_in_explorer(const QString& folder_path) {
-    imagemgr::ops::show_in_file_manager(folder_path);
+    imagemgr::show_in_file_manager(folder_path);
 }
 
 void ImageManagerWindow::action_open_in_explorer() {
@@ -284,14 +284,14 @@ void ImageManagerWindow::action_open_in_explorer() {
 
 void ImageManagerWindow::open_path_in_explorer(const QString& path) {
     // A file is shown selected in the file manager; a folder is opened there.
-    imagemgr::ops::show_in_file_manager(path);
+    imagemgr::show_in_file_manager(path);
 }
 
 std::optional<QString> ImageManagerWindow::_get_target_folder_for_folder_actions() {
     if (left_panel)
         if (const auto selected = left_panel->get_selected_folder_path()) return selected;
     if (current_folder && !current_folder->isEmpty()) return current_folder;
-    const QString chosen = platform::ui().existing_directory(this, QStringLiteral("Choose Folder"), state.library_root);
+    const QString chosen = ui_seam::ui().existing_directory(this, QStringLiteral("Choose Folder"), state.library_root);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
 }
@@ -306,7 +306,7 @@ void ImageManagerWindow::closeEvent(QCloseEvent* event) {
         fv->threadpool->threads()->waitForDone(2000);
     }
     if (viewer && viewer->edit_session.dirty()) {
-        const auto answer = platform::ui().question(
+        const auto answer = ui_seam::ui().question(
             this, QStringLiteral("Unsaved Edits"), QStringLiteral("You have unsaved edits in the viewer. Close anyway?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
@@ -349,7 +349,7 @@ void ImageManagerWindow::_apply_folder_sort_if_open() {
     try {
         right_panel->folder_view->set_sort(_routing.sort_by(), _routing.sort_order());
     } catch (const std::exception&) {
-        imagemgr::actions::log_handled_error(QStringLiteral("Sorting the folder view"));
+        imagemgr::log_handled_error(QStringLiteral("Sorting the folder view"));
     }
 }
 

@@ -8,7 +8,7 @@
 // no parent and deletes itself when its thread has finished, so the dialog
 // may be destroyed while a scan runs on; a report that arrives after another
 // folder was chosen is dropped. Message boxes and choosers go through
-// platform::ui().
+// ui_seam::ui().
 //
 // Widget members and handlers are public so tests can drive the dialog the
 // way a user does; nothing else reaches into them.

@@ -154,7 +154,7 @@ void DirectoryPrinterDialog::_update_count_label() {
 }
 
 void DirectoryPrinterDialog::choose_folder() {
-    const QString path = platform::ui().existing_directory(this, QStringLiteral("Select a folder"), selected_root);
+    const QString path = ui_seam::ui().existing_directory(this, QStringLiteral("Select a folder"), selected_root);
     if (path.isEmpty()) return;
     ++_folder_epoch;
     selected_root = path;
@@ -169,7 +169,7 @@ void DirectoryPrinterDialog::choose_folder() {
 
 void DirectoryPrinterDialog::generate_list() {
     if (selected_root.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Select Folder"), QStringLiteral("Please choose a folder first."));
+        ui_seam::ui().information(this, QStringLiteral("Select Folder"), QStringLiteral("Please choose a folder first."));
         return;
     }
     const ExtFilter filter = _get_extension_filter();
@@ -218,7 +218,7 @@ void DirectoryPrinterDialog::_on_scan_done(const RowList& rows) {
 void DirectoryPrinterDialog::_on_scan_failed(const QString& msg) {
     btn_generate->setEnabled(true);
     lbl_summary->setText(QStringLiteral("Scan failed."));
-    platform::ui().critical(this, QStringLiteral("Scan failed"), msg);
+    ui_seam::ui().critical(this, QStringLiteral("Scan failed"), msg);
 }
 
 void DirectoryPrinterDialog::apply_view_filters() {
@@ -352,7 +352,7 @@ void DirectoryPrinterDialog::_save(Format format) {
     };
     const Kind& kind = kinds[static_cast<int>(format)];
     const QString path =
-        platform::ui().save_file_name(this, QString::fromUtf8(kind.caption),
+        ui_seam::ui().save_file_name(this, QString::fromUtf8(kind.caption),
                                       detail::suggest_name(selected_root, QString::fromUtf8(kind.ext)), QString::fromUtf8(kind.filter));
     if (path.isEmpty()) return;
     const QStringList cols = _selected_columns();
@@ -377,10 +377,10 @@ void DirectoryPrinterDialog::_save(Format format) {
         const error_reporting::ErrorInfo info = error_reporting::capture_current_exception();
         startup::log_record(startup::Level::Critical, QStringLiteral("morel.uncaught"), QStringLiteral("Save failed"),
                             error_reporting::format_report(info));
-        platform::ui().warning(this, QStringLiteral("Save failed"),
+        ui_seam::ui().warning(this, QStringLiteral("Save failed"),
                                QStringLiteral("Could not save ") + path + QStringLiteral(":\n") +
                                    QString::fromUtf8(e.what()));
         return;
     }
-    platform::ui().information(this, QStringLiteral("Saved"), QString::fromUtf8(kind.message) + u'\n' + path);
+    ui_seam::ui().information(this, QStringLiteral("Saved"), QString::fromUtf8(kind.message) + u'\n' + path);
 }

@@ -298,7 +298,7 @@ void LotRenamerDialog::_guarded(const QString& title, F&& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        platform::ui().critical(this, title, QString::fromUtf8(e.what()));
+        ui_seam::ui().critical(this, title, QString::fromUtf8(e.what()));
     }
 }
 
@@ -361,14 +361,14 @@ void LotRenamerDialog::_open_row_image(QTableWidgetItem* item) {
     if (row < 0 || row >= files.size()) return;
     // Only images go to the desktop's default program, never anything runnable.
     if (!lot_renamer::is_image(files.at(row))) return;
-    platform::ui().open_url(QUrl::fromLocalFile(files.at(row)));
+    ui_seam::ui().open_url(QUrl::fromLocalFile(files.at(row)));
 }
 
 // ---------------------------------------------------------------- folder and rows
 
 void LotRenamerDialog::_browse_folder() {
     const QString chosen =
-        platform::ui().existing_directory(this, QStringLiteral("Choose Folder"), job_root.value_or(QString()));
+        ui_seam::ui().existing_directory(this, QStringLiteral("Choose Folder"), job_root.value_or(QString()));
     if (!chosen.isEmpty()) folder_edit->setText(chosen);
 }
 
@@ -474,7 +474,7 @@ void LotRenamerDialog::_delete_row(int row) {
     if (row < 0 || row >= files.size()) return;
     const QString path = files.at(row);
     const QString name = QFileInfo(path).fileName();
-    if (platform::ui().question(this, QStringLiteral("Delete Image"),
+    if (ui_seam::ui().question(this, QStringLiteral("Delete Image"),
                                 QStringLiteral("Delete this file?\n\n") + name) != QMessageBox::Yes)
         return;
     // Only a file (or a link) is ever removed, never a folder.
@@ -487,7 +487,7 @@ void LotRenamerDialog::_delete_row(int row) {
         if (!file.remove()) error = QStringLiteral("Cannot delete '%1': %2").arg(name, file.errorString());
     }
     if (!error.isEmpty()) {
-        platform::ui().critical(this, QStringLiteral("Delete Failed"), error);
+        ui_seam::ui().critical(this, QStringLiteral("Delete Failed"), error);
         return;
     }
     load_files(false);

@@ -47,29 +47,29 @@ lot_renamer::LotStarts LotRenamerDialog::lot_starts() const {
 void LotRenamerDialog::mark_selected_row() {
     const std::optional<int> row = _selected_row();
     if (row && *row >= files.size() && *row < files.size() + undecodable.size()) {
-        platform::ui().information(this, QStringLiteral("Mark Lot Start"),
+        ui_seam::ui().information(this, QStringLiteral("Mark Lot Start"),
                                    QStringLiteral("This file is left as it is: ") + lot_renamer::UNDECODABLE_REASON +
                                        QStringLiteral(". Rename it in the file manager first."));
         return;
     }
     if (!row || _key_of_row(*row).isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Mark Lot Start"), QStringLiteral("Select a row first."));
+        ui_seam::ui().information(this, QStringLiteral("Mark Lot Start"), QStringLiteral("Select a row first."));
         return;
     }
     const QString lot = lot_input->text().trimmed();
     if (lot.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Lot #"), QStringLiteral("Enter a lot number first."));
+        ui_seam::ui().information(this, QStringLiteral("Lot #"), QStringLiteral("Enter a lot number first."));
         return;
     }
     // A lot number or separator that is no part of a plain file name would
     // send a lot card or a renamed image outside its folder.
     if (const QString why = lot_renamer::lot_text_fault(lot); !why.isEmpty()) {
-        platform::ui().warning(this, QStringLiteral("Lot #"),
+        ui_seam::ui().warning(this, QStringLiteral("Lot #"),
                                QStringLiteral("The lot number %1 and cannot be used in a file name.").arg(why));
         return;
     }
     if (const QString why = lot_renamer::separator_fault(sep_edit->text()); !why.isEmpty()) {
-        platform::ui().warning(this, QStringLiteral("Sep"),
+        ui_seam::ui().warning(this, QStringLiteral("Sep"),
                                QStringLiteral("The separator %1 and cannot be used in a file name.").arg(why));
         return;
     }
@@ -85,7 +85,7 @@ void LotRenamerDialog::mark_selected_row() {
 void LotRenamerDialog::unmark_selected_row() {
     const std::optional<int> row = _selected_row();
     if (!row) {
-        platform::ui().information(this, QStringLiteral("Remove Mark"), QStringLiteral("Select a row first."));
+        ui_seam::ui().information(this, QStringLiteral("Remove Mark"), QStringLiteral("Select a row first."));
         return;
     }
     const QString key = _key_of_row(*row);
@@ -170,19 +170,19 @@ QStringList LotRenamerDialog::_selected_files() const {
 void LotRenamerDialog::apply_selected() {
     const std::optional<QString> folder = _get_folder();
     if (!folder) {
-        platform::ui().warning(this, QStringLiteral("Folder"), QStringLiteral("Choose a valid folder."));
+        ui_seam::ui().warning(this, QStringLiteral("Folder"), QStringLiteral("Choose a valid folder."));
         return;
     }
     const lot_renamer::LotStarts starts = lot_starts();
     if (starts.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Lot Starts"),
+        ui_seam::ui().information(this, QStringLiteral("Lot Starts"),
                                    QStringLiteral("You must mark at least one Lot Start."));
         return;
     }
     const lot_renamer::PlanOptions options = _plan_options(*folder);
     const platform::Result<lot_renamer::Plan> planned = lot_renamer::build_lot_preview(files, starts, options);
     if (!planned) {
-        platform::ui().critical(this, QStringLiteral("Apply blocked"), planned.error().text());
+        ui_seam::ui().critical(this, QStringLiteral("Apply blocked"), planned.error().text());
         return;
     }
     const lot_renamer::Plan& plan = planned.value();
@@ -193,7 +193,7 @@ void LotRenamerDialog::apply_selected() {
     for (const lot_renamer::Pair& pair : std::as_const(plan.pairs))
         if (selected.contains(key_of(pair.old_path))) kept.append(pair);
     if (kept.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Nothing to do"),
+        ui_seam::ui().information(this, QStringLiteral("Nothing to do"),
                                    QStringLiteral("No selected rows produce any renames/moves."));
         return;
     }
@@ -224,20 +224,20 @@ void LotRenamerDialog::apply_selected() {
         else
             text += QStringLiteral("\nThere is no undo log for these moves.");
         text += QStringLiteral("\n\nMoves done:\n") + first_lines(moves);
-        platform::ui().critical(this, QStringLiteral("Undo log not written"), text);
+        ui_seam::ui().critical(this, QStringLiteral("Undo log not written"), text);
         _remap_marks(result.applied);
         load_files(false);
         return;
     }
     const QStringList issues = rename_undo::texts(result.errors);
     if (!issues.isEmpty() && result.count == 0) {
-        platform::ui().critical(this, QStringLiteral("Apply blocked"), first_lines(issues));
+        ui_seam::ui().critical(this, QStringLiteral("Apply blocked"), first_lines(issues));
         return;
     }
     QString text = QStringLiteral("Applied changes: %1").arg(result.count);
     if (result.log_path) text += QStringLiteral("\nUndo log: ") + *result.log_path;
     if (!issues.isEmpty()) text += QStringLiteral("\n\nSome issues:\n") + first_lines(issues);
-    platform::ui().information(this, QStringLiteral("Done"), text);
+    ui_seam::ui().information(this, QStringLiteral("Done"), text);
     _remap_marks(result.applied);
     load_files(false);
 }
@@ -257,15 +257,15 @@ void LotRenamerDialog::undo_last() {
     const std::optional<QString> folder = _get_folder();
     const std::optional<QString> base = job_root ? job_root : folder;
     if (!base) {
-        platform::ui().warning(this, QStringLiteral("Undo"), QStringLiteral("Choose a valid folder first."));
+        ui_seam::ui().warning(this, QStringLiteral("Undo"), QStringLiteral("Choose a valid folder first."));
         return;
     }
     const std::optional<QString> log = lot_renamer::find_latest_undo_log(*base);
     if (!log) {
-        platform::ui().information(this, QStringLiteral("Undo"), QStringLiteral("No undo logs found."));
+        ui_seam::ui().information(this, QStringLiteral("Undo"), QStringLiteral("No undo logs found."));
         return;
     }
-    if (platform::ui().question(this, QStringLiteral("Undo last lot rename"),
+    if (ui_seam::ui().question(this, QStringLiteral("Undo last lot rename"),
                                 QStringLiteral("Undo using:\n") + QDir::toNativeSeparators(*log) +
                                     QStringLiteral("\n\nProceed?")) != QMessageBox::Yes)
         return;
@@ -281,6 +281,6 @@ void LotRenamerDialog::undo_last() {
     }
     if (!result.errors.isEmpty())
         text += QStringLiteral("\n\nIssues:\n") + first_lines(rename_undo::texts(result.errors));
-    platform::ui().information(this, QStringLiteral("Undo complete"), text);
+    ui_seam::ui().information(this, QStringLiteral("Undo complete"), text);
     load_files(false);
 }

@@ -82,7 +82,7 @@ QString MainWindow::_get_exe_path() const {
 QProcess* MainWindow::_start_child(QPointer<QProcess>& slot, const QString& title, const QString& running_text,
                                    const QString& launch_value, bool watch) {
     if (slot && slot->state() != QProcess::NotRunning) {
-        platform::ui().information(this, title, running_text);
+        ui_seam::ui().information(this, title, running_text);
         return nullptr;
     }
     auto* proc = new QProcess(this);
@@ -151,7 +151,7 @@ void MainWindow::_on_image_manager_finished(int exit_code, QProcess::ExitStatus 
         const QString ending = signalled ? QStringLiteral("Image Manager was ended by the signal ") +
                                                platform::signal_text(exit_code)
                                          : QStringLiteral("Image Manager exited with code ") + QString::number(exit_code);
-        platform::ui().critical(this, QStringLiteral("Image Manager Error"), ending + QStringLiteral(".\n\n") + shown);
+        ui_seam::ui().critical(this, QStringLiteral("Image Manager Error"), ending + QStringLiteral(".\n\n") + shown);
     } else if (_image_manager_proc) {
         take_output(_image_manager_proc->property(OUTPUT_FILE).toString(), 0);
     }
@@ -171,7 +171,7 @@ void MainWindow::open_dir_printer() {
         dlg.exec();
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
-        platform::ui().critical(this, QStringLiteral("Directory Printer Error"),
+        ui_seam::ui().critical(this, QStringLiteral("Directory Printer Error"),
                                 message + QStringLiteral("\n\nRaised while opening the Directory Printer "
                                                          "(MainWindow::open_dir_printer).\n") +
                                     error_kind(e) + QStringLiteral(": ") + message);
@@ -238,5 +238,5 @@ void MainWindow::open_suggest_feature() {
 void MainWindow::_open_web_page(const QString& path) {
     const QUrl url(QString::fromUtf8(version::WEBSITE_URL) + path);
     // Only web addresses reach the browser, whatever the build setting holds.
-    if (platform::is_web_url(url)) platform::ui().open_url(url);
+    if (ui_seam::is_web_url(url)) ui_seam::ui().open_url(url);
 }

@@ -108,7 +108,7 @@ void MainWindow::refresh_counts() {
 void MainWindow::select_root() {
     QString start = prefs().last_project_dir();
     if (start.isEmpty()) start = QDir::homePath();
-    const QString chosen = platform::ui().existing_directory(this, QStringLiteral("Select Project Root Folder"), start);
+    const QString chosen = ui_seam::ui().existing_directory(this, QStringLiteral("Select Project Root Folder"), start);
     if (chosen.isEmpty()) return;
     prefs().set_last_project_dir(chosen);
     _set_project_root(chosen);
@@ -119,7 +119,7 @@ void MainWindow::_set_project_root(const QString& root) {
     try {
         made = utils_paths::ensure_project_folders(root);
     } catch (const std::exception& e) {
-        platform::ui().warning(this, QStringLiteral("Select Project Root"),
+        ui_seam::ui().warning(this, QStringLiteral("Select Project Root"),
                                QStringLiteral("Could not create the project folder ") + root + QStringLiteral(":\n") +
                                    QString::fromUtf8(e.what()));
         return;
@@ -156,12 +156,12 @@ void MainWindow::refresh_list_from_input() {
 
 void MainWindow::handle_drop(const QStringList& paths) {
     if (!folders) {
-        platform::ui().information(this, QStringLiteral("Select Project Root"),
+        ui_seam::ui().information(this, QStringLiteral("Select Project Root"),
                                    QStringLiteral("First choose a Project Root folder (this is your job folder).\n"
                                                   "Then drop images/folders and they will be copied into "
                                                   "ProjectRoot/input/."));
         const QString chosen =
-            platform::ui().existing_directory(this, QStringLiteral("Select Project Root Folder"), QString());
+            ui_seam::ui().existing_directory(this, QStringLiteral("Select Project Root Folder"), QString());
         if (chosen.isEmpty()) return;
         _set_project_root(chosen);
     }
@@ -171,11 +171,11 @@ void MainWindow::handle_drop(const QStringList& paths) {
 
 void MainWindow::add_files_clicked() {
     if (project_root.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Select Project Root"), NO_ROOT_TEXT);
+        ui_seam::ui().information(this, QStringLiteral("Select Project Root"), NO_ROOT_TEXT);
         return;
     }
     const QStringList files =
-        platform::ui().open_file_names(this, QStringLiteral("Select image files to add to input/"), project_root,
+        ui_seam::ui().open_file_names(this, QStringLiteral("Select image files to add to input/"), project_root,
                                        QStringLiteral("Images (*%1)").arg(image_exts::RUN_INPUT().join(QStringLiteral(" *"))));
     if (files.isEmpty()) return;
     _ingest_sources(files);
@@ -183,10 +183,10 @@ void MainWindow::add_files_clicked() {
 
 void MainWindow::add_folder_clicked() {
     if (project_root.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Select Project Root"), NO_ROOT_TEXT);
+        ui_seam::ui().information(this, QStringLiteral("Select Project Root"), NO_ROOT_TEXT);
         return;
     }
-    const QString folder = platform::ui().existing_directory(
+    const QString folder = ui_seam::ui().existing_directory(
         this, QStringLiteral("Select a folder to import images from (recurses)"), project_root);
     if (folder.isEmpty()) return;
     _ingest_sources({folder});
@@ -202,18 +202,18 @@ void MainWindow::_ingest_sources(const QStringList& sources) {
                        .arg(platform::file_suffix_lower(path).mid(1).toUpper(), QDir::toNativeSeparators(path));
     const QString input = folders->input;
     if (images.isEmpty() && !unnamed.isEmpty()) {
-        platform::ui().warning(this, QStringLiteral("Add Images"),
+        ui_seam::ui().warning(this, QStringLiteral("Add Images"),
                                failure_list(unnamed, QStringLiteral("could not be copied into ") +
                                                          QDir::toNativeSeparators(input)));
         return;
     }
     if (images.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("No Images Found"),
+        ui_seam::ui().information(this, QStringLiteral("No Images Found"),
                                    QStringLiteral("No image files were found in what you selected."));
         return;
     }
     if (const platform::Status made = platform::make_dirs(input); !made) {
-        platform::ui().warning(this, QStringLiteral("Add Images"),
+        ui_seam::ui().warning(this, QStringLiteral("Add Images"),
                                QStringLiteral("Could not create the folder ") + input + QStringLiteral(":\n") + made.text());
         return;
     }
@@ -243,7 +243,7 @@ void MainWindow::_ingest_sources(const QStringList& sources) {
                             .arg(outcome.skipped)
                             .arg(QDir::toNativeSeparators(input)));
         if (!outcome.failures.isEmpty()) {
-            platform::ui().warning(this, QStringLiteral("Add Images"),
+            ui_seam::ui().warning(this, QStringLiteral("Add Images"),
                                    failure_list(outcome.failures, QStringLiteral("could not be copied into ") +
                                                                       QDir::toNativeSeparators(input)));
         }
@@ -270,7 +270,7 @@ QString MainWindow::_maybe_dir(const QString& root, const QString& name) const {
 
 void MainWindow::open_folder_key(const QString& key) {
     if (!folders) {
-        platform::ui().information(this, NO_ROOT_TITLE, NO_ROOT_TEXT);
+        ui_seam::ui().information(this, NO_ROOT_TITLE, NO_ROOT_TEXT);
         return;
     }
     QString path;
@@ -290,28 +290,28 @@ void MainWindow::open_folder_key(const QString& key) {
 
 void MainWindow::open_path(const QString& p) {
     if (p.isEmpty()) {
-        platform::ui().information(this, NO_ROOT_TITLE, NO_ROOT_TEXT);
+        ui_seam::ui().information(this, NO_ROOT_TITLE, NO_ROOT_TEXT);
         return;
     }
     if (const platform::Status made = platform::make_dirs(p); !made) {
-        platform::ui().warning(this, QStringLiteral("Open Folder Failed"),
+        ui_seam::ui().warning(this, QStringLiteral("Open Folder Failed"),
                                QStringLiteral("Could not create ") + p + QStringLiteral(": ") + made.text());
         return;
     }
-    if (!platform::ui().open_url(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()))) {
-        platform::ui().warning(this, QStringLiteral("Open Folder Failed"),
+    if (!ui_seam::ui().open_url(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()))) {
+        ui_seam::ui().warning(this, QStringLiteral("Open Folder Failed"),
                                QStringLiteral("The system could not open the folder ") + p + QStringLiteral("."));
     }
 }
 
 QString MainWindow::_logs_folder_or_explain(const QString& title) {
     if (!folders) {
-        platform::ui().information(this, title, QStringLiteral("No project folder selected."));
+        ui_seam::ui().information(this, title, QStringLiteral("No project folder selected."));
         return QString();
     }
     const QString logs = folders->logs;
     if (logs.isEmpty() || !QFileInfo(logs).isDir()) {
-        platform::ui().information(this, title, QStringLiteral("Logs folder not found."));
+        ui_seam::ui().information(this, title, QStringLiteral("Logs folder not found."));
         return QString();
     }
     return logs;
@@ -324,7 +324,7 @@ void MainWindow::view_last_log() {
     QStringList candidates = matching_files(logs, QStringLiteral("run_*.txt"));
     if (candidates.isEmpty()) candidates = matching_files(logs, QStringLiteral("*.txt"));
     if (candidates.isEmpty()) {
-        platform::ui().information(this, title, QStringLiteral("No log files found."));
+        ui_seam::ui().information(this, title, QStringLiteral("No log files found."));
         return;
     }
     QString newest = candidates.first();
@@ -339,8 +339,8 @@ void MainWindow::view_last_log() {
     QString canonical = QFileInfo(newest).canonicalFilePath();
     if (canonical.isEmpty()) canonical = QFileInfo(newest).absoluteFilePath();
     // Said as for a folder: a click that does nothing leaves the user guessing.
-    if (!platform::ui().open_url(QUrl::fromLocalFile(canonical)))
-        platform::ui().warning(this, QStringLiteral("Open Log Failed"),
+    if (!ui_seam::ui().open_url(QUrl::fromLocalFile(canonical)))
+        ui_seam::ui().warning(this, QStringLiteral("Open Log Failed"),
                                QStringLiteral("The system could not open the log ") + canonical + QStringLiteral("."));
 }
 
@@ -348,7 +348,7 @@ void MainWindow::clear_logs() {
     const QString title = QStringLiteral("Clear Logs");
     const QString logs = _logs_folder_or_explain(title);
     if (logs.isEmpty()) return;
-    if (platform::ui().question(this, title, QStringLiteral("Delete all run_*.txt logs in the logs folder?"),
+    if (ui_seam::ui().question(this, title, QStringLiteral("Delete all run_*.txt logs in the logs folder?"),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     int removed = 0;
@@ -359,7 +359,7 @@ void MainWindow::clear_logs() {
 }
 
 void MainWindow::open_log_folder() {
-    platform::ui().open_url(QUrl::fromLocalFile(paths::LOG_DIR()));
+    ui_seam::ui().open_url(QUrl::fromLocalFile(paths::LOG_DIR()));
 }
 
 // ---- step boxes ----

@@ -56,7 +56,7 @@ int MainWindow::_parse_max_side() const {
 
 void MainWindow::_run_with_steps(const QStringList& steps) {
     if (!folders) {
-        platform::ui().information(this, QStringLiteral("Select Root Folder"),
+        ui_seam::ui().information(this, QStringLiteral("Select Root Folder"),
                                    QStringLiteral("Please select a Project Root folder first."));
         return;
     }
@@ -229,12 +229,12 @@ void MainWindow::on_script_progress(int done, int total, const QString& label, c
 
 void MainWindow::_run_script(const QStringList& cmd, const QString& label) {
     if (project_root.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Select Project Root"),
+        ui_seam::ui().information(this, QStringLiteral("Select Project Root"),
                                    QStringLiteral("Please select a Project Root folder first."));
         return;
     }
     if (_jobs.script_running()) {
-        platform::ui().information(this, QStringLiteral("Busy"), QStringLiteral("A background task is already running."));
+        ui_seam::ui().information(this, QStringLiteral("Busy"), QStringLiteral("A background task is already running."));
         return;
     }
     btn_remove_bg->setEnabled(false);
@@ -281,18 +281,18 @@ QString MainWindow::_tools_dir() const {
 
 void MainWindow::on_remove_bg_clicked() {
     const QString site = QString::fromUtf8(version::WEBSITE_URL);
-    const QMessageBox::StandardButton answer = platform::ui().message(
+    const QMessageBox::StandardButton answer = ui_seam::ui().message(
         this, QMessageBox::Information, QStringLiteral("Background Removal \u2014 Online Service"),
         QStringLiteral("Background removal is available as a free online service at Morel Image Tool.\n\n"
                        "Visit the link below to remove backgrounds from your images online.\n\n") +
             site,
         QMessageBox::Ok | QMessageBox::Open, QMessageBox::Open);
     const QUrl url(site);
-    if (answer == QMessageBox::Open && platform::is_web_url(url)) platform::ui().open_url(url);
+    if (answer == QMessageBox::Open && ui_seam::is_web_url(url)) ui_seam::ui().open_url(url);
 }
 
 void MainWindow::on_crop2_browse_clicked() {
-    const QMessageBox::StandardButton answer = platform::ui().message(
+    const QMessageBox::StandardButton answer = ui_seam::ui().message(
         this, QMessageBox::Information, QStringLiteral("Crop2 \u2014 Background Removed Images Only"),
         QStringLiteral("Crop2 works on images where the background has already been removed.\n\n"
                        "Select a folder containing JPG or PNG files with background removed.\n"
@@ -303,7 +303,7 @@ void MainWindow::on_crop2_browse_clicked() {
                        "manual crop tool in the Image Manager instead."),
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok) return;
-    const QString folder = platform::ui().existing_directory(
+    const QString folder = ui_seam::ui().existing_directory(
         this, QStringLiteral("Select Folder with Background-Removed Images"), QString());
     if (folder.isEmpty()) return;
     txt_crop2_folder->setText(folder);
@@ -314,17 +314,17 @@ void MainWindow::on_crop2_browse_clicked() {
 void MainWindow::on_crop2_clicked() {
     const QString folder = txt_crop2_folder->text().trimmed();
     if (folder.isEmpty()) {
-        platform::ui().information(this, QStringLiteral("Select Folder"),
+        ui_seam::ui().information(this, QStringLiteral("Select Folder"),
                                    QStringLiteral("Please select a folder containing BG-removed PNG files first."));
         return;
     }
     if (!QFileInfo::exists(folder)) {
-        platform::ui().warning(this, QStringLiteral("Folder Not Found"),
+        ui_seam::ui().warning(this, QStringLiteral("Folder Not Found"),
                                QStringLiteral("The selected folder does not exist:\n") + folder);
         return;
     }
     if (_jobs.script_running()) {
-        platform::ui().information(this, QStringLiteral("Busy"), QStringLiteral("A background task is already running."));
+        ui_seam::ui().information(this, QStringLiteral("Busy"), QStringLiteral("A background task is already running."));
         return;
     }
     const int pad = spin_crop_pad->value();
@@ -392,7 +392,7 @@ void MainWindow::on_crop_standalone_clicked() {
 
 void MainWindow::export_zip_clicked() {
     bool ok = false;
-    const QString source = platform::ui().get_item(
+    const QString source = ui_seam::ui().get_item(
         this, QStringLiteral("Export"), QStringLiteral("Output folder to pack into a ZIP file:"),
         {QStringLiteral("Cropped"), QStringLiteral("RenamedResized"), QStringLiteral("RenamedOnly"),
          QStringLiteral("Resized")},
@@ -404,7 +404,7 @@ void MainWindow::export_zip_clicked() {
 void MainWindow::export_zip_from(const QString& source) {
     const QString title = QStringLiteral("Export");
     if (project_root.isEmpty()) {
-        platform::ui().warning(this, title, QStringLiteral("Select a Project Root first."));
+        ui_seam::ui().warning(this, title, QStringLiteral("Select a Project Root first."));
         return;
     }
     static const QList<std::pair<QString, QString>> sources = {
@@ -417,18 +417,18 @@ void MainWindow::export_zip_from(const QString& source) {
     for (const auto& [text, folder] : sources)
         if (text == source) folder_name = folder;
     if (folder_name.isEmpty()) {
-        platform::ui().warning(this, title, QStringLiteral("Unknown export source: ") + source);
+        ui_seam::ui().warning(this, title, QStringLiteral("Unknown export source: ") + source);
         return;
     }
     const QDir root(project_root);
     const QString source_dir = root.filePath(folder_name);
     if (!QFileInfo(source_dir).isDir()) {
-        platform::ui().warning(this, title, QStringLiteral("Folder not found:\n") + source_dir);
+        ui_seam::ui().warning(this, title, QStringLiteral("Folder not found:\n") + source_dir);
         return;
     }
     const QStringList files = project_input::images_in(source_dir);
     if (files.isEmpty()) {
-        platform::ui().information(this, title, QStringLiteral("No images found in:\n") + source_dir);
+        ui_seam::ui().information(this, title, QStringLiteral("No images found in:\n") + source_dir);
         return;
     }
     const QString archive = zip_export::archive_path(
@@ -449,10 +449,10 @@ void MainWindow::export_zip_from(const QString& source) {
     _start_file_job(QStringLiteral("Exporting ZIP"), pack, [this, title, archive](const FileJobWorker::Outcome& outcome) {
         if (!outcome.error.isEmpty()) {
             qCCritical(lc_ui_main).noquote() << "Export ZIP failed:" << outcome.error;
-            platform::ui().warning(this, QStringLiteral("Export Failed"), outcome.error);
+            ui_seam::ui().warning(this, QStringLiteral("Export Failed"), outcome.error);
             return;
         }
-        platform::ui().information(this, title, QStringLiteral("Created ZIP:\n") + archive);
+        ui_seam::ui().information(this, title, QStringLiteral("Created ZIP:\n") + archive);
         status->setText(
             QStringLiteral("Exported %1 file(s) \u2192 %2").arg(outcome.done).arg(QFileInfo(archive).fileName()));
     });
@@ -462,7 +462,7 @@ void MainWindow::export_zip_from(const QString& source) {
 
 bool MainWindow::_file_job_busy() {
     if (!_jobs.file_job_running()) return false;
-    platform::ui().information(this, QStringLiteral("Busy"),
+    ui_seam::ui().information(this, QStringLiteral("Busy"),
                                QStringLiteral("Files are still being copied or packed. Please wait until that ends."));
     return true;
 }

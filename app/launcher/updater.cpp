@@ -230,7 +230,7 @@ QMessageBox* show_update_dialog(const QString& latest, const QString& download_u
         if (box->clickedButton() != box->button(QMessageBox::Ok)) return;
         const QUrl url(download_url);
         if (url.isValid() && url.scheme().toLower() == QStringLiteral("https") && !url.host().isEmpty()) {
-            platform::ui().open_url(url);
+            ui_seam::ui().open_url(url);
         }
     });
     box->show();

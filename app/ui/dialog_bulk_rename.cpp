@@ -556,7 +556,7 @@ void AdvancedRenameDialog::_guard(const std::function<void()>& body) {
         const QString text = info.message.isEmpty() ? info.type : info.message;
         startup::log_record(startup::Level::Error, QStringLiteral("morel.bulk_rename"),
                             QStringLiteral("Advanced Rename: ") + text, error_reporting::format_report(info));
-        platform::ui().critical(this, TITLE, text);
+        ui_seam::ui().critical(this, TITLE, text);
     }
 }
 
@@ -642,7 +642,7 @@ QStringList AdvancedRenameDialog::_checked_files() const {
 
 void AdvancedRenameDialog::_browse_folder() {
     _guard([&] {
-        const QString chosen = platform::ui().existing_directory(this, QStringLiteral("Choose Folder"),
+        const QString chosen = ui_seam::ui().existing_directory(this, QStringLiteral("Choose Folder"),
                                                                  job_root.value_or(QString()));
         if (!chosen.isEmpty()) folder_edit->setText(chosen);
     });
@@ -771,19 +771,19 @@ void AdvancedRenameDialog::apply_rename() {
     _guard([&] {
         const std::optional<QString> folder = _get_folder();
         if (!folder) {
-            platform::ui().warning(this, QStringLiteral("Folder"), QStringLiteral("Please choose a valid folder."));
+            ui_seam::ui().warning(this, QStringLiteral("Folder"), QStringLiteral("Please choose a valid folder."));
             return;
         }
         const QString filter = trimmed_filter(pattern_combo);
         const bool images_only = images_only_chk->isChecked();
         const platform::Result<QStringList> listed = bulk_rename::list_files(*folder, filter, images_only);
         if (!listed) {
-            platform::ui().critical(this, TITLE, listed.error().text());
+            ui_seam::ui().critical(this, TITLE, listed.error().text());
             return;
         }
         const QStringList& files = listed.value();
         if (files.isEmpty()) {
-            platform::ui().information(this, QStringLiteral("Nothing to do"), QStringLiteral("No matching files."));
+            ui_seam::ui().information(this, QStringLiteral("Nothing to do"), QStringLiteral("No matching files."));
             return;
         }
         const auto [op, params] = _selected_op_and_params();
@@ -791,7 +791,7 @@ void AdvancedRenameDialog::apply_rename() {
         // a file whose own name cannot be handled is left as it is.
         const platform::Result<rename_preview::Plan> planned = rename_preview::plan(files, op, params);
         if (!planned) {
-            platform::ui().critical(this, TITLE, planned.error().text());
+            ui_seam::ui().critical(this, TITLE, planned.error().text());
             return;
         }
         const rename_preview::Plan& plan = planned.value();
@@ -811,7 +811,7 @@ void AdvancedRenameDialog::apply_rename() {
                 if (!key.isEmpty() && checked_set.contains(key)) pairs.append(p);
             }
             if (pairs.isEmpty()) {
-                platform::ui().information(
+                ui_seam::ui().information(
                     this, QStringLiteral("Nothing checked"),
                     QStringLiteral("No rows are checked.\n\nTick the rows you want to rename, or uncheck\n'Rename "
                                    "selected rows only' to rename all files."));
@@ -825,7 +825,7 @@ void AdvancedRenameDialog::apply_rename() {
             return bulk_rename::file_name_of(p.old_path) != bulk_rename::file_name_of(p.new_path);
         });
         if (!any_change &&
-            platform::ui().question(this, QStringLiteral("No changes detected"),
+            ui_seam::ui().question(this, QStringLiteral("No changes detected"),
                                     QStringLiteral("Your settings produce no filename changes.\nContinue anyway?")) !=
                 QMessageBox::Yes)
             return;
@@ -847,12 +847,12 @@ void AdvancedRenameDialog::apply_rename() {
             const QString text = result.undo_log_error->text();
             startup::log_record(startup::Level::Error, QStringLiteral("morel.bulk_rename"),
                                 QStringLiteral("Advanced Rename: ") + text);
-            platform::ui().critical(this, TITLE, text);
+            ui_seam::ui().critical(this, TITLE, text);
             return;
         }
         const QStringList issues = rename_undo::texts(result.errors);
         if (!issues.isEmpty() && result.count == 0) {
-            platform::ui().critical(this, QStringLiteral("Rename blocked"), first_lines(issues));
+            ui_seam::ui().critical(this, QStringLiteral("Rename blocked"), first_lines(issues));
             return;
         }
         QString report = QStringLiteral("Renamed: ") + QString::number(result.count);
@@ -866,7 +866,7 @@ void AdvancedRenameDialog::apply_rename() {
             report += QStringLiteral("\n\nLeft as they are (") + plan.refusal_reason + QStringLiteral("):\n") +
                       first_lines(names);
         }
-        platform::ui().information(this, QStringLiteral("Done"), wrap_long_lines(report));
+        ui_seam::ui().information(this, QStringLiteral("Done"), wrap_long_lines(report));
         refresh_preview(false);
     });
 }
@@ -876,16 +876,16 @@ void AdvancedRenameDialog::undo_last() {
         const std::optional<QString> folder = _get_folder();
         const std::optional<QString> base = job_root ? job_root : folder;
         if (!base) {
-            platform::ui().warning(this, QStringLiteral("Undo"),
+            ui_seam::ui().warning(this, QStringLiteral("Undo"),
                                    QStringLiteral("Choose a valid folder (or set job root) first."));
             return;
         }
         const std::optional<QString> log = bulk_rename::find_latest_undo_log(*base);
         if (!log) {
-            platform::ui().information(this, QStringLiteral("Undo"), QStringLiteral("No undo logs found."));
+            ui_seam::ui().information(this, QStringLiteral("Undo"), QStringLiteral("No undo logs found."));
             return;
         }
-        if (platform::ui().question(this, QStringLiteral("Undo last rename"),
+        if (ui_seam::ui().question(this, QStringLiteral("Undo last rename"),
                                     QStringLiteral("Undo using:\n") + QDir::toNativeSeparators(*log) +
                                         QStringLiteral("\n\nProceed?")) != QMessageBox::Yes)
             return;
@@ -903,7 +903,7 @@ void AdvancedRenameDialog::undo_last() {
         }
         if (!result.errors.isEmpty())
             report += QStringLiteral("\n\nIssues:\n") + first_lines(rename_undo::texts(result.errors));
-        platform::ui().information(this, QStringLiteral("Undo complete"), wrap_long_lines(report));
+        ui_seam::ui().information(this, QStringLiteral("Undo complete"), wrap_long_lines(report));
         refresh_preview(false);
     });
 }

@@ -10,7 +10,7 @@
 // is waited for): no timer, no saved settings. Every handler catches
 // what goes wrong inside it and reports it in a message box, so an error never
 // closes the dialog. Message boxes and the folder chooser go through
-// platform::ui().
+// ui_seam::ui().
 //
 // The widget members are public so that tests can drive the dialog the way
 // a user does; nothing else reaches into them.

@@ -112,19 +112,19 @@ const QString READY_TEXT = QStringLiteral(
     "Ready.\n\nCheck options desired and add images by Drag & Drop or Select Files\u2026 / Select Folder\u2026");
 
 void show_ready_modal(QWidget* parent) {
-    platform::ui().information(parent, QStringLiteral("Ready"), READY_TEXT);
+    ui_seam::ui().information(parent, QStringLiteral("Ready"), READY_TEXT);
 }
 
 bool confirm(QWidget* parent, const QString& title, const QString& message) {
-    return platform::ui().question(parent, title, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ui_seam::ui().question(parent, title, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void alert(QWidget* parent, const QString& title, const QString& message) {
-    platform::ui().information(parent, title, message);
+    ui_seam::ui().information(parent, title, message);
 }
 
 void error(QWidget* parent, const QString& title, const QString& message) {
-    platform::ui().critical(parent, title, message);
+    ui_seam::ui().critical(parent, title, message);
 }
 
 // ---- input choice ----

@@ -2,7 +2,7 @@
 // The program's small modal dialogs: the welcome dialog, the ready notice and
 // message boxes, the input choice, the progress dialog and the about box,
 // with the helpers that give them one modality, one label look and one
-// placement. Interface thread only. Message boxes go through platform::ui(),
+// placement. Interface thread only. Message boxes go through ui_seam::ui(),
 // which shows their text as plain text.
 #include <QDialog>
 #include <QList>

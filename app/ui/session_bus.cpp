@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 
-namespace platform {
+namespace session_bus {
 
 void call_session_bus(const QDBusMessage& message, std::function<void(bool answered)> done) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -19,4 +19,4 @@ void call_session_bus(const QDBusMessage& message, std::function<void(bool answe
                      });
 }
 
-}  // namespace platform
+}  // namespace session_bus

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace session_bus {
 
 // Long enough for a file manager that the bus starts on demand.
 constexpr int kSessionBusTimeoutMs = 5000;
@@ -16,4 +16,4 @@ constexpr int kSessionBusTimeoutMs = 5000;
 // when there is no session bus.
 void call_session_bus(const QDBusMessage& message, std::function<void(bool answered)> done);
 
-}  // namespace platform
+}  // namespace session_bus

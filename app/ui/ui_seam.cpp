@@ -17,7 +17,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 
-namespace platform {
+namespace ui_seam {
 
 namespace {
 
@@ -210,7 +210,7 @@ void DesktopUiSeam::reveal_in_file_manager(const QString& path, std::function<vo
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)} << QString();
-    call_session_bus(call, [done, open_folder](bool answered) {
+    session_bus::call_session_bus(call, [done, open_folder](bool answered) {
         if (answered) done(true);
         else open_folder();
     });
@@ -358,9 +358,9 @@ bool is_web_url(const QUrl& url) {
            !url.host().isEmpty();
 }
 
-}  // namespace platform
+}  // namespace ui_seam
 
-namespace platform {
+namespace ui_seam {
 
 CustomBoxAnswer RecordingUiSeam::custom_box(QWidget*, const CustomBox& box) {
     QStringList args{box.title, box.text};
@@ -370,4 +370,4 @@ CustomBoxAnswer RecordingUiSeam::custom_box(QWidget*, const CustomBox& box) {
     return escape_answer(box);
 }
 
-}  // namespace platform
+}  // namespace ui_seam

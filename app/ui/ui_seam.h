@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace ui_seam {
 
 // A message box with buttons of its own: each a text and a role, in order, an
 // optional icon, an optional default button and an optional check box.
@@ -198,4 +198,4 @@ private:
 // True for the web addresses the program may hand to the browser: http and https only.
 bool is_web_url(const QUrl& url);
 
-}  // namespace platform
+}  // namespace ui_seam

@@ -72,12 +72,12 @@ platform::Result<QImage> read_image_upright(const QString& path) {
 void warn_open_failed(QWidget* parent, const QString& error) {
     QString text = QStringLiteral("Could not open the selected image.");
     if (!error.isEmpty()) text += QLatin1Char('\n') + error;
-    platform::ui().warning(parent, QStringLiteral("Open Image"), text);
+    ui_seam::ui().warning(parent, QStringLiteral("Open Image"), text);
 }
 
 std::optional<QString> choose_image_path(QWidget* parent) {
     const QString path =
-        platform::ui().open_file_name(parent, QStringLiteral("Open Image"), QString(), IMAGE_FILE_FILTER);
+        ui_seam::ui().open_file_name(parent, QStringLiteral("Open Image"), QString(), IMAGE_FILE_FILTER);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
@@ -146,7 +146,7 @@ platform::Result<QByteArray> encoded(const QImage& image, const QString& path) {
     }
     if (format == "jpg" || format == "jpeg") {
         // On all cores; Qt's writer (one core) for what this cannot take.
-        QByteArray coded = encode_jpeg_strips(source, JPEG_QUALITY);
+        QByteArray coded = jpeg_strips::encode_jpeg_strips(source, JPEG_QUALITY);
         if (!coded.isEmpty()) return coded;
     }
     QByteArray bytes;
@@ -231,12 +231,12 @@ platform::Status write_over_source(const QImage& image, const QString& path) {
 void warn_save_failed(QWidget* parent, const QString& error) {
     QString text = QStringLiteral("Could not save the image.");
     if (!error.isEmpty()) text += QLatin1Char('\n') + error;
-    platform::ui().warning(parent, QStringLiteral("Save Image"), text);
+    ui_seam::ui().warning(parent, QStringLiteral("Save Image"), text);
 }
 
 std::optional<QString> choose_save_path(QWidget* parent, const QString& suggested_path) {
     QString selected_filter;
-    const QString chosen = platform::ui().save_file_name(parent, QStringLiteral("Save Image As"), suggested_path,
+    const QString chosen = ui_seam::ui().save_file_name(parent, QStringLiteral("Save Image As"), suggested_path,
                                                          SAVE_FILE_FILTER, &selected_filter);
     if (chosen.isEmpty()) return std::nullopt;
     QString suffix = QStringLiteral(".jpg");

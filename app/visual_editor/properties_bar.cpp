@@ -157,7 +157,7 @@ void PropertiesBar::_refresh_text_btn() {
 }
 
 bool PropertiesBar::pick(QColor& color, const QString& title) {
-    const QColor chosen = platform::ui().color(this, color, title);
+    const QColor chosen = ui_seam::ui().color(this, color, title);
     if (!chosen.isValid()) return false;
     color = chosen;
     return true;

@@ -320,7 +320,7 @@ void VisualEditorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void VisualEditorWindow::warn_flatten_failed() {
-    platform::ui().warning(this, QStringLiteral("Visual Editor"), flatten_failure().text());
+    ui_seam::ui().warning(this, QStringLiteral("Visual Editor"), flatten_failure().text());
 }
 
 void VisualEditorWindow::lock_document(bool locked, bool erasing_passes) {

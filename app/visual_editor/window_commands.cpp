@@ -49,7 +49,7 @@ void VisualEditorWindow::show_file_name(const QString& path) {
 
 bool VisualEditorWindow::_confirm_discard() {
     if (!scene->has_content()) return true;
-    return platform::ui().question(this, QStringLiteral("Close Project"),
+    return ui_seam::ui().question(this, QStringLiteral("Close Project"),
                                    QStringLiteral("Close the current project? Unsaved changes will be lost."),
                                    QMessageBox::Yes | QMessageBox::Cancel,
                                    QMessageBox::Cancel) == QMessageBox::Yes;
@@ -161,7 +161,7 @@ void VisualEditorWindow::land_opened(const QString& path, OpenAs how, Opened ope
     const QPixmap pixmap = opened.image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(opened.image));
     if (pixmap.isNull()) {
         if (how == OpenAs::Recent) {
-            platform::ui().warning(this, QStringLiteral("Open"),
+            ui_seam::ui().warning(this, QStringLiteral("Open"),
                                    QStringLiteral("Could not open file.") +
                                        (opened.error.isEmpty() ? QString() : QLatin1Char('\n') + opened.error));
             return;
@@ -186,7 +186,7 @@ void VisualEditorWindow::land_opened(const QString& path, OpenAs how, Opened ope
 void VisualEditorWindow::paste_image() {
     const std::optional<QImage> image = get_clipboard_image();
     if (!image) {
-        platform::ui().information(this, QStringLiteral("Paste"), QStringLiteral("No image in clipboard."));
+        ui_seam::ui().information(this, QStringLiteral("Paste"), QStringLiteral("No image in clipboard."));
         return;
     }
     const QPixmap pixmap = QPixmap::fromImage(*image);
@@ -205,7 +205,7 @@ void VisualEditorWindow::paste_image() {
 void VisualEditorWindow::crop_to_selection() {
     if (is_busy()) return;
     auto tell_no_band = [this] {
-        platform::ui().information(this, QStringLiteral("Crop"), QStringLiteral("Draw a selection first."));
+        ui_seam::ui().information(this, QStringLiteral("Crop"), QStringLiteral("Draw a selection first."));
     };
     const std::optional<QRectF> band = scene->selection_rect();
     if (!band) {
@@ -319,7 +319,7 @@ bool VisualEditorWindow::is_busy() const {
 
 bool VisualEditorWindow::may_write_over(const QString& path) {
     if (current_file_path != path || !_opened_file.changed_on_disk(path)) return true;
-    return platform::ui().question(this, QStringLiteral("Save Image"),
+    return ui_seam::ui().question(this, QStringLiteral("Save Image"),
                                    QStringLiteral("'%1' was changed on disk since it was opened. Save over it anyway?")
                                        .arg(path),
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
@@ -377,7 +377,7 @@ void VisualEditorWindow::copy_canvas_to_clipboard() {
 }
 
 void VisualEditorWindow::_show_about() {
-    platform::ui().rich_text_box(this, QStringLiteral("About Morel Visual Editor"), ABOUT_TEXT);
+    ui_seam::ui().rich_text_box(this, QStringLiteral("About Morel Visual Editor"), ABOUT_TEXT);
 }
 
 // ---- recent files ----
@@ -438,7 +438,7 @@ void VisualEditorWindow::_clear_recent() { _store_recent(QStringList()); }
 void VisualEditorWindow::_open_recent(const QString& path) {
     if (is_busy()) return;
     if (!QFileInfo::exists(path)) {
-        platform::ui().warning(this, QStringLiteral("Recent Files"), QStringLiteral("File not found:\n") + path);
+        ui_seam::ui().warning(this, QStringLiteral("Recent Files"), QStringLiteral("File not found:\n") + path);
         QStringList list = _recent_files();
         list.removeOne(path);
         _store_recent(list);

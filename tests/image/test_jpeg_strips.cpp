@@ -6,7 +6,7 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 
-using namespace visual_editor;
+using namespace jpeg_strips;
 
 namespace {
 

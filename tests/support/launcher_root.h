@@ -6,7 +6,7 @@
 
 namespace testenv {
 
-inline void choose_root(MainWindow& w, platform::RecordingUiSeam& seam, const QString& root) {
+inline void choose_root(MainWindow& w, ui_seam::RecordingUiSeam& seam, const QString& root) {
     seam.paths.prepend(root);
     w.select_root();
 }

@@ -12,11 +12,11 @@ namespace testenv {
 // The last call of `kind` on `seam`. When there is none the running test case
 // fails here (naming the kind), and a call with empty texts stands in so that
 // the case goes on to its next check instead of reading through a null pointer.
-inline const platform::RecordingUiSeam::Call& last_call(const platform::RecordingUiSeam& seam, const QString& kind,
+inline const ui_seam::RecordingUiSeam::Call& last_call(const ui_seam::RecordingUiSeam& seam, const QString& kind,
                                                          const char* file, int line) {
-    if (const platform::RecordingUiSeam::Call* call = seam.last(kind)) return *call;
+    if (const ui_seam::RecordingUiSeam::Call* call = seam.last(kind)) return *call;
     QTest::qFail(qPrintable(QStringLiteral("no \"%1\" call was recorded").arg(kind)), file, line);
-    static const platform::RecordingUiSeam::Call none{QString(), QStringList(8, QString())};
+    static const ui_seam::RecordingUiSeam::Call none{QString(), QStringList(8, QString())};
     return none;
 }
 

@@ -107,12 +107,12 @@ QString coming_soon_text(const QString& name) {
 }
 
 std::function<void()> _todo(const QString& name) {
-    return [name] { platform::ui().information(nullptr, QStringLiteral("Coming Soon"), coming_soon_text(name)); };
+    return [name] { ui_seam::ui().information(nullptr, QStringLiteral("Coming Soon"), coming_soon_text(name)); };
 }
 
 void open_product_page(const QString& path) {
     const QUrl url(QString::fromUtf8(version::WEBSITE_URL) + path);
-    if (platform::is_web_url(url)) platform::ui().open_url(url);
+    if (ui_seam::is_web_url(url)) ui_seam::ui().open_url(url);
 }
 
 const QStringList& ImageManagerMenus::viewer_gray_edit() {

@@ -90,7 +90,7 @@ void HelpCommands::_show_help_text(const QString& title, const QString& text) {
 void HelpCommands::show_help_topic(const QString& key) {
     const QString page = page_for_key(key);
     if (page.isEmpty()) {
-        platform::ui().information(_window, QStringLiteral("Help"), QStringLiteral("Help topic not found: ") + key);
+        ui_seam::ui().information(_window, QStringLiteral("Help"), QStringLiteral("Help topic not found: ") + key);
         return;
     }
     _show_help_text(title_for_key(key), page);
@@ -119,7 +119,7 @@ void HelpCommands::action_help_check_updates() {
 void HelpCommands::_open_web_page(const QString& path) {
     const QUrl url(QString::fromUtf8(version::WEBSITE_URL) + path);
     // Only web addresses reach the browser, whatever the build setting holds.
-    if (platform::is_web_url(url)) platform::ui().open_url(url);
+    if (ui_seam::is_web_url(url)) ui_seam::ui().open_url(url);
 }
 
 QStringList HelpCommands::log_folder_candidates() const {
@@ -142,13 +142,13 @@ void HelpCommands::action_help_open_logs_folder() {
     }
     if (found.isEmpty()) {
         show_help_topic(QStringLiteral("open_logs"));
-        platform::ui().information(_window, QStringLiteral("Open Logs Folder"),
+        ui_seam::ui().information(_window, QStringLiteral("Open Logs Folder"),
                                    QStringLiteral("No logs folder was found yet.\n\nIf you recently started Morel, "
                                                   "logs may not exist until an event is logged."));
         return;
     }
-    if (!platform::ui().open_url(QUrl::fromLocalFile(found)))
-        platform::ui().warning(_window, QStringLiteral("Open Logs Folder"),
+    if (!ui_seam::ui().open_url(QUrl::fromLocalFile(found)))
+        ui_seam::ui().warning(_window, QStringLiteral("Open Logs Folder"),
                                QStringLiteral("Could not open:\n") + found);
 }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-namespace imagemgr::actions {
+namespace imagemgr {
 
 void run_guarded(QWidget* window, const QString& command, const std::function<void()>& body) {
     QString cause;
@@ -22,7 +22,7 @@ void run_guarded(QWidget* window, const QString& command, const std::function<vo
     }
     std::fprintf(stderr, "[image manager] %s failed: %s\n", qPrintable(command), qPrintable(cause));
     std::fflush(stderr);
-    platform::ui().critical(window, command,
+    ui_seam::ui().critical(window, command,
                             QStringLiteral("The command \u201c") + command + QStringLiteral("\u201d failed:\n\n") +
                                 cause);
 }
@@ -31,4 +31,4 @@ void log_handled_error(const QString& step) {
     platform::log_caught(QStringLiteral("[image manager] ") + step + QStringLiteral(" failed"));
 }
 
-}  // namespace imagemgr::actions
+}  // namespace imagemgr

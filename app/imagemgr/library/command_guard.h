@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace imagemgr::actions {
+namespace imagemgr {
 
 void run_guarded(QWidget* window, const QString& command, const std::function<void()>& body);
 
@@ -16,4 +16,4 @@ void run_guarded(QWidget* window, const QString& command, const std::function<vo
 // without harm to its command threw.
 void log_handled_error(const QString& step);
 
-}  // namespace imagemgr::actions
+}  // namespace imagemgr

@@ -521,8 +521,8 @@ QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
         };
     };
 
-    add(QStringLiteral("Open"), [path] { imagemgr::ops::open_default(path); });
-    add(QStringLiteral("Open With…"), [path] { imagemgr::ops::open_with_dialog(path); });
+    add(QStringLiteral("Open"), [path] { imagemgr::open_default(path); });
+    add(QStringLiteral("Open With…"), [path] { imagemgr::open_with_dialog(path); });
     add(QStringLiteral("Open in Viewer (View & Edit)"), [this, path] { Q_EMIT item_clicked(path); });
     menu->addSeparator();
     if (kind == KIND_IMAGE) {
@@ -538,8 +538,8 @@ QMenu* FolderSectionWidget::_build_context_menu(QListWidgetItem* item) {
         add(imagemgr::show_in_file_manager_text(), window_action(&TileCommands::action_open_in_explorer));
     else
         add(imagemgr::show_in_file_manager_text(),
-            [path] { imagemgr::ops::show_in_file_manager(QFileInfo(path).path()); });
-    add(QStringLiteral("Properties"), [path] { imagemgr::ops::open_properties(path); });
+            [path] { imagemgr::show_in_file_manager(QFileInfo(path).path()); });
+    add(QStringLiteral("Properties"), [path] { imagemgr::open_properties(path); });
     menu->addSeparator();
     add(QStringLiteral("Delete…"), window_action(&TileCommands::action_delete_selected));
     return menu;

@@ -273,7 +273,7 @@ void FolderViewPanel::set_sort(const QString& sort_by, const QString& sort_order
         try {
             open_folder(*current_folder);
         } catch (const std::exception&) {
-            imagemgr::actions::log_handled_error(QStringLiteral("Sorting the folder view"));
+            imagemgr::log_handled_error(QStringLiteral("Sorting the folder view"));
         }
     }
 }

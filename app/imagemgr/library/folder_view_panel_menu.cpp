@@ -23,7 +23,7 @@ void FolderViewPanel::_call_window_action(void (TileCommands::*command)()) {
 void FolderViewPanel::_emit_open_viewer_for_path(const QString& path) {
     TileCommands* commands = imagemgr::tile_commands_of(this, "folder view");
     if (!commands) {
-        imagemgr::ops::open_default(path);
+        imagemgr::open_default(path);
         return;
     }
     QStringList images = _image_items;
@@ -43,8 +43,8 @@ QMenu* FolderViewPanel::_build_context_menu(QListWidgetItem* item) {
     };
     const int row = list->row(item);
 
-    add(QStringLiteral("Open"), [path] { imagemgr::ops::open_default(path); });
-    add(QStringLiteral("Open With…"), [path] { imagemgr::ops::open_with_dialog(path); });
+    add(QStringLiteral("Open"), [path] { imagemgr::open_default(path); });
+    add(QStringLiteral("Open With…"), [path] { imagemgr::open_with_dialog(path); });
     add(QStringLiteral("Open in Viewer (View & Edit)"), [this, path] { _emit_open_viewer_for_path(path); });
     menu->addSeparator();
     add(QStringLiteral("Rotate Right"), [this, path] { _rotate_via_viewer(path, image_io::Turn::Right); });
@@ -63,8 +63,8 @@ QMenu* FolderViewPanel::_build_context_menu(QListWidgetItem* item) {
         add(imagemgr::show_in_file_manager_text(), [this] { _call_window_action(&TileCommands::action_open_in_explorer); });
     else
         add(imagemgr::show_in_file_manager_text(),
-            [path] { imagemgr::ops::show_in_file_manager(QFileInfo(path).path()); });
-    add(QStringLiteral("Properties"), [path] { imagemgr::ops::open_properties(path); });
+            [path] { imagemgr::show_in_file_manager(QFileInfo(path).path()); });
+    add(QStringLiteral("Properties"), [path] { imagemgr::open_properties(path); });
     menu->addSeparator();
     add(QStringLiteral("Delete…"), [this] { _call_window_action(&TileCommands::action_delete_selected); });
     return menu;
@@ -103,7 +103,7 @@ void FolderViewPanel::_on_item_double_clicked(QListWidgetItem* item) {
     const QString path = item->data(Qt::UserRole).toString();
     if (path.isEmpty()) return;
     if (folder_view::tile_kind(item) == QLatin1String("video")) {
-        platform::ui().open_url(QUrl::fromLocalFile(path));
+        ui_seam::ui().open_url(QUrl::fromLocalFile(path));
         return;
     }
     _emit_open_viewer_for_path(path);

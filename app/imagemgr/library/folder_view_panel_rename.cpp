@@ -160,13 +160,13 @@ void FolderViewPanel::_on_rename_commit(int row, const QString& new_stem_in) {
         return;
     }
     if (platform::exists_or_link(new_path)) {
-        platform::ui().warning(this, QStringLiteral("Rename"),
+        ui_seam::ui().warning(this, QStringLiteral("Rename"),
                                QStringLiteral("A file named '") + new_name + QStringLiteral("' already exists."));
         _on_rename_cancel(row);
         return;
     }
     if (const platform::Status renamed = platform::rename_no_replace(old_path, new_path); !renamed) {
-        platform::ui().warning(this, QStringLiteral("Rename failed"), renamed.text());
+        ui_seam::ui().warning(this, QStringLiteral("Rename failed"), renamed.text());
         _on_rename_cancel(row);
         return;
     }

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
-namespace imagemgr::ops {
+namespace imagemgr {
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
         m << QStringList{uri} << QString();
-        platform::call_session_bus(m, std::move(done));
+        session_bus::call_session_bus(m, std::move(done));
     }
 
     void open_uri_with_chooser(const QString& uri, Done done) override {
@@ -30,12 +30,12 @@ public:
             QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
             QStringLiteral("org.freedesktop.portal.OpenURI"), QStringLiteral("OpenURI"));
         m << QString() << uri << QVariantMap{{QStringLiteral("ask"), true}};
-        platform::call_session_bus(m, std::move(done));
+        session_bus::call_session_bus(m, std::move(done));
     }
 };
 
 void say(const QString& title, const QString& path, const QString& cause) {
-    platform::ui().warning(QApplication::activeWindow(), title, path + QStringLiteral("\n\n") + cause);
+    ui_seam::ui().warning(QApplication::activeWindow(), title, path + QStringLiteral("\n\n") + cause);
 }
 
 // The absolute path when something exists there; else an empty text, after
@@ -64,7 +64,7 @@ DesktopBus& session_desktop() {
 bool open_default(const QString& path) {
     const QString absolute = existing_or_say(path, QStringLiteral("Open"));
     if (absolute.isEmpty()) return false;
-    if (platform::ui().open_url(QUrl::fromLocalFile(absolute))) return true;
+    if (ui_seam::ui().open_url(QUrl::fromLocalFile(absolute))) return true;
     say(QStringLiteral("Open"), absolute, QStringLiteral("No program on this desktop is set to open it."));
     return false;
 }
@@ -79,7 +79,7 @@ bool open_properties(const QString& path, DesktopBus& bus) {
     bus.show_item_properties(file_uri(absolute), [absolute](bool taken) {
         if (taken) return;
         // The seam shows the item selected in the file manager, else opens its folder.
-        platform::ui().reveal_in_file_manager(absolute, [absolute](bool shown) {
+        ui_seam::ui().reveal_in_file_manager(absolute, [absolute](bool shown) {
             if (!shown)
                 say(QStringLiteral("Properties"), absolute,
                     QStringLiteral("This desktop offers no Properties sheet and no file manager to show it in."));
@@ -110,16 +110,16 @@ bool show_in_file_manager(const QString& path) {
         say(title, absolute, QStringLiteral("No file manager is set on this desktop."));
     };
     if (info.isDir()) {
-        if (platform::ui().open_url(QUrl::fromLocalFile(absolute))) return true;
+        if (ui_seam::ui().open_url(QUrl::fromLocalFile(absolute))) return true;
         no_file_manager();
         return false;
     }
     const QString folder = info.absolutePath();
-    platform::ui().reveal_in_file_manager(absolute, [folder, no_file_manager](bool shown) {
-        if (shown || platform::ui().open_url(QUrl::fromLocalFile(folder))) return;
+    ui_seam::ui().reveal_in_file_manager(absolute, [folder, no_file_manager](bool shown) {
+        if (shown || ui_seam::ui().open_url(QUrl::fromLocalFile(folder))) return;
         no_file_manager();
     });
     return true;
 }
 
-}  // namespace imagemgr::ops
+}  // namespace imagemgr

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace imagemgr::ops {
+namespace imagemgr {
 
 // The desktop services the openers ask first, over the session bus. Each
 // call returns at once and hands whether the service took the request to
@@ -48,4 +48,4 @@ bool open_with_dialog(const QString& path, DesktopBus& bus);
 // went out (or the folder was opened).
 bool show_in_file_manager(const QString& path);
 
-}  // namespace imagemgr::ops
+}  // namespace imagemgr

@@ -167,7 +167,7 @@ public:
     // replace that keeps the file's permissions).
     // When every step since the load or the last save is a Turn, the file
     // itself (whose upright decode the session holds) is turned instead, by
-    // imagemgr::actions::turn_file: a JPEG loses nothing, an animation keeps
+    // imagemgr::turn_file: a JPEG loses nothing, an animation keeps
     // its frames, and what the file carries stays.
     // On failure the file, `original`, `preview` and the undo stack stay as
     // they were. `silent` changes nothing here. Not ready: nothing is

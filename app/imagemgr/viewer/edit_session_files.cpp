@@ -144,7 +144,7 @@ platform::Status EditSession::save_overwrite(bool silent) {
     if (const std::optional<std::vector<image_io::Turn>> steps = _file_turns()) {
         platform::remove_stale_temporaries_beside({target});  // a killed run's leftovers, nothing else
         const auto turned =
-            imagemgr::actions::turn_file(path(), *steps, imagemgr::actions::Backup::Tried, _file.stamp());
+            imagemgr::turn_file(path(), *steps, imagemgr::Backup::Tried, _file.stamp());
         if (!turned) return turned.error();
         _file.remember(path(), turned.value().value_or(platform::FileStamp{}));
         _original = _preview;

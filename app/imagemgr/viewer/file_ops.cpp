@@ -3,7 +3,7 @@
 #include "app/platform/backups.h"
 #include "image/image_io.h"
 
-namespace imagemgr::ops {
+namespace imagemgr {
 
 void back_up_before_rewrite(const QString& src, const QString& folder_name) {
     const platform::Result<QString> backup = platform::backup_once_into(src, folder_name);
@@ -11,4 +11,4 @@ void back_up_before_rewrite(const QString& src, const QString& folder_name) {
     throw image_io::Error(src, QStringLiteral("could not back up: ") + backup.error().text());
 }
 
-}  // namespace imagemgr::ops
+}  // namespace imagemgr

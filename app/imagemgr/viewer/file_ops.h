@@ -4,11 +4,11 @@
 // over itself goes through image_io::rewrite_in_place instead.
 #include <QString>
 
-namespace imagemgr::ops {
+namespace imagemgr {
 
 // The one rule before an image is rewritten in place: backup_once_into, and
 // when that fails an image_io::Error "<src>: could not back up: <cause>", so
 // the image is left untouched and counted as failed.
 void back_up_before_rewrite(const QString& src, const QString& folder_name);
 
-}  // namespace imagemgr::ops
+}  // namespace imagemgr

@@ -19,12 +19,12 @@
 // Failures ----------------------------------------------------------------------
 
 void PhotoViewer::_warn_failure(const QString& what, const QString& cause) {
-    platform::ui().warning(this, QStringLiteral("Edit failed"), what + QStringLiteral(": ") + cause);
+    ui_seam::ui().warning(this, QStringLiteral("Edit failed"), what + QStringLiteral(": ") + cause);
 }
 
 bool PhotoViewer::_refuse_damaged() {
     if (edit_session.damaged().isEmpty()) return false;
-    platform::ui().warning(this, QStringLiteral("Edit refused"),
+    ui_seam::ui().warning(this, QStringLiteral("Edit refused"),
                            edit_session.path() + QStringLiteral(": the picture is damaged (") + edit_session.damaged() +
                                QStringLiteral("); it is not edited or saved, and the file is left as it is."));
     return true;
@@ -193,7 +193,7 @@ void PhotoViewer::_refuse_rotate(const QString& path) {
     QString cause = _landing.unreadable_reason();
     if (cause.startsWith(path + QStringLiteral(": "))) cause = cause.mid(path.size() + 2);
     const QString why = cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')');
-    platform::ui().warning(this, QStringLiteral("Rotate"),
+    ui_seam::ui().warning(this, QStringLiteral("Rotate"),
                            path + QStringLiteral("\n\nIt cannot be read as a picture") + why +
                                QStringLiteral(", so it was not rotated."));
 }
@@ -245,7 +245,7 @@ void PhotoViewer::_save_edit(const std::function<void(EditSession&)>& edit, bool
         },
         [this, edit, silent, on_saved, saved, no_backup, path] {
             if (!no_backup->isEmpty()) {
-                const auto answer = platform::ui().question(
+                const auto answer = ui_seam::ui().question(
                     this, QStringLiteral("No backup"),
                     *no_backup + QStringLiteral("\n\nSave over the file without a backup? Revert cannot bring "
                                                 "the original back afterwards."),
@@ -273,7 +273,7 @@ void PhotoViewer::_ai_remove_bg() {
                    << url.toString();
         return;
     }
-    platform::ui().open_url(url);
+    ui_seam::ui().open_url(url);
 }
 
 // Redisplay and quick fixes ---------------------------------------------------------------
@@ -510,7 +510,7 @@ void PhotoViewer::_apply_undo() {
 void PhotoViewer::_apply_revert() {
     if (_behind_tune_commit([this] { _apply_revert(); })) return;
     if (!edit_session.ready() || busy()) return;
-    platform::UiSeam& ui = platform::ui();
+    ui_seam::UiSeam& ui = ui_seam::ui();
     if (!edit_session.can_revert()) {
         ui.information(this, QStringLiteral("Revert"), QStringLiteral("No original backup found for this image."));
         return;
@@ -548,7 +548,7 @@ void PhotoViewer::_apply_black_and_white() { _quick_fix([](EditSession& s) { s.a
 void PhotoViewer::_apply_sepia() { _quick_fix([](EditSession& s) { s.apply_sepia(); }); }
 
 void PhotoViewer::_warn_save_failed(const platform::Status& saved, const QString& path) {
-    platform::ui().warning(this, QStringLiteral("Save failed"),
+    ui_seam::ui().warning(this, QStringLiteral("Save failed"),
                            saved.text().isEmpty() ? path + QStringLiteral(": could not be saved") : saved.text());
     _sync_edit_buttons();
 }

@@ -8,7 +8,7 @@
 
 #include <exception>
 
-namespace imagemgr::actions {
+namespace imagemgr {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::function<void(const QString&)>& after_encode_hook() {
 }
 }  // namespace testing
 
-}  // namespace imagemgr::actions
+}  // namespace imagemgr

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace imagemgr::actions {
+namespace imagemgr {
 
 // Whether the first state is backed up before the file is written: Once
 // refuses the write when the backup cannot be made; Tried writes anyway,
@@ -50,4 +50,4 @@ namespace testing {
 std::function<void(const QString&)>& after_encode_hook();
 }  // namespace testing
 
-}  // namespace imagemgr::actions
+}  // namespace imagemgr

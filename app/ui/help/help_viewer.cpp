@@ -49,7 +49,7 @@ QString follow_link(const QUrl& url) {
     const QString scheme = url.scheme();
     if (scheme == QLatin1String("help")) return url.host();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
-        platform::ui().open_url(url);
+        ui_seam::ui().open_url(url);
     return QString();
 }
 

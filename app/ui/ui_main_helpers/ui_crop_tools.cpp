@@ -32,7 +32,7 @@ void run_selected_steps_with_crop_source(CropStepWindow& window) {
         if (step != CROP_STEP) others.append(step);
     }
     if (!others.isEmpty()) window._run_with_steps(others);
-    platform::ui().information(dynamic_cast<QWidget*>(&window), CROP_MESSAGE_TITLE, CROP_MESSAGE_TEXT);
+    ui_seam::ui().information(dynamic_cast<QWidget*>(&window), CROP_MESSAGE_TITLE, CROP_MESSAGE_TEXT);
 }
 
 void build_crop_source_row(QWidget*, QVBoxLayout*) {}

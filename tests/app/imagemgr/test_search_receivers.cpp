@@ -14,14 +14,14 @@
 
 class TestSearchReceivers : public QObject {
     Q_OBJECT
-    platform::RecordingUiSeam _seam;
-    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    ui_seam::RecordingUiSeam _seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> _scoped;
 
 private Q_SLOTS:
     void initTestCase() {
         // No desktop bus: the Properties opener falls back to the seam.
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam);
+        _scoped = std::make_unique<ui_seam::ScopedUiSeam>(&_seam);
     }
 
     void copy_path_and_properties() {

@@ -52,12 +52,12 @@ void mkdirs(const QString& root, const QStringList& rels) {
 
 class TestImageManagerWindow : public QObject {
     Q_OBJECT
-    platform::RecordingUiSeam _seam;
-    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    ui_seam::RecordingUiSeam _seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> _scoped;
     QTemporaryDir _lib;
 
 private Q_SLOTS:
-    void initTestCase() { _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam); }
+    void initTestCase() { _scoped = std::make_unique<ui_seam::ScopedUiSeam>(&_seam); }
     void init() {
         _seam.reset();
         QFile::remove(state_file());

@@ -61,15 +61,15 @@ class TestDarkPalette : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    platform::RecordingUiSeam seam;
-    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    ui_seam::RecordingUiSeam seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> scoped;
 
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir.isValid());
         paths::ensure_dirs();
         prefs().set_show_welcome(false);
-        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
+        scoped = std::make_unique<ui_seam::ScopedUiSeam>(&seam);
         // As the program starts on a dark desktop.
         QPalette palette = contrast::dark_palette();
         file_styles::mend_placeholder_text(palette);

@@ -143,8 +143,8 @@ void make_tree(const QString& root) {
 class TestDialogDirPrinter : public QObject {
     Q_OBJECT
 
-    platform::RecordingUiSeam seam;
-    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    ui_seam::RecordingUiSeam seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> scoped;
     QTemporaryDir tmp;
     QString tree;  // canonical
 
@@ -158,7 +158,7 @@ class TestDialogDirPrinter : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
+        scoped = std::make_unique<ui_seam::ScopedUiSeam>(&seam);
         tree = QFileInfo(tmp.path()).canonicalFilePath() + "/tree";
         make_tree(tree);
     }

@@ -95,14 +95,14 @@ void wait_for_thumbs(LotRenamerDialog& d) {
 class TestDialogLotRenamer : public QObject {
     Q_OBJECT
 
-    platform::RecordingUiSeam seam;
-    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    ui_seam::RecordingUiSeam seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> scoped;
 
     QString message_title() const { return seam.last("message") ? SEAM_LAST(seam, "message").args.value(0) : QString(); }
     QString message_text() const { return seam.last("message") ? SEAM_LAST(seam, "message").args.value(1) : QString(); }
 
 private Q_SLOTS:
-    void initTestCase() { scoped = std::make_unique<platform::ScopedUiSeam>(&seam); }
+    void initTestCase() { scoped = std::make_unique<ui_seam::ScopedUiSeam>(&seam); }
     void init() { seam.reset(); }
     void cleanupTestCase() { scoped.reset(); }
 

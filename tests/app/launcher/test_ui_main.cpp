@@ -136,15 +136,15 @@ ModalSeen open_and_close_modal(const std::function<void()>& open) {
 class TestUiMain : public QObject {
     Q_OBJECT
 
-    platform::RecordingUiSeam seam;
-    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    ui_seam::RecordingUiSeam seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> scoped;
 
 private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
         // The welcome dialog is modal; tests never wait on one.
         prefs().set_show_welcome(false);
-        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
+        scoped = std::make_unique<ui_seam::ScopedUiSeam>(&seam);
     }
     void init() { seam.reset(); }
 

@@ -29,8 +29,8 @@ const QString FALLBACK_TEXT = QStringLiteral("Help\nThis topic is not available 
 class TestUiMainHelp : public QObject {
     Q_OBJECT
 
-    platform::RecordingUiSeam seam;
-    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    ui_seam::RecordingUiSeam seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> scoped;
     std::unique_ptr<MainWindow> window;
 
     QList<SeenDialog> show(const QString& key, const std::function<void(int, QTextBrowser*)>& act = {}) {
@@ -48,7 +48,7 @@ private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
         prefs().set_show_welcome(false);
-        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
+        scoped = std::make_unique<ui_seam::ScopedUiSeam>(&seam);
         window = std::make_unique<MainWindow>();
     }
     void cleanupTestCase() {

@@ -52,13 +52,13 @@ QPoint place(QWidget* widget, MainWindow& w) {
 class TestUiMainLayout : public QObject {
     Q_OBJECT
 
-    platform::RecordingUiSeam seam;
-    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    ui_seam::RecordingUiSeam seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> scoped;
 
 private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
-        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
+        scoped = std::make_unique<ui_seam::ScopedUiSeam>(&seam);
         prefs().set_show_welcome(false);
         // The fonts of a stock desktop, as the set-up installs them.
         QVERIFY2(QFontInfo(QApplication::font()).family().startsWith("DejaVu"),

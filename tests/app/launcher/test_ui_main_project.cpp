@@ -89,7 +89,7 @@ QStringList steps_run(const QString& root) {
 // Runs the resize-only step of a project under `tmp` holding one picture,
 // `image`, through `script` (a stand-in that fails), and waits until the
 // window says the run failed.
-bool failed_resize_only(TestWindow& w, platform::RecordingUiSeam& seam, const QTemporaryDir& tmp, const QByteArray& script,
+bool failed_resize_only(TestWindow& w, ui_seam::RecordingUiSeam& seam, const QTemporaryDir& tmp, const QByteArray& script,
                         const QString& image) {
     w.steps_dir = fake_steps(tmp.filePath("steps"), QString(), 0);
     make_executable(tmp.filePath("steps/RUN_RESIZE_ONLY.sh"), script);
@@ -142,14 +142,14 @@ QString slate_script_unavailable() {
 class TestUiMainProject : public QObject {
     Q_OBJECT
 
-    platform::RecordingUiSeam seam;
-    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    ui_seam::RecordingUiSeam seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> scoped;
 
 private Q_SLOTS:
     void initTestCase() {
         paths::ensure_dirs();
         prefs().set_show_welcome(false);
-        scoped = std::make_unique<platform::ScopedUiSeam>(&seam);
+        scoped = std::make_unique<ui_seam::ScopedUiSeam>(&seam);
     }
     void init() { seam.reset(); }
 

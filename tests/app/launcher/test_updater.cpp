@@ -165,8 +165,8 @@ private Q_SLOTS:
         QFETCH(bool, download);
         QFETCH(QString, url);
         QFETCH(QString, opened);
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         QPointer<QMessageBox> box = updater::show_update_dialog("1.2", url, QString(), nullptr);
         QVERIFY(box->informativeText().isEmpty());
         box->button(download ? QMessageBox::Ok : QMessageBox::Cancel)->click();

@@ -108,8 +108,8 @@ private Q_SLOTS:
 };
 
 void TestDialogBulkRename::start_state() {
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
 
     QCOMPARE(d.windowTitle(), QStringLiteral("Advanced Rename"));
@@ -179,8 +179,8 @@ void TestDialogBulkRename::folder_field_from_root() {
     QFETCH(QString, root);
     QFETCH(QString, field);
     QFETCH(bool, has_root);
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d(nullptr, root);
     QCOMPARE(d.job_root.has_value(), has_root);
     QCOMPARE(d.folder_edit->text(), field);
@@ -274,8 +274,8 @@ void TestDialogBulkRename::mapping() {
     QFETCH(int, index);
     QFETCH(QString, kind);
     QFETCH(Params, params);
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     testenv::op_list(d)->on_op_clicked(index);
     QCOMPARE(d.stack->currentIndex(), index);
@@ -301,8 +301,8 @@ void TestDialogBulkRename::mapping_reads_typed_inputs() {
     QFETCH(int, index);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.ext_edit->setText(QStringLiteral(" .PNG "));
     d.rn_base_edit->setText(QString(QTest::currentDataTag()) == QLatin1String("base_of_blanks_empty")
@@ -342,8 +342,8 @@ void TestDialogBulkRename::bar_contents_data() {
 void TestDialogBulkRename::bar_contents() {
     QFETCH(int, index);
     QFETCH(QStringList, texts);
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     testenv::op_list(d)->on_op_clicked(index);
     QCOMPARE(bar_items(d), texts);
@@ -354,8 +354,8 @@ void TestDialogBulkRename::bar_contents() {
 }
 
 void TestDialogBulkRename::bar_switching_keeps_widget_count_and_values() {
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.show();
     // Visit every entry once so that every input has left its panel.
@@ -383,8 +383,8 @@ void TestDialogBulkRename::bar_switching_keeps_widget_count_and_values() {
 }
 
 void TestDialogBulkRename::quick_buttons_are_readable_under_the_launcher_style() {
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     // The launcher's window sheet: white text on its own blue buttons.
     QWidget launcher;
     launcher.setStyleSheet(QStringLiteral("QPushButton { background-color: #2d89ef; color: white; }"));
@@ -409,8 +409,8 @@ void TestDialogBulkRename::quick_buttons_are_readable_under_the_launcher_style()
 // At the dialog's minimum size every text input of every operation keeps room
 // for a dozen characters, and nothing in the bar is pushed out of sight.
 void TestDialogBulkRename::inputs_keep_a_dozen_characters_at_minimum_size() {
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.setMinimumSize(AdvancedRenameDialog::minimum_size_for(QSize(1920, 1080)));
     d.resize(d.minimumSize());
@@ -441,8 +441,8 @@ void TestDialogBulkRename::bar_fields_never_squeezed_at_960_data() {
 }
 void TestDialogBulkRename::bar_fields_never_squeezed_at_960() {
     QFETCH(int, index);
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.setMinimumSize(AdvancedRenameDialog::minimum_size_for(QSize(1366, 768)));
     d.resize(960, 640);
@@ -467,8 +467,8 @@ void TestDialogBulkRename::bar_fields_never_squeezed_at_960() {
 }
 
 void TestDialogBulkRename::quick_replace_buttons() {
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     testenv::op_list(d)->on_op_clicked(3);
     d.replace_edit->setText(QStringLiteral("zzz"));
@@ -492,8 +492,8 @@ void TestDialogBulkRename::quick_replace_buttons() {
 void TestDialogBulkRename::selected_mode_and_count_line() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     testenv::op_list(d)->on_op_clicked(1);
@@ -550,8 +550,8 @@ void TestDialogBulkRename::selected_mode_and_count_line() {
 void TestDialogBulkRename::check_box_click_toggles_once() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg", "b.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.resize(1000, 700);
     d.show();
@@ -572,8 +572,8 @@ void TestDialogBulkRename::check_box_click_toggles_once() {
 void TestDialogBulkRename::quick_selections() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.JPG", "b.jpg", "c.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     testenv::op_list(d)->on_op_clicked(10);  // only a.JPG changes (extension case)

@@ -24,7 +24,7 @@
 
 namespace {
 
-using Call = platform::RecordingUiSeam::Call;
+using Call = ui_seam::RecordingUiSeam::Call;
 
 void make_files(const QString& dir, const QStringList& names) {
     for (const QString& n : names) testenv::write_file(dir + u'/' + n, QByteArray("x"));
@@ -53,7 +53,7 @@ QString wrapped(const QString& text) {
     return out.join(u'\n');
 }
 
-QStringList boxes(const platform::RecordingUiSeam& seam) {
+QStringList boxes(const ui_seam::RecordingUiSeam& seam) {
     QStringList out;
     for (const Call& c : seam.calls)
         if (c.kind == QStringLiteral("message")) out << box(c);
@@ -136,8 +136,8 @@ void TestDialogBulkRenameCommands::status_line() {
     QFETCH(int, rows);
     QTemporaryDir dir;
     make_files(dir.path(), files);
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     if (!folder.isEmpty()) {
         const QString trimmed = bulk_rename::trim_white_space(folder);
@@ -156,8 +156,8 @@ void TestDialogBulkRenameCommands::status_line() {
 void TestDialogBulkRenameCommands::row_looks() {
     QTemporaryDir dir;
     make_files(dir.path(), {"KEEP.txt", "Up.JPG"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     testenv::op_list(d)->on_op_clicked(10);  // extensions lower-cased: only Up.JPG changes
@@ -193,8 +193,8 @@ void TestDialogBulkRenameCommands::keystroke_sees_folder_changes() {
     // A folder last changed long ago, so its listing may be reused between keystrokes.
     std::filesystem::last_write_time(std::filesystem::path(dir.path().toStdString()),
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     d.prefix_edit->setText(QStringLiteral("x"));
@@ -229,8 +229,8 @@ void TestDialogBulkRenameCommands::keystroke_sees_folder_changes() {
 
 void TestDialogBulkRenameCommands::browse_folder() {
     QTemporaryDir dir;
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d(nullptr, dir.path());
     const QString before = d.folder_edit->text();
     testenv::button(d, QStringLiteral("Browse\u2026"))->click();  // cancelled
@@ -268,8 +268,8 @@ void TestDialogBulkRenameCommands::early_stops() {
     const QString folder = root.filePath(QStringLiteral("photos"));
     QDir().mkpath(folder);
     make_files(folder, {"a.jpg", "b.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     if (setup != "no_folder") d.folder_edit->setText(folder);
     d.prefix_edit->setText(setup == "no_change" ? QString() : QStringLiteral("p_"));
@@ -299,8 +299,8 @@ void TestDialogBulkRenameCommands::early_stops() {
 void TestDialogBulkRenameCommands::apply_all_then_undo() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg", "b.png"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     d.images_only_chk->setChecked(true);
@@ -346,8 +346,8 @@ void TestDialogBulkRenameCommands::apply_all_then_undo() {
 void TestDialogBulkRenameCommands::apply_no_change_confirmed() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     d.chk_selected_only->setChecked(true);
@@ -365,8 +365,8 @@ void TestDialogBulkRenameCommands::apply_blocked_by_collision() {
     // Thirty files that all become "f.jpg": more messages than the box lists.
     for (int i = 0; i < 30; ++i) files << QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
     make_files(dir.path(), files);
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     testenv::op_list(d)->on_op_clicked(13);
@@ -390,8 +390,8 @@ void TestDialogBulkRenameCommands::apply_blocked_when_logs_cannot_be_made() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg"});
     testenv::write_file(dir.filePath("logs"), "not a folder");  // a file where the logs folder belongs
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     d.pattern_combo->setCurrentText(QStringLiteral("*.jpg"));
@@ -411,8 +411,8 @@ void TestDialogBulkRenameCommands::apply_blocked_when_logs_cannot_be_made() {
 void TestDialogBulkRenameCommands::apply_selected_rows_with_numbering() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg", "b.jpg", "c.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     testenv::op_list(d)->on_op_clicked(16);
@@ -454,8 +454,8 @@ void TestDialogBulkRenameCommands::apply_selected_rows_with_a_link() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg", "b.jpg"});
     QVERIFY(QFile::link(QStringLiteral("b.jpg"), dir.path() + QStringLiteral("/l.jpg")));
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     d.prefix_edit->setText(QStringLiteral("p_"));
@@ -474,8 +474,8 @@ void TestDialogBulkRenameCommands::project_root_collects_logs() {
     QTemporaryDir root;
     QTemporaryDir elsewhere;  // the renamed folder lies outside the project root
     make_files(elsewhere.path(), {"a.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d(nullptr, root.path());
     d.folder_edit->setText(elsewhere.path());
     d.suffix_edit->setText(QStringLiteral("_s"));
@@ -512,8 +512,8 @@ void TestDialogBulkRenameCommands::undo_stops() {
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     if (setup != "none") d.folder_edit->setText(dir.path());
     if (setup == "log") {
@@ -541,8 +541,8 @@ void TestDialogBulkRenameCommands::undo_after_an_interruption_counts_pairs_never
     json_text::Json doc = {{"created_local", "20240101_000000"}, {"meta", json_text::Json::object()},
                            {"pairs", pairs}, {"planned", true}};
     testenv::write_file(dir.path() + "/logs/rename_undo_20240101_000000.json", QByteArray::fromStdString(doc.dump()));
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     seam.calls.clear();
@@ -559,8 +559,8 @@ void TestDialogBulkRenameCommands::undo_after_an_interruption_counts_pairs_never
 void TestDialogBulkRenameCommands::invalid_prefix_typed_shows_no_box() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg", "b.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     QCOMPARE(testenv::preview_rows(d), 2);
@@ -585,8 +585,8 @@ void TestDialogBulkRenameCommands::invalid_prefix_typed_shows_no_box() {
 void TestDialogBulkRenameCommands::control_character_name_blocks_nothing_else() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg", QStringLiteral("b\u0001.jpg"), "c.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     d.prefix_edit->setText(QStringLiteral("p_"));
@@ -616,8 +616,8 @@ void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
         std::ofstream raw((QFile::encodeName(dir.path()) + "/caf\xE9.jpg").toStdString());
         raw << "x";
     }
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.folder_edit->setText(dir.path());
     QCOMPARE(testenv::preview_rows(d), 1);
@@ -647,8 +647,8 @@ void TestDialogBulkRenameCommands::undecodable_name_is_named_as_left_out() {
 void TestDialogBulkRenameCommands::errors_end_in_a_box() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d;
     d.show();
     d.folder_edit->setText(dir.path());
@@ -679,8 +679,8 @@ void TestDialogBulkRenameCommands::errors_end_in_a_box() {
 void TestDialogBulkRenameCommands::enter_in_a_field_presses_no_button() {
     QTemporaryDir dir;
     make_files(dir.path(), {"a.jpg"});
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped(&seam);
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped(&seam);
     AdvancedRenameDialog d(nullptr, dir.path());
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));

@@ -309,8 +309,8 @@ private Q_SLOTS:
     void confirm_answers() {
         QFETCH(int, answer);
         QFETCH(bool, expected);
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         if (answer != QMessageBox::NoButton) seam.buttons.append(static_cast<QMessageBox::StandardButton>(answer));
         QCOMPARE(confirm(nullptr, QStringLiteral("Delete"), QStringLiteral("Delete 3 files?")), expected);
         const auto* call = seam.last(QStringLiteral("message"));
@@ -320,8 +320,8 @@ private Q_SLOTS:
     }
 
     void ready_alert_error() {
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         show_ready_modal();
         alert(nullptr, QStringLiteral("T"), QStringLiteral("M"));
         error(nullptr, QStringLiteral("T"), QStringLiteral("M"));

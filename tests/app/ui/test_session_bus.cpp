@@ -86,7 +86,7 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         int answers = 0;
         bool answered = !ok;
-        platform::call_session_bus(properties_call(), [&](bool a) { ++answers; answered = a; });
+        session_bus::call_session_bus(properties_call(), [&](bool a) { ++answers; answered = a; });
         // Back before the file manager has even seen the call.
         QCOMPARE(answers, 0);
         QTRY_COMPARE(manager.waiting.size(), 1);

@@ -12,16 +12,16 @@ class TestUiSeam : public QObject {
 
 private Q_SLOTS:
     void recorded_call_is_returned() {
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
-        platform::ui().information(nullptr, QStringLiteral("Title"), QStringLiteral("Text"));
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
+        ui_seam::ui().information(nullptr, QStringLiteral("Title"), QStringLiteral("Text"));
         QCOMPARE(SEAM_LAST(seam, "message").args, (QStringList{"Title", "Text"}));
     }
 
     void missing_call_fails_only_its_case() {
-        platform::RecordingUiSeam seam;
+        ui_seam::RecordingUiSeam seam;
         QEXPECT_FAIL("", "no dialog was shown", Continue);
-        const platform::RecordingUiSeam::Call& call = SEAM_LAST(seam, "message");
+        const ui_seam::RecordingUiSeam::Call& call = SEAM_LAST(seam, "message");
         // The stand-in can be read like a real call.
         QCOMPARE(call.args.at(0), QString());
         QCOMPARE(call.args.at(1), QString());
@@ -42,10 +42,10 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, text);
         QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
-        platform::fit_message_box(box);
+        ui_seam::fit_message_box(box);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QVERIFY2(box.width() >= platform::title_bar_width(title, box.font()),
+        QVERIFY2(box.width() >= ui_seam::title_bar_width(title, box.font()),
                  qPrintable(QString::number(box.width())));
         QCOMPARE(box.text(), text);
         QVERIFY(box.detailedText().isEmpty());
@@ -60,7 +60,7 @@ private Q_SLOTS:
         const QString text = lines.join('\n');
         QMessageBox box(QMessageBox::Information, QStringLiteral("Undo complete"), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
-        platform::fit_message_box(box);
+        ui_seam::fit_message_box(box);
         QVERIFY(box.text().startsWith(lines.first() + '\n'));
         QVERIFY2(box.text().endsWith(QString::fromUtf8("more line(s): see Show Details\u2026")), qPrintable(box.text()));
         QCOMPARE(box.detailedText(), text);

@@ -183,8 +183,8 @@ private Q_SLOTS:
     }
 
     void colour_pick_through_seam() {
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PropertiesBar bar;
         QSignalSpy outline(&bar, &PropertiesBar::outlineColorChanged);
         QSignalSpy text(&bar, &PropertiesBar::textColorChanged);

@@ -163,8 +163,8 @@ struct Rig {
         send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped;
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped;
     std::unique_ptr<VisualEditorWindow> window;
 };
 
@@ -1257,11 +1257,11 @@ private Q_SLOTS:
         QFETCH(QString, filter);
         QFETCH(QString, written);
         QTemporaryDir dir;
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         seam.paths << dir.filePath(chosen);
         // The recording seam reports the first filter; answer the chosen one.
-        struct FilterSeam : platform::RecordingUiSeam {
+        struct FilterSeam : ui_seam::RecordingUiSeam {
             QString filter;
             QString save_file_name(QWidget* p, const QString& c, const QString& d, const QString& f,
                                    QString* selected) override {
@@ -1272,7 +1272,7 @@ private Q_SLOTS:
         } filter_seam;
         filter_seam.filter = filter;
         filter_seam.paths << dir.filePath(chosen);
-        platform::ScopedUiSeam scoped2(&filter_seam);
+        ui_seam::ScopedUiSeam scoped2(&filter_seam);
         QImage image(20, 10, QImage::Format_ARGB32);
         image.fill(Qt::green);
         const std::optional<QString> path = save_image_via_dialog(image, nullptr, "untitled.jpg");
@@ -1378,8 +1378,8 @@ private Q_SLOTS:
         const platform::Result<QImage> upright = read_image_upright(path);
         QVERIFY(upright.ok());
         QCOMPARE(upright.value().size(), QSize(20, 40));
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         seam.paths << path;
         const auto opened = open_image_via_dialog();
         QVERIFY(opened);
@@ -1515,8 +1515,8 @@ private Q_SLOTS:
         QVERIFY(image.pixelColor(5, 10).blue() < 60);
         QVERIFY(image.pixelColor(35, 10).blue() > 200);
         QCOMPARE(image.pixelColor(35, 10).alpha(), 255);
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         seam.paths << path;
         const auto opened = open_image_via_dialog();
         QVERIFY(opened);
@@ -1528,8 +1528,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("fake.png");
         testenv::write_file(path, "this is not a picture");
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         seam.paths << path;
         QVERIFY(!open_image_via_dialog());
         QVERIFY(seam.last("message"));

@@ -31,8 +31,8 @@ void settle(VisualEditorWindow& w) {
 
 struct Rig {
     Rig() : scoped(&seam) { window = std::make_unique<VisualEditorWindow>(); }
-    platform::RecordingUiSeam seam;
-    platform::ScopedUiSeam scoped;
+    ui_seam::RecordingUiSeam seam;
+    ui_seam::ScopedUiSeam scoped;
     std::unique_ptr<VisualEditorWindow> window;
 };
 

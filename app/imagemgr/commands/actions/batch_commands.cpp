@@ -100,7 +100,7 @@ QString count_text(const QStringList& selection) { return QString::number(select
 
 void show_failures(CommandHost& w, const QString& title, int failed, const QList<platform::Error>& errors) {
     if (failed <= 0 && errors.isEmpty()) return;
-    platform::ui().custom_box(w.command_window(), failure_box(title, failed, errors));
+    ui_seam::ui().custom_box(w.command_window(), failure_box(title, failed, errors));
 }
 
 }  // namespace
@@ -126,8 +126,8 @@ QStringList renamed_lines(const QList<std::pair<QString, QString>>& renamed) {
     return lines;
 }
 
-platform::CustomBox renamed_box(const QList<std::pair<QString, QString>>& renamed) {
-    platform::CustomBox box;
+ui_seam::CustomBox renamed_box(const QList<std::pair<QString, QString>>& renamed) {
+    ui_seam::CustomBox box;
     box.icon = QMessageBox::Information;
     box.title = QStringLiteral("Some outputs were given new names");
     box.text = QString::number(renamed.size()) +
@@ -138,8 +138,8 @@ platform::CustomBox renamed_box(const QList<std::pair<QString, QString>>& rename
     return box;
 }
 
-platform::CustomBox failure_box(const QString& title, int failed, const QList<platform::Error>& errors) {
-    platform::CustomBox box;
+ui_seam::CustomBox failure_box(const QString& title, int failed, const QList<platform::Error>& errors) {
+    ui_seam::CustomBox box;
     box.icon = QMessageBox::Warning;
     box.title = title;
     // The count the status line gives: files failed without a cause of their
@@ -287,14 +287,14 @@ void BatchCommands::_convert() {
             w._set_status_text(message);
             // One box: the failures, with the renamed outputs after them, or the renamed outputs alone.
             if (result.fail > 0 || !result.errors.isEmpty()) {
-                platform::CustomBox box =
+                ui_seam::CustomBox box =
                     failure_box(QStringLiteral("Some images could not be converted"), result.fail, result.errors);
                 if (!result.renamed.isEmpty())
                     box.details += QStringLiteral("\n\nGiven a numbered name (the name was taken):\n") +
                                    renamed_lines(result.renamed).join(QLatin1Char('\n'));
-                platform::ui().custom_box(w.command_window(), box);
+                ui_seam::ui().custom_box(w.command_window(), box);
             } else if (!result.renamed.isEmpty()) {
-                platform::ui().custom_box(w.command_window(), renamed_box(result.renamed));
+                ui_seam::ui().custom_box(w.command_window(), renamed_box(result.renamed));
             }
         });
 }

@@ -53,13 +53,13 @@ QString completion_text(const BatchReport& report);
 // `failed` is the batch's fail count; the files in it without an entry of
 // their own are summed up in one line.
 inline constexpr qsizetype kFailuresListed = 50;
-platform::CustomBox failure_box(const QString& title, int failed, const QList<platform::Error>& errors);
+ui_seam::CustomBox failure_box(const QString& title, int failed, const QList<platform::Error>& errors);
 
 // One line per output that a name clash gave a numbered name: the source's
 // path, an arrow and the output's name, in list order.
 QStringList renamed_lines(const QList<std::pair<QString, QString>>& renamed);
 // The box that says so after a batch without failures: the count, then the
 // lines (a long list goes on behind "Show Details...").
-platform::CustomBox renamed_box(const QList<std::pair<QString, QString>>& renamed);
+ui_seam::CustomBox renamed_box(const QList<std::pair<QString, QString>>& renamed);
 
 }  // namespace imagemgr::actions

@@ -72,18 +72,18 @@ void EditCommands::_edit_selected() {
 
 void EditCommands::_batch_rename() {
     CommandHost& w = _host;
-    platform::CustomBox box;
+    ui_seam::CustomBox box;
     box.title = QStringLiteral("Batch Rename");
     box.text = QStringLiteral(
         "Batch Rename opens the Advanced Rename tool.\n\nUse it to rename images by sequence, prefix/suffix, or "
         "other rules.\n\nWhen you close the renamer, you will return to Image Manager.");
     box.buttons = {{QStringLiteral("Open Renamer"), QMessageBox::AcceptRole},
                    {QStringLiteral("Cancel"), QMessageBox::RejectRole}};
-    if (platform::ui().custom_box(w.command_window(), box).button != 0) return;
+    if (ui_seam::ui().custom_box(w.command_window(), box).button != 0) return;
     try {
         open_advanced_rename();
     } catch (const std::exception& e) {
-        platform::ui().warning(w.command_window(), QStringLiteral("Renamer Not Available"),
+        ui_seam::ui().warning(w.command_window(), QStringLiteral("Renamer Not Available"),
                                QStringLiteral("Could not open the Advanced Rename tool.\n\n") +
                                    QString::fromLocal8Bit(e.what()));
         return;

@@ -156,7 +156,7 @@ void FileCommands::_delete_selected() {
     const QString question = QStringLiteral("Delete ") + QString::number(count) + QStringLiteral(" selected file") +
                              (count == 1 ? QString() : QStringLiteral("s")) +
                              QStringLiteral("?\n\nThis cannot be undone.");
-    if (platform::ui().question(parent, QStringLiteral("Delete Files"), question, QMessageBox::Yes | QMessageBox::No,
+    if (ui_seam::ui().question(parent, QStringLiteral("Delete Files"), question, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) != QMessageBox::Yes)
         return;
     int deleted = 0;
@@ -179,7 +179,7 @@ void FileCommands::_delete_selected() {
                             QString::number(failed.size()) + QStringLiteral("\n\nDetails:\n") + failure_details(failed);
     auto warn = [&] {
         if (!failed.isEmpty())
-            platform::ui().warning(parent, QStringLiteral("Some files could not be deleted"), warning);
+            ui_seam::ui().warning(parent, QStringLiteral("Some files could not be deleted"), warning);
     };
     if (w.viewer_page_shown() && w.photo_viewer()) {
         try {
@@ -238,31 +238,31 @@ void FileCommands::_rename_selected() {
     }
     const QStringList selection = w.get_selected_image_paths();
     if (selection.size() != 1) {
-        platform::ui().information(parent, QStringLiteral("Rename"), QStringLiteral("Select exactly one file to rename."));
+        ui_seam::ui().information(parent, QStringLiteral("Rename"), QStringLiteral("Select exactly one file to rename."));
         return;
     }
     const QString source = selection.first();
     const QString old_name = QFileInfo(source).fileName();
     bool ok = false;
     const QString entered =
-        platform::ui().get_text(parent, QStringLiteral("Rename"), QStringLiteral("New name:"), old_name, &ok);
+        ui_seam::ui().get_text(parent, QStringLiteral("Rename"), QStringLiteral("New name:"), old_name, &ok);
     if (!ok) return;
     const QString new_name = entered.trimmed();
     if (new_name.isEmpty() || new_name == old_name) return;
     if (new_name.contains(QLatin1Char('/')) || new_name.contains(QLatin1Char('\\'))) {
-        platform::ui().warning(parent, QStringLiteral("Rename"), QStringLiteral("Name must not include folder separators."));
+        ui_seam::ui().warning(parent, QStringLiteral("Rename"), QStringLiteral("Name must not include folder separators."));
         return;
     }
     const QString target = join_path(QFileInfo(source).path(), new_name);
     const QString exists_text = QStringLiteral("A file with that name already exists.");
     if (platform::exists_or_link(target)) {
-        platform::ui().warning(parent, QStringLiteral("Rename"), exists_text);
+        ui_seam::ui().warning(parent, QStringLiteral("Rename"), exists_text);
         return;
     }
     if (const platform::Status renamed = platform::rename_file_no_replace(source, target); !renamed) {
         const QString& error = renamed.error().cause();
-        if (error == platform::os_error_text(EEXIST)) platform::ui().warning(parent, QStringLiteral("Rename"), exists_text);
-        else platform::ui().warning(parent, QStringLiteral("Rename failed"), error);
+        if (error == platform::os_error_text(EEXIST)) ui_seam::ui().warning(parent, QStringLiteral("Rename"), exists_text);
+        else ui_seam::ui().warning(parent, QStringLiteral("Rename failed"), error);
         return;
     }
     w._paths_changed({}, {{source, target}});
@@ -293,7 +293,7 @@ void FileCommands::_rotate(const QString& path, image_io::Turn turn) {
 void FileCommands::_turned(const QString& path, const platform::Status& result) {
     CommandHost& w = _host;
     if (!result) {
-        platform::ui().warning(w.command_window(), QStringLiteral("Rotate"), result.text());
+        ui_seam::ui().warning(w.command_window(), QStringLiteral("Rotate"), result.text());
         return;
     }
     // The viewer shows the file as it now is, unless it holds unsaved edits
@@ -322,7 +322,7 @@ void FileCommands::_paste() {
     const QString mode = clipboard.mode().value_or(QString());
     const QStringList paths = clipboard.paths();
     if (mode.isEmpty() || paths.isEmpty()) {
-        platform::ui().information(w.command_window(), QStringLiteral("Paste"), QStringLiteral("Nothing to paste."));
+        ui_seam::ui().information(w.command_window(), QStringLiteral("Paste"), QStringLiteral("Nothing to paste."));
         return;
     }
     QString dest = w.open_folder().value_or(QString());
@@ -381,7 +381,7 @@ void FileCommands::_pasted(const std::vector<platform::FileTransfer>& items, con
                        QString::number(done) + QStringLiteral(" | Failed: ") + QString::number(failed.size()) +
                        QStringLiteral(" | Into: ") + dest);
     if (!failed.isEmpty())
-        platform::ui().warning(w.command_window(), QStringLiteral("Paste completed with errors"),
+        ui_seam::ui().warning(w.command_window(), QStringLiteral("Paste completed with errors"),
                                QStringLiteral("Done: ") + QString::number(done) + QStringLiteral("\nFailed: ") +
                                    QString::number(failed.size()) + QStringLiteral("\n\n") + failure_details(failed));
 }
@@ -391,13 +391,13 @@ void FileCommands::_pasted(const std::vector<platform::FileTransfer>& items, con
 std::optional<QString> FileCommands::pick_destination_folder(const QString& title) {
     QString start = _host.open_folder().value_or(QString());
     if (start.isEmpty()) start = QDir::homePath();
-    const QString chosen = platform::ui().existing_directory(_host.command_window(), title, start);
+    const QString chosen = ui_seam::ui().existing_directory(_host.command_window(), title, start);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
 }
 
 std::pair<QString, bool> FileCommands::ask_overwrite(const QString& target, const QString& op_word) {
-    platform::CustomBox box;
+    ui_seam::CustomBox box;
     box.icon = QMessageBox::Warning;
     box.title = QStringLiteral("File Already Exists");
     box.text = QStringLiteral("The destination already has:\n") + QFileInfo(target).fileName();
@@ -406,7 +406,7 @@ std::pair<QString, bool> FileCommands::ask_overwrite(const QString& target, cons
                    {QStringLiteral("Skip"), QMessageBox::DestructiveRole},
                    {QStringLiteral("Cancel"), QMessageBox::RejectRole}};
     box.check_text = QStringLiteral("Apply to all conflicts");
-    const platform::CustomBoxAnswer answer = platform::ui().custom_box(_host.command_window(), box);
+    const ui_seam::CustomBoxAnswer answer = ui_seam::ui().custom_box(_host.command_window(), box);
     const QString choice = answer.button == 0   ? QStringLiteral("overwrite")
                            : answer.button == 1 ? QStringLiteral("skip")
                                                 : QStringLiteral("cancel");
@@ -422,7 +422,7 @@ void FileCommands::_move_or_copy(bool moving) {
     if (moving) {
         const QString text = QStringLiteral("Move ") + QString::number(selection.size()) +
                              QStringLiteral(" file(s) into:\n") + *dest + QStringLiteral(" ?");
-        if (platform::ui().question(w.command_window(), QStringLiteral("Move Files"), text, QMessageBox::Yes | QMessageBox::No,
+        if (ui_seam::ui().question(w.command_window(), QStringLiteral("Move Files"), text, QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::No) != QMessageBox::Yes)
             return;
     }
@@ -499,7 +499,7 @@ void FileCommands::_moved_or_copied(const std::vector<platform::FileTransfer>& i
                        QStringLiteral(" | Issues: ") + QString::number(failed.size()) + QStringLiteral(" | Into: ") +
                        dest);
     if (!failed.isEmpty())
-        platform::ui().warning(
+        ui_seam::ui().warning(
             w.command_window(), moving ? QStringLiteral("Move completed with issues") : QStringLiteral("Copy completed with issues"),
             (moving ? QStringLiteral("Moved: ") : QStringLiteral("Copied: ")) + QString::number(done) +
                 QStringLiteral("\nIssues: ") + QString::number(failed.size()) + QStringLiteral("\n\n") +

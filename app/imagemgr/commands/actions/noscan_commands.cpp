@@ -74,13 +74,13 @@ void NoScanCommands::_manage() {
     const QStringList folders = sorted_noscan(w.noscan_folders());
     const QString title = QStringLiteral("Manage Library Folders");
     if (folders.isEmpty()) {
-        platform::ui().information(w.command_window(), title, QStringLiteral("No folders are currently marked No-Scan."));
+        ui_seam::ui().information(w.command_window(), title, QStringLiteral("No folders are currently marked No-Scan."));
         return;
     }
     const QString reset = QStringLiteral("(Reset all No-Scan)");
     bool ok = false;
     const QString choice =
-        platform::ui().get_item(w.command_window(), title, QStringLiteral("Choose a No-Scan folder to re-add to the library:"),
+        ui_seam::ui().get_item(w.command_window(), title, QStringLiteral("Choose a No-Scan folder to re-add to the library:"),
                                 QStringList{reset} + folders, 0, false, &ok);
     if (!ok || choice.isEmpty()) return;
     if (choice == reset) {

@@ -22,7 +22,7 @@
 namespace {
 
 // A desktop that cannot open anything.
-class FailingSeam : public platform::RecordingUiSeam {
+class FailingSeam : public ui_seam::RecordingUiSeam {
 public:
     bool fail_open = false;
     bool open_url(const QUrl& url) override {
@@ -37,10 +37,10 @@ class TestHelpCommands : public QObject {
     Q_OBJECT
 
     FailingSeam seam;
-    std::unique_ptr<platform::ScopedUiSeam> scoped;
+    std::unique_ptr<ui_seam::ScopedUiSeam> scoped;
 
 private Q_SLOTS:
-    void initTestCase() { scoped = std::make_unique<platform::ScopedUiSeam>(&seam); }
+    void initTestCase() { scoped = std::make_unique<ui_seam::ScopedUiSeam>(&seam); }
     void cleanupTestCase() { scoped.reset(); }
     void init() {
         seam.reset();

@@ -105,11 +105,11 @@ class BareHost : public QWidget {
 class TestFolderSection : public QObject {
     Q_OBJECT
 
-    platform::RecordingUiSeam _seam;
-    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    ui_seam::RecordingUiSeam _seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> _scoped;
 
 private Q_SLOTS:
-    void initTestCase() { _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam); }
+    void initTestCase() { _scoped = std::make_unique<ui_seam::ScopedUiSeam>(&_seam); }
     void init() { _seam.reset(); }
 
     void new_section_header() {

@@ -92,8 +92,8 @@ public:
 
 class TestFolderViewPanel : public QObject {
     Q_OBJECT
-    platform::RecordingUiSeam _seam;
-    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    ui_seam::RecordingUiSeam _seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> _scoped;
 
     static QStringList names(const FolderViewPanel& p) {
         QStringList out;
@@ -108,7 +108,7 @@ class TestFolderViewPanel : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam); }
+    void initTestCase() { _scoped = std::make_unique<ui_seam::ScopedUiSeam>(&_seam); }
     void init() { _seam.reset(); }
 
     void listing_kinds_and_extension_rule() {

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QUrl>
 
-using namespace imagemgr::ops;
+using namespace imagemgr;
 
 namespace {
 
@@ -46,7 +46,7 @@ class TestOsOpen : public QObject {
     QString dir;
     QString file;    // a name with blanks and a comma, which must travel whole
     QString folder;
-    platform::RecordingUiSeam seam;
+    ui_seam::RecordingUiSeam seam;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -109,7 +109,7 @@ private Q_SLOTS:
 
         FakeBus bus;
         bus.answer = bus_answer;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::ScopedUiSeam scoped(&seam);
         seam.desktop_answer = desktop_answer;
         if (opener == "default") open_default(path);
         else if (opener == "properties") open_properties(path, bus);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QString, after);
         FakeBus bus;
         bus.late = true;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::ScopedUiSeam scoped(&seam);
         seam.hold_reveals = true;
         seam.desktop_answer = false;
         bool sent = false;
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(dir));
         FakeBus bus;
         bus.answer = false;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::ScopedUiSeam scoped(&seam);
         open_properties("holiday, day 1.jpg", bus);
         open_with_dialog("holiday, day 1.jpg", bus);
         open_properties("not here.jpg", bus);

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-using namespace imagemgr::ops;
+using namespace imagemgr;
 using platform::backup_once_into;
 
 class TestFileOps : public QObject {

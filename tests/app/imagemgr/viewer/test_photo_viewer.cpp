@@ -1054,8 +1054,8 @@ private Q_SLOTS:
     void revert_with_seam_answers() {
         write_png(path("rev.png"), fixtures::solid(30, 20, 10, 200, 10));
         const QByteArray first = testenv::read_file(path("rev.png"));
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v._apply_revert();  // nothing loaded: nothing asked
         QCOMPARE(seam.calls.size(), 0);
@@ -1091,8 +1091,8 @@ private Q_SLOTS:
         const QString a = path("turn-" + how + "-a.png"), b = path("turn-" + how + "-b.png");
         write_png(a, fixtures::pattern(30, 20, 1));
         write_png(b, fixtures::pattern(30, 20, 2));
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         const auto turn_and_apply = [&] {
             v.tools->btn_rotate_right->click();
@@ -1123,7 +1123,7 @@ private Q_SLOTS:
             QTRY_VERIFY(v.edit_session.path() == b && v.edit_session.ready() && !v.busy());
             turn_and_apply();
         }
-        for (const platform::RecordingUiSeam::Call& call : seam.calls)
+        for (const ui_seam::RecordingUiSeam::Call& call : seam.calls)
             QVERIFY2(call.icon != QMessageBox::Warning, qPrintable(call.args.join(" | ")));
         QCOMPARE(QImage(a).size(), QSize(20, 30));
         QCOMPARE(QImage(b).size(), QSize(20, 30));
@@ -1146,8 +1146,8 @@ private Q_SLOTS:
         const QString backup = dir.filePath(".morel_originals/elsewhere.png");
         const QByteArray first = testenv::read_file(backup);
         QVERIFY(!first.isEmpty());
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v.open_single(file);
         QTRY_VERIFY(v.edit_session.ready() && !v.busy());
@@ -1183,8 +1183,8 @@ private Q_SLOTS:
         write_png(sub + "/x.png", fixtures::pattern(30, 20));
         testenv::write_file(sub + "/.morel_originals", "not a folder");
         const QByteArray first = testenv::read_file(sub + "/x.png");
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v.open_single(sub + "/x.png");
         const auto save = [&] {
@@ -1216,8 +1216,8 @@ private Q_SLOTS:
         const QString sub = path("savefail");
         QDir().mkpath(sub);
         write_png(sub + "/x.png", fixtures::solid(10, 10, 1, 2, 3));
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v.open_single(sub + "/x.png");
         v.tools->btn_flip_v->click();
@@ -1417,8 +1417,8 @@ private Q_SLOTS:
         }
         bytes.chop(bytes.size() / 3);
         testenv::write_file(cut, bytes);
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v.open_single(cut);
         QTRY_VERIFY(!v.busy());
@@ -1468,8 +1468,8 @@ private Q_SLOTS:
                             : c == "flip_h" ? image_io::Turn::FlipH
                                             : image_io::Turn::FlipV);
         const QByteArray expected = image_io::turned_file(copy, steps);
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v.open_single(file);
         QTRY_VERIFY(!v.busy() && v.edit_session.ready());
@@ -1496,8 +1496,8 @@ private Q_SLOTS:
         const QString anim = path("anim.gif");
         testenv::write_file(anim, testenv::animated_gif(30, 20, 3));
         const QByteArray bytes = testenv::read_file(anim);
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v.open_single(anim);
         QTRY_VERIFY(!v.busy());
@@ -1517,8 +1517,8 @@ private Q_SLOTS:
         const QString cut = path("cut.jpg");
         testenv::write_file(cut, truncated_jpeg(fixtures::pattern(160, 120)));
         const QByteArray bytes = testenv::read_file(cut);
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v.open_single(cut);
         QVERIFY(v.pix_item);
@@ -1686,8 +1686,8 @@ private Q_SLOTS:
     }
 
     void remove_bg_opens_site() {
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         PhotoViewer v;
         v.tools->btn_remove_bg->click();
         QCOMPARE(seam.count("open_url"), 1);

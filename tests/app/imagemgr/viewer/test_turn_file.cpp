@@ -12,7 +12,7 @@
 
 #include <thread>
 
-using imagemgr::actions::turn_file;
+using imagemgr::turn_file;
 
 // A file turn reads, turns and encodes the picture before it writes: another
 // program that saves the file in that window keeps its picture.
@@ -36,7 +36,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir));
     }
 
-    void cleanup() { imagemgr::actions::testing::after_encode_hook() = nullptr; }
+    void cleanup() { imagemgr::testing::after_encode_hook() = nullptr; }
 
     void a_file_changed_after_the_encode_is_kept_data() {
         QTest::addColumn<QString>("how");
@@ -51,7 +51,7 @@ private Q_SLOTS:
         const QByteArray theirs = image_io::encode_jpeg(testenv::photo_like(32, 24), 80, true);
         const QString p = put("IMG_1.jpg", first);
         const QString other = put("other.jpg", theirs);
-        imagemgr::actions::testing::after_encode_hook() = [&](const QString& path) {
+        imagemgr::testing::after_encode_hook() = [&](const QString& path) {
             if (how == "commit") {
                 QVERIFY(platform::commit_file(path, theirs, platform::CommitMode::Replace));
             } else if (how == "in place") {
@@ -76,7 +76,7 @@ private Q_SLOTS:
         const QByteArray first = image_io::encode_jpeg(testenv::photo_like(64, 48), 90, true);
         const QString p = put("IMG_2.jpg", first);
         int calls = 0;
-        imagemgr::actions::testing::after_encode_hook() = [&](const QString&) { ++calls; };
+        imagemgr::testing::after_encode_hook() = [&](const QString&) { ++calls; };
         QVERIFY(turn_file(p, image_io::Turn::Right));
         QCOMPARE(calls, 1);
         const vips::VImage out = image_io::open(p).pixels;

@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using imagemgr::actions::Backup;
-using imagemgr::actions::turn_file;
+using imagemgr::Backup;
+using imagemgr::turn_file;
 
 class TestTurnFileTargets : public QObject {
     Q_OBJECT

@@ -11,11 +11,11 @@
 class TestHelpViewer : public QObject {
     Q_OBJECT
 
-    platform::RecordingUiSeam seam;
+    ui_seam::RecordingUiSeam seam;
 
 private Q_SLOTS:
     void follows_links() {
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::ScopedUiSeam scoped(&seam);
         QWidget parent;
         const auto seen = testenv::drive_modals([&] { help::show_help_topic(&parent, "help_index"); },
                                                 [](int i, QDialog* d, QTextEdit*) {

@@ -10,7 +10,7 @@ namespace {
 // records every run request, noting whether the crop message was already up.
 class FakeWindow : public QWidget, public ui_crop_tools::CropStepWindow {
 public:
-    FakeWindow(QStringList ticked, const platform::RecordingUiSeam* seam) : _ticked(std::move(ticked)), _seam(seam) {}
+    FakeWindow(QStringList ticked, const ui_seam::RecordingUiSeam* seam) : _ticked(std::move(ticked)), _seam(seam) {}
 
     QList<QStringList> runs;
     QList<bool> message_shown_before_run;
@@ -23,7 +23,7 @@ private:
     }
 
     QStringList _ticked;
-    const platform::RecordingUiSeam* _seam;
+    const ui_seam::RecordingUiSeam* _seam;
 };
 
 }  // namespace
@@ -51,8 +51,8 @@ private Q_SLOTS:
         QFETCH(QStringList, run_steps);
         QFETCH(bool, expect_message);
 
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         FakeWindow window(ticked, &seam);
 
         ui_crop_tools::run_selected_steps_with_crop_source(window);
@@ -80,8 +80,8 @@ private Q_SLOTS:
     }
 
     void inactive_operations_do_nothing() {
-        platform::RecordingUiSeam seam;
-        platform::ScopedUiSeam scoped(&seam);
+        ui_seam::RecordingUiSeam seam;
+        ui_seam::ScopedUiSeam scoped(&seam);
         QWidget window;
         ui_crop_tools::build_crop_source_row(&window, nullptr);
         ui_crop_tools::_run_crop_script(&window);

@@ -67,8 +67,8 @@ QSize size_of(const QString& path) { return QImageReader(path).size(); }
 
 class TestBatchCommands : public QObject {
     Q_OBJECT
-    platform::RecordingUiSeam _seam;
-    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    ui_seam::RecordingUiSeam _seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> _scoped;
     std::unique_ptr<QTemporaryDir> _lib;
     std::unique_ptr<ImageManagerWindow> _w;
     int _dialogs = 0;
@@ -91,7 +91,7 @@ class TestBatchCommands : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam); }
+    void initTestCase() { _scoped = std::make_unique<ui_seam::ScopedUiSeam>(&_seam); }
 
     void init() {
         _seam.reset();
@@ -279,7 +279,7 @@ private Q_SLOTS:
     void failure_box_lists_the_first_fifty() {
         QList<platform::Error> errors;
         for (int i = 0; i < 60; ++i) errors.append({QString("/x/%1.jpg").arg(i), "Read-only file system"});
-        const platform::CustomBox box = imagemgr::actions::failure_box("Some images could not be resized", 60, errors);
+        const ui_seam::CustomBox box = imagemgr::actions::failure_box("Some images could not be resized", 60, errors);
         QCOMPARE(box.text, QString("Failed: 60"));
         QCOMPARE(box.informative, errors[0].text());
         const QStringList lines = box.details.split('\n');
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QFETCH(int, named);
         QList<platform::Error> errors;
         for (int i = 0; i < named; ++i) errors.append({QString("/x/%1.jpg").arg(i), "bad"});
-        const platform::CustomBox box = imagemgr::actions::failure_box("Some images could not be compressed", failed, errors);
+        const ui_seam::CustomBox box = imagemgr::actions::failure_box("Some images could not be compressed", failed, errors);
         QTEST(box.text, "text");
         QTEST(box.informative, "informative");
         const QStringList lines = box.details.split('\n');
@@ -565,7 +565,7 @@ private Q_SLOTS:
             if (auto* r = qobject_cast<AdvancedRenameDialog*>(&d)) job_root = r->job_root.value_or(QString());
             return int(QDialog::Rejected);
         };
-        _seam.box_answers << platform::CustomBoxAnswer{button, false};
+        _seam.box_answers << ui_seam::CustomBoxAnswer{button, false};
         w.action_batch_rename();
         const auto* box = _seam.last("custom_box");
         QVERIFY(box);

@@ -46,8 +46,8 @@ public:
 
 class TestFileCommands : public QObject {
     Q_OBJECT
-    platform::RecordingUiSeam _seam;
-    std::unique_ptr<platform::ScopedUiSeam> _scoped;
+    ui_seam::RecordingUiSeam _seam;
+    std::unique_ptr<ui_seam::ScopedUiSeam> _scoped;
     std::unique_ptr<QTemporaryDir> _lib;
     std::unique_ptr<ImageManagerWindow> _w;
     int _jobs = 0;
@@ -76,7 +76,7 @@ class TestFileCommands : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { _scoped = std::make_unique<platform::ScopedUiSeam>(&_seam); }
+    void initTestCase() { _scoped = std::make_unique<ui_seam::ScopedUiSeam>(&_seam); }
 
     void init() {
         _jobs = 0;
@@ -492,14 +492,14 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
         _seam.paths << lib("dst");
         if (moving) _seam.buttons << QMessageBox::Yes;
-        for (int i = 0; i < 2; ++i) _seam.box_answers << platform::CustomBoxAnswer{button, tick};
+        for (int i = 0; i < 2; ++i) _seam.box_answers << ui_seam::CustomBoxAnswer{button, tick};
         QListWidget* tiles = w.right_panel->folder_view->list;
         const QStringList selection = w.get_selected_image_paths();
         QCOMPARE(selection.size(), 3);
         tiles->item(0)->setData(Qt::UserRole + 77, "stale");  // a refresh lists the folder anew
         moving ? w.action_move_to_folder() : w.action_copy_to_folder();
         QCOMPARE(_seam.count("custom_box"), asked);
-        const platform::RecordingUiSeam::Call* box = nullptr;
+        const ui_seam::RecordingUiSeam::Call* box = nullptr;
         for (const auto& call : _seam.calls)
             if (call.kind == "custom_box" && !box) box = &call;
         QCOMPARE(box->box.title, QString("File Already Exists"));
@@ -569,7 +569,7 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
         _seam.paths << lib("src");
         _seam.buttons << QMessageBox::Yes;
-        _seam.box_answers << platform::CustomBoxAnswer{0, true};
+        _seam.box_answers << ui_seam::CustomBoxAnswer{0, true};
         w.action_move_to_folder();
         QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
         QCOMPARE(testenv::read_file(lib("src/a.jpg")), a);
@@ -608,7 +608,7 @@ private Q_SLOTS:
         _seam.reset();
         _seam.paths << lib("dst");
         if (op == "move") _seam.buttons << QMessageBox::Yes;
-        _seam.box_answers << platform::CustomBoxAnswer{0, true};
+        _seam.box_answers << ui_seam::CustomBoxAnswer{0, true};
         op == "move" ? window->action_move_to_folder() : window->action_copy_to_folder();
         QCOMPARE(_seam.count("custom_box"), 1);
         QCOMPARE(QString(testenv::read_file(lib("dst/a.jpg"))), in_dst);
@@ -628,7 +628,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(lib("dst/a.jpg")));
         ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
         _seam.paths << lib("dst");
-        _seam.box_answers << platform::CustomBoxAnswer{0, false};
+        _seam.box_answers << ui_seam::CustomBoxAnswer{0, false};
         w.action_copy_to_folder();
         QVERIFY(QFileInfo(lib("dst/a.jpg/a.jpg")).isFile());
         QCOMPARE(_seam.count("message"), 0);
