@@ -31,8 +31,9 @@
 #include <QVBoxLayout>
 
 using namespace dir_printer;
+using namespace dir_printer_dialog;
 
-namespace dir_printer {
+namespace dir_printer_dialog {
 
 const QSet<QString> IMAGES_EXTS = {
     QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
@@ -88,7 +89,7 @@ QSize dialog_size_for(const QRect& available) {
     return {std::min(kDefaultWidth, available.width() - 100), std::min(720, available.height() - 100)};
 }
 
-}  // namespace dir_printer
+}  // namespace dir_printer_dialog
 
 namespace {
 

@@ -37,7 +37,7 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
-namespace dir_printer {
+namespace dir_printer_dialog {
 
 // The extensions "Images only" lets through.
 extern const QSet<QString> IMAGES_EXTS;
@@ -53,7 +53,7 @@ QFrame* _vline();
 
 // The custom pattern text ("*.JPG, *.png;webp") as an extension filter; no
 // value when nothing usable is left.
-ExtFilter _parse_patterns_to_exts(const QString& patterns);
+dir_printer::ExtFilter _parse_patterns_to_exts(const QString& patterns);
 
 // The dialog's size on a screen whose available area is `available`: at
 // most kDefaultWidth x 720, and 100 pixels less than the area each way.
@@ -68,7 +68,7 @@ namespace detail {
 
 // What the filter choice (its text) and the custom patterns ask for: every
 // file ("All…"), the image extensions ("Images…"), or those of the patterns.
-ExtFilter extension_filter(const QString& choice, const QString& custom_patterns);
+dir_printer::ExtFilter extension_filter(const QString& choice, const QString& custom_patterns);
 // The name first offered for a list saved as `ext`, from the chosen folder
 // `root` (empty: none chosen).
 QString suggest_name(const QString& root, const QString& ext);
@@ -78,10 +78,10 @@ QString suggest_name(const QString& root, const QString& ext);
 class ScanWorker : public jobs::Task {
     Q_OBJECT
 public:
-    ScanWorker(const QString& root, const ScanOptions& opts, std::shared_ptr<const platform::DirReader> reader);
+    ScanWorker(const QString& root, const dir_printer::ScanOptions& opts, std::shared_ptr<const platform::DirReader> reader);
 
     const QString root;
-    const ScanOptions opts;
+    const dir_printer::ScanOptions opts;
 
 Q_SIGNALS:
     void done(const dir_printer::RowList& rows);
@@ -95,7 +95,7 @@ private:
 };
 
 }  // namespace detail
-}  // namespace dir_printer
+}  // namespace dir_printer_dialog
 
 class DirectoryPrinterDialog : public QDialog {
     Q_OBJECT
@@ -111,7 +111,7 @@ public:
     QString selected_root;  // empty while no folder is chosen
     dir_printer::RowList rows_all;
     dir_printer::RowList rows_view;
-    QPointer<dir_printer::detail::ScanWorker> worker;
+    QPointer<dir_printer_dialog::detail::ScanWorker> worker;
 
     // ---- widgets ----
     QLabel* lbl_root = nullptr;

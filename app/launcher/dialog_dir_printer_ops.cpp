@@ -25,8 +25,9 @@
 #include <exception>
 
 using namespace dir_printer;
+using namespace dir_printer_dialog;
 
-namespace dir_printer {
+namespace dir_printer_dialog {
 
 ExtFilter _parse_patterns_to_exts(const QString& patterns) {
     if (patterns.isEmpty()) return std::nullopt;
@@ -83,7 +84,7 @@ void ScanWorker::run() {
 }
 
 }  // namespace detail
-}  // namespace dir_printer
+}  // namespace dir_printer_dialog
 
 namespace {
 
@@ -114,7 +115,7 @@ void DirectoryPrinterDialog::_on_filter_changed() {
     txt_custom->setEnabled(cmb_filter->currentText().startsWith(u"Custom"));
 }
 
-ExtFilter dir_printer::detail::extension_filter(const QString& choice, const QString& custom_patterns) {
+ExtFilter dir_printer_dialog::detail::extension_filter(const QString& choice, const QString& custom_patterns) {
     if (choice.startsWith(u"All")) return std::nullopt;
     if (choice.startsWith(u"Images")) return IMAGES_EXTS;
     return _parse_patterns_to_exts(custom_patterns);
@@ -315,7 +316,7 @@ void DirectoryPrinterDialog::_set_exports_enabled(bool enabled) {
     btn_save_html->setEnabled(enabled);
 }
 
-QString dir_printer::detail::suggest_name(const QString& root, const QString& ext) {
+QString dir_printer_dialog::detail::suggest_name(const QString& root, const QString& ext) {
     if (root.isEmpty()) return QStringLiteral("directory_list.") + ext;
     static const QRegularExpression sep_re(QStringLiteral(R"([\\/])"));
     QString folder = root.split(sep_re).back();

@@ -121,7 +121,7 @@ QStringList column(const QTableWidget* t, int c) {
 
 // What the filter box and the custom patterns ask for now.
 ExtFilter filter_asked(const DirectoryPrinterDialog& d) {
-    return dir_printer::detail::extension_filter(d.cmb_filter->currentText(), d.txt_custom->text());
+    return dir_printer_dialog::detail::extension_filter(d.cmb_filter->currentText(), d.txt_custom->text());
 }
 
 QCheckBox* col_check(DirectoryPrinterDialog& d, const QString& key) {
@@ -196,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(d.lbl_root->toolTip().isEmpty());
         QVERIFY(d.selected_root.isEmpty() && d.rows_all.isEmpty() && !d.worker);
         QCOMPARE(seam.calls.size(), 0);
-        QCOMPARE(dir_printer::_section_label("Target Folder")->text(), QString("TARGET FOLDER"));
+        QCOMPARE(dir_printer_dialog::_section_label("Target Folder")->text(), QString("TARGET FOLDER"));
     }
 
     // Enter in the pattern field: Qt would press "Choose Folder…".
@@ -223,7 +223,7 @@ private Q_SLOTS:
     void size_rule() {
         QFETCH(QRect, available);
         QFETCH(QSize, size);
-        QCOMPARE(dir_printer::dialog_size_for(available), size);
+        QCOMPARE(dir_printer_dialog::dialog_size_for(available), size);
     }
 
     // A shoot's listing at the size the dialog takes on a 1366x768 screen
@@ -236,7 +236,7 @@ private Q_SLOTS:
             testenv::write_file(root + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
                                 QByteArray(120000 + i, 'x'));
         DirectoryPrinterDialog d;
-        d.resize(dir_printer::dialog_size_for(QRect(0, 0, 1366, 728)));
+        d.resize(dir_printer_dialog::dialog_size_for(QRect(0, 0, 1366, 728)));
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         choose_and_scan(d, root);
@@ -269,7 +269,7 @@ private Q_SLOTS:
         DirectoryPrinterDialog d(nullptr, arg);
         QCOMPARE(d.job_root(), arg);
         QCOMPARE(d.selected_root, selected ? tree : QString());
-        QCOMPARE(d.lbl_root->text(), selected ? dir_printer::folder_label_text(tree) : QString("None selected"));
+        QCOMPARE(d.lbl_root->text(), selected ? dir_printer_dialog::folder_label_text(tree) : QString("None selected"));
         QCOMPARE(d.lbl_root->toolTip(), selected ? tree : QString());
         QVERIFY(d.rows_all.isEmpty() && !d.worker && d.table->rowCount() == 0);
     }
@@ -369,7 +369,7 @@ private Q_SLOTS:
             testenv::write_file(root + "/" + QString(60, 'n') + QString::number(i) + ".jpg", "x");
         testenv::write_file(root + "/" + QString(40, 'd') + "/" + QString(50, 'f') + ".png", "x");
         DirectoryPrinterDialog d;
-        const QSize size = dir_printer::dialog_size_for(available) + QSize(widen, 0);
+        const QSize size = dir_printer_dialog::dialog_size_for(available) + QSize(widen, 0);
         d.resize(size);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
@@ -505,7 +505,7 @@ private Q_SLOTS:
     void patterns() {
         QFETCH(QString, text);
         QFETCH(QStringList, exts);
-        const ExtFilter f = dir_printer::_parse_patterns_to_exts(text);
+        const ExtFilter f = dir_printer_dialog::_parse_patterns_to_exts(text);
         QCOMPARE(f.has_value(), !exts.isEmpty());
         if (!f) return;
         QStringList got(f->cbegin(), f->cend());
@@ -518,8 +518,8 @@ private Q_SLOTS:
         QVERIFY(!filter_asked(d));
         d.cmb_filter->setCurrentIndex(1);
         QVERIFY(!d.txt_custom->isEnabled());
-        QCOMPARE(filter_asked(d), ExtFilter(dir_printer::IMAGES_EXTS));
-        QCOMPARE(dir_printer::IMAGES_EXTS.size(), 7);
+        QCOMPARE(filter_asked(d), ExtFilter(dir_printer_dialog::IMAGES_EXTS));
+        QCOMPARE(dir_printer_dialog::IMAGES_EXTS.size(), 7);
         d.cmb_filter->setCurrentIndex(2);
         QVERIFY(d.txt_custom->isEnabled());
         d.txt_custom->setText("*.PNG");
@@ -557,7 +557,7 @@ private Q_SLOTS:
         reader->hold();
         d.cmb_sort->setCurrentText("size_bytes");
         QCOMPARE(d.lbl_summary->text(), QString("Scanning…"));
-        QPointer<dir_printer::detail::ScanWorker> running = d.worker;
+        QPointer<dir_printer_dialog::detail::ScanWorker> running = d.worker;
         QVERIFY(running);
         QCOMPARE(running->opts.sort_by, QString("size_bytes"));
         QVERIFY(running->opts.sort_desc);
@@ -580,7 +580,7 @@ private Q_SLOTS:
         QCOMPARE(headers(d.table), (QStringList{"Type", "Full Path"}));
         QCOMPARE(column(d.table, 1).first(), tree + "/a.txt");
         QCOMPARE(d.table->rowCount(), 4);
-        QCOMPARE(dir_printer::col_label("bogus"), QString("bogus"));
+        QCOMPARE(dir_printer_dialog::col_label("bogus"), QString("bogus"));
 
         const QString out = tmp.filePath("cols.csv");
         seam.paths << out;
@@ -602,7 +602,7 @@ private Q_SLOTS:
         QFETCH(QString, root);
         QFETCH(QString, ext);
         QFETCH(QString, name);
-        QCOMPARE(dir_printer::detail::suggest_name(root, ext), name);
+        QCOMPARE(dir_printer_dialog::detail::suggest_name(root, ext), name);
     }
 
     void saves_through_the_seam_data() {
@@ -706,7 +706,7 @@ private Q_SLOTS:
         d->choose_folder();
         d->show();
         d->generate_list();
-        QPointer<dir_printer::detail::ScanWorker> w = d->worker;
+        QPointer<dir_printer_dialog::detail::ScanWorker> w = d->worker;
         QVERIFY(w && w->isRunning());
         d->setResult(-1);
         QVERIFY(d->close());  // waits a bounded time, then closes anyway
@@ -728,7 +728,7 @@ private Q_SLOTS:
         seam.paths << tree;
         d.choose_folder();
         d.generate_list();
-        QPointer<dir_printer::detail::ScanWorker> w = d.worker;
+        QPointer<dir_printer_dialog::detail::ScanWorker> w = d.worker;
         seam.paths << tree + "/sub";
         d.choose_folder();
         reader->release();
@@ -749,7 +749,7 @@ private Q_SLOTS:
         seam.paths << tree;
         d->choose_folder();
         d->generate_list();
-        QPointer<dir_printer::detail::ScanWorker> w = d->worker;
+        QPointer<dir_printer_dialog::detail::ScanWorker> w = d->worker;
         d->btn_close->click();
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QVERIFY(w->isRunning());
