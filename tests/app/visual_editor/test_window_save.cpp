@@ -36,6 +36,17 @@ struct Rig {
     std::unique_ptr<VisualEditorWindow> window;
 };
 
+// Opens `path` through the chooser, draws one line and saves over it.
+void open_draw_and_save(Rig& rig, const QString& path) {
+    VisualEditorWindow& w = *rig.window;
+    rig.seam.paths << path;
+    w.open_image();
+    settle(w);
+    w.scene->commit_line(QPointF(0, 0), QPointF(30, 30), Qt::red, 3);
+    w.save_image();
+    settle(w);
+}
+
 QByteArray camera_file(const testenv::ExifBlock& b, int w, int h, int quality, bool chroma_444) {
     void* data = nullptr;
     size_t len = 0;
@@ -116,13 +127,7 @@ private Q_SLOTS:
         testenv::write_file(path, src);
         testenv::write_file(dir.filePath(".morel_originals"), "a file, not a folder");
         Rig rig;
-        VisualEditorWindow& w = *rig.window;
-        rig.seam.paths << path;
-        w.open_image();
-        settle(w);
-        w.scene->commit_line(QPointF(0, 0), QPointF(30, 30), Qt::red, 3);
-        w.save_image();
-        settle(w);
+        open_draw_and_save(rig, path);
         QCOMPARE(rig.seam.count("message"), 1);
         const QString text = SEAM_LAST(rig.seam, "message").args.at(1);
         QVERIFY2(text.startsWith("Could not save the image.\n" + path + ": its first state could not be kept: "),
@@ -141,13 +146,7 @@ private Q_SLOTS:
         testenv::write_file(photo, src);
         QVERIFY(QFile::link(photo, link));
         Rig rig;
-        VisualEditorWindow& w = *rig.window;
-        rig.seam.paths << link;
-        w.open_image();
-        settle(w);
-        w.scene->commit_line(QPointF(0, 0), QPointF(30, 30), Qt::red, 3);
-        w.save_image();
-        settle(w);
+        open_draw_and_save(rig, link);
         QCOMPARE(rig.seam.count("message"), 0);
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), photo);

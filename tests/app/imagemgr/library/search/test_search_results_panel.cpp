@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QFile>
-#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -44,6 +44,35 @@ QPoint row_center(SearchResultsPanel& p, int i) {
 }
 
 }  // namespace
+
+// Every thread of `pool` held until let_go() (or the end of the scope), so
+// that nothing queued on it runs meanwhile.
+class PoolHold {
+public:
+    explicit PoolHold(QThreadPool* pool) : _pool(pool), _threads(pool->maxThreadCount()) {
+        for (int i = 0; i < _threads; ++i)
+            _pool->start([this] {
+                ++_held;
+                _gate.acquire();
+            });
+        while (_held.load() < _threads) QThread::msleep(1);
+    }
+    ~PoolHold() {
+        let_go();
+        _pool->waitForDone();
+    }
+    void let_go() {
+        if (!_released) _gate.release(_threads);
+        _released = true;
+    }
+
+private:
+    QThreadPool* _pool;
+    const int _threads;
+    QSemaphore _gate;
+    std::atomic<int> _held{0};
+    bool _released = false;
+};
 
 class TestSearchResultsPanel : public QObject {
     Q_OBJECT
@@ -313,17 +342,7 @@ private Q_SLOTS:
         const QString png = write_png(dir);
         SearchResultsPanel p;
         p._show_thumbs = true;
-        QThreadPool* pool = p.threadpool->threads();
-        const int threads = pool->maxThreadCount();
-        QSemaphore gate;
-        std::atomic<int> held{0};
-        const auto let_go = qScopeGuard([&] { gate.release(threads); pool->waitForDone(); });
-        for (int i = 0; i < threads; ++i)
-            pool->start([&] {
-                ++held;
-                gate.acquire();
-            });
-        QTRY_COMPARE(held.load(), threads);
+        PoolHold hold(p.threadpool->threads());
         p.set_results(QStringList(3, png));
         for (int k = 0; k < 10; ++k) {
             QCoreApplication::sendPostedEvents();
@@ -331,7 +350,7 @@ private Q_SLOTS:
         }
         for (int i = 0; i < 3; ++i) QVERIFY(row_at(p, i)->thumb->pixmap().isNull());
         QCOMPARE(p._thumbs->outstanding(), 3);
-        gate.release(threads);
+        hold.let_go();
         QTRY_COMPARE(p._thumbs->outstanding(), 0);
         for (int i = 0; i < 3; ++i) QCOMPARE(row_at(p, i)->thumb->pixmap().size(), QSize(80, 40));
     }
@@ -352,22 +371,12 @@ private Q_SLOTS:
         QCOMPARE(row_at(p, 0)->thumb->pixmap().size(), QSize(80, 40));
 
         // Renamed before its decode was taken: the pool is held meanwhile.
-        QThreadPool* pool = p.threadpool->threads();
-        const int threads = pool->maxThreadCount();
-        QSemaphore gate;
-        std::atomic<int> held{0};
-        const auto let_go = qScopeGuard([&] { gate.release(threads); pool->waitForDone(); });
-        for (int i = 0; i < threads; ++i)
-            pool->start([&] {
-                ++held;
-                gate.acquire();
-            });
-        QTRY_COMPARE(held.load(), threads);
+        PoolHold hold(p.threadpool->threads());
         p.set_results({moved});
         const QString again = dir.filePath("again.png");
         QVERIFY(QFile::rename(moved, again));
         p.rename_path(moved, again);
-        gate.release(threads);
+        hold.let_go();
         QTRY_VERIFY(!row_at(p, 0)->thumb->pixmap().isNull());
         QCOMPARE(row_at(p, 0)->thumb->pixmap().size(), QSize(80, 40));
     }
