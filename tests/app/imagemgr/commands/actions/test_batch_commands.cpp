@@ -36,7 +36,8 @@
 #include <stdexcept>
 #include <thread>
 
-using imagemgr::actions::BatchWork;
+using imagemgr::actions::BatchJob;
+using imagemgr::actions::BatchLanding;
 namespace ops = imagemgr::ops;
 
 namespace {
@@ -49,13 +50,12 @@ int accept_dialog(QDialog& d) {
 
 // Runs the batch here, at once; with `cancelled` the cancel is raised first.
 imagemgr::actions::BatchRunner inline_runner(bool cancelled, int* runs) {
-    return [cancelled, runs](QWidget*, const QString&, const BatchWork& work, const imagemgr::actions::BatchDone& done) {
+    return [cancelled, runs](QWidget*, const QString&, const BatchJob& job) {
         std::atomic<bool> flag{cancelled};
         ops::BatchControl control;
         control.cancel = &flag;
         ++*runs;
-        work(control);
-        done(nullptr);
+        job(control)();
     };
 }
 
@@ -349,15 +349,16 @@ private Q_SLOTS:
         bool reported = false;
         bool dialog_seen = false;
         imagemgr::actions::run_batch_in_background(
-            &w, QStringLiteral("Working on 1 image(s)…"), [](const imagemgr::ops::BatchControl&) {},
-            [&](std::exception_ptr) {
-                reported = true;
-                // As a report box does: an event loop of its own (which
-                // leaves deferred deletions for later), past the dialog's delay.
-                QEventLoop loop;
-                QTimer::singleShot(600, &loop, &QEventLoop::quit);
-                loop.exec();
-                for (auto* d : w.findChildren<modals::ProgressDialog*>()) dialog_seen |= d->isVisible();
+            &w, QStringLiteral("Working on 1 image(s)…"), [&](const imagemgr::ops::BatchControl&) -> BatchLanding {
+                return [&] {
+                    reported = true;
+                    // As a report box does: an event loop of its own (which
+                    // leaves deferred deletions for later), past the dialog's delay.
+                    QEventLoop loop;
+                    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+                    loop.exec();
+                    for (auto* d : w.findChildren<modals::ProgressDialog*>()) dialog_seen |= d->isVisible();
+                };
             });
         QTRY_VERIFY(reported);
         QVERIFY(!dialog_seen);
@@ -375,44 +376,40 @@ private Q_SLOTS:
     }
 
     // The runner hands the batch to a worker and returns: no event loop of
-    // its own; what the command does next lands on the interface thread
-    // once the work has ended, with what it threw.
+    // its own; the value the work made lands on the interface thread once the
+    // work has ended, a failure among them as a value too.
     void the_runner_returns_and_the_end_lands_later_data() {
-        QTest::addColumn<bool>("throws");
+        QTest::addColumn<bool>("fails");
         QTest::newRow("work ends") << false;
-        QTest::newRow("work throws") << true;
+        QTest::newRow("work fails") << true;
     }
     void the_runner_returns_and_the_end_lands_later() {
-        QFETCH(bool, throws);
+        QFETCH(bool, fails);
         ImageManagerWindow& w = window_on(lib(), 0);
         QSemaphore release;
         std::atomic<bool> worked_here{true};
         bool landed = false;
         bool landed_here = false;
         QString failure;
-        imagemgr::actions::run_batch_in_background(
-            &w, "Working",
+        imagemgr::actions::run_batch(
+            imagemgr::actions::run_batch_in_background, &w, "Working",
             [&](const ops::BatchControl&) {
                 worked_here = QThread::currentThread() == qApp->thread();
                 // Bounded, so that a runner that waits for its work fails instead of hanging.
                 release.tryAcquire(1, 20000);
-                if (throws) throw std::runtime_error("disk gone");
+                return platform::Status(fails ? platform::Error({}, "disk gone") : platform::Status());
             },
-            [&](std::exception_ptr thrown) {
+            [&](const platform::Status& made) {
                 landed = true;
                 landed_here = QThread::currentThread() == qApp->thread();
-                try {
-                    if (thrown) std::rethrow_exception(thrown);
-                } catch (const std::exception& e) {
-                    failure = e.what();
-                }
+                failure = made.text();
             });
         QVERIFY(!landed);
         release.release();
         QTRY_VERIFY(landed);
         QVERIFY(landed_here);
         QVERIFY(!worked_here);
-        QCOMPARE(failure, throws ? QString("disk gone") : QString());
+        QCOMPARE(failure, fails ? QString("disk gone") : QString());
         QTRY_VERIFY(w.findChildren<imagemgr::actions::BackgroundBatch*>().isEmpty());
     }
 
@@ -423,15 +420,13 @@ private Q_SLOTS:
         w.show();
         std::atomic<bool> saw_cancel{false};
         bool landed = false;
-        imagemgr::actions::run_batch_in_background(
-            &w, "Working",
-            [&](const ops::BatchControl& c) {
-                c.progress(1, 4);
-                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-                saw_cancel = c.cancelled();
-            },
-            [&](std::exception_ptr) { landed = true; });
+        imagemgr::actions::run_batch_in_background(&w, "Working", [&](const ops::BatchControl& c) -> BatchLanding {
+            c.progress(1, 4);
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+            saw_cancel = c.cancelled();
+            return [&] { landed = true; };
+        });
         modals::ProgressDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = w.findChild<modals::ProgressDialog*>()) && dialog->isVisible());
         QTRY_COMPARE(dialog->lbl->text(), QString("Working\n1 of 4 files done"));
@@ -447,16 +442,14 @@ private Q_SLOTS:
         std::atomic<bool> saw_cancel{false};
         std::atomic<bool> finished{false};
         QTimer::singleShot(0, &w, [&w] { w.close(); });
-        imagemgr::actions::run_batch_in_background(
-            &w, "Working",
-            [&](const ops::BatchControl& c) {
-                // Bounded, so that a close that forgets the batch fails instead of hanging.
-                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-                saw_cancel = c.cancelled();
-                finished = true;
-            },
-            {});
+        imagemgr::actions::run_batch_in_background(&w, "Working", [&](const ops::BatchControl& c) -> BatchLanding {
+            // Bounded, so that a close that forgets the batch fails instead of hanging.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+            saw_cancel = c.cancelled();
+            finished = true;
+            return {};
+        });
         // The close waits for the batch: once the window is shut, the work has ended.
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(saw_cancel);
