@@ -202,14 +202,17 @@ std::vector<char> run_chains(std::vector<std::vector<int>> chains, int n, std::v
     // The helpers queue on the pool; one that starts while chains are left
     // takes its share.
     jobs::Pool& pool = control && control->pool ? *control->pool : batch_pool();
-    for (int t = 1; t < count; ++t)
-        pool.threads()->start([run] {
+    // A thread of the pool takes its share: it would otherwise wait for a
+    // thread it holds. Any other caller waits while the pool runs them.
+    const bool on_pool = jobs::current_pool() == &pool;
+    for (int t = on_pool ? 1 : 0; t < count; ++t)
+        pool.start([run] {
             if (run->take_chains()) vips_thread_shutdown();  // the per-thread buffers libvips keeps
         });
-    run->take_chains();
-    // Every chain is taken; the run ends when the last one taken has.
+    if (on_pool) run->take_chains();
+    // The run ends when every chain is taken and the last one taken has ended.
     std::unique_lock lock(run->mutex);
-    run->changed.wait(lock, [&] { return run->running == 0; });
+    run->changed.wait(lock, [&] { return run->over() && run->running == 0; });
     return run->started;
 }
 

@@ -119,18 +119,23 @@ private Q_SLOTS:
     // A batch started on a thread of a pool runs its items on that pool
     // alone, the starting thread among its workers: with one thread, which
     // the batch itself holds, every item runs there; with two, on those two,
-    // side by side. Items that share a file keep their list order.
+    // side by side. Started from another thread, it waits while the pool's
+    // threads run them. Items that share a file keep their list order.
     void items_run_on_the_pool_that_runs_the_batch_data() {
         QTest::addColumn<int>("threads");
         QTest::addColumn<bool>("budgeted");
-        QTest::newRow("one thread") << 1 << false;
-        QTest::newRow("one thread, within a budget") << 1 << true;
-        QTest::newRow("two threads") << 2 << false;
-        QTest::newRow("two threads, within a budget") << 2 << true;
+        QTest::addColumn<bool>("on_pool");
+        QTest::newRow("one thread") << 1 << false << true;
+        QTest::newRow("one thread, within a budget") << 1 << true << true;
+        QTest::newRow("two threads") << 2 << false << true;
+        QTest::newRow("two threads, within a budget") << 2 << true << true;
+        QTest::newRow("from another thread") << 2 << false << false;
+        QTest::newRow("from another thread, within a budget") << 2 << true << false;
     }
     void items_run_on_the_pool_that_runs_the_batch() {
         QFETCH(int, threads);
         QFETCH(bool, budgeted);
+        QFETCH(bool, on_pool);
         auto pool = std::make_unique<jobs::Pool>(QStringLiteral("test batch"), threads);
         const int n = 12;
         std::vector<QStringList> keys;  // six chains of two
@@ -154,11 +159,16 @@ private Q_SLOTS:
             w.running.erase(std::find(w.running.begin(), w.running.end(), i));
         };
         QThread* outer = nullptr;
-        QFuture<std::vector<char>> run = QtConcurrent::run(pool->threads(), [&] {
+        const auto batch = [&] {
             outer = QThread::currentThread();
             return budgeted ? run_within_budget(keys, std::vector<double>(size_t(n), 1.0), 2.0, job, 4, &control)
                             : run_in_chains(keys, job, 4, &control);
-        });
+        };
+        QObject context;
+        QFuture<std::vector<char>> run =
+            on_pool ? jobs::run(
+                          *pool, &context, [&](const jobs::Control&) { return batch(); }, [](const std::vector<char>&) {})
+                    : QtConcurrent::run(batch);  // a thread of another pool
         // Bounded: a batch that waits for the thread it holds fails here
         // instead of hanging (and its pool is left to the process).
         if (!QTest::qWaitFor([&] { return run.isFinished(); }, 20000)) {
@@ -168,7 +178,7 @@ private Q_SLOTS:
         const std::vector<char> started = run.result();
         QCOMPARE(std::count(started.begin(), started.end(), 1), qsizetype(n));
         QCOMPARE(w.begun, n);
-        QVERIFY(seen.contains(outer));
+        QCOMPARE(seen.contains(outer), on_pool);
         QCOMPARE(int(seen.size()), threads);
         QCOMPARE(w.most_at_once, threads);
         for (int c = 0; c < 6; ++c) QCOMPARE(per_chain.value(QStringLiteral("k%1").arg(c)), (QList<int>{c, c + 6}));
