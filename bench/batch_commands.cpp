@@ -40,11 +40,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <sys/resource.h>
 
 namespace ops = imagemgr::ops;
-using imagemgr::actions::BatchWork;
 
 namespace {
 
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     QMainWindow window;
     window.resize(800, 600);
     window.show();
-    BatchWork work;
+    std::function<void(const ops::BatchControl&)> work;
     QString working;
     imagemgr::actions::BatchReport report;
     QString peer_script, mog_script;
@@ -261,18 +261,14 @@ int main(int argc, char** argv) {
     since_start.start();
     bool ended = false;
     imagemgr::actions::run_batch_in_background(
-        &window, working,
-        [&](const ops::BatchControl& c) {
+        &window, working, [&](const ops::BatchControl& c) -> imagemgr::actions::BatchLanding {
             ops::BatchControl printing = c;
             printing.progress = [&c](int done, int total) {
                 bench::say(QStringLiteral("progress ") + imagemgr::actions::progress_text(done, total));
                 if (c.progress) c.progress(done, total);
             };
             work(printing);
-        },
-        [&ended](std::exception_ptr failure) {
-            ended = true;
-            if (failure) std::rethrow_exception(failure);
+            return [&ended] { ended = true; };
         });
     bench::wait_until([&] { return ended; });
     const qint64 ms = timer.elapsed();

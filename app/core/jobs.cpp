@@ -6,6 +6,15 @@
 
 namespace jobs {
 
+namespace {
+thread_local Pool* t_current_pool = nullptr;
+}  // namespace
+
+Pool* current_pool() { return t_current_pool; }
+
+detail::OnPool::OnPool(Pool* pool) : _was(t_current_pool) { t_current_pool = pool; }
+detail::OnPool::~OnPool() { t_current_pool = _was; }
+
 Pool::Pool(const QString& name, int threads) : _name(name) {
     _pool.setObjectName(name);
     _pool.setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());

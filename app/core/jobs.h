@@ -41,6 +41,10 @@ public:
 
     const QString& name() const { return _name; }
     QThreadPool* threads() { return &_pool; }
+    // Runs `work()` on one of the pool's threads, marked as the pool's
+    // (current_pool()). It must not throw.
+    template <class Work>
+    void start(Work work);
     // Drops work not yet begun.
     void clear() { _pool.clear(); }
     // Blocks until all work given has ended (closing, tests).
@@ -50,6 +54,24 @@ private:
     QString _name;
     QThreadPool _pool;
 };
+
+// The pool whose work runs on the calling thread (set while jobs::run's work
+// runs there, or work started with Pool::start); null on any other thread.
+Pool* current_pool();
+
+namespace detail {
+// Marks the calling thread as running `pool`'s work while it lives.
+class OnPool {
+public:
+    explicit OnPool(Pool* pool);
+    ~OnPool();
+    OnPool(const OnPool&) = delete;
+    OnPool& operator=(const OnPool&) = delete;
+
+private:
+    Pool* _was;
+};
+}  // namespace detail
 
 // Counts what is current. Copies share the count, so a worker may hold one
 // and skip work that went stale while it waited.
@@ -102,7 +124,8 @@ auto run(Pool& pool, QObject* context, Generation generation, Work work, Land la
     static_assert(!std::is_void_v<T>, "work returns its result as a value");
     const Generation::Token token = generation.token();
     QFuture<T> future = QtConcurrent::run(
-        pool.threads(), [work = std::move(work), generation, token](QPromise<T>& promise) mutable {
+        pool.threads(), [work = std::move(work), generation, token, on = &pool](QPromise<T>& promise) mutable {
+            const detail::OnPool marked(on);
             // Work given for what went stale before it began does not run.
             if (!generation.current(token)) {
                 promise.future().cancel();
@@ -121,6 +144,14 @@ auto run(Pool& pool, QObject* context, Generation generation, Work work, Land la
                      });
     watcher->setFuture(future);
     return future;
+}
+
+template <class Work>
+void Pool::start(Work work) {
+    _pool.start([this, work = std::move(work)]() mutable {
+        const detail::OnPool marked(this);
+        work();
+    });
 }
 
 // The same without a generation: only cancel and the context drop it.

@@ -39,6 +39,7 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QToolBar;
+class FolderViewPanel;
 class ImageManagerMenus;
 class LeftTreePanel;
 class PhotoViewer;
@@ -131,9 +132,12 @@ public:
     // What the command groups ask of the window.
     QWidget* command_window() override { return this; }
     imagemgr::actions::CommandHooks& hooks() override { return command_hooks; }
-    RightStackPanel* content_stack() override { return right_panel; }
+    imagemgr::SelectablePage* shown_page_selection() override;
+    imagemgr::ThumbnailReload* thumbnail_reload() override;
+    FolderViewPanel* folder_view() override;
     PhotoViewer* photo_viewer() override { return viewer; }
     bool viewer_page_shown() const override;
+    bool folder_page_shown() const override;
     void show_viewer_page() override;
     std::optional<QString> open_folder() const override { return current_folder; }
     void set_open_folder(const QString& folder) override { current_folder = folder; }

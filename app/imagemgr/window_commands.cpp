@@ -2,12 +2,21 @@
 // the groups' members, and the window's own names for those commands (the
 // tile menus, scripts and tests call them), each a plain forward.
 #include "app/imagemgr/library/left_tree_panel.h"
+#include "app/imagemgr/library/right_stack_panel.h"
 #include "app/imagemgr/window.h"
 
 #include <QStackedWidget>
 
 bool ImageManagerWindow::viewer_page_shown() const {
     return viewer && stack && stack->currentIndex() == _viewer_index;
+}
+
+imagemgr::SelectablePage* ImageManagerWindow::shown_page_selection() { return right_panel; }
+imagemgr::ThumbnailReload* ImageManagerWindow::thumbnail_reload() { return right_panel; }
+FolderViewPanel* ImageManagerWindow::folder_view() { return right_panel ? right_panel->folder_view : nullptr; }
+
+bool ImageManagerWindow::folder_page_shown() const {
+    return right_panel && right_panel->stack && right_panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER;
 }
 
 void ImageManagerWindow::show_viewer_page() {

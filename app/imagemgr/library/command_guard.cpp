@@ -20,6 +20,10 @@ void run_guarded(QWidget* window, const QString& command, const std::function<vo
     } catch (...) {
         cause = QStringLiteral("unknown error");
     }
+    report_command_failure(window, command, cause);
+}
+
+void report_command_failure(QWidget* window, const QString& command, const QString& cause) {
     std::fprintf(stderr, "[image manager] %s failed: %s\n", qPrintable(command), qPrintable(cause));
     std::fflush(stderr);
     ui_seam::ui().critical(window, command,

@@ -12,6 +12,11 @@ namespace imagemgr {
 
 void run_guarded(QWidget* window, const QString& command, const std::function<void()>& body);
 
+// What the guard does with a failure: `cause` on standard error and in the
+// critical box naming `command`. For a failure that came back as a value
+// (from a worker, say).
+void report_command_failure(QWidget* window, const QString& command, const QString& cause);
+
 // Called inside a handler: says on standard error what a step that may fail
 // without harm to its command threw.
 void log_handled_error(const QString& step);

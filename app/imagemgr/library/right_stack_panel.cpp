@@ -92,7 +92,7 @@ void RightStackPanel::restore_last_search(const std::optional<QString>& select_p
 
 // Selection -------------------------------------------------------------------
 
-QStringList RightStackPanel::get_selected_image_paths() {
+QStringList RightStackPanel::get_selected_image_paths() const {
     const auto* page = dynamic_cast<const imagemgr::SelectionSource*>(stack->currentWidget());
     return page ? page->get_selected_image_paths() : QStringList();
 }

@@ -6,7 +6,8 @@
 // the window connects to this one object. Selection commands and the
 // selection query reach the showing page through its typed interface
 // (imagemgr::SelectablePage, or imagemgr::SelectionSource for a page that
-// only reports its selection); a page without it has no selection.
+// only reports its selection); a page without it has no selection. The
+// panel offers the same interface over the page it shows.
 // Interface thread only.
 #include "app/imagemgr/library/selection_page.h"
 #include "app/imagemgr/library/thumbnail_reload.h"
@@ -38,7 +39,10 @@ public:
 };
 }  // namespace imagemgr
 
-class RightStackPanel : public QWidget, public imagemgr::ThumbnailReload, public imagemgr::FeedLoad {
+class RightStackPanel : public QWidget,
+                        public imagemgr::ThumbnailReload,
+                        public imagemgr::FeedLoad,
+                        public imagemgr::SelectablePage {
     Q_OBJECT
 public:
     using PlaceholderFn = std::function<QPixmap(int)>;
@@ -54,12 +58,12 @@ public:
     void restore_last_search(const std::optional<QString>& select_path = std::nullopt);
 
     // The showing page's selection; empty when the page has none.
-    QStringList get_selected_image_paths();
+    QStringList get_selected_image_paths() const override;
     // Each runs on the showing page when it offers the commands, then emits
     // selectionChanged; on any other page nothing happens.
-    void select_all();
-    void clear_selection();
-    void invert_selection();
+    void select_all() override;
+    void clear_selection() override;
+    void invert_selection() override;
     // Connects the first of selectionChanged, selection_changed,
     // selectedChanged, currentChanged that `obj` has as a signal to the
     // panel's selectionChanged; true when one was connected. For an object

@@ -27,6 +27,27 @@ bool spin_until_cancelled(const jobs::Control& c) {
 class TestJobs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Work knows the pool it runs on (a batch spreads its items over it):
+    // jobs::run's and Pool::start's work, and no other thread.
+    void work_knows_its_pool() {
+        jobs::Pool pool(QStringLiteral("test"), 1);
+        QObject context;
+        QCOMPARE(jobs::current_pool(), nullptr);
+        QFuture<jobs::Pool*> ran = jobs::run(
+            pool, &context, [](const jobs::Control&) { return jobs::current_pool(); }, [](jobs::Pool*) {});
+        QCOMPARE(ran.result(), &pool);
+        std::atomic<jobs::Pool*> started{nullptr};
+        QSemaphore done;
+        pool.start([&] {
+            started = jobs::current_pool();
+            done.release();
+        });
+        QVERIFY(done.tryAcquire(1, 20000));
+        QCOMPARE(started.load(), &pool);
+        pool.wait();
+        QCOMPARE(jobs::current_pool(), nullptr);
+    }
+
     void result_lands_on_the_interface_thread() {
         jobs::Pool pool(QStringLiteral("test"), 2);
         QObject context;

@@ -17,13 +17,6 @@ namespace imagemgr::actions {
 namespace {
 constexpr int kDialogDelayMs = 300;
 
-// One pool for the batches: each batch is one job (the commands spread
-// their files over their own workers).
-jobs::Pool& batch_pool() {
-    static jobs::Pool pool(QStringLiteral("batch commands"), 4);
-    return pool;
-}
-
 // Holds back the user's input while it lives: a batch's first moments take
 // no clicks or keys, as the dialog that follows would not.
 class InputHold : public QObject {
@@ -66,24 +59,14 @@ BackgroundBatch::BackgroundBatch(QWidget* window) : QObject(window) { control.ca
 
 BackgroundBatch::~BackgroundBatch() { cancel_and_wait(); }
 
-void BackgroundBatch::start(const BatchWork& work, const std::function<void()>& on_finished) {
+void BackgroundBatch::start(const BatchJob& job, const std::function<void(const BatchLanding&)>& on_finished) {
+    // The job runs on the pool its files spread over: its thread is one of
+    // the batch's workers.
     _future = jobs::run(
-        batch_pool(), this,
-        [this, work](const jobs::Control&) {
-            Ended ended;
-            // The command's work may throw anything (libvips, std::bad_alloc,
-            // its own errors); the window reports it once the batch is over.
-            try {
-                work(control);
-            } catch (...) {
-                ended.failure = std::current_exception();
-            }
-            return ended;
-        },
-        [this, on_finished](const Ended& ended) {
+        ops::batch_pool(), this, [this, job](const jobs::Control&) { return job(control); },
+        [this, on_finished](const BatchLanding& landing) {
             _finished = true;
-            _failure = ended.failure;
-            if (on_finished) on_finished();
+            if (on_finished) on_finished(landing);
         });
 }
 
@@ -92,12 +75,7 @@ void BackgroundBatch::cancel_and_wait() {
     _future.waitForFinished();
 }
 
-void BackgroundBatch::rethrow_failure() {
-    if (_failure) std::rethrow_exception(std::exchange(_failure, nullptr));
-}
-
-void run_batch_in_background(QWidget* window, const QString& working_text, const BatchWork& work,
-                             const BatchDone& done) {
+void run_batch_in_background(QWidget* window, const QString& working_text, const BatchJob& job_work) {
     auto* job = new BackgroundBatch(window);
     QPointer<modals::ProgressDialog> dialog = new modals::ProgressDialog(window, QStringLiteral("Working…"), working_text);
     dialog->setWindowModality(Qt::WindowModal);
@@ -136,7 +114,7 @@ void run_batch_in_background(QWidget* window, const QString& working_text, const
         if (dialog) dialog->show();
         if (hold) hold->release();
     });
-    job->start(work, [job, hold, dialog, done] {
+    job->start(job_work, [job, hold, dialog](const BatchLanding& landing) {
         // Gone at once, with its timer: a batch that ends before the dialog's
         // delay must not have the dialog shown over the box that reports it
         // (which runs an event loop of its own before any deferred deletion).
@@ -148,9 +126,8 @@ void run_batch_in_background(QWidget* window, const QString& working_text, const
             dialog->close_dialog();
             dialog->deleteLater();
         }
-        const std::exception_ptr failure = job->take_failure();
         job->deleteLater();
-        if (done) done(failure);
+        if (landing) landing();
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a batch on a worker while its window shows a window-modal progress
 // dialog (working text, files done of total, Cancel); what the command does
-// with the batch's result runs on the interface thread once the batch has
+// with the batch's value runs on the interface thread once the batch has
 // ended. The interface thread keeps serving events meanwhile, from the
 // window's own event loop. Cancel starts no further file; files in flight
 // finish.
@@ -12,19 +12,33 @@
 #include <QString>
 
 #include <atomic>
-#include <exception>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
 namespace imagemgr::actions {
 
-using BatchWork = std::function<void(const ops::BatchControl&)>;
-// Runs on the interface thread once the work has ended (also after a
-// cancel), with what the work threw, if anything.
-using BatchDone = std::function<void(std::exception_ptr failure)>;
-// How a command runs its batch: (window, working text, work, done).
-using BatchRunner = std::function<void(QWidget*, const QString&, const BatchWork&, const BatchDone&)>;
+// A batch's value, bound to what its command does with it: the job returns
+// it from the worker, and the runner calls it on the interface thread.
+using BatchLanding = std::function<void()>;
+// The work of one batch. It runs on a worker and returns its value; it must
+// not throw (a failure is part of the value).
+using BatchJob = std::function<BatchLanding(const ops::BatchControl&)>;
+// How a command runs its batch: (window, working text, job). The landing the
+// job returns runs on the interface thread once the job has ended (also
+// after a cancel). Tests run it at once.
+using BatchRunner = std::function<void(QWidget*, const QString&, const BatchJob&)>;
+
+// Runs `work(control)` through `runner` and hands what it returns to
+// `land(value)` on the interface thread. `work` must not throw.
+template <class Work, class Land>
+void run_batch(const BatchRunner& runner, QWidget* window, const QString& working_text, Work work, Land land) {
+    runner(window, working_text,
+           [work = std::move(work), land = std::move(land)](const ops::BatchControl& control) -> BatchLanding {
+               return [value = work(control), land]() mutable { land(std::move(value)); };
+           });
+}
 
 // The worker behind one running batch: a child of the window while it runs,
 // so that closing the window can cancel it and wait for the files in flight.
@@ -34,39 +48,28 @@ public:
     explicit BackgroundBatch(QWidget* window);
     ~BackgroundBatch() override;
 
-    // `on_finished` runs on the interface thread after the work, unless this
-    // object is gone by then.
-    void start(const BatchWork& work, const std::function<void()>& on_finished);
+    // Runs `job` on the batch pool; `on_finished` gets what it returned, on
+    // the interface thread after the work, unless this object is gone by then.
+    void start(const BatchJob& job, const std::function<void(const BatchLanding&)>& on_finished);
     void cancel() { _cancel = true; }
     // Raises the cancel flag and blocks until the worker has ended.
     void cancel_and_wait();
     bool cancelled() const { return _cancel.load(); }
     bool finished() const { return _finished; }
-    // Rethrows what the work threw, on the calling thread.
-    void rethrow_failure();
-    // What the work threw (null when nothing), handed over once.
-    std::exception_ptr take_failure() { return std::exchange(_failure, nullptr); }
 
     ops::BatchControl control;
 
 private:
-    // What one batch run hands back: only whether it failed (the command's
-    // own result is gathered by its work).
-    struct Ended {
-        std::exception_ptr failure;
-    };
     std::atomic<bool> _cancel{false};
     bool _finished = false;
-    QFuture<Ended> _future;
-    std::exception_ptr _failure;
+    QFuture<BatchLanding> _future;
 };
 
 // The default runner: the progress dialog titled "Working…" over `window`,
 // shown once the batch has run for 300 ms (until then user input is held
 // back, so a short batch shows no dialog and takes no clicks); returns at
 // once.
-void run_batch_in_background(QWidget* window, const QString& working_text, const BatchWork& work,
-                             const BatchDone& done);
+void run_batch_in_background(QWidget* window, const QString& working_text, const BatchJob& job);
 
 // Cancels every batch running under `window` and waits for its files in flight.
 void cancel_batches_of(QWidget* window);

@@ -10,16 +10,13 @@
 #include "app/imagemgr/commands/ops/ops_convert.h"
 #include "app/imagemgr/commands/ops/ops_resize_compress.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
-#include "app/imagemgr/library/right_stack_panel.h"
 #include "app/platform/path_identity.h"
 #include "app/ui/ui_seam.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStackedWidget>
 
 #include <algorithm>
-#include <memory>
 #include <exception>
 
 namespace imagemgr::actions {
@@ -36,29 +33,30 @@ void step(F&& f) {
     }
 }
 
-// Runs `work` through the window's batch runner; `then` (what the command
-// does with the result) runs on the interface thread after it, guarded as
-// the command itself is.
-void run_then(CommandHost& w, const QString& command, const QString& working, const BatchWork& work,
-              std::function<void()> then) {
-    QWidget* window = w.command_window();
-    w.hooks().run_batch(window, working, work, [window, command, then = std::move(then)](std::exception_ptr failure) {
-        run_guarded(window, command, [&] {
-            if (failure) std::rethrow_exception(failure);
-            then();
-        });
-    });
+// What a batch operation hands back from its worker: its outcome, or the
+// cause of a failure of the whole run.
+using BatchResult = platform::Result<ops::BatchOutcome>;
+
+BatchResult run_operation(const std::function<ops::BatchOutcome(const ops::BatchControl&)>& operation,
+                          const ops::BatchControl& control) {
+    // The operation counts its files' failures itself; what it throws (the
+    // libraries' errors, std::bad_alloc) fails the run and becomes its value
+    // here, on the worker.
+    try {
+        return operation(control);
+    } catch (const std::exception& e) {
+        return platform::Error({}, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return platform::Error({}, QStringLiteral("unknown error"));
+    }
 }
 
 void refresh_folder_or_feed(CommandHost& w, bool reroot_tree) {
     step([&] {
         // The page the user is on decides: a command started from the feed
         // or the search leaves that page where it was.
-        RightStackPanel* panel = w.content_stack();
-        const bool folder_page =
-            panel && panel->stack && panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER;
         const std::optional<QString> open = w.open_folder();
-        if (folder_page && open && !open->isEmpty()) {
+        if (w.folder_page_shown() && open && !open->isEmpty()) {
             w.refresh_current_folder_view();
             if (reroot_tree) w.reroot_folder_tree();
         } else {
@@ -89,18 +87,96 @@ void reload_viewer_image(CommandHost& w, const QStringList& selection) {
     });
 }
 
-// The shared flow up to the options: the selection, or the no-selection text.
-QStringList selection_or_say(CommandHost& w, const QString& no_selection_text) {
-    const QStringList selection = w.get_selected_image_paths();
-    if (selection.isEmpty()) w._set_status_text(no_selection_text);
-    return selection;
-}
-
 QString count_text(const QStringList& selection) { return QString::number(selection.size()); }
 
-void show_failures(CommandHost& w, const QString& title, int failed, const QList<platform::Error>& errors) {
-    if (failed <= 0 && errors.isEmpty()) return;
-    ui_seam::ui().custom_box(w.command_window(), failure_box(title, failed, errors));
+// One box: the failures, with the renamed outputs after them, or the renamed
+// outputs alone; none when neither.
+void show_failures_or_renamed(CommandHost& w, const QString& title, const ops::BatchOutcome& result) {
+    if (result.fail > 0 || !result.errors.isEmpty()) {
+        ui_seam::CustomBox box = failure_box(title, result.fail, result.errors);
+        if (!result.renamed.isEmpty())
+            box.details += QStringLiteral("\n\nGiven a numbered name (the name was taken):\n") +
+                           renamed_lines(result.renamed).join(QLatin1Char('\n'));
+        ui_seam::ui().custom_box(w.command_window(), box);
+    } else if (!result.renamed.isEmpty()) {
+        ui_seam::ui().custom_box(w.command_window(), renamed_box(result.renamed));
+    }
+}
+
+// What a command does with its batch's value, on the interface thread.
+void land(CommandHost& w, const BatchCommandKind& kind, const QString& lead, const QStringList& selection,
+          const BatchResult& made) {
+    if (!made) {
+        report_command_failure(w.command_window(), kind.command, made.error().cause());
+        return;
+    }
+    const ops::BatchOutcome& result = made.value();
+    BatchReport report{lead, result.ok, result.fail, result.cancelled, {}, {}, kind.backup_note,
+                       int(result.renamed.size())};
+    if (kind.names_errors_and_folders) {
+        report.errors = result.errors;
+        report.output_folders = result.output_folders;
+    }
+    const QString message = completion_text(report);
+    if (kind.refresh.folder_or_feed) refresh_folder_or_feed(w, kind.refresh.reroot_tree);
+    if (kind.refresh.viewer_page) reload_viewer_page(w);
+    if (kind.refresh.viewer_image) reload_viewer_image(w, selection);
+    // After the refresh, so that it is the text the command ends with.
+    w._set_status_text(message);
+    show_failures_or_renamed(w, kind.failure_title, result);
+}
+
+// ---- the table's option steps: each member's dialog and its operation ----
+
+std::optional<BatchPlan> ask_resize(CommandHost& w, const QStringList& selection) {
+    ResizeDialog dialog(w.command_window());
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return std::nullopt;
+    const auto settings = dialog.result_settings();
+    if (!settings) return std::nullopt;
+    return BatchPlan{QStringLiteral("Resizing ") + count_text(selection) + QStringLiteral(" image(s)…"),
+                     QStringLiteral("Resize complete. OK: "),
+                     [selection, settings = *settings](const ops::BatchControl& control) {
+                         return ops::resize_images_to_subfolder(selection, settings, &control);
+                     }};
+}
+
+std::optional<BatchPlan> ask_compress(CommandHost& w, const QStringList& selection) {
+    CompressDialog dialog(w.command_window(), selection);
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return std::nullopt;
+    const auto settings = dialog.result_settings();
+    if (!settings) return std::nullopt;
+    return BatchPlan{QStringLiteral("Compressing ") + count_text(selection) + QStringLiteral(" image(s)…"),
+                     QStringLiteral("Compress complete. OK: "),
+                     [selection, settings = *settings](const ops::BatchControl& control) {
+                         return ops::compress_images(selection, settings, &control);
+                     }};
+}
+
+std::optional<BatchPlan> ask_resize_compress(CommandHost& w, const QStringList& selection) {
+    ResizeCompressDialog dialog(w.command_window(), selection);
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return std::nullopt;
+    const auto settings = dialog.result_settings();
+    if (!settings) return std::nullopt;
+    return BatchPlan{
+        QStringLiteral("Resize & Compress: processing ") + count_text(selection) + QStringLiteral(" image(s)…"),
+        QStringLiteral("Resize & Compress complete. OK: "),
+        [selection, settings = *settings](const ops::BatchControl& control) {
+            return ops::resize_compress_images(selection, settings, &control);
+        }};
+}
+
+std::optional<BatchPlan> ask_convert(CommandHost& w, const QStringList& selection) {
+    ConvertDialog dialog(w.command_window());
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return std::nullopt;
+    const auto chosen = dialog.result_format();
+    if (!chosen) return std::nullopt;
+    const QString label = image_io::label_of(*chosen);
+    return BatchPlan{QStringLiteral("Converting ") + count_text(selection) + QStringLiteral(" image(s) to ") + label +
+                         QStringLiteral("…"),
+                     QStringLiteral("Convert to ") + label + QStringLiteral(" complete. OK: "),
+                     [selection, format = *chosen](const ops::BatchControl& control) {
+                         return ops::convert_images(selection, format, &control);
+                     }};
 }
 
 }  // namespace
@@ -163,140 +239,77 @@ ui_seam::CustomBox failure_box(const QString& title, int failed, const QList<pla
     return box;
 }
 
-void BatchCommands::resize_selected() {
-    run_guarded(_host.command_window(), QStringLiteral("Resize Selected"), [this] { _resize(); });
+const BatchCommandKind& batch_command_kind(BatchCommand command) {
+    static const BatchCommandKind resize{QStringLiteral("Resize Selected"),
+                                         QStringLiteral("No images selected to resize."),
+                                         ask_resize,
+                                         false,
+                                         QStringLiteral(" | Output: in-place (backup: .morel_originals/)"),
+                                         {.viewer_page = true},
+                                         QStringLiteral("Some images could not be resized")};
+    static const BatchCommandKind compress{QStringLiteral("Compress Images"),
+                                           QStringLiteral("No images selected to compress."),
+                                           ask_compress,
+                                           true,
+                                           {},
+                                           {.folder_or_feed = true},
+                                           QStringLiteral("Some images could not be compressed")};
+    static const BatchCommandKind resize_compress{QStringLiteral("Resize & Compress"),
+                                                  QStringLiteral("No images selected."),
+                                                  ask_resize_compress,
+                                                  false,
+                                                  QStringLiteral(" | Originals backed up to .morel_orig_compress/"),
+                                                  {.folder_or_feed = true, .viewer_image = true},
+                                                  QStringLiteral("Some images could not be resized and compressed")};
+    static const BatchCommandKind convert{QStringLiteral("Convert Format"),
+                                          QStringLiteral("No images selected to convert."),
+                                          ask_convert,
+                                          true,
+                                          {},
+                                          {.folder_or_feed = true, .reroot_tree = true},
+                                          QStringLiteral("Some images could not be converted")};
+    switch (command) {
+        case BatchCommand::Resize:
+            return resize;
+        case BatchCommand::Compress:
+            return compress;
+        case BatchCommand::ResizeCompress:
+            return resize_compress;
+        case BatchCommand::Convert:
+            return convert;
+    }
+    return resize;
 }
-void BatchCommands::compress_selected() {
-    run_guarded(_host.command_window(), QStringLiteral("Compress Images"), [this] { _compress(); });
+
+void run_batch_command(CommandHost& w, const BatchCommandKind& kind) {
+    QWidget* window = w.command_window();
+    run_guarded(window, kind.command, [&] {
+        const QStringList selection = w.get_selected_image_paths();
+        if (selection.isEmpty()) {
+            w._set_status_text(kind.no_selection);
+            return;
+        }
+        std::optional<BatchPlan> plan = kind.ask(w, selection);
+        if (!plan) return;
+        w._set_status_text(plan->working);
+        run_batch(
+            w.hooks().run_batch, window, plan->working,
+            [operation = std::move(plan->operation)](const ops::BatchControl& control) {
+                return run_operation(operation, control);
+            },
+            // Guarded as the command itself is: the refresh and the reports
+            // run after the command's own frame has returned.
+            [&w, window, kind, lead = plan->lead, selection](const BatchResult& made) {
+                run_guarded(window, kind.command, [&] { land(w, kind, lead, selection, made); });
+            });
+    });
 }
+
+void BatchCommands::resize_selected() { run_batch_command(_host, batch_command_kind(BatchCommand::Resize)); }
+void BatchCommands::compress_selected() { run_batch_command(_host, batch_command_kind(BatchCommand::Compress)); }
 void BatchCommands::resize_compress_selected() {
-    run_guarded(_host.command_window(), QStringLiteral("Resize & Compress"), [this] { _resize_compress(); });
+    run_batch_command(_host, batch_command_kind(BatchCommand::ResizeCompress));
 }
-void BatchCommands::convert_selected() {
-    run_guarded(_host.command_window(), QStringLiteral("Convert Format"), [this] { _convert(); });
-}
-
-void BatchCommands::_resize() {
-    CommandHost& w = _host;
-    const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to resize."));
-    if (selection.isEmpty()) return;
-    ResizeDialog dialog(w.command_window());
-    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
-    const auto settings = dialog.result_settings();
-    if (!settings) return;
-    const QString working = QStringLiteral("Resizing ") + count_text(selection) + QStringLiteral(" image(s)…");
-    w._set_status_text(working);
-    const auto made = std::make_shared<ops::BatchOutcome>();
-    run_then(
-        w, QStringLiteral("Resize Selected"), working,
-        [made, selection, settings = *settings](const ops::BatchControl& control) {
-            *made = ops::resize_images_to_subfolder(selection, settings, &control);
-        },
-        [&w, made] {
-            const ops::BatchOutcome& result = *made;
-            const QString message = completion_text({QStringLiteral("Resize complete. OK: "), result.ok, result.fail,
-                                                     result.cancelled, {}, {},
-                                                     QStringLiteral(" | Output: in-place (backup: .morel_originals/)"), 0});
-            reload_viewer_page(w);
-            w._set_status_text(message);
-            show_failures(w, QStringLiteral("Some images could not be resized"), result.fail, result.errors);
-        });
-}
-
-void BatchCommands::_compress() {
-    CommandHost& w = _host;
-    const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to compress."));
-    if (selection.isEmpty()) return;
-    CompressDialog dialog(w.command_window(), selection);
-    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
-    const auto settings = dialog.result_settings();
-    if (!settings) return;
-    const QString working = QStringLiteral("Compressing ") + count_text(selection) + QStringLiteral(" image(s)…");
-    w._set_status_text(working);
-    const auto made = std::make_shared<ops::BatchOutcome>();
-    run_then(
-        w, QStringLiteral("Compress Images"), working,
-        [made, selection, settings = *settings](const ops::BatchControl& control) {
-            *made = ops::compress_images(selection, settings, &control);
-        },
-        [&w, made] {
-            const ops::BatchOutcome& result = *made;
-            const QString message = completion_text({QStringLiteral("Compress complete. OK: "), result.ok, result.fail,
-                                                     result.cancelled, result.errors, result.output_folders, {}, 0});
-            refresh_folder_or_feed(w, false);
-            w._set_status_text(message);
-            show_failures(w, QStringLiteral("Some images could not be compressed"), result.fail, result.errors);
-        });
-}
-
-void BatchCommands::_resize_compress() {
-    CommandHost& w = _host;
-    const QStringList selection = selection_or_say(w, QStringLiteral("No images selected."));
-    if (selection.isEmpty()) return;
-    ResizeCompressDialog dialog(w.command_window(), selection);
-    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
-    const auto settings = dialog.result_settings();
-    if (!settings) return;
-    const QString working =
-        QStringLiteral("Resize & Compress: processing ") + count_text(selection) + QStringLiteral(" image(s)…");
-    w._set_status_text(working);
-    const auto made = std::make_shared<ops::BatchOutcome>();
-    run_then(
-        w, QStringLiteral("Resize & Compress"), working,
-        [made, selection, settings = *settings](const ops::BatchControl& control) {
-            *made = ops::resize_compress_images(selection, settings, &control);
-        },
-        [&w, made, selection] {
-            const ops::BatchOutcome& result = *made;
-            const QString message = completion_text({QStringLiteral("Resize & Compress complete. OK: "), result.ok,
-                                                     result.fail, result.cancelled, {}, {},
-                                                     QStringLiteral(" | Originals backed up to .morel_orig_compress/"), 0});
-            refresh_folder_or_feed(w, false);
-            reload_viewer_image(w, selection);
-            w._set_status_text(message);
-            show_failures(w, QStringLiteral("Some images could not be resized and compressed"), result.fail,
-                          result.errors);
-        });
-}
-
-void BatchCommands::_convert() {
-    CommandHost& w = _host;
-    const QStringList selection = selection_or_say(w, QStringLiteral("No images selected to convert."));
-    if (selection.isEmpty()) return;
-    ConvertDialog dialog(w.command_window());
-    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return;
-    const auto chosen = dialog.result_format();
-    if (!chosen) return;
-    const QString label = image_io::label_of(*chosen);
-    const QString working = QStringLiteral("Converting ") + count_text(selection) + QStringLiteral(" image(s) to ") +
-                            label + QStringLiteral("…");
-    w._set_status_text(working);
-    const auto made = std::make_shared<ops::BatchOutcome>();
-    run_then(
-        w, QStringLiteral("Convert Format"), working,
-        [made, selection, format = *chosen](const ops::BatchControl& control) {
-            *made = ops::convert_images(selection, format, &control);
-        },
-        [&w, made, format = label] {
-            const ops::BatchOutcome& result = *made;
-            const QString message =
-                completion_text({QStringLiteral("Convert to ") + format + QStringLiteral(" complete. OK: "), result.ok,
-                                 result.fail, result.cancelled, result.errors, result.output_folders, {},
-                                 int(result.renamed.size())});
-            refresh_folder_or_feed(w, true);
-            w._set_status_text(message);
-            // One box: the failures, with the renamed outputs after them, or the renamed outputs alone.
-            if (result.fail > 0 || !result.errors.isEmpty()) {
-                ui_seam::CustomBox box =
-                    failure_box(QStringLiteral("Some images could not be converted"), result.fail, result.errors);
-                if (!result.renamed.isEmpty())
-                    box.details += QStringLiteral("\n\nGiven a numbered name (the name was taken):\n") +
-                                   renamed_lines(result.renamed).join(QLatin1Char('\n'));
-                ui_seam::ui().custom_box(w.command_window(), box);
-            } else if (!result.renamed.isEmpty()) {
-                ui_seam::ui().custom_box(w.command_window(), renamed_box(result.renamed));
-            }
-        });
-}
+void BatchCommands::convert_selected() { run_batch_command(_host, batch_command_kind(BatchCommand::Convert)); }
 
 }  // namespace imagemgr::actions

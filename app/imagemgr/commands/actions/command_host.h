@@ -13,9 +13,14 @@
 #include <optional>
 #include <utility>
 
+class FolderViewPanel;
 class PhotoViewer;
 class QWidget;
-class RightStackPanel;
+
+namespace imagemgr {
+class SelectablePage;
+class ThumbnailReload;
+}  // namespace imagemgr
 
 namespace imagemgr::actions {
 
@@ -28,11 +33,18 @@ public:
     // How option dialogs and batches run (tests answer and run them inline).
     virtual CommandHooks& hooks() = 0;
 
-    // The pages; null before they are built.
-    virtual RightStackPanel* content_stack() = 0;
+    // The pages and what the content stack offers over them; null before
+    // they are built. The selection commands run on the page the stack
+    // shows; a tile's icon is remade on the feed or the folder view.
+    virtual imagemgr::SelectablePage* shown_page_selection() = 0;
+    virtual imagemgr::ThumbnailReload* thumbnail_reload() = 0;
+    virtual FolderViewPanel* folder_view() = 0;
     virtual PhotoViewer* photo_viewer() = 0;
     // The viewer covers the library.
     virtual bool viewer_page_shown() const = 0;
+    // The content stack shows the folder view (the viewer may cover it); a
+    // command refreshes the page the user is on.
+    virtual bool folder_page_shown() const = 0;
     virtual void show_viewer_page() = 0;
     virtual void _on_viewer_back_requested() = 0;
 

@@ -6,7 +6,7 @@
 #include "app/imagemgr/commands/actions/viewer_access.h"
 #include "app/imagemgr/library/folder_view_panel.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
-#include "app/imagemgr/library/right_stack_panel.h"
+#include "app/imagemgr/library/thumbnail_reload.h"
 #include "app/platform/console.h"
 #include "app/platform/file_kind.h"
 #include "app/platform/file_moves.h"
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QStackedWidget>
 #include <QPointer>
 #include <QTimer>
 
@@ -30,7 +29,30 @@ namespace {
 
 using Failures = QList<std::pair<QString, QString>>;
 
-using Transferred = std::function<void(std::vector<platform::TransferOutcome> outcomes, std::exception_ptr failure)>;
+// What a run of transfers hands back: one outcome per item (none for an item
+// that never started), and the cause of a failure of the whole run, if any.
+struct Transfers {
+    std::vector<platform::TransferOutcome> outcomes;
+    std::optional<QString> failure;
+};
+using Transferred = std::function<void(const std::vector<platform::TransferOutcome>& outcomes,
+                                       const std::optional<QString>& failure)>;
+
+// The file layer may throw (std::bad_alloc, its own errors): the run's
+// failure becomes its value, whatever it is.
+Transfers transfer_run(const std::vector<platform::FileTransfer>& items, bool moving,
+                       const platform::TransferControl& watch) {
+    Transfers out;
+    try {
+        out.outcomes = platform::transfer_files(items, moving, watch);
+    } catch (const std::exception& e) {
+        out.failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        out.failure = QStringLiteral("unknown error");
+    }
+    out.outcomes.resize(items.size());  // a run that never started moved nothing
+    return out;
+}
 
 // Moves or copies the planned files as one run on the batch worker, with
 // one "N of M files done" progress and Cancel, then hands the outcomes (one
@@ -38,34 +60,23 @@ using Transferred = std::function<void(std::vector<platform::TransferOutcome> ou
 // volume is renames only and runs here at once.
 void run_transfers(CommandHost& w, const QString& text, const std::vector<platform::FileTransfer>& items,
                    bool moving, const Transferred& then) {
-    if (items.empty()) return then({}, nullptr);
+    if (items.empty()) return then({}, std::nullopt);
     bool renames_only = moving;
     for (const platform::FileTransfer& item : items)
         renames_only = renames_only && platform::same_volume(item.from, QFileInfo(item.to).path());
     if (renames_only) {
-        std::vector<platform::TransferOutcome> out;
-        // The file layer may throw (std::bad_alloc, its own errors); the
-        // failure goes to `then` whatever it is.
-        try {
-            out = platform::transfer_files(items, true);
-        } catch (...) {
-            return then(std::vector<platform::TransferOutcome>(items.size()), std::current_exception());
-        }
-        return then(std::move(out), nullptr);
+        const Transfers out = transfer_run(items, true, {});
+        return then(out.outcomes, out.failure);
     }
-    const auto out = std::make_shared<std::vector<platform::TransferOutcome>>();
-    w.hooks().run_batch(
-        w.command_window(), text,
-        [out, items, moving](const ops::BatchControl& control) {
+    run_batch(
+        w.hooks().run_batch, w.command_window(), text,
+        [items, moving](const ops::BatchControl& control) {
             platform::TransferControl watch;
             watch.progress = control.progress;
             watch.cancel = control.cancel;
-            *out = platform::transfer_files(items, moving, watch);
+            return transfer_run(items, moving, watch);
         },
-        [out, size = items.size(), then](std::exception_ptr failure) {
-            out->resize(size);  // a run that never started moved nothing
-            then(std::move(*out), failure);
-        });
+        [then](const Transfers& out) { then(out.outcomes, out.failure); });
 }
 
 QString run_text(bool moving, size_t count) {
@@ -90,11 +101,14 @@ QString failure_details(const Failures& failed) {
 // sources that left their folder (when `moving`).
 static QStringList tally_transfers(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot,
                                    bool moving, const QString& dest, const std::vector<platform::TransferOutcome>& outcomes,
-                                   const std::exception_ptr& failure, int& done, Failures& failed,
+                                   const std::optional<QString>& failure, int& done, Failures& failed,
                                    const std::function<QString(const platform::FileTransfer&, const QString&)>& cause_of) {
     QStringList moved_away;
+    if (failure) {
+        failed.append({dest, *failure});
+        return moved_away;
+    }
     try {
-        if (failure) std::rethrow_exception(failure);
         for (size_t i = items.size(); i-- > 0;) {
             const platform::TransferOutcome& r = outcomes[i];
             if (!r) continue;  // never started
@@ -227,10 +241,9 @@ void FileCommands::_rename_selected() {
     QWidget* parent = w.command_window();
     // The folder view renames in place, unless the viewer covers it.
     try {
-        RightStackPanel* panel = w.content_stack();
-        if (!w.viewer_page_shown() && panel && panel->folder_view &&
-            panel->stack->currentIndex() == RightStackPanel::VIEW_FOLDER) {
-            panel->folder_view->start_rename_selected();
+        FolderViewPanel* folder_view = w.folder_view();
+        if (!w.viewer_page_shown() && folder_view && w.folder_page_shown()) {
+            folder_view->start_rename_selected();
             return;
         }
     } catch (const std::exception&) {
@@ -303,7 +316,7 @@ void FileCommands::_turned(const QString& path, const platform::Status& result) 
         viewer->reload_current();
     // The tile is decoded again on the thumbnail pool, never here.
     try {
-        if (imagemgr::ThumbnailReload* reload = w.content_stack()) reload->_refresh_thumbnail_for_path(path);
+        if (imagemgr::ThumbnailReload* reload = w.thumbnail_reload()) reload->_refresh_thumbnail_for_path(path);
     } catch (const std::exception&) {
         log_handled_error(QStringLiteral("refreshing the thumbnail of ") + path);
     }
@@ -356,7 +369,7 @@ void FileCommands::_paste() {
     }
     run_transfers(w, run_text(cut, items.size()), items, cut,
                   [this, items, failure_slot, cut, dest, done, failed](
-                      const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure) mutable {
+                      const std::vector<platform::TransferOutcome>& outcomes, const std::optional<QString>& failure) mutable {
                       run_guarded(_host.command_window(), QStringLiteral("Paste"), [&] {
                           _pasted(items, failure_slot, cut, dest, done, failed, outcomes, failure);
                       });
@@ -365,7 +378,7 @@ void FileCommands::_paste() {
 
 void FileCommands::_pasted(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot,
                            bool cut, const QString& dest, int done, Failures failed,
-                           const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure) {
+                           const std::vector<platform::TransferOutcome>& outcomes, const std::optional<QString>& failure) {
     CommandHost& w = _host;
     // Failures keep the order of the sources.
     const QStringList moved_away = tally_transfers(
@@ -475,7 +488,7 @@ void FileCommands::_move_or_copy(bool moving) {
     }
     run_transfers(w, run_text(moving, items.size()), items, moving,
                   [this, items, failure_slot, moving, dest = *dest, done, failed](
-                      const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure) mutable {
+                      const std::vector<platform::TransferOutcome>& outcomes, const std::optional<QString>& failure) mutable {
                       run_guarded(_host.command_window(),
                                   moving ? QStringLiteral("Move to Folder") : QStringLiteral("Copy to Folder"), [&] {
                                       _moved_or_copied(items, failure_slot, moving, dest, done, failed, outcomes,
@@ -487,7 +500,7 @@ void FileCommands::_move_or_copy(bool moving) {
 void FileCommands::_moved_or_copied(const std::vector<platform::FileTransfer>& items,
                                     const std::vector<qsizetype>& failure_slot, bool moving, const QString& dest,
                                     int done, Failures failed, const std::vector<platform::TransferOutcome>& outcomes,
-                                    std::exception_ptr failure) {
+                                    const std::optional<QString>& failure) {
     CommandHost& w = _host;
     const QStringList moved_away =
         tally_transfers(items, failure_slot, moving, dest, outcomes, failure, done, failed,

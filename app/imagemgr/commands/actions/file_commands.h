@@ -63,10 +63,10 @@ private:
     // What the run of a paste, a move or a copy did: told to the user.
     void _pasted(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot, bool cut,
                  const QString& dest, int done, QList<std::pair<QString, QString>> failed,
-                 const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure);
+                 const std::vector<platform::TransferOutcome>& outcomes, const std::optional<QString>& failure);
     void _moved_or_copied(const std::vector<platform::FileTransfer>& items, const std::vector<qsizetype>& failure_slot,
                           bool moving, const QString& dest, int done, QList<std::pair<QString, QString>> failed,
-                          const std::vector<platform::TransferOutcome>& outcomes, std::exception_ptr failure);
+                          const std::vector<platform::TransferOutcome>& outcomes, const std::optional<QString>& failure);
 
     CommandHost& _host;
     // One thread: turns of one file asked in a row each see the one before.

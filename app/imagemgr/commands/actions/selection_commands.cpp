@@ -3,20 +3,20 @@
 #include "app/imagemgr/library/command_guard.h"
 #include "app/imagemgr/commands/actions/command_host.h"
 #include "app/imagemgr/commands/menus.h"
-#include "app/imagemgr/library/right_stack_panel.h"
+#include "app/imagemgr/library/selection_page.h"
 
 namespace imagemgr::actions {
 
 void SelectionCommands::select_all() {
-    if (RightStackPanel* panel = _host.content_stack()) panel->select_all();
+    if (imagemgr::SelectablePage* page = _host.shown_page_selection()) page->select_all();
 }
 
 void SelectionCommands::deselect_all() {
-    if (RightStackPanel* panel = _host.content_stack()) panel->clear_selection();
+    if (imagemgr::SelectablePage* page = _host.shown_page_selection()) page->clear_selection();
 }
 
 void SelectionCommands::invert_selection() {
-    if (RightStackPanel* panel = _host.content_stack()) panel->invert_selection();
+    if (imagemgr::SelectablePage* page = _host.shown_page_selection()) page->invert_selection();
 }
 
 void SelectionCommands::update_menus(ImageManagerMenus* menus) {

@@ -9,11 +9,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
 
 namespace imagemgr::ops {
+
+jobs::Pool& batch_pool() {
+    static jobs::Pool* pool = new jobs::Pool(QStringLiteral("batch"), image_io::worker_count(false));
+    return *pool;
+}
 
 namespace {
 
@@ -108,48 +114,54 @@ std::vector<std::vector<int>> chains_of(const std::vector<QStringList>& keys) {
     return chains;
 }
 
-// Runs `chains` in their order on up to `workers` threads. With `need` (one
-// figure a chain), a chain starts only when its need fits in `budget` beside
-// the needs of the chains running, or when none runs.
-std::vector<char> run_chains(const std::vector<std::vector<int>>& chains, int n, const std::vector<double>& need,
-                             double budget, const std::function<void(int)>& job, int workers,
-                             const BatchControl* control) {
-    std::vector<char> started(size_t(n), 0);
-    if (chains.empty()) return started;
-    std::atomic<int> done{0};
-    auto run_item = [&](int i) {
-        if (control && control->cancelled()) return;
-        started[size_t(i)] = 1;
-        job(i);
-        const int d = ++done;
-        if (control && control->progress) control->progress(d, n);
-    };
-    const int count = std::clamp(workers > 0 ? workers : image_io::worker_count(true), 1, int(chains.size()));
-    if (count == 1) {
-        for (const auto& chain : chains)
-            for (int i : chain) run_item(i);
-        return started;
-    }
-    // Images run side by side, each on one libvips thread (image_io::init).
+// What one run shares with the pool threads that join it. A thread that
+// starts only after the run is over finds nothing left and touches nothing
+// but this, which it keeps alive.
+struct ChainRun {
+    std::vector<std::vector<int>> chains;
+    std::vector<double> need;  // empty: no budget
+    double budget = 0;
+    // The caller's; read only while a chain is taken, so while the run lasts.
+    const std::function<void(int)>* job = nullptr;
+    const BatchControl* control = nullptr;
+    int items = 0;
+
     std::mutex mutex;
     std::condition_variable changed;
-    int next = 0, running = 0;
+    int next = 0;
+    int running = 0;
     double in_use = 0;
-    const auto fits = [&] {
-        return next >= int(chains.size()) || need.empty() || running == 0 || in_use + need[size_t(next)] <= budget;
-    };
-    auto work = [&] {
+    std::vector<char> started;
+    std::atomic<int> done{0};
+
+    bool over() const { return next >= int(chains.size()); }
+    // The next chain may start: its need fits beside the chains running, or
+    // none runs.
+    bool fits() const { return over() || need.empty() || running == 0 || in_use + need[size_t(next)] <= budget; }
+
+    void run_item(int i) {
+        if (control && control->cancelled()) return;
+        started[size_t(i)] = 1;
+        (*job)(i);
+        const int d = ++done;
+        if (control && control->progress) control->progress(d, items);
+    }
+
+    // Takes chains until none is left; true when this thread ran any.
+    bool take_chains() {
+        bool ran = false;
         for (;;) {
             int c = 0;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, fits);
-                if (next >= int(chains.size())) break;
+                changed.wait(lock, [this] { return fits(); });
+                if (over()) break;
                 c = next++;
                 ++running;
                 if (!need.empty()) in_use += need[size_t(c)];
             }
             changed.notify_all();
+            ran = true;
             for (int i : chains[size_t(c)]) run_item(i);
             // What the chain held goes back to the system before its share
             // of the budget goes to the next: the budget counts real memory.
@@ -161,13 +173,47 @@ std::vector<char> run_chains(const std::vector<std::vector<int>>& chains, int n,
             }
             changed.notify_all();
         }
-        vips_thread_shutdown();  // the per-thread buffers libvips keeps
-    };
-    // A pool of this run's own: each worker holds a thread for the run.
-    jobs::Pool pool(QStringLiteral("batch files"), std::max(1, count));
-    for (int t = 0; t < count; ++t) pool.threads()->start(work);
-    pool.wait();
-    return started;
+        return ran;
+    }
+};
+
+// Runs `chains` in their order on up to `workers` threads, the calling one
+// among them. With `need` (one figure a chain), a chain starts only when its
+// need fits in `budget` beside the needs of the chains running, or when none
+// runs.
+std::vector<char> run_chains(std::vector<std::vector<int>> chains, int n, std::vector<double> need, double budget,
+                             const std::function<void(int)>& job, int workers, const BatchControl* control) {
+    const auto run = std::make_shared<ChainRun>();
+    run->started.assign(size_t(n), 0);
+    if (chains.empty()) return run->started;
+    const int count = std::clamp(workers > 0 ? workers : image_io::worker_count(true), 1, int(chains.size()));
+    run->chains = std::move(chains);
+    run->need = std::move(need);
+    run->budget = budget;
+    run->job = &job;
+    run->control = control;
+    run->items = n;
+    if (count == 1) {
+        for (const auto& chain : run->chains)
+            for (int i : chain) run->run_item(i);
+        return run->started;
+    }
+    // Images run side by side, each on one libvips thread (image_io::init).
+    // The helpers queue on the pool; one that starts while chains are left
+    // takes its share.
+    jobs::Pool& pool = control && control->pool ? *control->pool : batch_pool();
+    // A thread of the pool takes its share: it would otherwise wait for a
+    // thread it holds. Any other caller waits while the pool runs them.
+    const bool on_pool = jobs::current_pool() == &pool;
+    for (int t = on_pool ? 1 : 0; t < count; ++t)
+        pool.start([run] {
+            if (run->take_chains()) vips_thread_shutdown();  // the per-thread buffers libvips keeps
+        });
+    if (on_pool) run->take_chains();
+    // The run ends when every chain is taken and the last one taken has ended.
+    std::unique_lock lock(run->mutex);
+    run->changed.wait(lock, [&] { return run->over() && run->running == 0; });
+    return run->started;
 }
 
 }  // namespace
@@ -201,7 +247,8 @@ std::vector<char> run_within_budget(const std::vector<QStringList>& keys, const 
     for (double total = 0; fit < int(smallest.size()) && total + smallest[size_t(fit)] <= budget; ++fit)
         total += smallest[size_t(fit)];
     if (workers <= 0) workers = image_io::worker_count(true);
-    return run_chains(chains, int(keys.size()), need, budget, job, std::clamp(fit, 1, workers), control);
+    return run_chains(std::move(chains), int(keys.size()), std::move(need), budget, job, std::clamp(fit, 1, workers),
+                      control);
 }
 
 }  // namespace imagemgr::ops

@@ -1,7 +1,10 @@
 #pragma once
 // Runs the items of a batch in parallel while every file sees its work in list
 // order: items that share a key (a source or an output file) form one chain,
-// run one after the other in list order; chains run side by side.
+// run one after the other in list order; chains run side by side, on one
+// pool: the calling thread runs chains itself and the pool's threads that
+// are free join it, so a batch started from a thread of that pool never
+// waits for a thread it holds.
 #include "image/convert.h"
 
 #include <QStringList>
@@ -13,22 +16,34 @@
 namespace image_io {
 struct HeaderFacts;
 }
+namespace jobs {
+class Pool;
+}
 
 namespace imagemgr::ops {
 
+// The process's pool for batch work: the batch commands' jobs run on it, and
+// their items spread over it. One thread per core; never destroyed, so that
+// leaving the program does not wait for a batch left to finish on its own.
+jobs::Pool& batch_pool();
+
 // Optional watch over a running batch. `progress(done, total)` runs on a
 // worker thread after each item; once `cancel` is raised no further item
-// starts, and the items in flight finish.
+// starts, and the items in flight finish. `pool` is where the items run
+// beside the calling thread (none: batch_pool()).
 struct BatchControl {
     std::function<void(int done, int total)> progress;
     const std::atomic<bool>* cancel = nullptr;
+    jobs::Pool* pool = nullptr;
     bool cancelled() const { return cancel && cancel->load(); }
 };
 
 // `keys[i]` are the path keys item i reads or writes; `job(i)` must not throw.
 // Returns when every started job has run, with a flag per item telling
 // whether it started (all of them unless `control` was cancelled). `workers`
-// <= 0 picks one per core, capped for camera-sized images.
+// <= 0 picks one per core, capped for camera-sized images; the calling thread
+// is one of them, and the others are taken from the pool as it frees them
+// (a pool that is all busy leaves every chain to the calling thread).
 std::vector<char> run_in_chains(const std::vector<QStringList>& keys, const std::function<void(int)>& job,
                                 int workers = 0, const BatchControl* control = nullptr);
 

@@ -1,42 +1,36 @@
 #include "app/ui/dialog_bulk_rename.h"
 #include "app/imagemgr/commands/actions/batch_commands.h"
+#include "app/imagemgr/commands/actions/command_host.h"
 #include "app/imagemgr/commands/actions/edit_commands.h"
 #include "app/imagemgr/commands/actions/selection_commands.h"
-#include "app/imagemgr/commands/dialogs/dialog_compress.h"
-#include "app/imagemgr/commands/dialogs/dialog_convert.h"
-#include "app/imagemgr/commands/dialogs/dialog_resize.h"
-#include "app/imagemgr/commands/dialogs/dialog_resize_compress.h"
-#include "app/imagemgr/library/folder_view_panel.h"
+#include "app/imagemgr/commands/actions/viewer_access.h"
 #include "app/imagemgr/commands/menus.h"
 #include "app/imagemgr/commands/ops/ops_resize.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
-#include "app/imagemgr/library/right_stack_panel.h"
-#include "app/imagemgr/window.h"
 #include "app/platform/safe_files.h"
 #include "app/ui/modals.h"
 #include "app/ui/ui_seam.h"
 #include "../../fixtures.h"
 #include "support/test_env.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QAction>
-#include <QDir>
-#include <QImageReader>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QTemporaryDir>
-#include <QSemaphore>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <stdexcept>
 #include <thread>
 
-using imagemgr::actions::BatchWork;
+using imagemgr::actions::BatchJob;
+using imagemgr::actions::BatchLanding;
+namespace actions = imagemgr::actions;
 namespace ops = imagemgr::ops;
 
 namespace {
@@ -49,19 +43,78 @@ int accept_dialog(QDialog& d) {
 
 // Runs the batch here, at once; with `cancelled` the cancel is raised first.
 imagemgr::actions::BatchRunner inline_runner(bool cancelled, int* runs) {
-    return [cancelled, runs](QWidget*, const QString&, const BatchWork& work, const imagemgr::actions::BatchDone& done) {
+    return [cancelled, runs](QWidget*, const QString&, const BatchJob& job) {
         std::atomic<bool> flag{cancelled};
         ops::BatchControl control;
         control.cancel = &flag;
         ++*runs;
-        work(control);
-        done(nullptr);
+        job(control)();
     };
 }
 
 void write_image(const QString& path) { QVERIFY(imgfix::write_split(path, 40, 30)); }
 
 QSize size_of(const QString& path) { return QImageReader(path).size(); }
+
+// The window as the command groups see it: a selection, a status line, the
+// page shown, and counts of the refreshes asked for.
+class FakeHost : public actions::CommandHost {
+public:
+    QMainWindow window;
+    actions::CommandHooks command_hooks;
+    PhotoViewer* viewer = nullptr;
+    QStringList selection;
+    QStringList statuses;  // every text put on the status line, in order
+    bool viewer_shown = false;
+    bool folder_page = true;
+    std::optional<QString> folder;
+    QString root;
+    int folder_refreshes = 0, feed_rebuilds = 0, reroots = 0, tree_refreshes = 0, menu_updates = 0;
+    QSet<QString> noscan;
+
+    QString status() const { return statuses.isEmpty() ? QString() : statuses.last(); }
+
+    QWidget* command_window() override { return &window; }
+    actions::CommandHooks& hooks() override { return command_hooks; }
+    imagemgr::SelectablePage* shown_page_selection() override { return nullptr; }
+    imagemgr::ThumbnailReload* thumbnail_reload() override { return nullptr; }
+    FolderViewPanel* folder_view() override { return nullptr; }
+    PhotoViewer* photo_viewer() override { return viewer; }
+    bool viewer_page_shown() const override { return viewer_shown; }
+    bool folder_page_shown() const override { return folder_page; }
+    void show_viewer_page() override { viewer_shown = true; }
+    void _on_viewer_back_requested() override { viewer_shown = false; }
+    QStringList get_selected_image_paths() override { return selection; }
+    void _set_status_text(const QString& text) override { statuses << text; }
+    void _update_selection_menus() override { ++menu_updates; }
+    std::optional<QString> open_folder() const override { return folder; }
+    void set_open_folder(const QString& f) override { folder = f; }
+    void open_folder_in_ui(const QString& f) override { folder = f; }
+    void refresh_current_folder_view() override {
+        ++folder_refreshes;
+        statuses << QStringLiteral("Listing…");  // as a folder listing may say
+    }
+    void show_feed() override { folder_page = false; }
+    void stage_feed_rebuild() override { ++feed_rebuilds; }
+    void refresh_left_tree_only() override { ++tree_refreshes; }
+    void reroot_folder_tree() override { ++reroots; }
+    QString library_root() const override { return root; }
+    void _paths_changed(const QStringList&, const QList<std::pair<QString, QString>>&) override {}
+    void _reveal_path_in_folder_view(const QString&) override {}
+    std::optional<QString> _get_target_folder_for_folder_actions() override { return folder; }
+    const QSet<QString>& noscan_folders() const override { return noscan; }
+    void on_noscan_changed(const QStringList&) override {}
+    void reset_noscan() override {}
+};
+
+// The four commands by their rows' names.
+void run_command(actions::BatchCommands& commands, const QString& name) {
+    if (name == "resize") commands.resize_selected();
+    else if (name == "compress") commands.compress_selected();
+    else if (name == "resize_compress") commands.resize_compress_selected();
+    else if (name == "convert") commands.convert_selected();
+    else QFAIL(qPrintable("no command " + name));
+}
 
 }  // namespace
 
@@ -70,24 +123,27 @@ class TestBatchCommands : public QObject {
     ui_seam::RecordingUiSeam _seam;
     std::unique_ptr<ui_seam::ScopedUiSeam> _scoped;
     std::unique_ptr<QTemporaryDir> _lib;
-    std::unique_ptr<ImageManagerWindow> _w;
+    std::unique_ptr<FakeHost> _host;
+    std::unique_ptr<actions::BatchCommands> _batch;
     int _dialogs = 0;
     int _runs = 0;
 
     QString lib(const QString& rel = {}) { return rel.isEmpty() ? _lib->path() : _lib->filePath(rel); }
 
-    // The window on the folder view of `folder`, with the first `n` tiles selected.
-    ImageManagerWindow& window_on(const QString& folder, int n, bool cancel = false) {
-        _w = std::make_unique<ImageManagerWindow>();
-        QCoreApplication::processEvents();
-        _w->open_folder_in_ui(folder);
-        for (int i = 0; i < n; ++i) _w->right_panel->folder_view->list->item(i)->setSelected(true);
-        _w->command_hooks.exec_dialog = [this](QDialog& d) {
+    // The host on the folder view of `folder`, with `selected` (names in it) selected.
+    FakeHost& host_on(const QString& folder, const QStringList& selected, bool cancel = false) {
+        _batch.reset();
+        _host = std::make_unique<FakeHost>();
+        _host->folder = folder;
+        _host->root = lib();
+        for (const QString& name : selected) _host->selection << QDir(folder).filePath(name);
+        _host->command_hooks.exec_dialog = [this](QDialog& d) {
             ++_dialogs;
             return accept_dialog(d);
         };
-        _w->command_hooks.run_batch = inline_runner(cancel, &_runs);
-        return *_w;
+        _host->command_hooks.run_batch = inline_runner(cancel, &_runs);
+        _batch = std::make_unique<actions::BatchCommands>(*_host);
+        return *_host;
     }
 
 private Q_SLOTS:
@@ -98,28 +154,33 @@ private Q_SLOTS:
         _dialogs = 0;
         _runs = 0;
         _lib = std::make_unique<QTemporaryDir>();
-        imagemgr::ImageManagerState{_lib->path(), {}}.save();
     }
 
-    void cleanup() { _w.reset(); }
+    void cleanup() {
+        _batch.reset();
+        _host.reset();
+    }
 
     void no_selection_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("text");
-        QTest::newRow("resize") << "action_resize_selected" << "No images selected to resize.";
-        QTest::newRow("compress") << "action_compress_selected" << "No images selected to compress.";
-        QTest::newRow("resize_compress") << "action_resize_compress_selected" << "No images selected.";
-        QTest::newRow("convert") << "action_convert_selected" << "No images selected to convert.";
-        QTest::newRow("edit") << "action_edit_selected" << "No image selected to edit.";
+        QTest::newRow("resize") << "resize" << "No images selected to resize.";
+        QTest::newRow("compress") << "compress" << "No images selected to compress.";
+        QTest::newRow("resize_compress") << "resize_compress" << "No images selected.";
+        QTest::newRow("convert") << "convert" << "No images selected to convert.";
+        QTest::newRow("edit") << "edit" << "No image selected to edit.";
     }
 
     void no_selection() {
         QFETCH(QString, command);
         QFETCH(QString, text);
         write_image(lib("a.jpg"));
-        ImageManagerWindow& w = window_on(lib(), 0);
-        QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
-        QCOMPARE(w.lbl_status->text(), text);
+        FakeHost& h = host_on(lib(), {});
+        if (command == "edit")
+            actions::EditCommands(h).edit_selected();
+        else
+            run_command(*_batch, command);
+        QCOMPARE(h.statuses, QStringList{text});
         QCOMPARE(_dialogs, 0);
     }
 
@@ -127,19 +188,19 @@ private Q_SLOTS:
 
     void cancelled_dialog_touches_nothing() {
         QFETCH(QString, command);
-        if (command == "action_edit_selected") QSKIP("no dialog");
+        if (command == "edit") QSKIP("no dialog");
         write_image(lib("a.jpg"));
         const QByteArray before = testenv::read_file(lib("a.jpg"));
-        ImageManagerWindow& w = window_on(lib(), 1);
-        w.command_hooks.exec_dialog = [this](QDialog&) {
+        FakeHost& h = host_on(lib(), {"a.jpg"});
+        h.command_hooks.exec_dialog = [this](QDialog&) {
             ++_dialogs;
             return int(QDialog::Rejected);
         };
-        static_cast<imagemgr::actions::CommandHost&>(w)._set_status_text("unchanged");
-        QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
+        h._set_status_text("unchanged");
+        run_command(*_batch, command);
         QCOMPARE(_dialogs, 1);
         QCOMPARE(_runs, 0);
-        QCOMPARE(w.lbl_status->text(), QString("unchanged"));
+        QCOMPARE(h.statuses, QStringList{"unchanged"});
         QCOMPARE(testenv::read_file(lib("a.jpg")), before);
         QCOMPARE(QDir(lib()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"a.jpg"});
     }
@@ -149,25 +210,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("expected");  // {dir} stands for the folder
-        QTest::newRow("resize") << "action_resize_selected" << false << false
+        QTest::newRow("resize") << "resize" << false << false
                                 << "Resize complete. OK: 3 | Output: in-place (backup: .morel_originals/)";
-        QTest::newRow("resize one failed") << "action_resize_selected" << true << false
+        QTest::newRow("resize one failed") << "resize" << true << false
                                            << "Resize complete. OK: 2 | Failed: 1 | Output: in-place (backup: "
                                               ".morel_originals/)";
-        QTest::newRow("resize cancelled") << "action_resize_selected" << false << true
+        QTest::newRow("resize cancelled") << "resize" << false << true
                                           << "Resize complete. OK: 0 | Cancelled: 3 | Output: in-place (backup: "
                                              ".morel_originals/)";
-        QTest::newRow("compress") << "action_compress_selected" << false << false
+        QTest::newRow("compress") << "compress" << false << false
                                   << "Compress complete. OK: 3 | Output: {dir}/compressed";
         QTest::newRow("resize and compress")
-            << "action_resize_compress_selected" << false << false
+            << "resize_compress" << false << false
             << "Resize & Compress complete. OK: 3 | Originals backed up to .morel_orig_compress/";
         QTest::newRow("resize and compress cancelled")
-            << "action_resize_compress_selected" << false << true
+            << "resize_compress" << false << true
             << "Resize & Compress complete. OK: 0 | Cancelled: 3 | Originals backed up to .morel_orig_compress/";
-        QTest::newRow("convert") << "action_convert_selected" << false << false
+        QTest::newRow("convert") << "convert" << false << false
                                  << "Convert to WebP complete. OK: 3 | Output: {dir}/converted_webp";
-        QTest::newRow("convert cancelled") << "action_convert_selected" << false << true
+        QTest::newRow("convert cancelled") << "convert" << false << true
                                            << "Convert to WebP complete. OK: 0 | Cancelled: 3";
     }
 
@@ -179,42 +240,145 @@ private Q_SLOTS:
         for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(lib(n));
         if (damaged) testenv::write_file(lib("b.jpg"), testenv::read_file(lib("b.jpg")).left(200));
         const QByteArray a_before = testenv::read_file(lib("a.jpg"));
-        ImageManagerWindow& w = window_on(lib(), 3, cancel);
-        QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
+        FakeHost& h = host_on(lib(), {"a.jpg", "b.jpg", "c.jpg"}, cancel);
+        run_command(*_batch, command);
         QCOMPARE(_dialogs, 1);
         QCOMPARE(_runs, 1);
         // The final text stands after the folder refresh.
-        QCOMPARE(w.lbl_status->text(), QString(expected).replace("{dir}", lib()));
+        QCOMPARE(h.status(), QString(expected).replace("{dir}", lib()));
         if (cancel) QCOMPARE(testenv::read_file(lib("a.jpg")), a_before);
+    }
+
+    // Every row of the table, through its public command: the working text
+    // with the count, the lead, and the views its row names refreshed in
+    // its order, on the folder page and on the feed.
+    void the_table_drives_all_four_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("folder_page");
+        QTest::addColumn<QString>("working");
+        QTest::addColumn<QString>("lead");
+        QTest::addColumn<QList<int>>("refreshes");  // folder view, feed, tree
+        using K = actions::BatchCommand;
+        QTest::newRow("resize") << "resize" << int(K::Resize) << true << "Resizing 2 image(s)…"
+                                << "Resize complete. OK: " << QList<int>{0, 0, 0};
+        QTest::newRow("compress") << "compress" << int(K::Compress) << true << "Compressing 2 image(s)…"
+                                  << "Compress complete. OK: " << QList<int>{1, 0, 0};
+        QTest::newRow("compress on the feed") << "compress" << int(K::Compress) << false << "Compressing 2 image(s)…"
+                                              << "Compress complete. OK: " << QList<int>{0, 1, 0};
+        QTest::newRow("resize and compress")
+            << "resize_compress" << int(K::ResizeCompress) << true << "Resize & Compress: processing 2 image(s)…"
+            << "Resize & Compress complete. OK: " << QList<int>{1, 0, 0};
+        QTest::newRow("convert") << "convert" << int(K::Convert) << true << "Converting 2 image(s) to WebP…"
+                                 << "Convert to WebP complete. OK: " << QList<int>{1, 0, 1};
+        QTest::newRow("convert on the feed") << "convert" << int(K::Convert) << false
+                                             << "Converting 2 image(s) to WebP…" << "Convert to WebP complete. OK: "
+                                             << QList<int>{0, 1, 0};
+    }
+    void the_table_drives_all_four() {
+        QFETCH(QString, command);
+        QFETCH(int, kind);
+        QFETCH(bool, folder_page);
+        QFETCH(QString, working);
+        QFETCH(QString, lead);
+        QFETCH(QList<int>, refreshes);
+        for (const char* n : {"a.jpg", "b.jpg"}) write_image(lib(n));
+        FakeHost& h = host_on(lib(), {"a.jpg", "b.jpg"});
+        h.folder_page = folder_page;
+        QString seen_working;
+        h.command_hooks.run_batch = [&](QWidget* window, const QString& text, const BatchJob& job) {
+            QCOMPARE(window, &h.window);
+            seen_working = text;
+            ++_runs;
+            job(ops::BatchControl{})();
+        };
+        run_command(*_batch, command);
+        const actions::BatchCommandKind& row = actions::batch_command_kind(actions::BatchCommand(kind));
+        QCOMPARE(_runs, 1);
+        QCOMPARE(seen_working, working);
+        QCOMPARE(h.statuses.first(), working);
+        QVERIFY2(h.status().startsWith(lead + "2"), qPrintable(h.status()));
+        QVERIFY(h.status().endsWith(row.backup_note));
+        QCOMPARE((QList<int>{h.folder_refreshes, h.feed_rebuilds, h.reroots}), refreshes);
+        // The same row run through the one flow says the same.
+        FakeHost& again = host_on(lib(), {"a.jpg", "b.jpg"});
+        again.folder_page = folder_page;
+        actions::run_batch_command(again, row);
+        QVERIFY2(again.status().startsWith(lead + "2"), qPrintable(again.status()));
+        QCOMPARE((QList<int>{again.folder_refreshes, again.feed_rebuilds, again.reroots}), refreshes);
+    }
+
+    // A row of the table's own making: its operation's outcome becomes the
+    // completion text, the refreshes the row names and the box of failures.
+    void a_row_of_its_own() {
+        FakeHost& h = host_on(lib(), {lib("x.jpg"), lib("y.jpg")});
+        actions::BatchCommandKind row;
+        row.command = "Test Batch";
+        row.no_selection = "Nothing.";
+        row.names_errors_and_folders = true;
+        row.backup_note = " | kept";
+        row.refresh.folder_or_feed = true;
+        row.failure_title = "Some images could not be tested";
+        row.ask = [](actions::CommandHost&, const QStringList& selection) {
+            return actions::BatchPlan{"Testing " + QString::number(selection.size()), "Test complete. OK: ",
+                                      [selection](const ops::BatchControl&) {
+                                          ops::BatchOutcome out;
+                                          out.ok = 1;
+                                          out.fail = 1;
+                                          out.errors = {platform::Error(selection.last(), "unreadable")};
+                                          out.output_folders = {"/out"};
+                                          return out;
+                                      }};
+        };
+        actions::run_batch_command(h, row);
+        QCOMPARE(h.statuses, (QStringList{"Testing 2", "Listing…",
+                                          "Test complete. OK: 1 | Failed: 1 | Error: " + lib("y.jpg") +
+                                              ": unreadable | Output: /out | kept"}));
+        QCOMPARE(h.folder_refreshes, 1);
+        QCOMPARE(_seam.count("custom_box"), 1);
+        QCOMPARE(_seam.last("custom_box")->box.title, QString("Some images could not be tested"));
+        QCOMPARE(_seam.last("custom_box")->box.informative, lib("y.jpg") + ": unreadable");
+    }
+
+    // An operation that fails as a whole (it throws on its worker) comes back
+    // as a value: the command's failure box names it, nothing else follows,
+    // and nothing crosses the worker or the event loop.
+    void a_failing_operation_becomes_the_failure_box_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("in the background") << true;
+        QTest::newRow("run at once") << false;
+    }
+    void a_failing_operation_becomes_the_failure_box() {
+        QFETCH(bool, background);
+        FakeHost& h = host_on(lib(), {lib("x.jpg")});
+        if (background) h.command_hooks.run_batch = actions::run_batch_in_background;
+        actions::BatchCommandKind row = actions::batch_command_kind(actions::BatchCommand::Compress);
+        row.command = "Test Batch";
+        row.ask = [](actions::CommandHost&, const QStringList&) {
+            return actions::BatchPlan{"Testing", "Test complete. OK: ", [](const ops::BatchControl&) -> ops::BatchOutcome {
+                                          throw std::runtime_error("disk gone");
+                                      }};
+        };
+        actions::run_batch_command(h, row);
+        QTRY_COMPARE(_seam.count("message"), 1);
+        const auto* box = _seam.last("message");
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->args.value(0), QString("Test Batch"));
+        QCOMPARE(box->args.value(1), QString::fromUtf8("The command \u201cTest Batch\u201d failed:\n\ndisk gone"));
+        QCOMPARE(h.statuses, QStringList{"Testing"});
+        QCOMPARE(h.folder_refreshes + h.feed_rebuilds, 0);
+        QCOMPARE(_seam.count("custom_box"), 0);
+        QTRY_VERIFY(h.window.findChildren<actions::BackgroundBatch*>().isEmpty());
     }
 
     void first_error_and_no_output() {
         for (const char* n : {"a.jpg", "b.jpg"}) testenv::write_file(lib(n), "not an image");
-        ImageManagerWindow& w = window_on(lib(), 2);
-        w.action_convert_selected();
-        const QString text = w.lbl_status->text();
+        FakeHost& h = host_on(lib(), {"a.jpg", "b.jpg"});
+        _batch->convert_selected();
+        const QString text = h.status();
         QVERIFY2(text.startsWith("Convert to WebP complete. OK: 0 | Failed: 2 | Error: " + lib("a.jpg")),
                  qPrintable(text));
         QVERIFY(!text.contains(" | Output: "));
-    }
-
-    // At 1366 x 768 the status line is narrower than a convert's report: the
-    // counts stay readable, the error and the output folder give way, and the
-    // whole report is the tooltip.
-    void counts_stay_readable_on_a_narrow_status_line() {
-        const QString name = QString(80, 'n') + ".jpg";
-        for (const QString& n : {"a" + name, "b" + name}) testenv::write_file(lib(n), "not an image");
-        ImageManagerWindow& w = window_on(lib(), 2);
-        w.resize(1366, 768);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.action_convert_selected();
-        QCoreApplication::processEvents();
-        const QString text = w.lbl_status->text();
-        const QString shown = w.lbl_status->shown_text();
-        QVERIFY2(shown != text && shown.endsWith(QChar(0x2026)), qPrintable(shown));
-        QVERIFY2(shown.startsWith("Convert to WebP complete. OK: 0 | Failed: 2 | "), qPrintable(shown));
-        QCOMPARE(w.lbl_status->toolTip(), text);
     }
 
     // Every batch command names its failures in a box: the status line keeps
@@ -224,11 +388,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("error_in_status");
-        QTest::newRow("resize") << "action_resize_selected" << "Some images could not be resized" << false;
+        QTest::newRow("resize") << "resize" << "Some images could not be resized" << false;
         QTest::newRow("resize and compress")
-            << "action_resize_compress_selected" << "Some images could not be resized and compressed" << false;
-        QTest::newRow("compress") << "action_compress_selected" << "Some images could not be compressed" << true;
-        QTest::newRow("convert") << "action_convert_selected" << "Some images could not be converted" << true;
+            << "resize_compress" << "Some images could not be resized and compressed" << false;
+        QTest::newRow("compress") << "compress" << "Some images could not be compressed" << true;
+        QTest::newRow("convert") << "convert" << "Some images could not be converted" << true;
     }
 
     void failures_shown_in_a_box() {
@@ -236,18 +400,18 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(bool, error_in_status);
         for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(lib(n));
-        ImageManagerWindow& w = window_on(lib(), 3);
-        QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
+        host_on(lib(), {"a.jpg", "b.jpg", "c.jpg"});
+        run_command(*_batch, command);
         QCOMPARE(_seam.count("custom_box"), 0);  // nothing failed: no box
 
         testenv::write_file(lib("b.jpg"), testenv::read_file(lib("b.jpg")).left(200));
-        ImageManagerWindow& again = window_on(lib(), 3);  // a refresh drops the selection
-        QVERIFY(QMetaObject::invokeMethod(&again, command.toUtf8().constData()));
-        QVERIFY2(again.lbl_status->text().contains(" | Failed: 1 | "), qPrintable(again.lbl_status->text()));
+        FakeHost& again = host_on(lib(), {"a.jpg", "b.jpg", "c.jpg"});
+        run_command(*_batch, command);
+        QVERIFY2(again.status().contains(" | Failed: 1 | "), qPrintable(again.status()));
         if (error_in_status)
-            QVERIFY(again.lbl_status->text().contains(" | Error: " + lib("b.jpg") + ": "));
+            QVERIFY(again.status().contains(" | Error: " + lib("b.jpg") + ": "));
         else
-            QVERIFY(!again.lbl_status->text().contains("Error"));
+            QVERIFY(!again.status().contains("Error"));
         QCOMPARE(_seam.count("custom_box"), 1);
         const auto* call = _seam.last("custom_box");
         QVERIFY(call);
@@ -262,9 +426,9 @@ private Q_SLOTS:
     // its source, on the status line's count and in a box.
     void convert_lists_each_renamed_output() {
         for (const char* n : {"IMG_0002.jpg", "IMG_0002.png", "IMG_0003.jpg"}) write_image(lib(n));
-        ImageManagerWindow& w = window_on(lib(), 3);
-        w.action_convert_selected();
-        QCOMPARE(w.lbl_status->text(),
+        FakeHost& h = host_on(lib(), {"IMG_0002.jpg", "IMG_0002.png", "IMG_0003.jpg"});
+        _batch->convert_selected();
+        QCOMPARE(h.status(),
                  QString("Convert to WebP complete. OK: 3 | Output: %1/converted_webp | Renamed: 1").arg(lib()));
         QVERIFY(QFileInfo::exists(lib("converted_webp/IMG_0002 (2).webp")));
         QCOMPARE(_seam.count("custom_box"), 1);
@@ -291,9 +455,9 @@ private Q_SLOTS:
 
     void compress_of_a_gif_alone_still_says_so_in_a_box() {
         QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(lib("anim.gif"), "PNG"));
-        ImageManagerWindow& w = window_on(lib(), 1);
-        w.action_compress_selected();
-        QCOMPARE(w.lbl_status->text(), QString("Compress complete. OK: 0 | Failed: 1"));
+        FakeHost& h = host_on(lib(), {"anim.gif"});
+        _batch->compress_selected();
+        QCOMPARE(h.status(), QString("Compress complete. OK: 0 | Failed: 1"));
         QCOMPARE(_seam.count("custom_box"), 1);
         QCOMPARE(_seam.last("custom_box")->box.text, QString("Failed: 1"));
     }
@@ -343,21 +507,22 @@ private Q_SLOTS:
     // A batch that ends before its working dialog would show reports in a
     // box; while that box is open the working dialog never comes up over it.
     void quick_batch_shows_no_working_dialog_over_its_report() {
-        ImageManagerWindow w;
+        QMainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         bool reported = false;
         bool dialog_seen = false;
         imagemgr::actions::run_batch_in_background(
-            &w, QStringLiteral("Working on 1 image(s)…"), [](const imagemgr::ops::BatchControl&) {},
-            [&](std::exception_ptr) {
-                reported = true;
-                // As a report box does: an event loop of its own (which
-                // leaves deferred deletions for later), past the dialog's delay.
-                QEventLoop loop;
-                QTimer::singleShot(600, &loop, &QEventLoop::quit);
-                loop.exec();
-                for (auto* d : w.findChildren<modals::ProgressDialog*>()) dialog_seen |= d->isVisible();
+            &w, QStringLiteral("Working on 1 image(s)…"), [&](const imagemgr::ops::BatchControl&) -> BatchLanding {
+                return [&] {
+                    reported = true;
+                    // As a report box does: an event loop of its own (which
+                    // leaves deferred deletions for later), past the dialog's delay.
+                    QEventLoop loop;
+                    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+                    loop.exec();
+                    for (auto* d : w.findChildren<modals::ProgressDialog*>()) dialog_seen |= d->isVisible();
+                };
             });
         QTRY_VERIFY(reported);
         QVERIFY(!dialog_seen);
@@ -365,73 +530,67 @@ private Q_SLOTS:
 
     void background_runner_resizes() {
         for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) write_image(lib(n));
-        ImageManagerWindow& w = window_on(lib(), 4);
-        w.command_hooks.run_batch = imagemgr::actions::run_batch_in_background;
-        w.action_resize_selected();
-        QTRY_COMPARE(w.lbl_status->text(),
+        FakeHost& h = host_on(lib(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        h.command_hooks.run_batch = imagemgr::actions::run_batch_in_background;
+        _batch->resize_selected();
+        QTRY_COMPARE(h.status(),
                      QString("Resize complete. OK: 4 | Output: in-place (backup: .morel_originals/)"));
         QCOMPARE(size_of(lib("d.jpg")), QSize(1600, 1200));
-        QTRY_VERIFY(w.findChildren<imagemgr::actions::BackgroundBatch*>().isEmpty());
+        QTRY_VERIFY(h.window.findChildren<imagemgr::actions::BackgroundBatch*>().isEmpty());
     }
 
     // The runner hands the batch to a worker and returns: no event loop of
-    // its own; what the command does next lands on the interface thread
-    // once the work has ended, with what it threw.
+    // its own; the value the work made lands on the interface thread once the
+    // work has ended, a failure among them as a value too.
     void the_runner_returns_and_the_end_lands_later_data() {
-        QTest::addColumn<bool>("throws");
+        QTest::addColumn<bool>("fails");
         QTest::newRow("work ends") << false;
-        QTest::newRow("work throws") << true;
+        QTest::newRow("work fails") << true;
     }
     void the_runner_returns_and_the_end_lands_later() {
-        QFETCH(bool, throws);
-        ImageManagerWindow& w = window_on(lib(), 0);
+        QFETCH(bool, fails);
+        QMainWindow w;
         QSemaphore release;
         std::atomic<bool> worked_here{true};
         bool landed = false;
         bool landed_here = false;
         QString failure;
-        imagemgr::actions::run_batch_in_background(
-            &w, "Working",
+        imagemgr::actions::run_batch(
+            imagemgr::actions::run_batch_in_background, &w, "Working",
             [&](const ops::BatchControl&) {
                 worked_here = QThread::currentThread() == qApp->thread();
                 // Bounded, so that a runner that waits for its work fails instead of hanging.
                 release.tryAcquire(1, 20000);
-                if (throws) throw std::runtime_error("disk gone");
+                return platform::Status(fails ? platform::Error({}, "disk gone") : platform::Status());
             },
-            [&](std::exception_ptr thrown) {
+            [&](const platform::Status& made) {
                 landed = true;
                 landed_here = QThread::currentThread() == qApp->thread();
-                try {
-                    if (thrown) std::rethrow_exception(thrown);
-                } catch (const std::exception& e) {
-                    failure = e.what();
-                }
+                failure = made.text();
             });
         QVERIFY(!landed);
         release.release();
         QTRY_VERIFY(landed);
         QVERIFY(landed_here);
         QVERIFY(!worked_here);
-        QCOMPARE(failure, throws ? QString("disk gone") : QString());
+        QCOMPARE(failure, fails ? QString("disk gone") : QString());
         QTRY_VERIFY(w.findChildren<imagemgr::actions::BackgroundBatch*>().isEmpty());
     }
 
     // A batch that runs on shows the dialog with its progress; Cancel there
     // reaches the work, and the end still lands.
     void the_dialog_shows_progress_and_cancels() {
-        ImageManagerWindow& w = window_on(lib(), 0);
+        QMainWindow w;
         w.show();
         std::atomic<bool> saw_cancel{false};
         bool landed = false;
-        imagemgr::actions::run_batch_in_background(
-            &w, "Working",
-            [&](const ops::BatchControl& c) {
-                c.progress(1, 4);
-                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-                saw_cancel = c.cancelled();
-            },
-            [&](std::exception_ptr) { landed = true; });
+        imagemgr::actions::run_batch_in_background(&w, "Working", [&](const ops::BatchControl& c) -> BatchLanding {
+            c.progress(1, 4);
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+            saw_cancel = c.cancelled();
+            return [&] { landed = true; };
+        });
         modals::ProgressDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = w.findChild<modals::ProgressDialog*>()) && dialog->isVisible());
         QTRY_COMPARE(dialog->lbl->text(), QString("Working\n1 of 4 files done"));
@@ -439,29 +598,6 @@ private Q_SLOTS:
         QTRY_VERIFY(landed);
         QVERIFY(saw_cancel);
         QTRY_VERIFY(!w.findChild<modals::ProgressDialog*>());
-    }
-
-    void closing_the_window_cancels_and_waits() {
-        ImageManagerWindow& w = window_on(lib(), 0);
-        w.show();
-        std::atomic<bool> saw_cancel{false};
-        std::atomic<bool> finished{false};
-        QTimer::singleShot(0, &w, [&w] { w.close(); });
-        imagemgr::actions::run_batch_in_background(
-            &w, "Working",
-            [&](const ops::BatchControl& c) {
-                // Bounded, so that a close that forgets the batch fails instead of hanging.
-                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!c.cancelled() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-                saw_cancel = c.cancelled();
-                finished = true;
-            },
-            {});
-        // The close waits for the batch: once the window is shut, the work has ended.
-        QTRY_VERIFY(!w.isVisible());
-        QVERIFY(saw_cancel);
-        QVERIFY(finished);
-        QVERIFY(!w.isVisible());
     }
 
     // A path listed several times is one chain on one worker: a cancel after
@@ -492,11 +628,13 @@ private Q_SLOTS:
 
     void viewer_page_resize_reloads_the_shown_image() {
         write_image(lib("a.jpg"));
-        ImageManagerWindow& w = window_on(lib(), 0);
-        w.open_viewer(lib("a.jpg"), {lib("a.jpg")}, 0);
-        QCOMPARE(w.get_selected_image_paths(), QStringList{lib("a.jpg")});
-        w.action_resize_selected();
-        QTRY_COMPARE(w.viewer->edit_session.original().size(), QSize(1600, 1200));
+        FakeHost& h = host_on(lib(), {"a.jpg"});
+        PhotoViewer viewer;
+        actions::viewer_open_images(viewer, {lib("a.jpg")}, 0);
+        h.viewer = &viewer;
+        h.viewer_shown = true;
+        _batch->resize_selected();
+        QTRY_COMPARE(viewer.edit_session.original().size(), QSize(1600, 1200));
     }
 
     // ---- Edit Selected ----
@@ -532,20 +670,6 @@ private Q_SLOTS:
         QCOMPARE(at, 0);
     }
 
-    void edit_selected_opens_the_viewer() {
-        for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(lib(n));
-        ImageManagerWindow& w = window_on(lib(), 0);
-        w.right_panel->folder_view->list->item(2)->setSelected(true);
-        w.right_panel->folder_view->list->item(1)->setSelected(true);
-        w.action_edit_selected();
-        QVERIFY(w.viewer_page_shown());
-        QCOMPARE(w.viewer->paths(), (QStringList{lib("a.jpg"), lib("b.jpg"), lib("c.jpg")}));
-        const int shown = w.viewer->current_index();
-        QCOMPARE(w.lbl_status->text(), "Editing: " + QFileInfo(w.viewer->paths()[shown]).fileName());
-        QVERIFY(w.menus->viewer_mode());
-        QVERIFY(w.menus->selection_actions["edit_resize"]->isEnabled());
-    }
-
     // ---- Batch Rename ----
 
     void batch_rename_flow_data() {
@@ -559,14 +683,14 @@ private Q_SLOTS:
     void batch_rename_flow() {
         QFETCH(int, button);
         QFETCH(bool, opened);
-        ImageManagerWindow& w = window_on(lib(), 0);
+        FakeHost& w = host_on(lib(), {});
         QString job_root = "unset";
         w.command_hooks.exec_dialog = [&](QDialog& d) {
             if (auto* r = qobject_cast<AdvancedRenameDialog*>(&d)) job_root = r->job_root.value_or(QString());
             return int(QDialog::Rejected);
         };
         _seam.box_answers << ui_seam::CustomBoxAnswer{button, false};
-        w.action_batch_rename();
+        actions::EditCommands(w).batch_rename();
         const auto* box = _seam.last("custom_box");
         QVERIFY(box);
         QCOMPARE(box->box.title, QString("Batch Rename"));
@@ -593,27 +717,6 @@ private Q_SLOTS:
         imagemgr::actions::update_selection_menus(&menus, []() -> bool { throw std::runtime_error("query"); });
         QVERIFY(!menus.selection_actions["edit_paste"]->isEnabled());
         imagemgr::actions::update_selection_menus(nullptr, [] { return true; });
-    }
-
-    void selection_commands_and_aliases_data() {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<int>("selected");
-        QTest::newRow("select all") << "action_select_all" << 3;
-        QTest::newRow("deselect all") << "action_deselect_all" << 0;
-        QTest::newRow("select none") << "action_select_none" << 0;
-        QTest::newRow("deselect") << "action_deselect" << 0;
-        QTest::newRow("invert") << "action_invert_selection" << 2;
-        QTest::newRow("invert alias") << "action_invert" << 2;
-    }
-
-    void selection_commands_and_aliases() {
-        QFETCH(QString, command);
-        QFETCH(int, selected);
-        for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(lib(n));
-        ImageManagerWindow& w = window_on(lib(), 1);
-        QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
-        QCOMPARE(w.get_selected_image_paths().size(), selected);
-        QCOMPARE(w.menus->selection_actions["edit_copy"]->isEnabled(), selected > 0);
     }
 };
 

@@ -23,7 +23,7 @@
 
 #include <vips/vips8>
 
-using imagemgr::actions::BatchWork;
+using imagemgr::actions::BatchJob;
 using vips::VImage;
 
 namespace {
@@ -58,11 +58,9 @@ class TestFileCommands : public QObject {
     ImageManagerWindow& window_on(const QString& folder, const QStringList& selected = {}) {
         _w = std::make_unique<ImageManagerWindow>();
         QCoreApplication::processEvents();
-        _w->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchWork& work,
-                                             const imagemgr::actions::BatchDone& done) {
+        _w->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchJob& job) {
             ++_jobs;
-            work(imagemgr::ops::BatchControl{});
-            done(nullptr);
+            job(imagemgr::ops::BatchControl{})();
         };
         if (!folder.isEmpty()) {
             _w->open_folder_in_ui(folder);
@@ -538,16 +536,14 @@ private Q_SLOTS:
         ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
         QList<std::pair<int, int>> progress;
         QString text;
-        w.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchWork& work,
-                                        const imagemgr::actions::BatchDone& done) {
+        w.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchJob& job) {
             ++_jobs;
             text = working;
             std::atomic<bool> stop{cancel};
             imagemgr::ops::BatchControl control;
             control.cancel = &stop;
             control.progress = [&](int done_files, int total) { progress.append({done_files, total}); };
-            work(control);
-            done(nullptr);
+            job(control)();
         };
         _seam.paths << lib("dst");
         w.action_copy_to_folder();
@@ -599,10 +595,8 @@ private Q_SLOTS:
         testenv::write_file(lib("other/a.jpg"), "second");
         auto window = std::make_unique<SelectionWindow>();
         QCoreApplication::processEvents();
-        window->command_hooks.run_batch = [](QWidget*, const QString&, const BatchWork& work,
-                                             const imagemgr::actions::BatchDone& done) {
-            work(imagemgr::ops::BatchControl{});
-            done(nullptr);
+        window->command_hooks.run_batch = [](QWidget*, const QString&, const BatchJob& job) {
+            job(imagemgr::ops::BatchControl{})();
         };
         window->selection = {lib("src/a.jpg"), lib("other/a.jpg")};
         _seam.reset();

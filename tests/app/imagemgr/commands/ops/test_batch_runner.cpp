@@ -1,11 +1,17 @@
 #include "app/imagemgr/commands/ops/batch_runner.h"
+#include "app/core/jobs.h"
 #include "support/test_env.h"
 #include "image/image_io.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTest>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using namespace imagemgr::ops;
@@ -108,6 +114,74 @@ private Q_SLOTS:
         QList<int> ran;
         run_within_budget(item_keys, std::vector<double>(held.begin(), held.end()), 100, [&](int i) { ran << i; }, 1);
         QCOMPARE(ran, order);
+    }
+
+    // A batch started on a thread of a pool runs its items on that pool
+    // alone, the starting thread among its workers: with one thread, which
+    // the batch itself holds, every item runs there; with two, on those two,
+    // side by side. Started from another thread, it waits while the pool's
+    // threads run them. Items that share a file keep their list order.
+    void items_run_on_the_pool_that_runs_the_batch_data() {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("budgeted");
+        QTest::addColumn<bool>("on_pool");
+        QTest::newRow("one thread") << 1 << false << true;
+        QTest::newRow("one thread, within a budget") << 1 << true << true;
+        QTest::newRow("two threads") << 2 << false << true;
+        QTest::newRow("two threads, within a budget") << 2 << true << true;
+        QTest::newRow("from another thread") << 2 << false << false;
+        QTest::newRow("from another thread, within a budget") << 2 << true << false;
+    }
+    void items_run_on_the_pool_that_runs_the_batch() {
+        QFETCH(int, threads);
+        QFETCH(bool, budgeted);
+        QFETCH(bool, on_pool);
+        auto pool = std::make_unique<jobs::Pool>(QStringLiteral("test batch"), threads);
+        const int n = 12;
+        std::vector<QStringList> keys;  // six chains of two
+        for (int i = 0; i < n; ++i) keys.push_back({QStringLiteral("k%1").arg(i % 6)});
+        BatchControl control;
+        control.pool = pool.get();
+        Watch w;
+        QSet<QThread*> seen;
+        QHash<QString, QList<int>> per_chain;
+        const auto job = [&](int i) {
+            std::unique_lock lock(w.mutex);
+            seen.insert(QThread::currentThread());
+            per_chain[keys[size_t(i)].first()] << i;
+            w.running.push_back(i);
+            ++w.begun;
+            w.most_at_once = std::max(w.most_at_once, int(w.running.size()));
+            w.changed.notify_all();
+            // Waits (a while at most) until as many as the pool can run have
+            // run at once.
+            w.changed.wait_for(lock, std::chrono::seconds(5), [&] { return w.most_at_once >= threads || w.begun == n; });
+            w.running.erase(std::find(w.running.begin(), w.running.end(), i));
+        };
+        QThread* outer = nullptr;
+        const auto batch = [&] {
+            outer = QThread::currentThread();
+            return budgeted ? run_within_budget(keys, std::vector<double>(size_t(n), 1.0), 2.0, job, 4, &control)
+                            : run_in_chains(keys, job, 4, &control);
+        };
+        QObject context;
+        QFuture<std::vector<char>> run =
+            on_pool ? jobs::run(
+                          *pool, &context, [&](const jobs::Control&) { return batch(); }, [](const std::vector<char>&) {})
+                    : QtConcurrent::run(batch);  // a thread of another pool
+        // Bounded: a batch that waits for the thread it holds fails here
+        // instead of hanging (and its pool is left to the process).
+        if (!QTest::qWaitFor([&] { return run.isFinished(); }, 20000)) {
+            (void)pool.release();
+            QFAIL("the batch waits for a thread of its pool that it holds");
+        }
+        const std::vector<char> started = run.result();
+        QCOMPARE(std::count(started.begin(), started.end(), 1), qsizetype(n));
+        QCOMPARE(w.begun, n);
+        QCOMPARE(seen.contains(outer), on_pool);
+        QCOMPARE(int(seen.size()), threads);
+        QCOMPARE(w.most_at_once, threads);
+        for (int c = 0; c < 6; ++c) QCOMPARE(per_chain.value(QStringLiteral("k%1").arg(c)), (QList<int>{c, c + 6}));
     }
 
     void cancelled_batch_starts_nothing() {
