@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     // --budget-mb MB, taken out of the arguments.
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--budget-mb") != 0) continue;
-        script_support::force_batch_budget_bytes(qint64(std::atoll(argv[i + 1])) << 20);
+        jobs::force_batch_budget_bytes(qint64(std::atoll(argv[i + 1])) << 20);
         for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
         argc -= 2;
         break;
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
 
     // The budget the batch reads at its start, and what the process holds
     // before it (the window, the libraries).
-    const qint64 budget_mb = script_support::batch_budget_bytes() >> 20;
+    const qint64 budget_mb = jobs::batch_budget_bytes() >> 20;
     const long start_rss_mb = bench::rss_kb() / 1024;
     const double cpu_at_start = cpu_seconds(RUSAGE_SELF);
     QElapsedTimer timer;

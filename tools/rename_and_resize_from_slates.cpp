@@ -118,9 +118,9 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
     std::vector<std::unique_ptr<platform::PendingFile>> temps(jobs.size());
     // Progressive JPEGs hold their whole picture's coefficients while they
     // decode; they wait for each other to stay within the machine's batch budget.
-    script_support::MemoryBudget progressive(script_support::batch_budget_bytes());
+    jobs::MemoryBudget progressive(jobs::batch_budget_bytes());
 
-    script_support::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
+    jobs::OrderedJobs runner(int(jobs.size()), workers, 2 * workers, [&](int j) -> QString {
         const Step& step = steps[jobs[size_t(j)]];
         try {
             const platform::Status done = image_io::attempt(step.src, [&] {

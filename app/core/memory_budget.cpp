@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace script_support {
+namespace jobs {
 
 namespace {
 
@@ -46,4 +46,4 @@ void MemoryBudget::give_back(qint64 bytes) {
     _freed.notify_all();
 }
 
-}  // namespace script_support
+}  // namespace jobs

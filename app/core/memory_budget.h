@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace script_support {
+namespace jobs {
 
 // The least a batch is given where the machine has it to spare.
 inline constexpr qint64 kBudgetFloorBytes = qint64(1792) << 20;  // 1.75 GB
@@ -67,4 +67,4 @@ private:
     std::condition_variable _freed;
 };
 
-}  // namespace script_support
+}  // namespace jobs

@@ -1,6 +1,6 @@
 #include "app/core/ordered_jobs.h"
 
-namespace script_support {
+namespace jobs {
 
 OrderedJobs::OrderedJobs(int count, int workers, int window, std::function<QString(int)> job,
                          std::function<void()> worker_end)
@@ -58,4 +58,4 @@ std::vector<int> OrderedJobs::stop() {
     return left;
 }
 
-}  // namespace script_support
+}  // namespace jobs

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-namespace script_support {
+namespace jobs {
 
 class OrderedJobs {
 public:
@@ -54,4 +54,4 @@ private:
     jobs::Pool _pool;
 };
 
-}  // namespace script_support
+}  // namespace jobs

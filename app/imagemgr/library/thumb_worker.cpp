@@ -55,13 +55,13 @@ Q_SIGNALS:
 }  // namespace
 
 struct ThumbQueue::Shared {
-    Shared(ThumbReport* r, script_support::MemoryBudget* b) : report(r), budget(b) {}
+    Shared(ThumbReport* r, jobs::MemoryBudget* b) : report(r), budget(b) {}
     ~Shared() { report->deleteLater(); }
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
 
     ThumbReport* const report;
-    script_support::MemoryBudget* const budget;
+    jobs::MemoryBudget* const budget;
     mutable std::mutex mutex;
     std::deque<Request> first;  // served before `waiting`
     std::deque<Request> waiting;
@@ -129,7 +129,7 @@ private:
     bool _ran = false;
 };
 
-ThumbQueue::ThumbQueue(jobs::Pool& pool, QObject* parent, script_support::MemoryBudget* budget)
+ThumbQueue::ThumbQueue(jobs::Pool& pool, QObject* parent, jobs::MemoryBudget* budget)
     : QObject(parent), _pool(pool), _shared(std::make_shared<Shared>(new ThumbReport, budget ? budget : &thumbs::budget())) {
     connect(_shared->report, &ThumbReport::reported, this, &ThumbQueue::_on_reported);
     connect(_shared->report, &ThumbReport::jobs_dropped, this, &ThumbQueue::_start_jobs, Qt::QueuedConnection);
@@ -228,8 +228,8 @@ jobs::Pool& pool() {
     return shared;
 }
 
-script_support::MemoryBudget& budget() {
-    static script_support::MemoryBudget shared(script_support::batch_budget_bytes());
+jobs::MemoryBudget& budget() {
+    static jobs::MemoryBudget shared(jobs::batch_budget_bytes());
     return shared;
 }
 
@@ -248,14 +248,14 @@ void init() {
     });
 }
 
-platform::Result<QImage> make_thumbnail(const QString& path, int size_px, script_support::MemoryBudget* budget) {
+platform::Result<QImage> make_thumbnail(const QString& path, int size_px, jobs::MemoryBudget* budget) {
     // Device pixels for the tile's logical size, so that a scaled screen
     // shows the thumbnail sharp rather than enlarged.
     const double dpr = device_pixel_ratio();
     thumbnail_decode::Reserve reserve;
     if (budget)
         reserve = [budget](qint64 bytes) -> std::shared_ptr<void> {
-            return std::make_shared<script_support::MemoryBudget::Hold>(budget->take(bytes));
+            return std::make_shared<jobs::MemoryBudget::Hold>(budget->take(bytes));
         };
     try {
         init();

@@ -61,7 +61,7 @@ public:
 
     // `budget` must outlive the queue's jobs (null: thumbs::budget()).
     explicit ThumbQueue(jobs::Pool& pool, QObject* parent = nullptr,
-                        script_support::MemoryBudget* budget = nullptr);
+                        jobs::MemoryBudget* budget = nullptr);
     ~ThumbQueue() override;
 
     // The waiting requests become `requests`, served front first; requests a
@@ -111,7 +111,7 @@ jobs::Pool& pool();
 
 // The memory budget the thumbnail queues' decodes share, sized by the batch
 // rule when first asked for. Lives until the process ends.
-script_support::MemoryBudget& budget();
+jobs::MemoryBudget& budget();
 
 // Starts the image library for thumbnails (once; later calls return at once).
 // Call it on the interface thread before the first job: its start-up loads
@@ -134,7 +134,7 @@ using thumbnail_decode::fit_size;
 // cannot be read. Safe to call from any thread. `budget`, when given, holds
 // the decode's memory while it runs.
 platform::Result<QImage> make_thumbnail(const QString& path, int size_px,
-                                        script_support::MemoryBudget* budget = nullptr);
+                                        jobs::MemoryBudget* budget = nullptr);
 
 // The cause in make_thumbnail's error text for `path`, without the file name
 // in front: what a tile's tooltip shows below the path.

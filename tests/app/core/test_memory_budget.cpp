@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-using script_support::MemoryBudget;
+using jobs::MemoryBudget;
 
 namespace {
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("physical");
         QTest::addColumn<qint64>("available");
         QTest::addColumn<qint64>("expected");
-        const qint64 floor = script_support::kBudgetFloorBytes;
+        const qint64 floor = jobs::kBudgetFloorBytes;
         QTest::newRow("4 GB laptop, 3 GB free: half of the free, under the floor")
             << 4 * kGB << 3 * kGB << 1536 * kMB;
         QTest::newRow("4 GB laptop, nearly all free: the floor") << 4 * kGB << 3900 * kMB << floor;
@@ -109,19 +109,19 @@ private Q_SLOTS:
         QFETCH(qint64, physical);
         QFETCH(qint64, available);
         QFETCH(qint64, expected);
-        QCOMPARE(script_support::batch_budget_bytes(platform::MemoryFigures{physical, available}), expected);
+        QCOMPARE(jobs::batch_budget_bytes(platform::MemoryFigures{physical, available}), expected);
     }
 
     // A forced figure stands in for the machine's until it is lifted.
     void a_forced_budget_stands_in_for_the_rule() {
-        const qint64 machine = script_support::batch_budget_bytes(platform::memory_figures());
-        script_support::force_batch_budget_bytes(1 * kGB);
-        const qint64 forced = script_support::batch_budget_bytes();
-        script_support::force_batch_budget_bytes(0);
+        const qint64 machine = jobs::batch_budget_bytes(platform::memory_figures());
+        jobs::force_batch_budget_bytes(1 * kGB);
+        const qint64 forced = jobs::batch_budget_bytes();
+        jobs::force_batch_budget_bytes(0);
         QCOMPARE(forced, 1 * kGB);
         QVERIFY(machine > 0);
         // The machine's own figures again (read afresh: within what is free now).
-        QVERIFY(script_support::batch_budget_bytes() <= std::max(script_support::kBudgetFloorBytes,
+        QVERIFY(jobs::batch_budget_bytes() <= std::max(jobs::kBudgetFloorBytes,
                                                                   platform::memory_figures().physical / 4));
     }
 };

@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-using script_support::OrderedJobs;
+using jobs::OrderedJobs;
 
 class TestOrderedJobs : public QObject {
     Q_OBJECT

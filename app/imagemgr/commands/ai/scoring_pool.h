@@ -25,7 +25,7 @@ std::vector<T> compute_in_order(const QStringList& paths, const std::function<T(
     std::vector<T> values(static_cast<size_t>(n));
     std::vector<std::exception_ptr> failures(static_cast<size_t>(n));
     const int workers = std::min(scoring_workers(paths), std::max(1, n));
-    script_support::OrderedJobs jobs(n, workers, 2 * workers, [&](int i) {
+    jobs::OrderedJobs jobs(n, workers, 2 * workers, [&](int i) {
         // `compute` is the caller's (it decodes through libvips and may throw
         // anything); the failure is rethrown in order below.
         try {

@@ -76,7 +76,7 @@ int workers_for_streamed(const QStringList& paths, double streamed, double whole
 int workers_for_held_bytes(double largest_bytes, int cap) {
     if (cap <= 0) cap = image_io::worker_count(true);
     if (largest_bytes <= 0) return cap;
-    return int(std::clamp(double(script_support::batch_budget_bytes()) / largest_bytes, 1.0, double(cap)));
+    return int(std::clamp(double(jobs::batch_budget_bytes()) / largest_bytes, 1.0, double(cap)));
 }
 
 namespace {

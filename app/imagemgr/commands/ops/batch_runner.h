@@ -63,7 +63,7 @@ using image_io::kStreamedHeldBytesPerPixel;
 
 // Workers for a batch that may hold `bytes_per_pixel` per pixel of its largest
 // image at once: as many as keep the batch within the machine's batch budget
-// (script_support::batch_budget_bytes, read now), at least one, at most `cap`
+// (jobs::batch_budget_bytes, read now), at least one, at most `cap`
 // (<= 0: the image layer's count for full-size images).
 int workers_for_images(const QStringList& paths, double bytes_per_pixel = kHeldBytesPerPixel, int cap = 0);
 // The same for a batch whose largest image holds `largest_bytes` at once.

@@ -116,7 +116,7 @@ BatchOutcome convert_images(const QStringList& paths, image_io::Format format, c
     const std::vector<double> held = held_while_converted(paths, format);
     const std::vector<char> started =
         format == image_io::Format::WebP
-            ? run_within_budget(keys, held, double(script_support::batch_budget_bytes()), job, cap, control)
+            ? run_within_budget(keys, held, double(jobs::batch_budget_bytes()), job, cap, control)
             : run_in_chains(keys, job,
                             workers_for_held_bytes(held.empty() ? 0.0 : *std::max_element(held.begin(), held.end()),
                                                    cap),

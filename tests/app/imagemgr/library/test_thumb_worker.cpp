@@ -311,7 +311,7 @@ private Q_SLOTS:
             files << path(QString("b%1.jpg").arg(i));
             QVERIFY(imgfix::write_split(files.last(), 1200, 800));
         }
-        script_support::MemoryBudget budget(1);
+        jobs::MemoryBudget budget(1);
         jobs::Pool pool(QStringLiteral("test budget"), 4);
         ThumbQueue queue(pool, nullptr, &budget);
         QSignalSpy done(&queue, &ThumbQueue::done);
