@@ -92,13 +92,10 @@ private Q_SLOTS:
         testenv::write_file(img, "bytes");
         QVERIFY(QDir().mkpath(dir + "/.morel_originals"));
         QVERIFY(QFile::link(dir + "/nowhere", dir + "/.morel_originals/a.jpg"));
-        try {
-            back_up_before_rewrite(img, kFolder);
-            QFAIL("a backup through a link passed");
-        } catch (const image_io::Error& e) {
-            QVERIFY2(e.text().startsWith(img + ": could not back up: "), qPrintable(e.text()));
-            QVERIFY2(e.cause().contains("symbolic link"), qPrintable(e.cause()));
-        }
+        const platform::Status backed = image_io::attempt(img, [&] { back_up_before_rewrite(img, kFolder); });
+        QVERIFY2(!backed, "a backup through a link passed");
+        QVERIFY2(backed.text().startsWith(img + ": could not back up: "), qPrintable(backed.text()));
+        QVERIFY2(backed.error().cause().contains("symbolic link"), qPrintable(backed.error().cause()));
         // A good backup throws nothing.
         testenv::write_file(dir + "/b.jpg", "b");
         back_up_before_rewrite(dir + "/b.jpg", kFolder);
