@@ -2,13 +2,16 @@
 // window itself shows of them: its status line, its close, its viewer page
 // and menus, and the page it tells the commands is shown.
 #include "app/imagemgr/commands/actions/background_batch.h"
+#include "app/imagemgr/commands/actions/noscan_commands.h"
 #include "app/imagemgr/commands/menus.h"
 #include "app/imagemgr/library/folder_view_panel.h"
+#include "app/imagemgr/library/left_tree_panel.h"
 #include "app/imagemgr/library/right_stack_panel.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
 #include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"
 #include "fixtures.h"
+#include "support/seam_calls.h"
 #include "support/test_env.h"
 
 #include <QAction>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <thread>
@@ -36,6 +40,10 @@ int accept_dialog(QDialog& d) {
 
 void write_image(const QString& path) { QVERIFY(imgfix::write_split(path, 40, 30)); }
 
+QStringList names_in(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
 }  // namespace
 
 class TestWindowCommands : public QObject {
@@ -45,6 +53,7 @@ class TestWindowCommands : public QObject {
     std::unique_ptr<QTemporaryDir> _lib;
     std::unique_ptr<ImageManagerWindow> _w;
     int _dialogs = 0;
+    int _jobs = 0;
 
     QString lib(const QString& rel = {}) { return rel.isEmpty() ? _lib->path() : _lib->filePath(rel); }
 
@@ -64,12 +73,40 @@ class TestWindowCommands : public QObject {
         return *_w;
     }
 
+    // The window on `folder` (none: the feed), tiles named in `selected`
+    // selected, every batch run at once and counted.
+    ImageManagerWindow& window_selecting(const QString& folder, const QStringList& selected = {}) {
+        _w = std::make_unique<ImageManagerWindow>();
+        QCoreApplication::processEvents();
+        _w->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchJob& job) {
+            ++_jobs;
+            job(ops::BatchControl{})();
+        };
+        if (!folder.isEmpty()) {
+            _w->open_folder_in_ui(folder);
+            QListWidget* list = _w->right_panel->folder_view->list;
+            for (int i = 0; i < list->count(); ++i)
+                if (selected.contains(QFileInfo(list->item(i)->data(Qt::UserRole).toString()).fileName()))
+                    list->item(i)->setSelected(true);
+        }
+        _seam.reset();
+        return *_w;
+    }
+
+    // The file commands' folders: src with a.jpg, b.jpg and c.jpg, and an empty dst.
+    void src_and_dst() {
+        QVERIFY(QDir().mkpath(lib("src")));
+        for (const char* n : {"src/a.jpg", "src/b.jpg", "src/c.jpg"}) write_image(lib(n));
+        QVERIFY(QDir().mkpath(lib("dst")));
+    }
+
 private Q_SLOTS:
     void initTestCase() { _scoped = std::make_unique<ui_seam::ScopedUiSeam>(&_seam); }
 
     void init() {
         _seam.reset();
         _dialogs = 0;
+        _jobs = 0;
         _lib = std::make_unique<QTemporaryDir>();
         imagemgr::ImageManagerState{_lib->path(), {}}.save();
     }
@@ -184,6 +221,145 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(&w, command.toUtf8().constData()));
         QCOMPARE(w.get_selected_image_paths().size(), selected);
         QCOMPARE(w.menus->selection_actions["edit_copy"]->isEnabled(), selected > 0);
+    }
+
+    // ---- what the file and No-Scan commands leave in the window ----
+    // The menu bar's entries, the tile the folder view reveals after a
+    // rename, the folder tree the folder commands read and the state file the
+    // No-Scan list is kept in are the window's; the file commands themselves
+    // are checked over a fake host beside them.
+
+    // ---- the menu bar reaches each command ----
+
+    void menu_entries_reach_their_commands_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("seen");
+        // What each entry leaves behind, with a.jpg selected in the folder
+        // view, every dialog and box cancelled (a new sort lists the folder
+        // again, without a selection).
+        QTest::newRow("edit") << "edit_open_editor" << "sel:1|viewer";
+        QTest::newRow("resize") << "edit_resize" << "dialog:ResizeDialog|sel:1";
+        QTest::newRow("compress") << "edit_compress" << "dialog:CompressDialog|sel:1";
+        QTest::newRow("resize compress") << "edit_resize_compress" << "dialog:ResizeCompressDialog|sel:1";
+        QTest::newRow("convert") << "edit_convert" << "dialog:ConvertDialog|sel:1";
+        QTest::newRow("cut") << "edit_cut" << "clip:cut|sel:1";
+        QTest::newRow("copy") << "edit_copy" << "clip:copy|sel:1";
+        QTest::newRow("paste") << "edit_paste" << "message:Paste|sel:1";
+        QTest::newRow("delete") << "edit_delete" << "message:Delete Files|sel:1";
+        QTest::newRow("rename") << "edit_rename" << "sel:1|rename";
+        QTest::newRow("move") << "edit_move" << "existing_directory:Move to folder|sel:1";
+        QTest::newRow("copy to") << "edit_copy_to_folder" << "existing_directory:Copy to folder|sel:1";
+        QTest::newRow("select all") << "edit_select_all" << "sel:3";
+        QTest::newRow("deselect") << "edit_deselect_all" << "sel:0";
+        QTest::newRow("invert") << "edit_invert_selection" << "sel:2";
+        QTest::newRow("exclude") << "folders_exclude_from_scan" << "sel:0|noscan:1";
+        QTest::newRow("manage") << "folders_manage_noscan" << "message:Manage Library Folders|sel:1";
+        QTest::newRow("by date") << "sort_by_modified" << "sel:0|sort:modified asc";
+        QTest::newRow("by size") << "sort_by_size" << "sel:0|sort:size asc";
+        QTest::newRow("descending") << "sort_order_desc" << "sel:0|sort:name desc";
+    }
+
+    void menu_entries_reach_their_commands() {
+        src_and_dst();
+        QFETCH(QString, key);
+        QFETCH(QString, seen);
+        ImageManagerWindow& w = window_selecting(lib("src"), {"a.jpg"});
+        QStringList dialogs;
+        w.command_hooks.exec_dialog = [&](QDialog& d) {
+            dialogs << QString::fromLatin1(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        QAction* action = w.menus->selection_actions.value(key, w.menus->actions.value(key));
+        QVERIFY(action);
+        action->setEnabled(true);
+        action->trigger();
+        QStringList got;
+        for (const QString& d : dialogs) got << "dialog:" + d;
+        for (const auto& call : _seam.calls) got << call.kind + ":" + call.args.value(0);
+        if (const auto mode = w.file_commands.clipboard.mode()) got << "clip:" + *mode;
+        got << "sel:" + QString::number(w.get_selected_image_paths().size());
+        if (w.viewer_page_shown()) got << "viewer";
+        if (w.right_panel->folder_view->rename_session_active()) got << "rename";
+        if (!w.noscan.isEmpty()) got << "noscan:" + QString::number(w.noscan.size());
+        if (w.routing().sort_by() != "name" || w.routing().sort_order() != "asc")
+            got << "sort:" + w.routing().sort_by() + " " + w.routing().sort_order();
+        QCOMPARE(got.join('|'), seen);
+    }
+
+    void rename_in_the_viewer_and_reveal() {
+        src_and_dst();
+        const QStringList all{lib("src/a.jpg"), lib("src/b.jpg")};
+        ImageManagerWindow& w = window_selecting({});
+        w.open_viewer(all[0], all, 0);
+        _seam.texts << "z.png";
+        w.action_rename_selected();
+        QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
+        QCOMPARE(w.viewer->paths(), (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
+        QCOMPARE(w.viewer->edit_session.path(), lib("src/z.png"));
+        QCOMPARE(w.current_folder.value_or(QString()), lib("src"));
+        QCoreApplication::processEvents();  // the 0 ms reveal
+        QListWidget* list = w.right_panel->folder_view->list;
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), lib("src/z.png"));
+    }
+
+    // ---- folders and No-Scan ----
+
+    void folder_resolution_order() {
+        src_and_dst();
+        QDir().mkpath(lib("tree"));
+        write_image(lib("tree/t.jpg"));  // the tree shows folders with media only
+        ImageManagerWindow& w = window_selecting(lib("src"));
+        // The open folder, when the tree has none.
+        QCOMPARE(static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions().value_or(QString()), lib("src"));
+        // The tree's folder wins.
+        w.left_panel->set_root(lib());
+        QTreeWidget* tree = w.left_panel->tree;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) (*it)->setExpanded(true);
+        QCoreApplication::processEvents();
+        {
+            const QSignalBlocker block(tree);
+            w.left_panel->select_path_if_loaded(lib("tree"));
+        }
+        QCOMPARE(static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions().value_or(QString()), lib("tree"));
+        // Neither: the picker in the library root.
+        tree->setCurrentItem(nullptr);
+        w.show_feed();
+        _seam.reset();
+        QVERIFY(!static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions());
+        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Choose Folder", lib()}));
+    }
+
+    void noscan_commands_and_state_file() {
+        src_and_dst();
+        ImageManagerWindow& w = window_selecting(lib("src"));
+        w.action_remove_folder_from_library();  // the open folder joins the list, the feed shows
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});
+        QVERIFY(!w.current_folder);
+        w.current_folder = lib("src/");  // another spelling of the same folder
+        w.action_add_folder_to_library();
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
+        // Manage: empty list, one chosen, then the reset.
+        w.action_manage_library_folders();
+        QCOMPARE(SEAM_LAST(_seam, "message").args,
+                 (QStringList{"Manage Library Folders", "No folders are currently marked No-Scan."}));
+        w.on_noscan_changed({lib("dst"), lib("src")});
+        _seam.texts << lib("dst");
+        w.action_manage_library_folders();
+        QCOMPARE(SEAM_LAST(_seam, "get_item").args, (QStringList{"Manage Library Folders",
+                                                            "Choose a No-Scan folder to re-add to the library:",
+                                                            "(Reset all No-Scan)", lib("dst"), lib("src")}));
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});
+        _seam.texts << "(Reset all No-Scan)";
+        w.action_manage_library_folders();
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
+        // Rescan opens a No-Scan folder all the same.
+        w.on_noscan_changed({lib("dst")});
+        w.left_panel->tree->setCurrentItem(nullptr);
+        w.current_folder = lib("dst");
+        w.action_rescan_selected_folder();
+        QCOMPARE(w.current_folder.value_or(QString()), lib("dst"));
+        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("dst")});
     }
 };
 

@@ -11,6 +11,7 @@
 #include "app/ui/modals.h"
 #include "app/ui/ui_seam.h"
 #include "../../fixtures.h"
+#include "fake_host.h"
 #include "support/test_env.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImageReader>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -32,6 +32,7 @@ using imagemgr::actions::BatchJob;
 using imagemgr::actions::BatchLanding;
 namespace actions = imagemgr::actions;
 namespace ops = imagemgr::ops;
+using test_host::FakeHost;
 
 namespace {
 
@@ -55,57 +56,6 @@ imagemgr::actions::BatchRunner inline_runner(bool cancelled, int* runs) {
 void write_image(const QString& path) { QVERIFY(imgfix::write_split(path, 40, 30)); }
 
 QSize size_of(const QString& path) { return QImageReader(path).size(); }
-
-// The window as the command groups see it: a selection, a status line, the
-// page shown, and counts of the refreshes asked for.
-class FakeHost : public actions::CommandHost {
-public:
-    QMainWindow window;
-    actions::CommandHooks command_hooks;
-    PhotoViewer* viewer = nullptr;
-    QStringList selection;
-    QStringList statuses;  // every text put on the status line, in order
-    bool viewer_shown = false;
-    bool folder_page = true;
-    std::optional<QString> folder;
-    QString root;
-    int folder_refreshes = 0, feed_rebuilds = 0, reroots = 0, tree_refreshes = 0, menu_updates = 0;
-    QSet<QString> noscan;
-
-    QString status() const { return statuses.isEmpty() ? QString() : statuses.last(); }
-
-    QWidget* command_window() override { return &window; }
-    actions::CommandHooks& hooks() override { return command_hooks; }
-    imagemgr::SelectablePage* shown_page_selection() override { return nullptr; }
-    imagemgr::ThumbnailReload* thumbnail_reload() override { return nullptr; }
-    FolderViewPanel* folder_view() override { return nullptr; }
-    PhotoViewer* photo_viewer() override { return viewer; }
-    bool viewer_page_shown() const override { return viewer_shown; }
-    bool folder_page_shown() const override { return folder_page; }
-    void show_viewer_page() override { viewer_shown = true; }
-    void _on_viewer_back_requested() override { viewer_shown = false; }
-    QStringList get_selected_image_paths() override { return selection; }
-    void _set_status_text(const QString& text) override { statuses << text; }
-    void _update_selection_menus() override { ++menu_updates; }
-    std::optional<QString> open_folder() const override { return folder; }
-    void set_open_folder(const QString& f) override { folder = f; }
-    void open_folder_in_ui(const QString& f) override { folder = f; }
-    void refresh_current_folder_view() override {
-        ++folder_refreshes;
-        statuses << QStringLiteral("Listing…");  // as a folder listing may say
-    }
-    void show_feed() override { folder_page = false; }
-    void stage_feed_rebuild() override { ++feed_rebuilds; }
-    void refresh_left_tree_only() override { ++tree_refreshes; }
-    void reroot_folder_tree() override { ++reroots; }
-    QString library_root() const override { return root; }
-    void _paths_changed(const QStringList&, const QList<std::pair<QString, QString>>&) override {}
-    void _reveal_path_in_folder_view(const QString&) override {}
-    std::optional<QString> _get_target_folder_for_folder_actions() override { return folder; }
-    const QSet<QString>& noscan_folders() const override { return noscan; }
-    void on_noscan_changed(const QStringList&) override {}
-    void reset_noscan() override {}
-};
 
 // The four commands by their rows' names.
 void run_command(actions::BatchCommands& commands, const QString& name) {

@@ -1,29 +1,25 @@
 #include "app/imagemgr/commands/actions/file_commands.h"
-#include "app/imagemgr/commands/actions/noscan_commands.h"
+#include "app/imagemgr/commands/actions/viewer_access.h"
 #include "app/imagemgr/library/folder_view_panel.h"
-#include "app/imagemgr/library/left_tree_panel.h"
-#include "app/imagemgr/commands/menus.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
-#include "app/imagemgr/library/right_stack_panel.h"
-#include "app/imagemgr/window.h"
 #include "app/ui/ui_seam.h"
 #include "../../fixtures.h"
+#include "fake_host.h"
 #include "support/test_env.h"
 #include "support/seam_calls.h"
 
-#include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
-#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QStackedWidget>
+#include <QPainter>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 
 #include <vips/vips8>
 
 using imagemgr::actions::BatchJob;
+using test_host::FakeHost;
 using vips::VImage;
 
 namespace {
@@ -34,13 +30,11 @@ QStringList names_in(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
-// A window whose selection is given, as the search results can give it:
-// files of one name from several folders.
-class SelectionWindow : public ImageManagerWindow {
-public:
-    QStringList selection;
-    QStringList get_selected_image_paths() override { return selection; }
-};
+QPixmap placeholder(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::gray);
+    return pixmap;
+}
 
 }  // namespace
 
@@ -49,28 +43,43 @@ class TestFileCommands : public QObject {
     ui_seam::RecordingUiSeam _seam;
     std::unique_ptr<ui_seam::ScopedUiSeam> _scoped;
     std::unique_ptr<QTemporaryDir> _lib;
-    std::unique_ptr<ImageManagerWindow> _w;
+    std::unique_ptr<FakeHost> _host;
+    std::unique_ptr<imagemgr::actions::FileCommands> _files;
     int _jobs = 0;
 
     QString lib(const QString& rel = {}) { return rel.isEmpty() ? _lib->path() : _lib->filePath(rel); }
 
-    // The window on `folder` (none: the feed), tiles named in `selected` selected.
-    ImageManagerWindow& window_on(const QString& folder, const QStringList& selected = {}) {
-        _w = std::make_unique<ImageManagerWindow>();
-        QCoreApplication::processEvents();
-        _w->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchJob& job) {
+    // The host on the folder view of `folder` (none: the feed), the files
+    // named in `selected` selected.
+    FakeHost& host_on(const QString& folder, const QStringList& selected = {}) {
+        _files.reset();
+        _host = std::make_unique<FakeHost>();
+        _host->root = lib();
+        if (!folder.isEmpty()) _host->folder = folder;
+        _host->folder_page = !folder.isEmpty();
+        for (const QString& name : selected) _host->selection << QDir(folder).filePath(name);
+        _host->command_hooks.run_batch = [this](QWidget*, const QString&, const BatchJob& job) {
             ++_jobs;
             job(imagemgr::ops::BatchControl{})();
         };
-        if (!folder.isEmpty()) {
-            _w->open_folder_in_ui(folder);
-            QListWidget* list = _w->right_panel->folder_view->list;
-            for (int i = 0; i < list->count(); ++i)
-                if (selected.contains(QFileInfo(list->item(i)->data(Qt::UserRole).toString()).fileName()))
-                    list->item(i)->setSelected(true);
-        }
+        _files = std::make_unique<imagemgr::actions::FileCommands>(*_host);
         _seam.reset();
-        return *_w;
+        return *_host;
+    }
+
+    // A viewer of the host, not opened on anything.
+    PhotoViewer& viewer_of(FakeHost& h) {
+        h.viewer = new PhotoViewer(&h.window);
+        return *h.viewer;
+    }
+
+    // The viewer page on `all`, showing the one at `index`: the selection is the shown file.
+    PhotoViewer& viewer_on(FakeHost& h, const QStringList& all, int index) {
+        PhotoViewer& viewer = viewer_of(h);
+        imagemgr::actions::viewer_open_images(viewer, all, index);
+        h.viewer_shown = true;
+        h.selection = {all[index]};
+        return viewer;
     }
 
 private Q_SLOTS:
@@ -79,7 +88,6 @@ private Q_SLOTS:
     void init() {
         _jobs = 0;
         _lib = std::make_unique<QTemporaryDir>();
-        imagemgr::ImageManagerState{_lib->path(), {}}.save();
         for (const char* n : {"src/a.jpg", "src/b.jpg", "src/c.jpg"}) {
             QDir().mkpath(lib("src"));
             write_image(lib(n));
@@ -87,62 +95,9 @@ private Q_SLOTS:
         QDir().mkpath(lib("dst"));
     }
 
-    void cleanup() { _w.reset(); }
-
-    // ---- the menu bar reaches each command ----
-
-    void menu_entries_reach_their_commands_data() {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("seen");
-        // What each entry leaves behind, with a.jpg selected in the folder
-        // view, every dialog and box cancelled (a new sort lists the folder
-        // again, without a selection).
-        QTest::newRow("edit") << "edit_open_editor" << "sel:1|viewer";
-        QTest::newRow("resize") << "edit_resize" << "dialog:ResizeDialog|sel:1";
-        QTest::newRow("compress") << "edit_compress" << "dialog:CompressDialog|sel:1";
-        QTest::newRow("resize compress") << "edit_resize_compress" << "dialog:ResizeCompressDialog|sel:1";
-        QTest::newRow("convert") << "edit_convert" << "dialog:ConvertDialog|sel:1";
-        QTest::newRow("cut") << "edit_cut" << "clip:cut|sel:1";
-        QTest::newRow("copy") << "edit_copy" << "clip:copy|sel:1";
-        QTest::newRow("paste") << "edit_paste" << "message:Paste|sel:1";
-        QTest::newRow("delete") << "edit_delete" << "message:Delete Files|sel:1";
-        QTest::newRow("rename") << "edit_rename" << "sel:1|rename";
-        QTest::newRow("move") << "edit_move" << "existing_directory:Move to folder|sel:1";
-        QTest::newRow("copy to") << "edit_copy_to_folder" << "existing_directory:Copy to folder|sel:1";
-        QTest::newRow("select all") << "edit_select_all" << "sel:3";
-        QTest::newRow("deselect") << "edit_deselect_all" << "sel:0";
-        QTest::newRow("invert") << "edit_invert_selection" << "sel:2";
-        QTest::newRow("exclude") << "folders_exclude_from_scan" << "sel:0|noscan:1";
-        QTest::newRow("manage") << "folders_manage_noscan" << "message:Manage Library Folders|sel:1";
-        QTest::newRow("by date") << "sort_by_modified" << "sel:0|sort:modified asc";
-        QTest::newRow("by size") << "sort_by_size" << "sel:0|sort:size asc";
-        QTest::newRow("descending") << "sort_order_desc" << "sel:0|sort:name desc";
-    }
-
-    void menu_entries_reach_their_commands() {
-        QFETCH(QString, key);
-        QFETCH(QString, seen);
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
-        QStringList dialogs;
-        w.command_hooks.exec_dialog = [&](QDialog& d) {
-            dialogs << QString::fromLatin1(d.metaObject()->className());
-            return int(QDialog::Rejected);
-        };
-        QAction* action = w.menus->selection_actions.value(key, w.menus->actions.value(key));
-        QVERIFY(action);
-        action->setEnabled(true);
-        action->trigger();
-        QStringList got;
-        for (const QString& d : dialogs) got << "dialog:" + d;
-        for (const auto& call : _seam.calls) got << call.kind + ":" + call.args.value(0);
-        if (const auto mode = w.file_commands.clipboard.mode()) got << "clip:" + *mode;
-        got << "sel:" + QString::number(w.get_selected_image_paths().size());
-        if (w.viewer_page_shown()) got << "viewer";
-        if (w.right_panel->folder_view->rename_session_active()) got << "rename";
-        if (!w.noscan.isEmpty()) got << "noscan:" + QString::number(w.noscan.size());
-        if (w.routing().sort_by() != "name" || w.routing().sort_order() != "asc")
-            got << "sort:" + w.routing().sort_by() + " " + w.routing().sort_order();
-        QCOMPARE(got.join('|'), seen);
+    void cleanup() {
+        _files.reset();
+        _host.reset();
     }
 
     // ---- delete ----
@@ -157,8 +112,8 @@ private Q_SLOTS:
     void delete_question_and_default_no() {
         QFETCH(QStringList, selected);
         QFETCH(QString, text);
-        ImageManagerWindow& w = window_on(lib("src"), selected);
-        w.action_delete_selected();  // no answer queued: the default No
+        host_on(lib("src"), selected);
+        _files->delete_selected();  // no answer queued: the default No
         const auto* q = _seam.last("message");
         QCOMPARE(q->args, (QStringList{"Delete Files", text}));
         QCOMPARE(q->default_button, QMessageBox::No);
@@ -166,12 +121,12 @@ private Q_SLOTS:
     }
 
     void delete_keeps_a_folder_and_warns() {
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        host_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
         QFile::remove(lib("src/b.jpg"));
         QVERIFY(QDir().mkdir(lib("src/b.jpg")));  // a folder where the file was
         QFile::remove(lib("src/c.jpg"));          // gone meanwhile: neither counted nor listed
         _seam.buttons << QMessageBox::Yes;
-        w.action_delete_selected();
+        _files->delete_selected();
         QVERIFY(QFileInfo(lib("src/b.jpg")).isDir());
         QVERIFY(!QFileInfo::exists(lib("src/a.jpg")));
         const auto* warn = _seam.last("message");
@@ -196,19 +151,19 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, index);
         const QStringList all{lib("src/a.jpg"), lib("src/b.jpg"), lib("src/c.jpg")};
-        ImageManagerWindow& w = window_on({});
-        w.open_viewer(all[shown], all, shown);
+        FakeHost& h = host_on({});
+        PhotoViewer& viewer = viewer_on(h, all, shown);
         if (blocked) {
             QFile::remove(all[shown]);
             QVERIFY(QDir().mkdir(all[shown]));
         }
         _seam.reset();
         _seam.buttons << QMessageBox::Yes;
-        w.action_delete_selected();
-        QCOMPARE(w.viewer->paths().size(), count);
-        QCOMPARE(w.viewer->current_index(), index);
+        _files->delete_selected();
+        QCOMPARE(viewer.paths().size(), count);
+        QCOMPARE(viewer.current_index(), index);
         QCOMPARE(_seam.count("message"), blocked ? 2 : 1);
-        QVERIFY(w.viewer_page_shown());
+        QVERIFY(h.viewer_page_shown());
     }
 
     // ---- rename ----
@@ -237,22 +192,18 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, message);
         // From the feed's point of view: the viewer page with the image, or
-        // two selected in search-like lists, reach the dialog.
+        // two selected in the search results, reach the dialog.
         const QStringList all{lib("src/a.jpg"), lib("src/b.jpg")};
-        ImageManagerWindow& w = window_on({});
-        if (selected.size() == 1) w.open_viewer(all[0], all, 0);
-        else {
-            w.right_panel->open_folder_in_ui(lib("src"));
-            w.right_panel->folder_view->list->item(0)->setSelected(true);
-            w.right_panel->folder_view->list->item(1)->setSelected(true);
-            w.right_panel->show_feed();
-            w.right_panel->show_search_results(all);
-            QListWidget* results = w.right_panel->stack->currentWidget()->findChild<QListWidget*>();
-            for (int i = 0; results && i < results->count(); ++i) results->item(i)->setSelected(true);
+        FakeHost& h = host_on({});
+        if (selected.size() == 1) {
+            viewer_on(h, all, 0);
+        } else {
+            h.selection = all;
+            h.folder_page = false;  // the search results are shown
         }
         _seam.reset();
         if (!answer.isEmpty()) _seam.texts << answer;
-        w.action_rename_selected();
+        _files->rename_selected();
         if (selected.size() == 1) QCOMPARE(SEAM_LAST(_seam, "get_text").args, (QStringList{"Rename", "New name:", "a.jpg"}));
         const auto* box = _seam.last("message");
         const QStringList expected = message.isEmpty() ? QStringList{} : QStringList{title, message};
@@ -262,66 +213,74 @@ private Q_SLOTS:
 
     void rename_in_the_viewer_and_reveal() {
         const QStringList all{lib("src/a.jpg"), lib("src/b.jpg")};
-        ImageManagerWindow& w = window_on({});
-        w.open_viewer(all[0], all, 0);
+        FakeHost& h = host_on({});
+        PhotoViewer& viewer = viewer_on(h, all, 0);
         _seam.texts << "z.png";
-        w.action_rename_selected();
+        _files->rename_selected();
         QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
-        QCOMPARE(w.viewer->paths(), (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
-        QCOMPARE(w.viewer->edit_session.path(), lib("src/z.png"));
-        QCOMPARE(w.current_folder.value_or(QString()), lib("src"));
+        QCOMPARE(viewer.paths(), (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
+        QCOMPARE(viewer.edit_session.path(), lib("src/z.png"));
+        QCOMPARE(h.folder.value_or(QString()), lib("src"));
+        QCOMPARE(h.renamed, (QList<std::pair<QString, QString>>{{lib("src/a.jpg"), lib("src/z.png")}}));
+        QVERIFY(h.folder_refreshes > 0);
+        QVERIFY(h.revealed.isEmpty());
         QCoreApplication::processEvents();  // the 0 ms reveal
-        QListWidget* list = w.right_panel->folder_view->list;
-        QVERIFY(list->currentItem());
-        QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), lib("src/z.png"));
+        QCOMPARE(h.revealed, QStringList{lib("src/z.png")});
     }
 
     void rename_hands_over_to_the_folder_view() {
-        ImageManagerWindow& w = window_on(lib("src"), {"b.jpg", "c.jpg"});
-        w.action_rename_selected();
+        FakeHost& h = host_on(lib("src"), {"b.jpg", "c.jpg"});
+        h.panel = new FolderViewPanel(placeholder, &h.window);
+        h.panel->open_folder(lib("src"));
+        QListWidget* list = h.panel->list;
+        QCOMPARE(list->count(), 3);
+        list->item(1)->setSelected(true);
+        list->item(2)->setSelected(true);
+        _files->rename_selected();
         QCOMPARE(_seam.count("get_text"), 0);
         QCOMPARE(_seam.count("message"), 0);
-        QVERIFY(w.right_panel->folder_view->list->isPersistentEditorOpen(w.right_panel->folder_view->list->item(1)) ||
-                w.right_panel->folder_view->list->findChild<QLineEdit*>());
+        QVERIFY(list->isPersistentEditorOpen(list->item(1)) || list->findChild<QLineEdit*>());
+        QVERIFY(h.panel->rename_session_active());
     }
 
     // ---- rotate ----
 
     // A file that is gone or cannot be read is not rotated, and the user is told why.
     void rotate_turns_the_file_and_says_why_not() {
-        ImageManagerWindow& w = window_on({});
-        w.rotate_path_via_viewer("", image_io::Turn::Left);
+        FakeHost& h = host_on({});
+        PhotoViewer& viewer = viewer_of(h);
+        _files->rotate_path_via_viewer("", image_io::Turn::Left);
         QCOMPARE(_seam.count("message"), 0);
-        w.rotate_path_via_viewer(lib("src/gone.jpg"), image_io::Turn::Left);
+        _files->rotate_path_via_viewer(lib("src/gone.jpg"), image_io::Turn::Left);
         QCOMPARE(_seam.last("message")->args,
                  (QStringList{"Rotate", lib("src/gone.jpg") + "\n\nIt no longer exists."}));
         testenv::write_file(lib("src/broken.jpg"), "not a picture");
-        w.rotate_path_via_viewer(lib("src/broken.jpg"), image_io::Turn::Left);
+        _files->rotate_path_via_viewer(lib("src/broken.jpg"), image_io::Turn::Left);
         QTRY_COMPARE(_seam.count("message"), 2);
         QCOMPARE(_seam.last("message")->args.value(0), QString("Rotate"));
         QVERIFY(_seam.last("message")->args.value(1).startsWith(lib("src/broken.jpg") + "\n\n"));
         QCOMPARE(testenv::read_file(lib("src/broken.jpg")), QByteArray("not a picture"));
         _seam.reset();
-        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Right);
+        _files->rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Right);
         QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // The file is turned on disk; the viewer is not opened on it.
-        QVERIFY(w.viewer->paths().isEmpty());
-        QVERIFY(!w.viewer_page_shown());
+        QVERIFY(viewer.paths().isEmpty());
+        QVERIFY(!h.viewer_page_shown());
         QCOMPARE(_seam.count("message"), 0);
     }
 
     // Each turn is its own save: the second file's is never taken for the first's.
     void rotate_two_tiles_in_turn() {
-        ImageManagerWindow& w = window_on(lib("src"));
+        host_on(lib("src"));
         const QByteArray a = testenv::read_file(lib("src/a.jpg"));
         const QByteArray b = testenv::read_file(lib("src/b.jpg"));
-        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Right);
-        w.rotate_path_via_viewer(lib("src/b.jpg"), image_io::Turn::Right);
+        _files->rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Right);
+        _files->rotate_path_via_viewer(lib("src/b.jpg"), image_io::Turn::Right);
         QTRY_COMPARE(QImageReader(lib("src/b.jpg")).size(), QSize(30, 40));
         QCOMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // Asked again at once: the turn after sees the one before.
-        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
-        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
+        _files->rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
+        _files->rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
         QTRY_COMPARE(QImageReader(lib("src/a.jpg")).size(), QSize(30, 40));
         // Right, left, left: red, first on the left, is now at the bottom.
         QTRY_VERIFY(QImage(lib("src/a.jpg")).pixelColor(15, 35).red() > 200);
@@ -332,12 +291,13 @@ private Q_SLOTS:
 
     // The viewer on the file shows it turned.
     void rotate_shows_the_turned_file_in_the_viewer() {
-        ImageManagerWindow& w = window_on(lib("src"));
-        w.viewer->open_single(lib("src/a.jpg"));
-        QCOMPARE(w.viewer->edit_session.preview().size(), QSize(40, 30));
-        w.rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
-        QTRY_COMPARE(w.viewer->edit_session.preview().size(), QSize(30, 40));
-        QCOMPARE(w.viewer->session_path(), lib("src/a.jpg"));
+        FakeHost& h = host_on(lib("src"));
+        PhotoViewer& viewer = viewer_of(h);
+        viewer.open_single(lib("src/a.jpg"));
+        QCOMPARE(viewer.edit_session.preview().size(), QSize(40, 30));
+        _files->rotate_path_via_viewer(lib("src/a.jpg"), image_io::Turn::Left);
+        QTRY_COMPARE(viewer.edit_session.preview().size(), QSize(30, 40));
+        QCOMPARE(viewer.session_path(), lib("src/a.jpg"));
         QCOMPARE(_seam.count("message"), 0);
     }
 
@@ -377,8 +337,8 @@ private Q_SLOTS:
             if (!turned) bytes.chop(bytes.size() / 4);
         }
         testenv::write_file(path, bytes);
-        ImageManagerWindow& w = window_on(lib("src"));
-        w.rotate_path_via_viewer(path, image_io::Turn::Right);
+        host_on(lib("src"));
+        _files->rotate_path_via_viewer(path, image_io::Turn::Right);
         if (!turned) {
             QTRY_COMPARE(_seam.count("message"), 1);
             const QString text = _seam.last("message")->args.value(1);
@@ -410,15 +370,15 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(bool, conflict);
         QFETCH(bool, kept);
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
-        w.action_paste();
+        FakeHost& h = host_on(lib("src"), {"a.jpg", "b.jpg"});
+        _files->paste();
         QCOMPARE(SEAM_LAST(_seam, "message").args, (QStringList{"Paste", "Nothing to paste."}));
-        mode == "cut" ? w.action_cut() : w.action_copy();
+        mode == "cut" ? _files->cut() : _files->copy();
         if (conflict) testenv::write_file(lib("dst/b.jpg"), "old");
-        w.current_folder = lib("dst");
+        h.folder = lib("dst");
         _seam.reset();
-        w.action_paste();
-        QCOMPARE(w.file_commands.clipboard.has_items(), kept);
+        _files->paste();
+        QCOMPARE(_files->clipboard.has_items(), kept);
         QCOMPARE(QFileInfo::exists(lib("src/a.jpg")), mode == "copy");
         QVERIFY(QFileInfo::exists(lib("dst/a.jpg")));
         if (conflict) {
@@ -435,23 +395,24 @@ private Q_SLOTS:
     }
 
     void paste_into_own_folder_and_missing_source() {
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
-        w.action_copy();
+        host_on(lib("src"), {"a.jpg", "b.jpg"});
+        _files->copy();
         QFile::remove(lib("src/b.jpg"));
-        w.action_paste();  // the open folder is the sources' own
+        _files->paste();  // the open folder is the sources' own
         QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Done: 0\nFailed: 2\n\n" + lib("src/a.jpg") + "\n  Target exists: " +
                                                      lib("src/a.jpg") + "\n" + lib("src/b.jpg") + "\n  Source missing");
         QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "c.jpg"}));
     }
 
     void paste_on_the_feed_asks_for_a_folder() {
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
-        w.action_cut();
-        w.show_feed();
+        FakeHost& h = host_on(lib("src"), {"a.jpg"});
+        _files->cut();
+        h.show_feed();
+        h.folder.reset();  // the feed has no open folder
         _seam.reset();
-        w.action_paste();  // picker cancelled
+        _files->paste();  // picker cancelled
         QCOMPARE(SEAM_LAST(_seam, "existing_directory").args[0], QString("Paste into folder"));
-        QCOMPARE(w.file_commands.clipboard.mode().value_or(QString()), QString("cut"));
+        QCOMPARE(_files->clipboard.mode().value_or(QString()), QString("cut"));
         QCOMPARE(_seam.count("message"), 0);
     }
 
@@ -487,15 +448,13 @@ private Q_SLOTS:
         testenv::write_file(lib("src/b.jpg"), "new");
         testenv::write_file(lib("dst/a.jpg"), "old");
         testenv::write_file(lib("dst/b.jpg"), "old");
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        FakeHost& h = host_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
         _seam.paths << lib("dst");
         if (moving) _seam.buttons << QMessageBox::Yes;
         for (int i = 0; i < 2; ++i) _seam.box_answers << ui_seam::CustomBoxAnswer{button, tick};
-        QListWidget* tiles = w.right_panel->folder_view->list;
-        const QStringList selection = w.get_selected_image_paths();
+        const QStringList selection = h.get_selected_image_paths();
         QCOMPARE(selection.size(), 3);
-        tiles->item(0)->setData(Qt::UserRole + 77, "stale");  // a refresh lists the folder anew
-        moving ? w.action_move_to_folder() : w.action_copy_to_folder();
+        moving ? _files->move_to_folder() : _files->copy_to_folder();
         QCOMPARE(_seam.count("custom_box"), asked);
         const ui_seam::RecordingUiSeam::Call* box = nullptr;
         for (const auto& call : _seam.calls)
@@ -510,8 +469,7 @@ private Q_SLOTS:
         // c.jpg has no conflict: done unless the run was cancelled before it.
         QCOMPARE(QFileInfo::exists(lib("dst/c.jpg")), button != 2);
         // Move refreshes, even after Cancel; Copy never.
-        const bool relisted = tiles->count() == 0 || tiles->item(0)->data(Qt::UserRole + 77).toString() != "stale";
-        QCOMPARE(relisted, moving);
+        QCOMPARE(h.folder_refreshes > 0, moving);
         const auto* warn = _seam.last("message");
         if (button == 1) {
             QCOMPARE(warn->args[0], QString(moving ? "Move completed with issues" : "Copy completed with issues"));
@@ -533,10 +491,10 @@ private Q_SLOTS:
 
     void copies_run_as_one_run_with_progress_and_cancel() {
         QFETCH(bool, cancel);
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
+        FakeHost& h = host_on(lib("src"), {"a.jpg", "b.jpg", "c.jpg"});
         QList<std::pair<int, int>> progress;
         QString text;
-        w.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchJob& job) {
+        h.command_hooks.run_batch = [&](QWidget*, const QString& working, const BatchJob& job) {
             ++_jobs;
             text = working;
             std::atomic<bool> stop{cancel};
@@ -546,7 +504,7 @@ private Q_SLOTS:
             job(control)();
         };
         _seam.paths << lib("dst");
-        w.action_copy_to_folder();
+        _files->copy_to_folder();
         QCOMPARE(_jobs, 1);
         QCOMPARE(text, QString("Copying 3 file(s)"));
         if (cancel) {
@@ -562,11 +520,11 @@ private Q_SLOTS:
 
     void own_folder_overwrite_keeps_every_file() {
         const QByteArray a = testenv::read_file(lib("src/a.jpg"));
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        host_on(lib("src"), {"a.jpg", "b.jpg"});
         _seam.paths << lib("src");
         _seam.buttons << QMessageBox::Yes;
         _seam.box_answers << ui_seam::CustomBoxAnswer{0, true};
-        w.action_move_to_folder();
+        _files->move_to_folder();
         QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
         QCOMPARE(testenv::read_file(lib("src/a.jpg")), a);
         QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Moved: 0\nIssues: 2\n\n" + lib("src/a.jpg") +
@@ -593,17 +551,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(lib("other")));
         testenv::write_file(lib("src/a.jpg"), "first");
         testenv::write_file(lib("other/a.jpg"), "second");
-        auto window = std::make_unique<SelectionWindow>();
-        QCoreApplication::processEvents();
-        window->command_hooks.run_batch = [](QWidget*, const QString&, const BatchJob& job) {
-            job(imagemgr::ops::BatchControl{})();
-        };
-        window->selection = {lib("src/a.jpg"), lib("other/a.jpg")};
-        _seam.reset();
+        FakeHost& h = host_on({});
+        h.selection = {lib("src/a.jpg"), lib("other/a.jpg")};
         _seam.paths << lib("dst");
         if (op == "move") _seam.buttons << QMessageBox::Yes;
         _seam.box_answers << ui_seam::CustomBoxAnswer{0, true};
-        op == "move" ? window->action_move_to_folder() : window->action_copy_to_folder();
+        op == "move" ? _files->move_to_folder() : _files->copy_to_folder();
         QCOMPARE(_seam.count("custom_box"), 1);
         QCOMPARE(QString(testenv::read_file(lib("dst/a.jpg"))), in_dst);
         QCOMPARE(QFileInfo::exists(lib("other/a.jpg")), second_stays);
@@ -620,84 +573,29 @@ private Q_SLOTS:
 
     void overwrite_into_a_folder_of_the_name() {
         QVERIFY(QDir().mkpath(lib("dst/a.jpg")));
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg"});
+        host_on(lib("src"), {"a.jpg"});
         _seam.paths << lib("dst");
         _seam.box_answers << ui_seam::CustomBoxAnswer{0, false};
-        w.action_copy_to_folder();
+        _files->copy_to_folder();
         QVERIFY(QFileInfo(lib("dst/a.jpg/a.jpg")).isFile());
         QCOMPARE(_seam.count("message"), 0);
     }
 
     void move_question_and_picker() {
-        ImageManagerWindow& w = window_on(lib("src"), {"a.jpg", "b.jpg"});
+        FakeHost& h = host_on(lib("src"), {"a.jpg", "b.jpg"});
         _seam.paths << lib("dst");
-        w.action_move_to_folder();  // No
+        _files->move_to_folder();  // No
         QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Move to folder", lib("src")}));
         QCOMPARE(SEAM_LAST(_seam, "message").args, (QStringList{"Move Files", "Move 2 file(s) into:\n" + lib("dst") + " ?"}));
         QCOMPARE(SEAM_LAST(_seam, "message").default_button, QMessageBox::No);
         QCOMPARE(names_in(lib("dst")), QStringList{});
-        w.show_feed();
-        w.open_viewer(lib("src/a.jpg"), {lib("src/a.jpg")}, 0);
-        w.action_copy_to_folder();
+        h.show_feed();
+        h.folder.reset();  // the feed has no open folder
+        viewer_on(h, {lib("src/a.jpg")}, 0);
+        _files->copy_to_folder();
         QCOMPARE(SEAM_LAST(_seam, "existing_directory").args[1], QDir::homePath());
     }
 
-    // ---- folders and No-Scan ----
-
-    void folder_resolution_order() {
-        QDir().mkpath(lib("tree"));
-        write_image(lib("tree/t.jpg"));  // the tree shows folders with media only
-        ImageManagerWindow& w = window_on(lib("src"));
-        // The open folder, when the tree has none.
-        QCOMPARE(static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions().value_or(QString()), lib("src"));
-        // The tree's folder wins.
-        w.left_panel->set_root(lib());
-        QTreeWidget* tree = w.left_panel->tree;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) (*it)->setExpanded(true);
-        QCoreApplication::processEvents();
-        {
-            const QSignalBlocker block(tree);
-            w.left_panel->select_path_if_loaded(lib("tree"));
-        }
-        QCOMPARE(static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions().value_or(QString()), lib("tree"));
-        // Neither: the picker in the library root.
-        tree->setCurrentItem(nullptr);
-        w.show_feed();
-        _seam.reset();
-        QVERIFY(!static_cast<imagemgr::actions::CommandHost&>(w)._get_target_folder_for_folder_actions());
-        QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Choose Folder", lib()}));
-    }
-
-    void noscan_commands_and_state_file() {
-        ImageManagerWindow& w = window_on(lib("src"));
-        w.action_remove_folder_from_library();  // the open folder joins the list, the feed shows
-        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});
-        QVERIFY(!w.current_folder);
-        w.current_folder = lib("src/");  // another spelling of the same folder
-        w.action_add_folder_to_library();
-        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
-        // Manage: empty list, one chosen, then the reset.
-        w.action_manage_library_folders();
-        QCOMPARE(SEAM_LAST(_seam, "message").args,
-                 (QStringList{"Manage Library Folders", "No folders are currently marked No-Scan."}));
-        w.on_noscan_changed({lib("dst"), lib("src")});
-        _seam.texts << lib("dst");
-        w.action_manage_library_folders();
-        QCOMPARE(SEAM_LAST(_seam, "get_item").args, (QStringList{"Manage Library Folders",
-                                                            "Choose a No-Scan folder to re-add to the library:",
-                                                            "(Reset all No-Scan)", lib("dst"), lib("src")}));
-        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("src")});
-        _seam.texts << "(Reset all No-Scan)";
-        w.action_manage_library_folders();
-        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{});
-        // Rescan opens a No-Scan folder all the same.
-        w.on_noscan_changed({lib("dst")});
-        w.left_panel->tree->setCurrentItem(nullptr);
-        w.current_folder = lib("dst");
-        w.action_rescan_selected_folder();
-        QCOMPARE(w.current_folder.value_or(QString()), lib("dst"));
-        QCOMPARE(imagemgr::ImageManagerState::load().noscan_paths, QStringList{lib("dst")});
-    }
 };
 
 MOREL_TEST_MAIN(TestFileCommands)
