@@ -37,6 +37,9 @@ public:
     QStringList removed;
     QList<std::pair<QString, QString>> renamed;
     QStringList revealed;
+    // Each No-Scan list handed to the window, and the resets asked for.
+    QList<QStringList> noscan_changes;
+    int noscan_resets = 0;
 
     QString status() const { return statuses.isEmpty() ? QString() : statuses.last(); }
 
@@ -72,8 +75,14 @@ public:
     void _reveal_path_in_folder_view(const QString& target) override { revealed << target; }
     std::optional<QString> _get_target_folder_for_folder_actions() override { return folder; }
     const QSet<QString>& noscan_folders() const override { return noscan; }
-    void on_noscan_changed(const QStringList&) override {}
-    void reset_noscan() override {}
+    void on_noscan_changed(const QStringList& noscan_list) override {
+        noscan_changes << noscan_list;
+        noscan = QSet<QString>(noscan_list.begin(), noscan_list.end());
+    }
+    void reset_noscan() override {
+        ++noscan_resets;
+        noscan.clear();
+    }
 };
 
 }  // namespace test_host

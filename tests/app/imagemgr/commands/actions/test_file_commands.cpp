@@ -1,4 +1,5 @@
 #include "app/imagemgr/commands/actions/file_commands.h"
+#include "app/imagemgr/commands/actions/noscan_commands.h"
 #include "app/imagemgr/commands/actions/viewer_access.h"
 #include "app/imagemgr/library/folder_view_panel.h"
 #include "app/imagemgr/viewer/photo_viewer.h"
@@ -596,6 +597,46 @@ private Q_SLOTS:
         QCOMPARE(SEAM_LAST(_seam, "existing_directory").args[1], QDir::homePath());
     }
 
+
+    // ---- No-Scan ----
+
+    // The commands hand the window the list as it becomes (the window keeps
+    // it in the state file: its own tests check that).
+    void noscan_commands_hand_the_list_on() {
+        FakeHost& h = host_on(lib("src"));
+        imagemgr::actions::NoScanCommands noscan(h);
+        noscan.remove_folder_from_library();  // the open folder joins the list, the feed shows
+        QCOMPARE(h.noscan_changes, QList<QStringList>{QStringList{lib("src")}});
+        QVERIFY(!h.folder_page_shown());
+        h.folder = lib("src/");  // another spelling of the same folder
+        noscan.add_folder_to_library();
+        QCOMPARE(h.noscan_changes.size(), 2);
+        QCOMPARE(h.noscan_changes.last(), QStringList{});
+        // Manage: empty list, one chosen, then the reset.
+        noscan.manage_library_folders();
+        QCOMPARE(SEAM_LAST(_seam, "message").args,
+                 (QStringList{"Manage Library Folders", "No folders are currently marked No-Scan."}));
+        h.noscan = {lib("dst"), lib("src")};
+        _seam.texts << lib("dst");
+        noscan.manage_library_folders();
+        QCOMPARE(SEAM_LAST(_seam, "get_item").args, (QStringList{"Manage Library Folders",
+                                                            "Choose a No-Scan folder to re-add to the library:",
+                                                            "(Reset all No-Scan)", lib("dst"), lib("src")}));
+        QCOMPARE(h.noscan_changes.last(), QStringList{lib("src")});
+        _seam.texts << "(Reset all No-Scan)";
+        noscan.manage_library_folders();
+        QCOMPARE(h.noscan_resets, 1);
+        // Rescan opens a No-Scan folder all the same.
+        h.noscan = {lib("dst")};
+        h.folder = lib("dst");
+        h.folder_refreshes = 0;
+        const qsizetype changes = h.noscan_changes.size();
+        noscan.rescan_selected_folder();
+        QCOMPARE(h.folder.value_or(QString()), lib("dst"));
+        QCOMPARE(h.folder_refreshes, 1);
+        QCOMPARE(h.noscan_changes.size(), changes);
+        QCOMPARE(h.noscan, QSet<QString>{lib("dst")});
+    }
 };
 
 MOREL_TEST_MAIN(TestFileCommands)
