@@ -14,7 +14,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 #include <vips/vips8>
