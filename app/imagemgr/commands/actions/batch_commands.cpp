@@ -87,8 +87,6 @@ void reload_viewer_image(CommandHost& w, const QStringList& selection) {
     });
 }
 
-QString count_text(const QStringList& selection) { return QString::number(selection.size()); }
-
 // One box: the failures, with the renamed outputs after them, or the renamed
 // outputs alone; none when neither.
 void show_failures_or_renamed(CommandHost& w, const QString& title, const ops::BatchOutcome& result) {
@@ -128,41 +126,49 @@ void land(CommandHost& w, const BatchCommandKind& kind, const QString& lead, con
 
 // ---- the table's option steps: each member's dialog and its operation ----
 
+// The options `dialog` gives, or none when it was cancelled or gave none.
+template <class Dialog>
+auto chosen_settings(CommandHost& w, Dialog& dialog) -> decltype(dialog.result_settings()) {
+    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog.result_settings();
+}
+
+// The plan that runs `operation(selection, options, &control)` on the worker.
+template <class Options, class Operation>
+BatchPlan plan_of(QString working, QString lead, const QStringList& selection, Options options, Operation operation) {
+    return BatchPlan{std::move(working), std::move(lead),
+                     [selection, options = std::move(options), operation](const ops::BatchControl& control) {
+                         return operation(selection, options, &control);
+                     }};
+}
+
+QString working_on(const QString& verb, const QStringList& selection) {
+    return verb + QString::number(selection.size()) + QStringLiteral(" image(s)");
+}
+
 std::optional<BatchPlan> ask_resize(CommandHost& w, const QStringList& selection) {
     ResizeDialog dialog(w.command_window());
-    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return std::nullopt;
-    const auto settings = dialog.result_settings();
+    const auto settings = chosen_settings(w, dialog);
     if (!settings) return std::nullopt;
-    return BatchPlan{QStringLiteral("Resizing ") + count_text(selection) + QStringLiteral(" image(s)…"),
-                     QStringLiteral("Resize complete. OK: "),
-                     [selection, settings = *settings](const ops::BatchControl& control) {
-                         return ops::resize_images_to_subfolder(selection, settings, &control);
-                     }};
+    return plan_of(working_on(QStringLiteral("Resizing "), selection) + QStringLiteral("…"),
+                   QStringLiteral("Resize complete. OK: "), selection, *settings, &ops::resize_images_to_subfolder);
 }
 
 std::optional<BatchPlan> ask_compress(CommandHost& w, const QStringList& selection) {
     CompressDialog dialog(w.command_window(), selection);
-    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return std::nullopt;
-    const auto settings = dialog.result_settings();
+    const auto settings = chosen_settings(w, dialog);
     if (!settings) return std::nullopt;
-    return BatchPlan{QStringLiteral("Compressing ") + count_text(selection) + QStringLiteral(" image(s)…"),
-                     QStringLiteral("Compress complete. OK: "),
-                     [selection, settings = *settings](const ops::BatchControl& control) {
-                         return ops::compress_images(selection, settings, &control);
-                     }};
+    return plan_of(working_on(QStringLiteral("Compressing "), selection) + QStringLiteral("…"),
+                   QStringLiteral("Compress complete. OK: "), selection, *settings, &ops::compress_images);
 }
 
 std::optional<BatchPlan> ask_resize_compress(CommandHost& w, const QStringList& selection) {
     ResizeCompressDialog dialog(w.command_window(), selection);
-    if (w.hooks().exec_dialog(dialog) != QDialog::Accepted) return std::nullopt;
-    const auto settings = dialog.result_settings();
+    const auto settings = chosen_settings(w, dialog);
     if (!settings) return std::nullopt;
-    return BatchPlan{
-        QStringLiteral("Resize & Compress: processing ") + count_text(selection) + QStringLiteral(" image(s)…"),
-        QStringLiteral("Resize & Compress complete. OK: "),
-        [selection, settings = *settings](const ops::BatchControl& control) {
-            return ops::resize_compress_images(selection, settings, &control);
-        }};
+    return plan_of(working_on(QStringLiteral("Resize & Compress: processing "), selection) + QStringLiteral("…"),
+                   QStringLiteral("Resize & Compress complete. OK: "), selection, *settings,
+                   &ops::resize_compress_images);
 }
 
 std::optional<BatchPlan> ask_convert(CommandHost& w, const QStringList& selection) {
@@ -171,12 +177,12 @@ std::optional<BatchPlan> ask_convert(CommandHost& w, const QStringList& selectio
     const auto chosen = dialog.result_format();
     if (!chosen) return std::nullopt;
     const QString label = image_io::label_of(*chosen);
-    return BatchPlan{QStringLiteral("Converting ") + count_text(selection) + QStringLiteral(" image(s) to ") + label +
-                         QStringLiteral("…"),
-                     QStringLiteral("Convert to ") + label + QStringLiteral(" complete. OK: "),
-                     [selection, format = *chosen](const ops::BatchControl& control) {
-                         return ops::convert_images(selection, format, &control);
-                     }};
+    return plan_of(working_on(QStringLiteral("Converting "), selection) + QStringLiteral(" to ") + label +
+                       QStringLiteral("…"),
+                   QStringLiteral("Convert to ") + label + QStringLiteral(" complete. OK: "), selection, *chosen,
+                   [](const QStringList& paths, image_io::Format format, const ops::BatchControl* control) {
+                       return ops::convert_images(paths, format, control);
+                   });
 }
 
 }  // namespace
