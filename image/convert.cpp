@@ -196,12 +196,9 @@ constexpr double kProgressiveJpegBytesPerPixel = 6.0;
 double webp_held(const QString& path, const HeaderFacts& facts) {
     const double pixels = double(facts.size.w) * facts.size.h;
     if (!named_as_jpeg(path)) return pixels * kHeldBytesPerPixel;
-    VImage head;
-    try {
-        head = open_header(path);
-    } catch (const Error&) {
-        return 0.0;  // fails on its own, with the cause, when it is opened
-    }
+    const platform::Result<VImage> opened = try_open_header(path);
+    if (!opened) return 0.0;  // fails on its own, with the cause, when it is opened
+    const VImage& head = opened.value();
     if (!webp_encode::takes(head))
         return pixels * (facts.streamed ? kStreamedWebpHeldBytesPerPixel : kWebpHeldBytesPerPixel);
     double bytes = std::max(pixels * kWebpPictureBytesPerPixel,
