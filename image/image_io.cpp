@@ -1,5 +1,6 @@
 #include "image/image_io.h"
 #include "image/colour.h"
+#include "image/image_encode.h"
 #include "image/jpeg_markers.h"
 #include "image/jpeg_rows.h"
 #include "image/jpeg_shrink.h"
@@ -612,45 +613,133 @@ VImage resize_image(const VImage& img, int max_side, bool prevent_upscale) {
 
 namespace {
 
+// How load_output_image makes the picture of `path`: turned by `orientation`
+// after the scaling to `stored` (the target in the file's own frame) from a
+// decode at 1/`shrink`; `scaled` false where no scaling is needed.
+struct OutputPlan {
+    VImage head;
+    bool scaled = false;
+    int orientation = 1;
+    Size stored;
+    int shrink = 1;
+};
+
+OutputPlan output_plan(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
+    OutputPlan plan;
+    plan.head = open_header(path);
+    // Refused by its own size, streamed or decoded whole alike.
+    require_within_pixel_limit(path, plan.head.width(), plan.head.height());
+    const Size up = upright_size(plan.head);
+    const Size target = resize ? resize_target(up, max_side, prevent_upscale) : up;
+    plan.scaled = target != up;
+    plan.orientation = orientation_of(plan.head);
+    plan.stored = in_stored_frame(target, plan.orientation);
+    plan.shrink = shrink_on_load && plan.scaled ? jpeg_shrink_for(plan.head, plan.stored) : 1;
+    return plan;
+}
+
+// The picture the wide Lanczos3 loops scale: `path` opened at 1/`shrink` as
+// RGB, with its rows straight from the decoder where it is a plain colour
+// JPEG. Colours in a profile of their own are brought into sRGB before
+// scaling, since the rows scaled carry no profile.
+struct WideSource {
+    VImage opened;
+    std::unique_ptr<jpeg_rows::Reader> direct;
+};
+
+std::optional<WideSource> wide_source(const QString& path, int shrink, Size stored) {
+    const VImage loaded = open_header(path, shrink);
+    const bool srgb = !colour::needs_srgb(loaded);
+    WideSource source{to_rgb8(srgb ? loaded : colour::to_srgb(loaded)), nullptr};
+    if (!lanczos_reduce::applies(source.opened, stored.w, stored.h)) return std::nullopt;
+    const bool plain = srgb && is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
+                       loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
+    if (plain) source.direct = jpeg_rows::Reader::open(path, shrink, source.opened.width(), source.opened.height());
+    return source;
+}
+
 // `path` decoded at 1/`shrink` and scaled to `stored` (in the file's own
 // frame) by the wide Lanczos3 loops, as RGB: decoded here, on the calling
 // thread, as the rows are scaled (a damaged file fails now), and never held
-// whole; a plain colour JPEG's rows come straight from the decoder. Nothing
-// where the loops do not take the picture.
+// whole. Nothing where the loops do not take the picture.
 std::optional<VImage> scaled_by_wide_loops(const QString& path, int shrink, Size stored) {
-    const VImage loaded = open_header(path, shrink);
-    // Colours in a profile of their own are brought into sRGB before scaling,
-    // since the rows scaled below carry no profile.
-    const bool srgb = !colour::needs_srgb(loaded);
-    const VImage opened = to_rgb8(srgb ? loaded : colour::to_srgb(loaded));
-    if (!lanczos_reduce::applies(opened, stored.w, stored.h)) return std::nullopt;
-    const bool plain = srgb && is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
-                       loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
-    if (const auto direct = plain ? jpeg_rows::Reader::open(path, shrink, opened.width(), opened.height()) : nullptr) {
+    const std::optional<WideSource> source = wide_source(path, shrink, stored);
+    if (!source) return std::nullopt;
+    if (const auto& direct = source->direct) {
         const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
-        return exactly(lanczos_reduce::resize(opened, stored.w, stored.h, rows), stored);
+        return exactly(lanczos_reduce::resize(source->opened, stored.w, stored.h, rows), stored);
     }
-    return exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored);
+    return exactly(lanczos_reduce::resize(source->opened, stored.w, stored.h), stored);
+}
+
+// Where upright pixel (X, Y) comes from in a picture of `w` x `h` stored
+// with `orientation`, as apply_orientation turns it: the stored pixel (x, y)
+// lands at returned[y * w + x] (in pixels of the upright picture).
+size_t upright_index(int orientation, int x, int y, int w, int h) {
+    switch (orientation) {
+    case 2: return size_t(y) * size_t(w) + size_t(w - 1 - x);
+    case 3: return size_t(h - 1 - y) * size_t(w) + size_t(w - 1 - x);
+    case 4: return size_t(h - 1 - y) * size_t(w) + size_t(x);
+    case 5: return size_t(x) * size_t(h) + size_t(y);
+    case 6: return size_t(x) * size_t(h) + size_t(h - 1 - y);
+    case 7: return size_t(w - 1 - x) * size_t(h) + size_t(h - 1 - y);
+    case 8: return size_t(w - 1 - x) * size_t(h) + size_t(y);
+    default: return size_t(y) * size_t(w) + size_t(x);
+    }
+}
+
+// The JPEG of a plain colour JPEG scaled by the wide loops with its rows
+// straight from the decoder, coded row by row as they are scaled: an upright
+// picture is never held whole, a turned one once (its rows put where they
+// land). Nothing where the picture does not go this way.
+std::optional<QByteArray> streamed_jpeg(const QString& path, const OutputPlan& plan, int quality) {
+    const std::optional<WideSource> source = wide_source(path, plan.shrink, plan.stored);
+    if (!source || !source->direct) return std::nullopt;
+    const int w = plan.stored.w, h = plan.stored.h;
+    const bool turned = plan.orientation != 1;
+    const bool across = plan.orientation >= 5;
+    jpeg_rows::Writer writer(across ? h : w, across ? w : h, std::clamp(quality, 1, 100), true);
+    // Every pixel of a turned picture is put before the picture is coded.
+    const auto upright = std::make_unique_for_overwrite<unsigned char[]>(turned ? size_t(w) * size_t(h) * 3 : 0);
+    const auto sink = [&](int y, const unsigned char* row) {
+        if (!turned) return writer.write(row);
+        for (int x = 0; x < w; ++x)
+            std::memcpy(upright.get() + 3 * upright_index(plan.orientation, x, y, w, h), row + 3 * size_t(x), 3);
+    };
+    const auto rows = [&](unsigned char* const* out, int count) { source->direct->read(out, count); };
+    if (!lanczos_reduce::resize_into(source->opened, w, h, rows, sink)) return std::nullopt;
+    if (turned) {
+        const size_t stride = size_t(across ? h : w) * 3;
+        for (int y = 0; y < (across ? w : h); ++y) writer.write(upright.get() + size_t(y) * stride);
+    }
+    return writer.finish();
 }
 
 }  // namespace
 
 VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
     try {
-        const VImage head = open_header(path);
-        // Refused by its own size, streamed or decoded whole alike.
-        require_within_pixel_limit(path, head.width(), head.height());
-        const Size up = upright_size(head);
-        const Size target = resize ? resize_target(up, max_side, prevent_upscale) : up;
-        if (target == up) return turned_upright(to_rgb8(load(path)), orientation_of(head));
-        const int orientation = orientation_of(head);
-        const Size stored = in_stored_frame(target, orientation);
-        const int shrink = shrink_on_load ? jpeg_shrink_for(head, stored) : 1;
-        if (const auto scaled = scaled_by_wide_loops(path, shrink, stored)) return turned_upright(*scaled, orientation);
-        return stream_scaled(path, head, target, shrink_on_load, to_rgb8);
+        const OutputPlan plan = output_plan(path, resize, max_side, prevent_upscale, shrink_on_load);
+        if (!plan.scaled) return turned_upright(to_rgb8(load(path)), plan.orientation);
+        if (const auto scaled = scaled_by_wide_loops(path, plan.shrink, plan.stored))
+            return turned_upright(*scaled, plan.orientation);
+        const Size target = in_stored_frame(plan.stored, plan.orientation);
+        return stream_scaled(path, plan.head, target, shrink_on_load, to_rgb8);
     } catch (const VError& e) {
         fail(path, e);
     }
+}
+
+QByteArray output_jpeg(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load,
+                       int quality) {
+    try {
+        const OutputPlan plan = output_plan(path, resize, max_side, prevent_upscale, shrink_on_load);
+        if (plan.scaled)
+            if (std::optional<QByteArray> streamed = streamed_jpeg(path, plan, quality)) return *std::move(streamed);
+    } catch (const VError& e) {
+        fail(path, e);
+    }
+    return encode_jpeg(load_output_image(path, resize, max_side, prevent_upscale, shrink_on_load), quality);
 }
 
 VImage crop_box(const VImage& img, const Box& box) {

@@ -313,6 +313,13 @@ vips::VImage resize_image(const vips::VImage& img, int max_side, bool prevent_up
 vips::VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale,
                                bool shrink_on_load = true);
 
+// encode_jpeg(load_output_image(...), quality): the scripts' output file. A
+// plain colour JPEG scaled by the wide loops is coded as its rows are
+// scaled, without the scaled picture in memory (or held once, where it is
+// turned upright); the bytes are the same.
+QByteArray output_jpeg(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load,
+                       int quality);
+
 // Pixel box: left, top, right, bottom; right and bottom exclusive.
 struct Box {
     int x0 = 0;

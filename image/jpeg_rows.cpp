@@ -181,4 +181,113 @@ void Reader::read(unsigned char* const* rows, int count) {
     if (!scanlines(&_state->cinfo, &_state->failure, rows, count, wide, _state->row_bytes)) _state->throw_failure();
 }
 
+namespace {
+
+// The coded bytes go into a growing array, a block at a time.
+struct Destination {
+    jpeg_destination_mgr mgr;
+    QByteArray bytes;
+    qsizetype used = 0;
+};
+
+constexpr qsizetype kOutBlock = 64 * 1024;
+
+void init_destination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    dest->bytes.resize(kOutBlock);
+    dest->used = 0;
+    dest->mgr.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes.data());
+    dest->mgr.free_in_buffer = size_t(kOutBlock);
+}
+
+boolean empty_output_buffer(j_compress_ptr cinfo) {
+    // libjpeg calls this with the whole buffer full, whatever free_in_buffer says.
+    // Doubled each time, so the bytes coded so far are copied a few times at most.
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    dest->used = dest->bytes.size();
+    dest->bytes.resize(2 * dest->used);
+    dest->mgr.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes.data() + dest->used);
+    dest->mgr.free_in_buffer = size_t(dest->bytes.size() - dest->used);
+    return TRUE;
+}
+
+void term_destination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    dest->bytes.resize(dest->bytes.size() - qsizetype(dest->mgr.free_in_buffer));
+    dest->mgr.free_in_buffer = 0;
+}
+
+bool start_compress(jpeg_compress_struct* cinfo, Failure* failure, int quality, bool chroma_420) {
+    if (setjmp(failure->jump)) return false;
+    jpeg_set_defaults(cinfo);
+    cinfo->optimize_coding = FALSE;
+    jpeg_set_quality(cinfo, quality, TRUE);
+    if (!chroma_420)
+        for (int i = 0; i < cinfo->num_components; ++i) {
+            cinfo->comp_info[i].h_samp_factor = 1;
+            cinfo->comp_info[i].v_samp_factor = 1;
+        }
+    cinfo->write_JFIF_header = FALSE;
+    jpeg_start_compress(cinfo, TRUE);
+    return true;
+}
+
+bool write_scanline(jpeg_compress_struct* cinfo, Failure* failure, const unsigned char* row) {
+    if (setjmp(failure->jump)) return false;
+    JSAMPROW at[1] = {const_cast<JSAMPROW>(row)};
+    return jpeg_write_scanlines(cinfo, at, 1) == 1;
+}
+
+bool finish_compress(jpeg_compress_struct* cinfo, Failure* failure) {
+    if (setjmp(failure->jump)) return false;
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+}  // namespace
+
+struct Writer::State {
+    jpeg_compress_struct cinfo{};
+    Failure failure{};
+    Destination dest{};
+    bool created = false;
+
+    ~State() {
+        if (created) jpeg_destroy_compress(&cinfo);
+    }
+
+    [[noreturn]] void throw_failure() const {
+        throw image_io::Error(QStringLiteral("VipsJpeg: ") + QString::fromUtf8(failure.message));
+    }
+};
+
+Writer::Writer(int w, int h, int quality, bool chroma_420) : _state(std::make_unique<State>()) {
+    jpeg_compress_struct* cinfo = &_state->cinfo;
+    cinfo->err = jpeg_std_error(&_state->failure.mgr);
+    _state->failure.mgr.error_exit = fail_now;
+    _state->failure.mgr.emit_message = on_message;
+    jpeg_create_compress(cinfo);
+    _state->created = true;
+    _state->dest.mgr.init_destination = init_destination;
+    _state->dest.mgr.empty_output_buffer = empty_output_buffer;
+    _state->dest.mgr.term_destination = term_destination;
+    cinfo->dest = &_state->dest.mgr;
+    cinfo->image_width = JDIMENSION(w);
+    cinfo->image_height = JDIMENSION(h);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    if (!start_compress(cinfo, &_state->failure, quality, chroma_420)) _state->throw_failure();
+}
+
+Writer::~Writer() = default;
+
+void Writer::write(const unsigned char* row) {
+    if (!write_scanline(&_state->cinfo, &_state->failure, row)) _state->throw_failure();
+}
+
+QByteArray Writer::finish() {
+    if (!finish_compress(&_state->cinfo, &_state->failure)) _state->throw_failure();
+    return std::move(_state->dest.bytes);
+}
+
 }  // namespace jpeg_rows

@@ -3,7 +3,10 @@
 // loops: the pixels libvips' JPEG loader gives for the same file and DCT
 // scale, and the same failures (any decoder warning fails, a file cut short
 // fails as "Premature end of input file"), without the loader's pipeline of
-// line caches and copies between the decoder and the loops.
+// line caches and copies between the decoder and the loops. And the other
+// way: RGB rows coded as libvips' JPEG saver codes them, one at a time, so a
+// scaled picture goes to its file without being held whole.
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -27,6 +30,27 @@ public:
 private:
     struct State;
     explicit Reader(std::unique_ptr<State> state);
+    std::unique_ptr<State> _state;
+};
+
+// A baseline JPEG of `w` x `h` RGB rows, byte for byte what libvips' saver
+// writes for a three-band 8-bit picture with Q `quality`, standard Huffman
+// tables, no interlacing, 4:2:0 chroma (or none subsampled) and every
+// metadata segment stripped (no JFIF header either).
+class Writer {
+public:
+    Writer(int w, int h, int quality, bool chroma_420);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Codes the next row (w x 3 bytes).
+    void write(const unsigned char* row);
+    // The whole file, once all `h` rows are written.
+    QByteArray finish();
+
+private:
+    struct State;
     std::unique_ptr<State> _state;
 };
 

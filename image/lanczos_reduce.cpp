@@ -326,34 +326,29 @@ void reduce_line(const Axis& axis, const unsigned char* in, unsigned char* out, 
 }
 
 // Applies both axes to `img`, vertical first as libvips does, each row
-// rounded to 8 bits in between. The input is pulled here, on the calling
-// thread, strip by strip from the top and once, into a ring of the rows the
-// current outputs need: a lazily decoded file is never held whole, and a
-// decoder failure fails this call.
-VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows = {}) {
+// rounded to 8 bits in between, and hands the output rows to `emit` top to
+// bottom. The input is pulled here, on the calling thread, strip by strip
+// from the top and once, into a ring of the rows the current outputs need: a
+// lazily decoded file is never held whole, and a decoder failure fails this
+// call (after the last output row, since the rest of the input is read too).
+void scale_rows(const VImage& img, const Axis& v, const Axis& h, const Rows& rows, const RowSink& emit) {
     VipsImage* in = img.get_image();
     const int width = in->Xsize, height = in->Ysize, bands = in->Bands;
     const int n = width * bands;
-    constexpr int kStrip = 64;
+    // Strips from a row reader are as tall as the decoder gives at once, so
+    // the ring stays small; libvips regions come in taller ones, each
+    // prepared at a cost of its own.
+    const int kStrip = rows ? 16 : 64;
     int most_taps = 1;
     for (int y = 0; y < v.outputs(); ++y)
         most_taps = std::max(most_taps, v.offset[size_t(y) + 1] - v.offset[size_t(y)]);
     const int ring_rows = most_taps + kStrip;
-    std::vector<unsigned char> ring(size_t(ring_rows) * size_t(n));
-    const auto ring_row = [&](int r) { return ring.data() + size_t(r % ring_rows) * size_t(n); };
+    // Every row is written before it is read: no need to clear it first.
+    const auto ring = std::make_unique_for_overwrite<unsigned char[]>(size_t(ring_rows) * size_t(n));
+    const auto ring_row = [&](int r) { return ring.get() + size_t(r % ring_rows) * size_t(n); };
 
-    VipsImage* out = vips_image_new_memory();
-    VipsRegion* region = nullptr;
-    const auto give_up = [&] {
-        if (region) g_object_unref(region);
-        g_object_unref(out);
-        throw VError();
-    };
-    if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, in, nullptr)) give_up();
-    out->Xsize = h.outputs();
-    out->Ysize = v.outputs();
-    if (vips_image_write_prepare(out)) give_up();
-    if (!rows) region = vips_region_new(in);
+    const std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(rows ? nullptr : vips_region_new(in),
+                                                                        &g_object_unref);
     int loaded = 0;  // rows [0, loaded) have been pulled
     std::vector<unsigned char*> targets(static_cast<size_t>(kStrip));
     const auto load_to = [&](int end) {
@@ -362,19 +357,14 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows =
             if (rows) {
                 // Straight into the ring, no copy.
                 for (int r = 0; r < count; ++r) targets[size_t(r)] = ring_row(loaded + r);
-                try {
-                    rows(targets.data(), count);
-                } catch (...) {  // the caller's row reader may throw anything: freed, then passed on
-                    g_object_unref(out);
-                    throw;
-                }
+                rows(targets.data(), count);
                 loaded += count;
                 continue;
             }
             VipsRect strip{0, loaded, width, count};
-            if (vips_region_prepare(region, &strip)) give_up();
+            if (vips_region_prepare(region.get(), &strip)) throw VError();
             for (int r = loaded; r < loaded + strip.height; ++r)
-                std::memcpy(ring_row(r), VIPS_REGION_ADDR(region, 0, r), size_t(n));
+                std::memcpy(ring_row(r), VIPS_REGION_ADDR(region.get(), 0, r), size_t(n));
             loaded += strip.height;
         }
     };
@@ -428,18 +418,29 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows =
                 store_row_avx2(plane[b], band_sums, h.outputs());
             }
             merge_bands_avx2(plane, h.outputs(), line.data());
-            if (vips_image_write_line(out, y, line.data())) give_up();
+            emit(y, line.data());
             continue;
         }
         if (bands == 3) reduce_line<3>(h, mid.data(), line.data(), bands);
         else reduce_line<0>(h, mid.data(), line.data(), bands);
-        if (vips_image_write_line(out, y, line.data())) give_up();
+        emit(y, line.data());
     }
     // The rest of the input is read too, so damage below the last row used
     // still fails.
     load_to(height);
-    if (region) g_object_unref(region);
-    return VImage(out);
+}
+
+// scale_rows() into a new memory image with the metadata of `img`.
+VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows = {}) {
+    std::unique_ptr<VipsImage, decltype(&g_object_unref)> out(vips_image_new_memory(), &g_object_unref);
+    if (vips_image_pipelinev(out.get(), VIPS_DEMAND_STYLE_THINSTRIP, img.get_image(), nullptr)) throw VError();
+    out->Xsize = h.outputs();
+    out->Ysize = v.outputs();
+    if (vips_image_write_prepare(out.get())) throw VError();
+    scale_rows(img, v, h, rows, [&](int y, const unsigned char* line) {
+        if (vips_image_write_line(out.get(), y, const_cast<unsigned char*>(line))) throw VError();
+    });
+    return VImage(out.release());
 }
 
 // A few lines of noise scaled here and by libvips must agree exactly before
@@ -506,6 +507,14 @@ bool applies(const VImage& img, int w, int h) {
 }
 
 VImage resize(const VImage& img, int w, int h, bool* own_loops) { return resize(img, w, h, Rows{}, own_loops); }
+
+bool resize_into(const VImage& img, int w, int h, const Rows& rows, const RowSink& sink) {
+    const auto v = axis_for(img.height(), double(h) / img.height(), true);
+    const auto hx = axis_for(img.width(), double(w) / img.width(), false);
+    if (!v || !hx || v->outputs() != h || hx->outputs() != w) return false;
+    scale_rows(img, *v, *hx, rows, sink);
+    return true;
+}
 
 VImage resize(const VImage& img, int w, int h, const Rows& rows, bool* own_loops) {
     const double hscale = double(w) / img.width();

@@ -125,9 +125,8 @@ Counters run_steps(const std::vector<Step>& steps, const QString& out_dir, const
         try {
             const platform::Status done = image_io::attempt(step.src, [&] {
                 const auto hold = progressive.take(image_io::progressive_jpeg_bytes(step.src));
-                const vips::VImage img = image_io::load_output_image(step.src, settings.resize, settings.max_side,
-                                                                     settings.prevent_upscale, shrink);
-                const QByteArray bytes = image_io::encode_jpeg(img, settings.jpeg_quality);
+                const QByteArray bytes = image_io::output_jpeg(step.src, settings.resize, settings.max_side,
+                                                               settings.prevent_upscale, shrink, settings.jpeg_quality);
                 temps[size_t(j)] = script_support::write_temp(out_dir + QLatin1Char('/') + step.out_name, bytes);
             });
             return done.text();

@@ -3,6 +3,7 @@
 // a started batch come from.
 #include "support/hostile_files.h"
 #include "support/test_env.h"
+#include "support/vips_pictures.h"
 #include "image/image_encode.h"
 #include "image/image_io.h"
 
@@ -224,6 +225,8 @@ private Q_SLOTS:
     void orientations();
     void orientations_through_a_file_data();
     void orientations_through_a_file();
+    void script_file_is_the_output_image_encoded_data();
+    void script_file_is_the_output_image_encoded();
     void crop_box_edges_data();
     void crop_box_edges();
     void shrink_on_load_keeps_quality_data();
@@ -316,7 +319,7 @@ void TestImageIo::cut_jpeg_fails_every_decode_data() {
     QTest::addColumn<double>("kept");
     for (const char* decode : {"open", "open upright", "streamed then encoded", "scaled", "scaled, any format streamed",
                                "script output resized", "script output resized without shrink",
-                               "script output full size", "thumbnail"})
+                               "script output full size", "script output file", "thumbnail"})
         for (const int orientation : {1, 6})
             for (const double kept : {0.5, 0.97}) {
                 QTest::addRow("%s, orientation %d, %d%% kept", decode, orientation, int(kept * 100))
@@ -347,6 +350,7 @@ void TestImageIo::cut_jpeg_fails_every_decode() {
         else if (decode == QLatin1String("script output resized without shrink"))
             image_io::load_output_image(path, true, 200, true, false);
         else if (decode == QLatin1String("script output full size")) image_io::load_output_image(path, false, 0, true);
+        else if (decode == QLatin1String("script output file")) image_io::output_jpeg(path, true, 200, true, true, 92);
         else image_io::thumbnail(path, 100);
         QFAIL("a cut JPEG decoded");
     } catch (const image_io::Error& e) {
@@ -462,6 +466,45 @@ void TestImageIo::orientations_through_a_file() {
             QVERIFY2(std::abs(got[size_t(b)] - colours[q][b]) <= 12,
                      qPrintable(QStringLiteral("quadrant %1 band %2: %3").arg(q).arg(b).arg(got[size_t(b)])));
     }
+}
+
+void TestImageIo::script_file_is_the_output_image_encoded_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("max_side");  // 0: full size
+    QTest::addColumn<int>("quality");
+    for (int o = 1; o <= 8; ++o) {
+        QTest::addRow("JPEG, orientation %d, scaled", o) << QStringLiteral("jpeg") << o << 200 << 92;
+        QTest::addRow("JPEG, orientation %d, full size", o) << QStringLiteral("jpeg") << o << 0 << 92;
+    }
+    QTest::newRow("JPEG, decoded whole") << QStringLiteral("jpeg") << 1 << 300 << 75;
+    QTest::newRow("JPEG, turned, decoded whole") << QStringLiteral("jpeg") << 6 << 300 << 75;
+    QTest::newRow("JPEG, no larger than asked") << QStringLiteral("jpeg") << 1 << 2000 << 92;
+    QTest::newRow("JPEG, quality over the top") << QStringLiteral("jpeg") << 1 << 200 << 101;
+    QTest::newRow("grey JPEG") << QStringLiteral("grey") << 1 << 200 << 92;
+    QTest::newRow("PNG") << QStringLiteral("png") << 6 << 200 << 92;
+}
+
+// The scripts' output file, coded as its rows are scaled where it can be,
+// is the file of the output picture encoded, byte for byte, in every frame.
+void TestImageIo::script_file_is_the_output_image_encoded() {
+    QFETCH(QString, kind);
+    QFETCH(int, orientation);
+    QFETCH(int, max_side);
+    QFETCH(int, quality);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kind == QLatin1String("png") ? QStringLiteral("p ü.png") : QStringLiteral("p ü.jpg"));
+    VImage img = testenv::photo_like(641, 479, 25);
+    if (kind == QLatin1String("grey")) img = img.colourspace(VIPS_INTERPRETATION_B_W);
+    img = img.copy();
+    if (orientation != 1) img.set(VIPS_META_ORIENTATION, orientation);
+    img.write_to_file(QFile::encodeName(path).constData());
+    const bool resize = max_side > 0;
+    const QByteArray expected =
+        image_io::encode_jpeg(image_io::load_output_image(path, resize, max_side, true, true), quality);
+    const QByteArray got = image_io::output_jpeg(path, resize, max_side, true, true, quality);
+    QCOMPARE(got.size(), expected.size());
+    QVERIFY(got == expected);
 }
 
 void TestImageIo::crop_box_edges_data() {

@@ -1,6 +1,7 @@
 // JPEG rows read straight from libjpeg: the pixels libvips' loader gives at
 // every DCT scale, its failure texts for damaged files, and no reader for the
-// JPEGs it leaves to libvips.
+// JPEGs it leaves to libvips. Rows written the other way: the file libvips'
+// saver writes, byte for byte.
 #include "support/test_env.h"
 #include "support/vips_pictures.h"
 #include "image/image_io.h"
@@ -178,6 +179,50 @@ private Q_SLOTS:
         }
         QVERIFY(!jpeg_rows::Reader::open(file, 1, kind == 2 ? 65 : 64, 48));
         if (kind == 2) QVERIFY(jpeg_rows::Reader::open(file, 1, 64, 48));
+    }
+
+    void writer_codes_as_libvips_saves_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("chroma_420");
+        // Sizes off the 16-pixel blocks, one pixel, and one tall enough to
+        // outgrow the first output block several times.
+        for (const bool chroma_420 : {true, false}) {
+            const char* chroma = chroma_420 ? "4:2:0" : "4:4:4";
+            QTest::addRow("64 x 48, Q 92, %s", chroma) << 64 << 48 << 92 << chroma_420;
+            QTest::addRow("33 x 17, Q 75, %s", chroma) << 33 << 17 << 75 << chroma_420;
+            QTest::addRow("1 x 1, Q 100, %s", chroma) << 1 << 1 << 100 << chroma_420;
+            QTest::addRow("1 x 9, Q 1, %s", chroma) << 1 << 9 << 1 << chroma_420;
+            QTest::addRow("700 x 900, Q 95, %s", chroma) << 700 << 900 << 95 << chroma_420;
+        }
+    }
+
+    void writer_codes_as_libvips_saves() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(int, quality);
+        QFETCH(bool, chroma_420);
+        const VImage img = testenv::photo_like(w, h, 30);
+        void* data = nullptr;
+        size_t len = 0;
+        img.write_to_buffer(".jpg", &data, &len,
+                            VImage::option()
+                                ->set("Q", quality)
+                                ->set("optimize_coding", false)
+                                ->set("interlace", false)
+                                ->set("strip", true)
+                                ->set("subsample_mode", chroma_420 ? VIPS_FOREIGN_SUBSAMPLE_ON : VIPS_FOREIGN_SUBSAMPLE_OFF));
+        const QByteArray theirs(static_cast<const char*>(data), qsizetype(len));
+        g_free(data);
+        size_t size = 0;
+        void* pixels = img.write_to_memory(&size);
+        jpeg_rows::Writer writer(w, h, quality, chroma_420);
+        for (int y = 0; y < h; ++y) writer.write(static_cast<const unsigned char*>(pixels) + size_t(y) * size_t(w) * 3);
+        g_free(pixels);
+        const QByteArray ours = writer.finish();
+        QCOMPARE(ours.size(), theirs.size());
+        QVERIFY(ours == theirs);
     }
 };
 
