@@ -19,9 +19,11 @@
 // medians (ratios per round, then their median) and the highest peak:
 //   command=rename_resize files=N ms=T peer_ms=P ratio=R rss_mb=M psnr_db=D
 //   decode_floor_ms=F floor_ratio=T/F vips_floor_ms=V vips_floor_ratio=T/V
-//   start_ms=S exit_ms=E replace=0|1
+//   start_ms=S exit_ms=E cpu_s=C floor_cpu_s=FC replace=0|1
 // where S is the script's start-up (from starting the process to its main)
-// and E its end (from its last line to the process having ended), both in T.
+// and E its end (from its last line to the process having ended), both in
+// T, and C and FC the processor seconds (user and system, over all cores)
+// of the script's process and of the decode floor.
 #include "bench/bench_support.h"
 #include "image/image_io.h"
 #include "image/jpeg_rows.h"
@@ -47,6 +49,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using vips::VImage;
@@ -93,12 +96,22 @@ struct Timed {
     // the script's last line to the parent seeing the process end.
     double start_seconds = -1;
     double exit_seconds = -1;
+    double cpu_seconds = 0;  // the child's, user and system
 };
 
 // Monotonic clock, comparable between this process and its child.
 qint64 now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Processor seconds (user and system) used so far by this process, or by its
+// ended children.
+double cpu_seconds(int who) {
+    rusage use{};
+    getrusage(who, &use);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
 // Writes back everything earlier runs left unwritten on `folder`'s file
@@ -122,11 +135,13 @@ Timed run_script(const QString& workdir, const QString& mode, bool fresh) {
     settle_writes(workdir);
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
     const qint64 started = now_ns();
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-script"), workdir, mode});
     p.waitForFinished(-1);
     const qint64 ended = now_ns();
     Timed r;
+    r.cpu_seconds = cpu_seconds(RUSAGE_CHILDREN) - cpu_before;
     r.seconds = (ended - started) / 1e9;
     r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -154,7 +169,8 @@ bench::PeerRun run_vipsthumbnail(const QString& program, const QStringList& file
 // decoder (`script_decoder`: a plain colour JPEG's rows from libjpeg into one
 // small buffer, anything else through libvips), or through libvips' loader
 // into memory.
-double decode_floor_seconds(const QStringList& files, int max_side, bool script_decoder) {
+double decode_floor_seconds(const QStringList& files, int max_side, bool script_decoder, double* cpu = nullptr) {
+    const double cpu_before = cpu_seconds(RUSAGE_SELF);
     std::atomic<int> next{0};
     std::atomic<bool> ok{true};
     QElapsedTimer t;
@@ -197,7 +213,9 @@ double decode_floor_seconds(const QStringList& files, int max_side, bool script_
             vips_thread_shutdown();
         });
     for (std::thread& th : threads) th.join();
-    return ok ? t.nsecsElapsed() / 1e9 : 0;
+    const double seconds = t.nsecsElapsed() / 1e9;
+    if (cpu) *cpu = cpu_seconds(RUSAGE_SELF) - cpu_before;
+    return ok ? seconds : 0;
 }
 
 // Middle value (0 for none).
@@ -250,7 +268,7 @@ int main(int argc, char** argv) {
     // machine does not decide them.
     constexpr int kRounds = 3;
     std::vector<double> ours_s, peer_s, floor_s, ratios, floor_ratios, vips_floor_s, vips_floor_ratios, start_s,
-        exit_s;
+        exit_s, cpu_s, floor_cpu_s;
     bool all_ok = true;
     long peak_kb = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -260,10 +278,12 @@ int main(int argc, char** argv) {
         ours_s.push_back(ours.seconds);
         start_s.push_back(ours.start_seconds);
         exit_s.push_back(ours.exit_seconds);
-        say(QStringLiteral("slate script rename_resize: %1 s (%2 images/s; start-up %3 ms, end %4 ms), peak RSS %5 MB")
+        cpu_s.push_back(ours.cpu_seconds);
+        say(QStringLiteral("slate script rename_resize: %1 s (%2 images/s; start-up %3 ms, end %4 ms), %5 CPU s, "
+                           "peak RSS %6 MB")
                 .arg(ours.seconds, 0, 'f', 2).arg(count / ours.seconds, 0, 'f', 1)
                 .arg(ours.start_seconds * 1000, 0, 'f', 1).arg(ours.exit_seconds * 1000, 0, 'f', 1)
-                .arg(ours.peak_kb / 1024));
+                .arg(ours.cpu_seconds, 0, 'f', 2).arg(ours.peak_kb / 1024));
         if (vipsthumbnail.isEmpty()) {
             say(QStringLiteral("vipsthumbnail not found (Debian package libvips-tools); no ratio."));
         } else {
@@ -274,18 +294,21 @@ int main(int argc, char** argv) {
                     .arg(QThread::idealThreadCount()).arg(thumb.seconds, 0, 'f', 2)
                     .arg(count / thumb.seconds, 0, 'f', 1).arg(ratios.back(), 0, 'f', 2));
         }
-        const double floor_seconds = decode_floor_seconds(files, 1600, true);
+        double floor_cpu = 0;
+        const double floor_seconds = decode_floor_seconds(files, 1600, true, &floor_cpu);
         floor_s.push_back(floor_seconds);
+        floor_cpu_s.push_back(floor_cpu);
         if (floor_seconds > 0) floor_ratios.push_back(ours.seconds / floor_seconds);
         const double vips_floor_seconds = decode_floor_seconds(files, 1600, false);
         vips_floor_s.push_back(vips_floor_seconds);
         if (vips_floor_seconds > 0) vips_floor_ratios.push_back(ours.seconds / vips_floor_seconds);
-        say(QStringLiteral("decode floor (decoding only, %1 threads): %2 s, ratio %3; through libvips' loader %4 s, "
-                           "ratio %5")
+        say(QStringLiteral("decode floor (decoding only, %1 threads): %2 s, %6 CPU s, ratio %3; through libvips' "
+                           "loader %4 s, ratio %5")
                 .arg(QThread::idealThreadCount()).arg(floor_seconds, 0, 'f', 3)
                 .arg(floor_seconds > 0 ? ours.seconds / floor_seconds : 0, 0, 'f', 2)
                 .arg(vips_floor_seconds, 0, 'f', 3)
-                .arg(vips_floor_seconds > 0 ? ours.seconds / vips_floor_seconds : 0, 0, 'f', 2));
+                .arg(vips_floor_seconds > 0 ? ours.seconds / vips_floor_seconds : 0, 0, 'f', 2)
+                .arg(floor_cpu, 0, 'f', 2));
     }
     const Timed full = run_script(dir, QStringLiteral("rename_only"), !replace);
     say(QStringLiteral("slate script rename_only (full size): %1 s, peak RSS %2 MB")
@@ -311,7 +334,7 @@ int main(int argc, char** argv) {
             .arg(worst, 0, 'f', 1).arg(worst_side));
     say(QStringLiteral("command=rename_resize files=%1 ms=%2 peer_ms=%3 ratio=%4 rss_mb=%5 psnr_db=%6 "
                        "decode_floor_ms=%7 floor_ratio=%8 vips_floor_ms=%9 vips_floor_ratio=%10 start_ms=%11 "
-                       "exit_ms=%12 replace=%13")
+                       "exit_ms=%12 cpu_s=%14 floor_cpu_s=%15 replace=%13")
             .arg(count)
             .arg(qint64(median(ours_s) * 1000))
             .arg(qint64(median(peer_s) * 1000))
@@ -324,6 +347,8 @@ int main(int argc, char** argv) {
             .arg(median(vips_floor_ratios), 0, 'f', 2)
             .arg(median(start_s) * 1000, 0, 'f', 1)
             .arg(median(exit_s) * 1000, 0, 'f', 1)
-            .arg(replace ? 1 : 0));
+            .arg(replace ? 1 : 0)
+            .arg(median(cpu_s), 0, 'f', 2)
+            .arg(median(floor_cpu_s), 0, 'f', 2));
     return all_ok && full.ok ? 0 : 1;
 }
