@@ -647,14 +647,19 @@ struct WideSource {
     std::unique_ptr<jpeg_rows::Reader> direct;
 };
 
+// A colour JPEG in sRGB, whose rows the decoder gives as they are scaled.
+bool plain_srgb_jpeg(const VImage& img) {
+    return is_jpeg(img) && img.bands() == 3 && img.format() == VIPS_FORMAT_UCHAR &&
+           img.interpretation() == VIPS_INTERPRETATION_sRGB && !colour::needs_srgb(img);
+}
+
 std::optional<WideSource> wide_source(const QString& path, int shrink, Size stored) {
     const VImage loaded = open_header(path, shrink);
     const bool srgb = !colour::needs_srgb(loaded);
     WideSource source{to_rgb8(srgb ? loaded : colour::to_srgb(loaded)), nullptr};
     if (!lanczos_reduce::applies(source.opened, stored.w, stored.h)) return std::nullopt;
-    const bool plain = srgb && is_jpeg(loaded) && loaded.bands() == 3 && loaded.format() == VIPS_FORMAT_UCHAR &&
-                       loaded.interpretation() == VIPS_INTERPRETATION_sRGB;
-    if (plain) source.direct = jpeg_rows::Reader::open(path, shrink, source.opened.width(), source.opened.height());
+    if (plain_srgb_jpeg(loaded))
+        source.direct = jpeg_rows::Reader::open(path, shrink, source.opened.width(), source.opened.height());
     return source;
 }
 
@@ -693,12 +698,19 @@ size_t upright_index(int orientation, int x, int y, int w, int h) {
 // picture is never held whole, a turned one once (its rows put where they
 // land). Nothing where the picture does not go this way.
 std::optional<QByteArray> streamed_jpeg(const QString& path, const OutputPlan& plan, int quality) {
-    const std::optional<WideSource> source = wide_source(path, plan.shrink, plan.stored);
-    if (!source || !source->direct) return std::nullopt;
+    // What wide_source() asks of a picture whose rows come straight from the
+    // decoder, read from the header already at hand: the scaled size is the
+    // one libvips' loader gives, which the reader checks against the file.
+    const VImage& head = plan.head;
+    if (!plain_srgb_jpeg(head)) return std::nullopt;
+    const QSize scaled = jpeg_shrink::scaled_size(QSize(head.width(), head.height()), plan.shrink,
+                                                  jpeg_shrink::Decoder::libvips);
+    const auto direct = jpeg_rows::Reader::open(path, plan.shrink, scaled.width(), scaled.height());
+    if (!direct) return std::nullopt;
     const int w = plan.stored.w, h = plan.stored.h;
     const bool turned = plan.orientation != 1;
     const bool across = plan.orientation >= 5;
-    jpeg_rows::Writer writer(across ? h : w, across ? w : h, std::clamp(quality, 1, 100), true);
+    jpeg_rows::Writer writer(path, across ? h : w, across ? w : h, std::clamp(quality, 1, 100), true);
     // Every pixel of a turned picture is put before the picture is coded.
     const auto upright = std::make_unique_for_overwrite<unsigned char[]>(turned ? size_t(w) * size_t(h) * 3 : 0);
     const auto sink = [&](int y, const unsigned char* row) {
@@ -706,8 +718,8 @@ std::optional<QByteArray> streamed_jpeg(const QString& path, const OutputPlan& p
         for (int x = 0; x < w; ++x)
             std::memcpy(upright.get() + 3 * upright_index(plan.orientation, x, y, w, h), row + 3 * size_t(x), 3);
     };
-    const auto rows = [&](unsigned char* const* out, int count) { source->direct->read(out, count); };
-    if (!lanczos_reduce::resize_into(source->opened, w, h, rows, sink)) return std::nullopt;
+    const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
+    if (!lanczos_reduce::resize_into(scaled.width(), scaled.height(), 3, w, h, rows, sink)) return std::nullopt;
     if (turned) {
         const size_t stride = size_t(across ? h : w) * 3;
         for (int y = 0; y < (across ? w : h); ++y) writer.write(upright.get() + size_t(y) * stride);

@@ -247,6 +247,7 @@ bool finish_compress(jpeg_compress_struct* cinfo, Failure* failure) {
 }  // namespace
 
 struct Writer::State {
+    QString path;
     jpeg_compress_struct cinfo{};
     Failure failure{};
     Destination dest{};
@@ -257,11 +258,12 @@ struct Writer::State {
     }
 
     [[noreturn]] void throw_failure() const {
-        throw image_io::Error(QStringLiteral("VipsJpeg: ") + QString::fromUtf8(failure.message));
+        throw image_io::Error(path, QStringLiteral("VipsJpeg: ") + QString::fromUtf8(failure.message));
     }
 };
 
-Writer::Writer(int w, int h, int quality, bool chroma_420) : _state(std::make_unique<State>()) {
+Writer::Writer(const QString& path, int w, int h, int quality, bool chroma_420) : _state(std::make_unique<State>()) {
+    _state->path = path;
     jpeg_compress_struct* cinfo = &_state->cinfo;
     cinfo->err = jpeg_std_error(&_state->failure.mgr);
     _state->failure.mgr.error_exit = fail_now;

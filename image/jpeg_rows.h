@@ -36,10 +36,11 @@ private:
 // A baseline JPEG of `w` x `h` RGB rows, byte for byte what libvips' saver
 // writes for a three-band 8-bit picture with Q `quality`, standard Huffman
 // tables, no interlacing, 4:2:0 chroma (or none subsampled) and every
-// metadata segment stripped (no JFIF header either).
+// metadata segment stripped (no JFIF header either). A failure throws
+// image_io::Error naming `path`, the file the bytes are for.
 class Writer {
 public:
-    Writer(int w, int h, int quality, bool chroma_420);
+    Writer(const QString& path, int w, int h, int quality, bool chroma_420);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;

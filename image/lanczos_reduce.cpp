@@ -331,9 +331,17 @@ void reduce_line(const Axis& axis, const unsigned char* in, unsigned char* out, 
 // from the top and once, into a ring of the rows the current outputs need: a
 // lazily decoded file is never held whole, and a decoder failure fails this
 // call (after the last output row, since the rest of the input is read too).
-void scale_rows(const VImage& img, const Axis& v, const Axis& h, const Rows& rows, const RowSink& emit) {
-    VipsImage* in = img.get_image();
-    const int width = in->Xsize, height = in->Ysize, bands = in->Bands;
+// The picture scale_rows() reads: its size and bands, and the image its
+// pixels are pulled from where no row reader is given.
+struct Input {
+    int width = 0;
+    int height = 0;
+    int bands = 0;
+    VipsImage* image = nullptr;
+};
+
+void scale_rows(const Input& in, const Axis& v, const Axis& h, const Rows& rows, const RowSink& emit) {
+    const int width = in.width, height = in.height, bands = in.bands;
     const int n = width * bands;
     // Strips from a row reader are as tall as the decoder gives at once, so
     // the ring stays small; libvips regions come in taller ones, each
@@ -347,7 +355,7 @@ void scale_rows(const VImage& img, const Axis& v, const Axis& h, const Rows& row
     const auto ring = std::make_unique_for_overwrite<unsigned char[]>(size_t(ring_rows) * size_t(n));
     const auto ring_row = [&](int r) { return ring.get() + size_t(r % ring_rows) * size_t(n); };
 
-    const std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(rows ? nullptr : vips_region_new(in),
+    const std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(rows ? nullptr : vips_region_new(in.image),
                                                                         &g_object_unref);
     int loaded = 0;  // rows [0, loaded) have been pulled
     std::vector<unsigned char*> targets(static_cast<size_t>(kStrip));
@@ -437,7 +445,8 @@ VImage apply(const VImage& img, const Axis& v, const Axis& h, const Rows& rows =
     out->Xsize = h.outputs();
     out->Ysize = v.outputs();
     if (vips_image_write_prepare(out.get())) throw VError();
-    scale_rows(img, v, h, rows, [&](int y, const unsigned char* line) {
+    VipsImage* in = img.get_image();
+    scale_rows({in->Xsize, in->Ysize, in->Bands, in}, v, h, rows, [&](int y, const unsigned char* line) {
         if (vips_image_write_line(out.get(), y, const_cast<unsigned char*>(line))) throw VError();
     });
     return VImage(out.release());
@@ -508,11 +517,12 @@ bool applies(const VImage& img, int w, int h) {
 
 VImage resize(const VImage& img, int w, int h, bool* own_loops) { return resize(img, w, h, Rows{}, own_loops); }
 
-bool resize_into(const VImage& img, int w, int h, const Rows& rows, const RowSink& sink) {
-    const auto v = axis_for(img.height(), double(h) / img.height(), true);
-    const auto hx = axis_for(img.width(), double(w) / img.width(), false);
+bool resize_into(int in_w, int in_h, int bands, int w, int h, const Rows& rows, const RowSink& sink) {
+    if (bands < 1 || bands > 4 || w <= 0 || h <= 0 || w >= in_w || h >= in_h) return false;
+    const auto v = axis_for(in_h, double(h) / in_h, true);
+    const auto hx = axis_for(in_w, double(w) / in_w, false);
     if (!v || !hx || v->outputs() != h || hx->outputs() != w) return false;
-    scale_rows(img, *v, *hx, rows, sink);
+    scale_rows({in_w, in_h, bands, nullptr}, *v, *hx, rows, sink);
     return true;
 }
 

@@ -33,12 +33,14 @@ vips::VImage resize(const vips::VImage& img, int w, int h, const Rows& rows, boo
 // Takes output row `y` (w x bands bytes), valid during the call; may throw.
 using RowSink = std::function<void(int y, const unsigned char* row)>;
 
-// The same scaling with the rows read through `rows`, each output row handed
-// to `sink` top to bottom as it is made instead of kept: the picture is never
-// held whole. False, with nothing read, where the own loops do not scale this
-// geometry to exactly `w` x `h` (resize() then goes through libvips). A
-// failure of `rows` or `sink` leaves this call with its exception; the input
-// is read to its end after the last row, so damage anywhere fails the call.
-bool resize_into(const vips::VImage& img, int w, int h, const Rows& rows, const RowSink& sink);
+// The same scaling of an 8-bit picture of `in_w` x `in_h` with `bands`
+// bands (no alpha) read through `rows`, each output row handed to `sink` top
+// to bottom as it is made instead of kept: the picture is never held whole.
+// False, with nothing read, where the picture is not smaller in both
+// directions or the own loops do not scale this geometry to exactly `w` x
+// `h` (resize() then goes through libvips). A failure of `rows` or `sink`
+// leaves this call with its exception; the input is read to its end after
+// the last row, so damage anywhere fails the call.
+bool resize_into(int in_w, int in_h, int bands, int w, int h, const Rows& rows, const RowSink& sink);
 
 }  // namespace lanczos_reduce

@@ -217,7 +217,7 @@ private Q_SLOTS:
         g_free(data);
         size_t size = 0;
         void* pixels = img.write_to_memory(&size);
-        jpeg_rows::Writer writer(w, h, quality, chroma_420);
+        jpeg_rows::Writer writer(path("w.jpg"), w, h, quality, chroma_420);
         for (int y = 0; y < h; ++y) writer.write(static_cast<const unsigned char*>(pixels) + size_t(y) * size_t(w) * 3);
         g_free(pixels);
         const QByteArray ours = writer.finish();
