@@ -47,6 +47,15 @@ void on_message(j_common_ptr cinfo, int level) {
     if (level < 0) fail_now(cinfo);
 }
 
+// libjpeg's error manager of `failure`, wired to end the work at the first
+// error or warning.
+jpeg_error_mgr* failing_on_any(Failure* failure) {
+    jpeg_error_mgr* mgr = jpeg_std_error(&failure->mgr);
+    mgr->error_exit = fail_now;
+    mgr->emit_message = on_message;
+    return mgr;
+}
+
 void init_source(j_decompress_ptr) {}
 
 boolean fill_input_buffer(j_decompress_ptr cinfo) {
@@ -145,9 +154,7 @@ std::unique_ptr<Reader> Reader::open(const QString& path, int shrink, int w, int
     state->source.fd = platform::open_for_reading(path);
     if (state->source.fd < 0) return nullptr;  // libvips opens it and names the cause
     jpeg_decompress_struct* cinfo = &state->cinfo;
-    cinfo->err = jpeg_std_error(&state->failure.mgr);
-    state->failure.mgr.error_exit = fail_now;
-    state->failure.mgr.emit_message = on_message;
+    cinfo->err = failing_on_any(&state->failure);
     jpeg_create_decompress(cinfo);
     state->created = true;
     state->source.mgr.init_source = init_source;
@@ -265,9 +272,7 @@ struct Writer::State {
 Writer::Writer(const QString& path, int w, int h, int quality, bool chroma_420) : _state(std::make_unique<State>()) {
     _state->path = path;
     jpeg_compress_struct* cinfo = &_state->cinfo;
-    cinfo->err = jpeg_std_error(&_state->failure.mgr);
-    _state->failure.mgr.error_exit = fail_now;
-    _state->failure.mgr.emit_message = on_message;
+    cinfo->err = failing_on_any(&_state->failure);
     jpeg_create_compress(cinfo);
     _state->created = true;
     _state->dest.mgr.init_destination = init_destination;
