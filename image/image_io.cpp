@@ -638,43 +638,30 @@ OutputPlan output_plan(const QString& path, bool resize, int max_side, bool prev
     return plan;
 }
 
-// The picture the wide Lanczos3 loops scale: `path` opened at 1/`shrink` as
-// RGB, with its rows straight from the decoder where it is a plain colour
-// JPEG. Colours in a profile of their own are brought into sRGB before
-// scaling, since the rows scaled carry no profile.
-struct WideSource {
-    VImage opened;
-    std::unique_ptr<jpeg_rows::Reader> direct;
-};
-
 // A colour JPEG in sRGB, whose rows the decoder gives as they are scaled.
 bool plain_srgb_jpeg(const VImage& img) {
     return is_jpeg(img) && img.bands() == 3 && img.format() == VIPS_FORMAT_UCHAR &&
            img.interpretation() == VIPS_INTERPRETATION_sRGB && !colour::needs_srgb(img);
 }
 
-std::optional<WideSource> wide_source(const QString& path, int shrink, Size stored) {
-    const VImage loaded = open_header(path, shrink);
-    const bool srgb = !colour::needs_srgb(loaded);
-    WideSource source{to_rgb8(srgb ? loaded : colour::to_srgb(loaded)), nullptr};
-    if (!lanczos_reduce::applies(source.opened, stored.w, stored.h)) return std::nullopt;
-    if (plain_srgb_jpeg(loaded))
-        source.direct = jpeg_rows::Reader::open(path, shrink, source.opened.width(), source.opened.height());
-    return source;
-}
-
 // `path` decoded at 1/`shrink` and scaled to `stored` (in the file's own
 // frame) by the wide Lanczos3 loops, as RGB: decoded here, on the calling
 // thread, as the rows are scaled (a damaged file fails now), and never held
-// whole. Nothing where the loops do not take the picture.
+// whole; a plain colour JPEG's rows come straight from the decoder. Nothing
+// where the loops do not take the picture.
 std::optional<VImage> scaled_by_wide_loops(const QString& path, int shrink, Size stored) {
-    const std::optional<WideSource> source = wide_source(path, shrink, stored);
-    if (!source) return std::nullopt;
-    if (const auto& direct = source->direct) {
+    const VImage loaded = open_header(path, shrink);
+    // Colours in a profile of their own are brought into sRGB before scaling,
+    // since the rows scaled below carry no profile.
+    const bool srgb = !colour::needs_srgb(loaded);
+    const VImage opened = to_rgb8(srgb ? loaded : colour::to_srgb(loaded));
+    if (!lanczos_reduce::applies(opened, stored.w, stored.h)) return std::nullopt;
+    if (const auto direct =
+            plain_srgb_jpeg(loaded) ? jpeg_rows::Reader::open(path, shrink, opened.width(), opened.height()) : nullptr) {
         const auto rows = [&](unsigned char* const* out, int count) { direct->read(out, count); };
-        return exactly(lanczos_reduce::resize(source->opened, stored.w, stored.h, rows), stored);
+        return exactly(lanczos_reduce::resize(opened, stored.w, stored.h, rows), stored);
     }
-    return exactly(lanczos_reduce::resize(source->opened, stored.w, stored.h), stored);
+    return exactly(lanczos_reduce::resize(opened, stored.w, stored.h), stored);
 }
 
 // Where upright pixel (X, Y) comes from in a picture of `w` x `h` stored
@@ -698,9 +685,10 @@ size_t upright_index(int orientation, int x, int y, int w, int h) {
 // picture is never held whole, a turned one once (its rows put where they
 // land). Nothing where the picture does not go this way.
 std::optional<QByteArray> streamed_jpeg(const QString& path, const OutputPlan& plan, int quality) {
-    // What wide_source() asks of a picture whose rows come straight from the
-    // decoder, read from the header already at hand: the scaled size is the
-    // one libvips' loader gives, which the reader checks against the file.
+    // What scaled_by_wide_loops() asks of a picture whose rows come straight
+    // from the decoder, read from the header already at hand: the scaled size
+    // is the one libvips' loader gives, which the reader checks against the
+    // file.
     const VImage& head = plan.head;
     if (!plain_srgb_jpeg(head)) return std::nullopt;
     const QSize scaled = jpeg_shrink::scaled_size(QSize(head.width(), head.height()), plan.shrink,
@@ -727,16 +715,20 @@ std::optional<QByteArray> streamed_jpeg(const QString& path, const OutputPlan& p
     return writer.finish();
 }
 
+// The picture `plan` describes, in memory.
+VImage output_image(const QString& path, const OutputPlan& plan, bool shrink_on_load) {
+    if (!plan.scaled) return turned_upright(to_rgb8(load(path)), plan.orientation);
+    if (const auto scaled = scaled_by_wide_loops(path, plan.shrink, plan.stored))
+        return turned_upright(*scaled, plan.orientation);
+    const Size target = in_stored_frame(plan.stored, plan.orientation);
+    return stream_scaled(path, plan.head, target, shrink_on_load, to_rgb8);
+}
+
 }  // namespace
 
 VImage load_output_image(const QString& path, bool resize, int max_side, bool prevent_upscale, bool shrink_on_load) {
     try {
-        const OutputPlan plan = output_plan(path, resize, max_side, prevent_upscale, shrink_on_load);
-        if (!plan.scaled) return turned_upright(to_rgb8(load(path)), plan.orientation);
-        if (const auto scaled = scaled_by_wide_loops(path, plan.shrink, plan.stored))
-            return turned_upright(*scaled, plan.orientation);
-        const Size target = in_stored_frame(plan.stored, plan.orientation);
-        return stream_scaled(path, plan.head, target, shrink_on_load, to_rgb8);
+        return output_image(path, output_plan(path, resize, max_side, prevent_upscale, shrink_on_load), shrink_on_load);
     } catch (const VError& e) {
         fail(path, e);
     }
@@ -748,10 +740,10 @@ QByteArray output_jpeg(const QString& path, bool resize, int max_side, bool prev
         const OutputPlan plan = output_plan(path, resize, max_side, prevent_upscale, shrink_on_load);
         if (plan.scaled)
             if (std::optional<QByteArray> streamed = streamed_jpeg(path, plan, quality)) return *std::move(streamed);
+        return encode_jpeg(output_image(path, plan, shrink_on_load), quality);
     } catch (const VError& e) {
         fail(path, e);
     }
-    return encode_jpeg(load_output_image(path, resize, max_side, prevent_upscale, shrink_on_load), quality);
 }
 
 VImage crop_box(const VImage& img, const Box& box) {

@@ -194,7 +194,6 @@ namespace {
 struct Destination {
     jpeg_destination_mgr mgr;
     QByteArray bytes;
-    qsizetype used = 0;
 };
 
 constexpr qsizetype kOutBlock = 64 * 1024;
@@ -202,7 +201,6 @@ constexpr qsizetype kOutBlock = 64 * 1024;
 void init_destination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
     dest->bytes.resize(kOutBlock);
-    dest->used = 0;
     dest->mgr.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes.data());
     dest->mgr.free_in_buffer = size_t(kOutBlock);
 }
@@ -211,10 +209,10 @@ boolean empty_output_buffer(j_compress_ptr cinfo) {
     // libjpeg calls this with the whole buffer full, whatever free_in_buffer says.
     // Doubled each time, so the bytes coded so far are copied a few times at most.
     auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
-    dest->used = dest->bytes.size();
-    dest->bytes.resize(2 * dest->used);
-    dest->mgr.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes.data() + dest->used);
-    dest->mgr.free_in_buffer = size_t(dest->bytes.size() - dest->used);
+    const qsizetype used = dest->bytes.size();
+    dest->bytes.resize(2 * used);
+    dest->mgr.next_output_byte = reinterpret_cast<JOCTET*>(dest->bytes.data() + used);
+    dest->mgr.free_in_buffer = size_t(used);
     return TRUE;
 }
 
