@@ -110,6 +110,10 @@ QByteArray read_file(const QString& path) {
     return f.readAll();
 }
 
+QStringList entry_names(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
 StderrCapture::StderrCapture() : _file(new QTemporaryFile()) {
     _file->open();
     std::fflush(stderr);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +31,9 @@ QString sandbox_root();
 // Writes `bytes` to `path`, creating parent folders. Fails the test on error.
 void write_file(const QString& path, const QByteArray& bytes);
 QByteArray read_file(const QString& path);
+
+// Every entry of `folder` by name, hidden ones and temporaries included.
+QStringList entry_names(const QString& folder);
 
 // Captures what is written to standard error (file descriptor 2) while alive.
 class StderrCapture {

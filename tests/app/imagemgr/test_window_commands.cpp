@@ -40,10 +40,6 @@ int accept_dialog(QDialog& d) {
 
 void write_image(const QString& path) { QVERIFY(imgfix::write_split(path, 40, 30)); }
 
-QStringList names_in(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
 }  // namespace
 
 class TestWindowCommands : public QObject {
@@ -293,7 +289,7 @@ private Q_SLOTS:
         w.open_viewer(all[0], all, 0);
         _seam.texts << "z.png";
         w.action_rename_selected();
-        QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
+        QCOMPARE(testenv::entry_names(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
         QCOMPARE(w.viewer->paths(), (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
         QCOMPARE(w.viewer->edit_session.path(), lib("src/z.png"));
         QCOMPARE(w.current_folder.value_or(QString()), lib("src"));

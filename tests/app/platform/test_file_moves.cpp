@@ -58,11 +58,6 @@ int in_child(const std::function<int()>& body) {
 
 QByteArray content(int i) { return QByteArray::number(i).repeated(1000 + 37 * i); }
 
-// Nothing but the named entries (no temporaries) in `folder`.
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
 }  // namespace
 
 class TestFileMoves : public QObject {
@@ -74,7 +69,7 @@ class TestFileMoves : public QObject {
 
 private Q_SLOTS:
     void init() {
-        for (const QString& e : entries(_dir.path())) {
+        for (const QString& e : testenv::entry_names(_dir.path())) {
             QFileInfo(d(e)).isDir() ? (void)QDir(d(e)).removeRecursively() : (void)QFile::remove(d(e));
         }
         _shm = std::make_unique<QTemporaryDir>("/dev/shm/morel_moves-XXXXXX");
@@ -144,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(dst), QByteArray("old"));
         QCOMPARE(testenv::read_file(src), QByteArray("new"));
         const QStringList expected = op.startsWith('x') ? QStringList{"b.jpg"} : QStringList{"a.jpg", "b.jpg"};
-        QCOMPARE(entries(QFileInfo(dst).path()), expected);
+        QCOMPARE(testenv::entry_names(QFileInfo(dst).path()), expected);
     }
 
     void a_move_onto_its_own_copy_finishes_data() {
@@ -214,8 +209,8 @@ private Q_SLOTS:
             QCOMPARE(err, error);
         }
         if (QFileInfo(src).isFile()) QCOMPARE(testenv::read_file(src), QByteArray("data"));
-        if (case_name == "dir_target") QCOMPARE(entries(dst), QStringList{});
-        QCOMPARE(entries(_shm->path()).filter(".morel.tmp"), QStringList{});
+        if (case_name == "dir_target") QCOMPARE(testenv::entry_names(dst), QStringList{});
+        QCOMPARE(testenv::entry_names(_shm->path()).filter(".morel.tmp"), QStringList{});
     }
 
     void cross_volume_move_keeps_times_and_mode() {
@@ -230,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(testenv::read_file(dst), QByteArray(300000, 'x'));
         QCOMPARE(QFileInfo(dst).lastModified().toSecsSinceEpoch(), 1'000'000'000);
         QCOMPARE(QFileInfo(dst).permissions(), mode);
-        QCOMPARE(entries(_shm->path()), QStringList{"a.jpg"});
+        QCOMPARE(testenv::entry_names(_shm->path()), QStringList{"a.jpg"});
     }
 
     void injected_copy_failure_keeps_source_and_old_target_data() {
@@ -256,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(!ok);
         QCOMPARE(err, QString("IOError(5, 'Input/output error')"));
         QCOMPARE(testenv::read_file(src), QByteArray("new"));
-        QCOMPARE(entries(_shm->path()), overwrite ? QStringList{"a.jpg"} : QStringList{});
+        QCOMPARE(testenv::entry_names(_shm->path()), overwrite ? QStringList{"a.jpg"} : QStringList{});
         if (overwrite) QCOMPARE(testenv::read_file(dst), QByteArray("old"));
     }
 
@@ -303,7 +298,7 @@ private Q_SLOTS:
             QCOMPARE(err, "copied; the original could not be removed: " + os_error_text(EROFS));
             QCOMPARE(testenv::read_file(dst), QByteArray("new"));
         }
-        QCOMPARE(entries(_shm->path()), QStringList{"a.jpg"});
+        QCOMPARE(testenv::entry_names(_shm->path()), QStringList{"a.jpg"});
     }
 
     void a_source_changed_after_its_copy_is_kept_data() {
@@ -367,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(!ok);
         QCOMPARE(err, QString("NotARegularFile('not a regular file')"));
         QVERIFY(exists_or_link(src));
-        QCOMPARE(entries(_shm->path()), QStringList{});
+        QCOMPARE(testenv::entry_names(_shm->path()), QStringList{});
         PendingFile alone(d("b.jpg"));
         QVERIFY(!alone.fill_from(src));
         QCOMPARE(alone.error(), "not a regular file: '" + src + "'");
@@ -436,7 +431,7 @@ private Q_SLOTS:
         });
         QCOMPARE(code, 0);
         QCOMPARE(testenv::read_file(target), QByteArray("old"));
-        QCOMPARE(entries(_dir.path()), (QStringList{"big.bin", "out.bin"}));
+        QCOMPARE(testenv::entry_names(_dir.path()), (QStringList{"big.bin", "out.bin"}));
     }
 
     void a_failed_flush_fails_every_item_data() {
@@ -469,7 +464,7 @@ private Q_SLOTS:
             QCOMPARE(out[size_t(i)]->error().text(), items[size_t(i)].from + ": IOError(5, 'Input/output error')");
             QCOMPARE(testenv::read_file(items[size_t(i)].from), content(i));
         }
-        QCOMPARE(entries(target), QStringList{});
+        QCOMPARE(testenv::entry_names(target), QStringList{});
     }
 
     void a_killed_run_leaves_every_file_whole_data() {
@@ -522,19 +517,19 @@ private Q_SLOTS:
         }
         // The next write in that folder takes the dead run's temporaries away
         // once nothing touched them for a minute.
-        for (const QString& e : entries(target)) {
+        for (const QString& e : testenv::entry_names(target)) {
             if (!is_pending_temporary_name(e)) continue;
             QFile left(target + "/" + e);
             QVERIFY(left.open(QIODevice::ReadWrite));
             QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
         }
         QVERIFY(commit_file(target + "/next.json", "{}", CommitMode::Replace));
-        for (const QString& e : entries(target)) QVERIFY2(!is_pending_temporary_name(e), qPrintable(e));
+        for (const QString& e : testenv::entry_names(target)) QVERIFY2(!is_pending_temporary_name(e), qPrintable(e));
         QStringList expected{"next.json"};
         for (int i = 0; i < n; ++i)
             if (QFileInfo::exists(items[size_t(i)].to)) expected << QString("f%1.jpg").arg(i);
         expected.sort();
-        QCOMPARE(entries(target), expected);
+        QCOMPARE(testenv::entry_names(target), expected);
     }
 
     void a_live_temporary_of_another_process_is_kept() {
@@ -596,7 +591,7 @@ private Q_SLOTS:
                      qPrintable(err));
             testing::force_named_temporaries(false);
             QCOMPARE(testenv::read_file(_shm->path() + "/" + name), QByteArray("second"));
-            QCOMPARE(entries(sub), (QStringList{"copies", name}));
+            QCOMPARE(testenv::entry_names(sub), (QStringList{"copies", name}));
         }
     }
 
@@ -627,8 +622,8 @@ private Q_SLOTS:
         QCOMPARE(failed, 0);
         QCOMPARE(last_done, n);
         QVERIFY(calls > 1);
-        QVERIFY(entries(d("many")).isEmpty());
-        QCOMPARE(entries(_shm->path()).size(), n);
+        QVERIFY(testenv::entry_names(d("many")).isEmpty());
+        QCOMPARE(testenv::entry_names(_shm->path()).size(), n);
         QVERIFY(most > before);
         QVERIFY2(most <= before + 8, qPrintable(QString("%1 -> %2").arg(before).arg(most)));
     }
@@ -651,7 +646,7 @@ private Q_SLOTS:
             if (r) QVERIFY(r->ok());
         }
         QVERIFY(started > 0 && started < 600);
-        QCOMPARE(int(entries(_shm->path()).size()), started);
+        QCOMPARE(int(testenv::entry_names(_shm->path()).size()), started);
     }
 
     void same_file_by_identity() {

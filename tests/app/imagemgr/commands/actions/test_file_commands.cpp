@@ -27,10 +27,6 @@ namespace {
 
 void write_image(const QString& path) { QVERIFY(imgfix::write_split(path, 40, 30)); }
 
-QStringList names_in(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
 QPixmap placeholder(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::gray);
@@ -118,7 +114,7 @@ private Q_SLOTS:
         const auto* q = _seam.last("message");
         QCOMPARE(q->args, (QStringList{"Delete Files", text}));
         QCOMPARE(q->default_button, QMessageBox::No);
-        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+        QCOMPARE(testenv::entry_names(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     }
 
     void delete_keeps_a_folder_and_warns() {
@@ -209,7 +205,7 @@ private Q_SLOTS:
         const auto* box = _seam.last("message");
         const QStringList expected = message.isEmpty() ? QStringList{} : QStringList{title, message};
         QCOMPARE(box ? box->args : QStringList{}, expected);
-        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+        QCOMPARE(testenv::entry_names(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
     }
 
     void rename_in_the_viewer_and_reveal() {
@@ -218,7 +214,7 @@ private Q_SLOTS:
         PhotoViewer& viewer = viewer_on(h, all, 0);
         _seam.texts << "z.png";
         _files->rename_selected();
-        QCOMPARE(names_in(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
+        QCOMPARE(testenv::entry_names(lib("src")), (QStringList{"b.jpg", "c.jpg", "z.png"}));
         QCOMPARE(viewer.paths(), (QStringList{lib("src/z.png"), lib("src/b.jpg")}));
         QCOMPARE(viewer.edit_session.path(), lib("src/z.png"));
         QCOMPARE(h.folder.value_or(QString()), lib("src"));
@@ -402,7 +398,7 @@ private Q_SLOTS:
         _files->paste();  // the open folder is the sources' own
         QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Done: 0\nFailed: 2\n\n" + lib("src/a.jpg") + "\n  Target exists: " +
                                                      lib("src/a.jpg") + "\n" + lib("src/b.jpg") + "\n  Source missing");
-        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "c.jpg"}));
+        QCOMPARE(testenv::entry_names(lib("src")), (QStringList{"a.jpg", "c.jpg"}));
     }
 
     void paste_on_the_feed_asks_for_a_folder() {
@@ -510,11 +506,11 @@ private Q_SLOTS:
         QCOMPARE(text, QString("Copying 3 file(s)"));
         if (cancel) {
             // Cancel starts no further file: nothing copied, nothing to report.
-            QCOMPARE(names_in(lib("dst")), QStringList{});
+            QCOMPARE(testenv::entry_names(lib("dst")), QStringList{});
             QVERIFY(progress.isEmpty());
             QCOMPARE(_seam.count("message"), 0);
         } else {
-            QCOMPARE(names_in(lib("dst")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+            QCOMPARE(testenv::entry_names(lib("dst")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
             QCOMPARE(progress.last(), (std::pair<int, int>{3, 3}));
         }
     }
@@ -526,7 +522,7 @@ private Q_SLOTS:
         _seam.buttons << QMessageBox::Yes;
         _seam.box_answers << ui_seam::CustomBoxAnswer{0, true};
         _files->move_to_folder();
-        QCOMPARE(names_in(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+        QCOMPARE(testenv::entry_names(lib("src")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
         QCOMPARE(testenv::read_file(lib("src/a.jpg")), a);
         QCOMPARE(SEAM_LAST(_seam, "message").args[1], "Moved: 0\nIssues: 2\n\n" + lib("src/a.jpg") +
                                                      "\n  Skipped (same file): " + lib("src/a.jpg") + "\n" +
@@ -589,7 +585,7 @@ private Q_SLOTS:
         QCOMPARE(SEAM_LAST(_seam, "existing_directory").args, (QStringList{"Move to folder", lib("src")}));
         QCOMPARE(SEAM_LAST(_seam, "message").args, (QStringList{"Move Files", "Move 2 file(s) into:\n" + lib("dst") + " ?"}));
         QCOMPARE(SEAM_LAST(_seam, "message").default_button, QMessageBox::No);
-        QCOMPARE(names_in(lib("dst")), QStringList{});
+        QCOMPARE(testenv::entry_names(lib("dst")), QStringList{});
         h.show_feed();
         h.folder.reset();  // the feed has no open folder
         viewer_on(h, {lib("src/a.jpg")}, 0);
