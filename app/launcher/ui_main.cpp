@@ -168,10 +168,20 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     err->horizontalHeader()->setStretchLastSection(true);
     err->setEditTriggers(QAbstractItemView::NoEditTriggers);
     err->verticalHeader()->hide();
-    err->setWordWrap(false);
-    err->setTextElideMode(Qt::ElideMiddle);
+    // Every cell is wrapped over as many lines as it takes (a long name
+    // anywhere in it), in a column as narrow as the right one: cut short,
+    // a cause could not be read.
+    err->setWordWrap(true);
+    err->setTextElideMode(Qt::ElideNone);
     err->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     err->verticalHeader()->setDefaultSectionSize(err->verticalHeader()->minimumSectionSize() + 8);
+    // A wider or narrower table wraps its texts anew, once the header has
+    // settled the error column's width (fitting sets the other two, which
+    // resizes it again; the second fit changes nothing).
+    connect(err->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == err->columnCount() - 1)
+            QMetaObject::invokeMethod(this, [this] { _fit_error_table_height(); }, Qt::QueuedConnection);
+    });
     _fit_error_table_height();
     err->hide();
     err->setAccessibleName(QStringLiteral("Error Queue"));

@@ -253,7 +253,9 @@ private:
     // Shows the error table and, on a screen too low for the page, scrolls
     // the page to it once laid out.
     void _show_errors();
-    // The table as tall as its rows, up to a few.
+    // The file and stage columns as wide as their texts, up to a third of
+    // the table each; the error column the rest, each row as tall as its
+    // wrapped text; the table as tall as its rows, up to a few.
     void _fit_error_table_height();
     // The bar at the end of a job of `total` items of which `done` were
     // worked through: full when the job finished, else at `done`.

@@ -195,13 +195,22 @@ void MainWindow::_fill_errors(const QList<Pipeline::ErrorEntry>& entries) {
 }
 
 void MainWindow::_fit_error_table_height() {
-    // A pipeline run records one failure: the header and one row keep the
+    const int third = std::max(1, err->viewport()->width() / 3);
+    for (const int column : {0, 1}) {
+        err->resizeColumnToContents(column);
+        err->setColumnWidth(column, std::min(err->columnWidth(column), third));
+    }
+    // Each row as tall as its wrapped text, never lower than a plain row.
+    err->resizeRowsToContents();
+    for (int row = 0; row < err->rowCount(); ++row)
+        err->setRowHeight(row, std::max(err->rowHeight(row), err->verticalHeader()->defaultSectionSize()));
+    // A pipeline run records one failure: the header and its row keep the
     // page within a 900 x 780 window. Crop2 names each file it could not
     // crop: up to five rows show at once, the rest scroll.
     constexpr int kMostRowsShown = 5;
-    const int rows = std::clamp(err->rowCount(), 1, kMostRowsShown);
-    err->setFixedHeight(err->horizontalHeader()->sizeHint().height() +
-                        rows * err->verticalHeader()->defaultSectionSize() + 2 * err->frameWidth() + 2);
+    int rows_height = err->rowCount() == 0 ? err->verticalHeader()->defaultSectionSize() : 0;
+    for (int row = 0; row < std::min(err->rowCount(), kMostRowsShown); ++row) rows_height += err->rowHeight(row);
+    err->setFixedHeight(err->horizontalHeader()->sizeHint().height() + rows_height + 2 * err->frameWidth() + 2);
 }
 
 void MainWindow::_show_errors() {

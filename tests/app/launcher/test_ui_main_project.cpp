@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -499,6 +500,39 @@ private Q_SLOTS:
         QCOMPARE(w.err->item(0, 1)->text(), QString("resize_only"));
         QVERIFY(!QFileInfo::exists(tmp.filePath("job/ran_crop")));
         QCOMPARE(w.lbl_counts->text(), QString("Input: 1 | RenamedResized: 0 | Cropped: 0 | Logs: 1"));
+    }
+
+    // In a 900-wide window the table's column is narrow: every cell, the
+    // long cause above all, is wrapped into a row tall enough to read it
+    // whole, also once the window is made wider.
+    void failed_run_cause_reads_whole_in_a_narrow_window() {
+        QTemporaryDir tmp;
+        TestWindow w;
+        w.showNormal();
+        w.resize(900, 780);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(failed_resize_only(w, seam, tmp,
+                                   "#!/bin/sh\n"
+                                   "echo 'File name(s) not valid UTF-8 in /tmp/a project/input: p bad\\\\xff name.jpg. "
+                                   "Rename them and run again.' >&2\nexit 1\n",
+                                   "a.png"));
+        QTRY_VERIFY(!w.err->isHidden());
+        const auto every_cell_reads_whole = [&] {
+            const int margin = 2 * (w.err->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.err) + 1);
+            for (int column = 0; column < 3; ++column) {
+                const QTableWidgetItem* cell = w.err->item(0, column);
+                const QRect shown = w.err->visualItemRect(cell);
+                const QRect needed = w.err->fontMetrics().boundingRect(
+                    QRect(0, 0, shown.width() - margin, 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, cell->text());
+                if (needed.height() > shown.height() || needed.width() > shown.width() - margin) return false;
+            }
+            // The row shows inside the table.
+            return w.err->visualItemRect(w.err->item(0, 2)).bottom() < w.err->viewport()->height();
+        };
+        QTRY_VERIFY(every_cell_reads_whole());
+        QVERIFY(w.err->rowHeight(0) > w.err->verticalHeader()->defaultSectionSize());
+        w.resize(1300, 780);
+        QTRY_VERIFY(every_cell_reads_whole());
     }
 
     // On a screen too low for the page the table opens below the visible
